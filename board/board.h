@@ -1,0 +1,50 @@
+#pragma once
+
+// The board: pointer actions turned into placed or removed stones, and the position drawn over
+// the board picture. Works on the one editor state and the window's persistent surface.
+
+#include "board/surface.h"
+#include "core/editor_state.h"
+
+namespace board {
+
+// What a press did, so the window can say why a stone was not placed.
+enum class Press {
+    ignored,     // nothing changed, nothing drawn
+    redrawn,     // nothing changed, the board was redrawn
+    placed,      // a stone was placed and its move entered into the tree
+    takenback,   // the last stone was taken back
+    deleted,     // the last stone was taken back and its move removed from the tree
+    nochildslot, // not placed: this position already has as many continuations as a node holds
+    norecord,    // not placed: every record of the tree is in use
+};
+
+// Mouse buttons as the press handler numbers them.
+inline constexpr int leftbutton = 1;
+inline constexpr int rightbutton = 2;
+inline constexpr int middlebutton = 4;
+
+class Board {
+public:
+    Board(core::EditorState& state, Surface& surface) : state_(state), surface_(surface) {}
+
+    // Redraws the whole position from the editor state: stones with their numbers, the last
+    // stone's number highlighted, a mark on every continuation of the current position.
+    void refreshscr();
+
+    // The pointer moved to (x, y) twips over the window: sets the pointer cell, draws nothing.
+    void pointermoved(double xtwips, double ytwips);
+    // A mouse button went down; it acts on the cell of the last pointer move. barvalue is the
+    // scroll bar's value, the score a move new to the tree gets.
+    Press pointerpressed(int button, int barvalue);
+    // "删除当前点": takes the last stone back and removes its move and all below it.
+    Press deletepressed();
+
+private:
+    void takeback();
+
+    core::EditorState& state_;
+    Surface& surface_;
+};
+
+}  // namespace board

@@ -1,0 +1,57 @@
+#pragma once
+
+// The window's persistent drawing surface: an image of the whole client area that the window
+// shows on every repaint, so drawing works while the window is hidden and nothing needs redrawing
+// when it is uncovered. Positions of dots and circles are in twips, sizes of dots in pixels, text
+// positions in pixels, as the board drawing gives them.
+
+#include "core/editor_state.h"
+
+#include <QFont>
+#include <QImage>
+#include <QString>
+
+#include <cstdint>
+
+namespace board {
+
+class Surface {
+public:
+    // devicepixelratio: physical pixels per logical pixel, so the board stays sharp on HiDPI
+    // screens; the layout itself is in logical pixels.
+    explicit Surface(qreal devicepixelratio = 1.0);
+
+    void setdevicepixelratio(qreal ratio);
+    [[nodiscard]] qreal devicepixelratio() const { return image_.devicePixelRatio(); }
+
+    // Back to the background colour with the board picture at the top-left corner.
+    void clear();
+    // A filled disc of the given diameter in pixels, centred on a point in twips.
+    void dot(int diameter, std::uint32_t colour, double xtwips, double ytwips);
+    // An unfilled circle with a 1-pixel line, centre and radius in twips.
+    void circle(std::uint32_t colour, double xtwips, double ytwips, double radiustwips);
+
+    void settextcolor(std::uint32_t colour) { textcolour_ = colour; }
+    [[nodiscard]] std::uint32_t textcolor() const { return textcolour_; }
+    // One line of text with its top-left corner at the rectangle's left and top, not clipped, on
+    // a transparent background, in the surface's font and the current text colour.
+    void drawtext(const QString& text, const core::textbox& rect);
+
+    void setfont(const QFont& font) { font_ = font; }
+    [[nodiscard]] const QFont& font() const { return font_; }
+
+    [[nodiscard]] const QImage& image() const { return image_; }
+    QImage& image() { return image_; }
+
+    // The embedded board picture, 435 x 435 pixels.
+    static const QImage& picture();
+    // The font of the move numbers: a Song-style face, 9 point (12 px), bold, two-coloured.
+    static QFont numberfont();
+
+private:
+    QImage image_;
+    QFont font_;
+    std::uint32_t textcolour_ = 0;
+};
+
+}  // namespace board

@@ -1,0 +1,224 @@
+#include "ui/form1.h"
+
+#include "board/board_geometry.h"
+#include "library/book_file.h"
+#include "ui/messages.h"
+#include "ui/text_number.h"
+
+#include <QIcon>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPushButton>
+#include <QScrollBar>
+
+namespace ui {
+
+void ModalBoxes::show(QWidget* parent, const QString& title, const QString& text,
+                      QMessageBox::Icon icon) {
+    QMessageBox box(icon, title, text, QMessageBox::Ok, parent);
+    box.exec();
+}
+
+QString Form1::caption() {
+    return QStringLiteral("澜枰定式编辑器v1.0") + QChar(0x3000) + QChar(0x3000) +
+           QStringLiteral("Opening Editor project");
+}
+
+QFont Form1::controlfont() {
+    QFont font = board::Surface::numberfont();
+    font.setBold(false);
+    font.setStyleStrategy(QFont::PreferDefault);
+    return font;
+}
+
+namespace {
+
+QPushButton* button(QWidget* parent, const QString& text, int x, int y, int w, int h) {
+    auto* b = new QPushButton(text, parent);
+    b->setGeometry(x, y, w, h);
+    b->setAutoDefault(false);
+    return b;
+}
+
+}  // namespace
+
+Form1::Form1(MessageSink* boxes)
+    : QWidget(nullptr, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                           Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
+                           Qt::WindowCloseButtonHint),
+      state_(std::make_unique<core::EditorState>(this)), surface_(devicePixelRatioF()),
+      board_(*state_, surface_), boxes_(boxes != nullptr ? boxes : &modal_) {
+    setWindowTitle(caption());
+    setWindowIcon(QIcon(QStringLiteral(":/board/icon.png")));
+    setFixedSize(board::clientwidth, board::clientheight);
+    QPalette pal = palette();
+    pal.setColor(QPalette::Window, QColor(0xFF, 0xDF, 0x02));
+    setPalette(pal);
+    setFont(controlfont());
+    setMouseTracking(true);
+    setAttribute(Qt::WA_OpaquePaintEvent);
+
+    Label1 = new QLabel(QStringLiteral("着法评分"), this);
+    Label1->setGeometry(436, 14, 49, 17);
+    Label1->setAutoFillBackground(true);  // the window's own colour, from the palette
+
+    Text1 = new QLineEdit(QStringLiteral("50"), this);
+    Text1->setGeometry(486, 11, 25, 18);
+    Text1->setMaxLength(3);
+    Text1->setTextMargins(0, 0, 0, 0);
+
+    Command5 = button(this, QStringLiteral("修改当前着法评分"), 516, 10, 107, 21);
+
+    HScroll1 = new QScrollBar(Qt::Horizontal, this);
+    HScroll1->setGeometry(436, 36, 187, 19);
+    HScroll1->setRange(0, 100);
+    HScroll1->setSingleStep(1);
+    HScroll1->setPageStep(5);
+    HScroll1->setValue(50);
+    HScroll1->setFocusPolicy(Qt::StrongFocus);
+
+    Command7 = button(this, QStringLiteral("删除当前点"), 436, 66, 187, 77);
+    Command1 = button(this, QStringLiteral("读取澜枰定式库"), 436, 158, 187, 79);
+    Command2 = button(this, QStringLiteral("写入澜枰定式库"), 436, 252, 187, 79);
+    Command3 = button(this, QStringLiteral("退出"), 436, 346, 187, 77);
+
+    // Pointer events over a control belong to that control, never to the board.
+    for (QWidget* control : {static_cast<QWidget*>(Label1), static_cast<QWidget*>(Text1),
+                             static_cast<QWidget*>(Command5), static_cast<QWidget*>(HScroll1),
+                             static_cast<QWidget*>(Command7), static_cast<QWidget*>(Command1),
+                             static_cast<QWidget*>(Command2), static_cast<QWidget*>(Command3)}) {
+        control->setAttribute(Qt::WA_NoMousePropagation);
+    }
+    Label1->setFocusPolicy(Qt::NoFocus);
+    setTabOrder(Command1, Command2);
+    setTabOrder(Command2, Command3);
+    setTabOrder(Command3, HScroll1);
+    setTabOrder(HScroll1, Text1);
+    setTabOrder(Text1, Command5);
+    setTabOrder(Command5, Command7);
+
+    connect(Text1, &QLineEdit::textChanged, this, &Form1::Text1_Change);
+    connect(HScroll1, &QScrollBar::valueChanged, this, &Form1::HScroll1_Change);
+    connect(Command5, &QPushButton::clicked, this, &Form1::Command5_Click);
+    connect(Command7, &QPushButton::clicked, this, &Form1::Command7_Click);
+    connect(Command1, &QPushButton::clicked, this, &Form1::Command1_Click);
+    connect(Command2, &QPushButton::clicked, this, &Form1::Command2_Click);
+    connect(Command3, &QPushButton::clicked, this, &Form1::Command3_Click);
+}
+
+Form1::~Form1() = default;
+
+void Form1::startup() {
+    state_->moveno = 1;
+    state_->curnode = 0;
+    state_->nodecount = 1;
+    loadlib();
+    board_.refreshscr();
+    boxes_->show(nullptr, apptitle(), QString::number(state_->nodecount), QMessageBox::NoIcon);
+}
+
+void Form1::showstarted() {
+    show();
+    Command1->setFocus();
+}
+
+void Form1::setBarValue(int value) { HScroll1->setValue(value); }
+
+void Form1::setText(const std::string& text) { Text1->setText(QString::fromStdString(text)); }
+
+// Brings the typed number into 0..100 and copies it, rounded, to the bar. Setting the text runs
+// this reaction again, nested, before the next step; so every step reads the text afresh.
+void Form1::Text1_Change() {
+    if (textvalue(Text1->text()) < 0) {
+        Text1->setText(QStringLiteral("0"));
+    }
+    if (textvalue(Text1->text()) > 100) {
+        Text1->setText(QStringLiteral("100"));
+    }
+    HScroll1->setValue(roundhalfeven(textvalue(Text1->text())));
+}
+
+void Form1::HScroll1_Change() { Text1->setText(QString::number(HScroll1->value())); }
+
+void Form1::Command5_Click() {
+    state_->movelist[static_cast<std::size_t>(state_->curnode)].score =
+        static_cast<std::uint8_t>(HScroll1->value());
+}
+
+void Form1::Command7_Click() { pressed(board_.deletepressed()); }
+
+void Form1::Command1_Click() {
+    if (loadlib()) {
+        board_.refreshscr();
+        update();
+    }
+}
+
+void Form1::Command2_Click() { savelib(); }
+
+void Form1::Command3_Click() { close(); }
+
+bool Form1::loadlib() {
+    if (const auto failure = library::loadlib(*state_)) {
+        message(loadfailure(*failure), QMessageBox::Warning);
+        return false;
+    }
+    return true;
+}
+
+void Form1::savelib() {
+    if (const auto failure = library::savelib(*state_)) {
+        message(savefailure(*failure), QMessageBox::Warning);
+    }
+}
+
+void Form1::pressed(board::Press press) {
+    switch (press) {
+    case board::Press::ignored:
+        return;
+    case board::Press::nochildslot:
+    case board::Press::norecord:
+        message(noroom(press), QMessageBox::Information);
+        return;
+    case board::Press::redrawn:
+    case board::Press::placed:
+    case board::Press::takenback:
+    case board::Press::deleted:
+        update();
+        return;
+    }
+}
+
+void Form1::message(const QString& text, QMessageBox::Icon icon) {
+    boxes_->show(isVisible() ? this : nullptr, apptitle(), text, icon);
+}
+
+void Form1::paintEvent(QPaintEvent*) {
+    if (!qFuzzyCompare(devicePixelRatioF(), surface_.devicepixelratio())) {
+        // Moved to a screen of another scale: redraw the board at its resolution.
+        surface_.setdevicepixelratio(devicePixelRatioF());
+        board_.refreshscr();
+    }
+    QPainter p(this);
+    p.drawImage(QPointF(0, 0), surface_.image());
+}
+
+void Form1::mouseMoveEvent(QMouseEvent* event) {
+    const QPointF at = event->position();
+    board_.pointermoved(at.x() * board::twipsperpixel, at.y() * board::twipsperpixel);
+}
+
+void Form1::mousePressEvent(QMouseEvent* event) {
+    int button = 0;
+    switch (event->button()) {
+    case Qt::LeftButton: button = board::leftbutton; break;
+    case Qt::RightButton: button = board::rightbutton; break;
+    case Qt::MiddleButton: button = board::middlebutton; break;
+    default: break;
+    }
+    pressed(board_.pointerpressed(button, HScroll1->value()));
+}
+
+}  // namespace ui

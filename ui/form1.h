@@ -1,0 +1,101 @@
+#pragma once
+
+// Form1, the editor's only window: the board on the left, the score controls and the four large
+// buttons in a column on the right. It holds the editor state from start-up to exit and routes
+// every event to the code that handles it.
+
+#include "board/board.h"
+#include "board/surface.h"
+#include "core/editor_state.h"
+
+#include <QMessageBox>
+#include <QString>
+#include <QWidget>
+
+#include <memory>
+#include <string>
+
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QScrollBar;
+
+namespace ui {
+
+// Where the window's message boxes go: the real modal box, or a recorder in tests.
+class MessageSink {
+public:
+    virtual ~MessageSink() = default;
+    virtual void show(QWidget* parent, const QString& title, const QString& text,
+                      QMessageBox::Icon icon) = 0;
+};
+
+// A modal message box with a single OK button.
+class ModalBoxes : public MessageSink {
+public:
+    void show(QWidget* parent, const QString& title, const QString& text,
+              QMessageBox::Icon icon) override;
+};
+
+class Form1 : public QWidget, public core::ScoreDisplay {
+public:
+    // The window and its controls are created hidden, the score controls at 50 and "50".
+    explicit Form1(MessageSink* boxes = nullptr);
+    ~Form1() override;
+
+    // Reads the book and draws the board while the window is still hidden, then shows the number
+    // of tree nodes in a modal box (after a box for a failed load, if any). The window is shown
+    // afterwards by showstarted().
+    void startup();
+    // Shows the window with the keyboard focus on "读取澜枰定式库".
+    void showstarted();
+
+    core::EditorState& state() { return *state_; }
+    board::Surface& surface() { return surface_; }
+    board::Board& board() { return board_; }
+
+    // Score display for the tree procedures: the bar first, then the text.
+    void setBarValue(int value) override;
+    void setText(const std::string& text) override;
+
+    // The controls, named as the window's design names them.
+    QLabel* Label1 = nullptr;
+    QLineEdit* Text1 = nullptr;
+    QPushButton* Command5 = nullptr;
+    QScrollBar* HScroll1 = nullptr;
+    QPushButton* Command7 = nullptr;
+    QPushButton* Command1 = nullptr;
+    QPushButton* Command2 = nullptr;
+    QPushButton* Command3 = nullptr;
+
+    static QString caption();
+    static QFont controlfont();
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+
+private:
+    void Text1_Change();
+    void HScroll1_Change();
+    void Command5_Click();
+    void Command7_Click();
+    void Command1_Click();
+    void Command2_Click();
+    void Command3_Click();
+
+    // Reads the book into the tree; says why when it cannot, and keeps the tree then.
+    bool loadlib();
+    void savelib();
+    void pressed(board::Press press);
+    void message(const QString& text, QMessageBox::Icon icon);
+
+    std::unique_ptr<core::EditorState> state_;
+    board::Surface surface_;
+    board::Board board_;
+    ModalBoxes modal_;
+    MessageSink* boxes_;
+};
+
+}  // namespace ui

@@ -1,0 +1,91 @@
+#include "ui/messages.h"
+
+namespace ui {
+
+namespace {
+
+QString quoted(const std::filesystem::path& file) {
+    return QStringLiteral("“%1”").arg(QString::fromStdString(file.filename().string()));
+}
+
+QString fault(const library::BookFault& f) {
+    using Kind = library::BookFault::Kind;
+    QString where = QStringLiteral("第 %1 字节").arg(f.position);
+    if (f.record != 0) {
+        where += f.move != 0 ? QStringLiteral("（第 %1 条记录，第 %2 手）").arg(f.record).arg(f.move)
+                             : QStringLiteral("（第 %1 条记录）").arg(f.record);
+    }
+    switch (f.kind) {
+    case Kind::onebyte:
+        return QStringLiteral("文件只有 1 个字节，不是定式库");
+    case Kind::countabove225:
+        return where + QStringLiteral("：记录的着法数为 %1，超过棋盘能容纳的 225 手").arg(f.value);
+    case Kind::badpoint:
+        return where + QStringLiteral("：坐标值 %1 不是棋盘上的点").arg(f.value);
+    case Kind::runsintofiller:
+        return where + QStringLiteral("：这条 %1 手的记录超出了文件的范围").arg(f.value);
+    case Kind::samecell:
+        return where + QStringLiteral("：同一条线路在一个点上落了两次子");
+    case Kind::toomanycontinuations:
+        return where + QStringLiteral("：一个局面的后续着法超过 100 个");
+    case Kind::toomanyrecords:
+        return where + QStringLiteral("：定式库需要超过 30000 个节点");
+    }
+    return where;
+}
+
+QString action(library::Failure::Action a) {
+    using Action = library::Failure::Action;
+    switch (a) {
+    case Action::create: return QStringLiteral("无法创建");
+    case Action::open: return QStringLiteral("无法打开");
+    case Action::read: return QStringLiteral("无法读取");
+    case Action::write: return QStringLiteral("无法写入");
+    case Action::sync: return QStringLiteral("无法写入磁盘");
+    case Action::rename: return QStringLiteral("无法替换");
+    case Action::remove: return QStringLiteral("无法删除");
+    }
+    return QString();
+}
+
+// The cause of a failure, without what the editor did about it.
+QString cause(const library::Failure& failure) {
+    switch (failure.kind) {
+    case library::Failure::Kind::damaged:
+        return QStringLiteral("文件%1已损坏：%2。").arg(quoted(failure.file), fault(failure.fault));
+    case library::Failure::Kind::internal:
+        return QStringLiteral("定式树中有超过 225 手的线路，无法写入。");
+    case library::Failure::Kind::file:
+        break;
+    }
+    return QStringLiteral("%1文件%2：%3。")
+        .arg(action(failure.action), quoted(failure.file),
+             QString::fromStdString(failure.error.message()));
+}
+
+}  // namespace
+
+QString apptitle() { return QStringLiteral("澜枰定式编辑器"); }
+
+QString loadfailure(const library::Failure& failure) {
+    return QStringLiteral("读取澜枰定式库失败。\n%1\n内存中的定式库保持不变。").arg(cause(failure));
+}
+
+QString savefailure(const library::Failure& failure) {
+    if (failure.committed) {
+        return QStringLiteral("定式库已写入“Opening.lib”，但清理临时文件时出错。\n%1")
+            .arg(cause(failure));
+    }
+    return QStringLiteral("写入澜枰定式库失败。\n%1\n原有的“Opening.lib”保持不变。").arg(cause(failure));
+}
+
+QString noroom(board::Press press) {
+    if (press == board::Press::nochildslot) {
+        return QStringLiteral("这个局面已有 100 个后续着法，定式库无法再为它添加新的着法。\n"
+                              "棋子没有落下。");
+    }
+    return QStringLiteral("定式库已用满 30000 个节点，无法再添加新的着法。\n"
+                          "棋子没有落下。可以先删除不需要的着法，写入定式库后再重新读取。");
+}
+
+}  // namespace ui
