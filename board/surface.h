@@ -49,6 +49,8 @@ public:
     static QFont numberfont();
 
 private:
+    void fillring(double cx, double cy, double inner, double outer, std::uint32_t colour);
+
     QImage image_;
     QFont font_;
     std::uint32_t textcolour_ = 0;

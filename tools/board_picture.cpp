@@ -15,16 +15,22 @@
 #include <QString>
 
 #include <cstdio>
+#include <vector>
 
 namespace {
 
 constexpr QRgb boardcolour = 0xFFFFDF02;
 constexpr QRgb ink = 0xFF000000;
 
-QFont labelfont(int pixelsize) {
+QFont labelfont(int pixelsize, bool condensed = false) {
     QFont font;
-    font.setFamilies({QStringLiteral("DejaVu Serif"), QStringLiteral("Liberation Serif"),
-                      QStringLiteral("serif")});
+    if (condensed) {
+        font.setFamilies({QStringLiteral("DejaVu Serif Condensed"), QStringLiteral("DejaVu Serif"),
+                          QStringLiteral("serif")});
+    } else {
+        font.setFamilies({QStringLiteral("DejaVu Serif"), QStringLiteral("Liberation Serif"),
+                          QStringLiteral("serif")});
+    }
     font.setPixelSize(pixelsize);
     font.setBold(true);
     font.setStyleStrategy(QFont::NoAntialias);
@@ -101,20 +107,50 @@ QImage boardpicture() {
     const QFont font = labelfont(size);
     const QRect h = inkbox(rendered(QStringLiteral("H"), font));
     // Column letters: the capital H's ink spans rows 407..419; every letter shares its baseline.
+    // A letter that reaches below the baseline (J) is made small enough to stay within one row
+    // above and below that band, and centred in it.
     for (int k = 0; k < 15; ++k) {
         const QString letter(QChar(u'A' + k));
-        const QImage text = rendered(letter, font);
-        const QRect box = inkbox(text);
         const int line = 15 + 27 * k;
-        stamp(image, text, box.left() + (box.width() - 1) / 2, h.bottom(), line, 419);
+        QImage text = rendered(letter, font);
+        QRect box = inkbox(text);
+        if (box.bottom() <= h.bottom()) {
+            stamp(image, text, box.left() + (box.width() - 1) / 2, h.bottom(), line, 419);
+            continue;
+        }
+        for (int smaller = size - 1; box.height() > 15 && smaller > 6; --smaller) {
+            text = rendered(letter, labelfont(smaller));
+            box = inkbox(text);
+        }
+        stamp(image, text, box.left() + (box.width() - 1) / 2, box.top() + (box.height() - 1) / 2,
+              line, 413);
     }
-    // Row numbers: centred about x = 416, from 7 rows above their line to 5 below.
+    // Row numbers: centred about x = 416, from 7 rows above their line to 5 below. Digits of the
+    // condensed face, set one pixel apart, so that two of them fit the 19 pixels beside the grid.
+    const QFont digits = labelfont(size, true);
     for (int k = 0; k < 15; ++k) {
         const QString number = QString::number(15 - k);
-        const QImage text = rendered(number, font);
-        const QRect box = inkbox(text);
+        std::vector<QImage> glyphs;
+        std::vector<QRect> boxes;
+        int width = -1;
+        for (const QChar c : number) {
+            // A digit wider than 9 pixels (a lone one has 412..420) is narrowed until it fits.
+            QFont narrowed = digits;
+            QImage glyph = rendered(QString(c), narrowed);
+            for (int stretch = 95; inkbox(glyph).width() > 9 && stretch >= 60; stretch -= 5) {
+                narrowed.setStretch(stretch);
+                glyph = rendered(QString(c), narrowed);
+            }
+            glyphs.push_back(glyph);
+            boxes.push_back(inkbox(glyphs.back()));
+            width += boxes.back().width() + 1;
+        }
         const int line = 15 + 27 * k;
-        stamp(image, text, box.left() + (box.width() - 1) / 2, box.bottom(), 416, line + 5);
+        int left = 416 - (width - 1) / 2;
+        for (std::size_t i = 0; i < glyphs.size(); ++i) {
+            stamp(image, glyphs[i], boxes[i].left(), boxes[i].bottom(), left, line + 5);
+            left += boxes[i].width() + 1;
+        }
     }
     return image;
 }

@@ -1,0 +1,380 @@
+// The board: pointer mapping, the board picture, drawing of the position and the press rules.
+
+#include "board/board.h"
+#include "board/board_geometry.h"
+#include "board/surface.h"
+#include "core/editor_state.h"
+
+#include <QFontInfo>
+#include <QtTest>
+
+#include <set>
+
+namespace {
+
+constexpr QRgb rgb(std::uint32_t colour) { return 0xFF000000u | colour; }
+
+// Ink of one colour inside a pixel box.
+int count(const QImage& image, const QRect& box, QRgb colour) {
+    int n = 0;
+    for (int y = box.top(); y <= box.bottom(); ++y) {
+        for (int x = box.left(); x <= box.right(); ++x) {
+            n += image.pixel(x, y) == colour ? 1 : 0;
+        }
+    }
+    return n;
+}
+
+QRect inkbox(const QImage& image, const QRect& area, QRgb colour) {
+    QRect box;
+    for (int y = area.top(); y <= area.bottom(); ++y) {
+        for (int x = area.left(); x <= area.right(); ++x) {
+            if (image.pixel(x, y) == colour) {
+                box = box.united(QRect(x, y, 1, 1));
+            }
+        }
+    }
+    return box;
+}
+
+int centre(int cell) { return board::cellpixels * cell + board::firstline; }
+QRect cellbox(int x, int y) { return QRect(centre(x) - 13, centre(y) - 13, 27, 27); }
+
+}  // namespace
+
+class BoardTest : public QObject {
+    Q_OBJECT
+
+private:
+    core::EditorState state;
+    board::Surface surface;
+    board::Board b{state, surface};
+
+    // Moves the pointer to the centre of a cell and presses the left button.
+    board::Press play(int x, int y, int bar = 50) {
+        b.pointermoved(board::centreof(x), board::centreof(y));
+        return b.pointerpressed(board::leftbutton, bar);
+    }
+    const QImage& image() const { return surface.image(); }
+
+private Q_SLOTS:
+    void init() {
+        // A fresh tree and board for each test.
+        state.movelist[0] = core::movenode{};
+        for (int i = 1; i < state.nodecount + 1 && i < core::maxnodes; ++i) {
+            state.movelist[static_cast<std::size_t>(i)] = core::movenode{};
+        }
+        state.nodecount = 1;
+        state.curnode = 0;
+        state.moveno = 1;
+        for (auto& column : state.board) column.fill(0);
+        state.movehist.fill({});
+        state.curx = state.cury = 0;
+        b.refreshscr();
+    }
+
+    // Twips to cells: the edges are on the board, halves go to the even neighbour, and the last
+    // half twip (which would be a sixteenth cell) is off the board.
+    void pointerMapping_data() {
+        QTest::addColumn<double>("twips");
+        QTest::addColumn<int>("cell");
+        QTest::newRow("before the near edge") << 22.4 << -1;
+        QTest::newRow("negative") << -15.0 << -1;
+        QTest::newRow("near edge") << 22.5 << 0;
+        QTest::newRow("427: offset 404.5 goes to 404") << 427.0 << 0;
+        QTest::newRow("427.5: offset 405") << 427.5 << 1;
+        QTest::newRow("pixel 2") << 30.0 << 0;
+        QTest::newRow("centre of cell 7") << 3060.0 << 7;
+        QTest::newRow("6097: offset 6074.5 goes to 6074") << 6097.0 << 14;
+        QTest::newRow("6097.25: would be cell 15") << 6097.25 << -1;
+        QTest::newRow("far edge 6097.5: would be cell 15") << 6097.5 << -1;
+        QTest::newRow("past the far edge") << 6098.0 << -1;
+        QTest::newRow("pixel 406") << 6090.0 << 14;
+        QTest::newRow("pixel 407") << 6105.0 << -1;
+        QTest::newRow("the control column") << 6540.0 << -1;
+    }
+    void pointerMapping() {
+        QFETCH(double, twips);
+        QFETCH(int, cell);
+        QCOMPARE(board::cellat(twips), cell);
+    }
+
+    // The pointer cell is -1 in both coordinates when either is off the board.
+    void pointerOffBoardSetsBoth() {
+        b.pointermoved(3000, 10);
+        QCOMPARE(state.curx, -1);
+        QCOMPARE(state.cury, -1);
+        b.pointermoved(3000, 3000);
+        QCOMPARE(state.curx, 7);
+        QCOMPARE(state.cury, 7);
+    }
+
+    // The board picture: two colours, the grid, five star points, and the labels in their bands.
+    void boardPicture() {
+        const QImage& pic = board::Surface::picture();
+        QCOMPARE(pic.size(), QSize(435, 435));
+        std::set<QRgb> colours;
+        for (int y = 0; y < 435; ++y)
+            for (int x = 0; x < 435; ++x) colours.insert(pic.pixel(x, y) | 0xFF000000u);
+        QCOMPARE(colours, (std::set<QRgb>{rgb(board::background), rgb(board::black)}));
+
+        const QRgb ink = rgb(board::black);
+        for (int k = 0; k < 15; ++k) {
+            const int line = 15 + 27 * k;
+            for (int t = 15; t <= 393; ++t) {
+                QCOMPARE(pic.pixel(line, t), ink);
+                QCOMPARE(pic.pixel(t, line), ink);
+            }
+            QVERIFY(pic.pixel(line, 14) != ink);
+            QVERIFY(pic.pixel(line, 394) != ink);
+            QVERIFY(pic.pixel(14, line) != ink);
+            QVERIFY(pic.pixel(394, line) != ink);
+        }
+        for (const int sx : {96, 204, 312}) {
+            for (const int sy : {96, 204, 312}) {
+                const bool star = (sx == 204) == (sy == 204);  // the four corners and the centre
+                QCOMPARE(count(pic, QRect(sx - 2, sy - 2, 5, 5), ink), star ? 21 : 9);
+                QVERIFY(pic.pixel(sx - 2, sy - 2) != ink);
+            }
+        }
+        for (int k = 0; k < 15; ++k) {
+            const int line = 15 + 27 * k;
+            const QRect column = inkbox(pic, QRect(line - 13, 395, 27, 40), ink);
+            QVERIFY2(column.isValid(), qPrintable(QStringLiteral("letter %1").arg(k)));
+            QVERIFY(column.top() >= 406 && column.bottom() <= 420);
+            QVERIFY(qAbs(column.left() + column.right() - 2 * line) <= 2);  // centred within 1 px
+            const QRect row = inkbox(pic, QRect(395, line - 13, 40, 27), ink);
+            QVERIFY(row.isValid());
+            QVERIFY(qAbs(row.left() + row.right() - 2 * 416) <= 2);
+            QVERIFY(qAbs(row.top() + row.bottom() - 2 * line) <= 2);
+            QCOMPARE(row.height(), 13);
+            if (15 - k < 10) {
+                QVERIFY(row.left() >= 412 && row.right() <= 420);
+            } else {
+                QVERIFY(row.left() >= 407 && row.right() <= 425);
+            }
+        }
+        const QRect h = inkbox(pic, QRect(204 - 13, 395, 27, 40), ink);
+        QCOMPARE(h.top(), 407);
+        QCOMPARE(h.bottom(), 419);
+    }
+
+    // The numbers are drawn in a Song-style face when one is installed.
+    void numberFont() {
+        const QString family = QFontInfo(board::Surface::numberfont()).family();
+        if (!QStringList{QStringLiteral("NSimSun"), QStringLiteral("SimSun"),
+                         QStringLiteral("AR PL UMing CN"), QStringLiteral("Noto Serif CJK SC")}
+                 .contains(family)) {
+            QSKIP(qPrintable(QStringLiteral("no Song-style face installed (got %1)").arg(family)));
+        }
+        QCOMPARE(QFontInfo(board::Surface::numberfont()).pixelSize(), 12);
+        QVERIFY(QFontInfo(board::Surface::numberfont()).bold());
+    }
+
+    // The empty board shows the picture and a mark on every stored first move, in any slot,
+    // holes skipped.
+    void marksOnEveryContinuation() {
+        play(7, 7);
+        b.pointerpressed(board::rightbutton, 50);
+        play(3, 3);
+        b.pointerpressed(board::rightbutton, 50);
+        play(11, 3);
+        b.pointerpressed(board::rightbutton, 50);
+        // detach the middle one, leaving a hole in slot 1
+        play(3, 3);
+        b.deletepressed();
+        QCOMPARE(state.movelist[0].next[1], 0);
+        // a continuation in slot 60
+        state.movelist[0].next[60] = state.nodecount;
+        state.movelist[static_cast<std::size_t>(state.nodecount)] = core::movenode{};
+        state.movelist[static_cast<std::size_t>(state.nodecount)].x = 0;
+        state.movelist[static_cast<std::size_t>(state.nodecount)].y = 14;
+        ++state.nodecount;
+        b.refreshscr();
+        const QRgb mark = rgb(board::markcolour);
+        for (const auto& [x, y] : {std::pair{7, 7}, {11, 3}, {0, 14}}) {
+            QCOMPARE(image().pixel(centre(x), centre(y)), mark);
+            QCOMPARE(count(image(), cellbox(x, y), mark), 52);  // an 8-pixel disc
+        }
+        QCOMPARE(count(image(), cellbox(3, 3), mark), 0);
+    }
+
+    // Stone colours, the white stone's outline, and the numbers with the last one highlighted.
+    void stonesNumbersAndHighlight() {
+        QCOMPARE(play(7, 7), board::Press::placed);
+        const QRgb black = rgb(board::black), white = rgb(board::white);
+        const QRgb cyan = 0xFF00FFFF, red = 0xFFFF0000;
+        QCOMPARE(image().pixel(centre(7) - 9, centre(7) - 8), black);   // inside the disc
+        QCOMPARE(image().pixel(centre(7) - 10, centre(7) - 9), rgb(board::background));
+        QVERIFY(count(image(), cellbox(7, 7), cyan) > 5);  // the last stone's number 1
+        QCOMPARE(count(image(), cellbox(7, 7), white), 0);
+
+        QCOMPARE(play(8, 6), board::Press::placed);
+        QVERIFY(count(image(), cellbox(7, 7), white) > 5);  // 1 is no longer the last
+        QCOMPARE(count(image(), cellbox(7, 7), cyan), 0);
+        QVERIFY(count(image(), cellbox(8, 6), red) > 5);    // 2 is
+        QCOMPARE(image().pixel(centre(8) - 7, centre(6) - 7), white);
+        // The outline: black pixels all round, near radius 12 from the disc's centre, in every
+        // sector of 15 degrees.
+        const int cx = centre(8), cy = centre(6);
+        std::set<int> sectors;
+        for (int y = cy - 14; y <= cy + 14; ++y) {
+            for (int x = cx - 14; x <= cx + 14; ++x) {
+                const double dx = x - cx, dy = y - cy;
+                const double r = std::hypot(dx, dy);
+                if (image().pixel(x, y) == black && r >= 11.0 && r <= 13.5) {
+                    sectors.insert(static_cast<int>(std::floor((std::atan2(dy, dx) + M_PI) / (M_PI / 12))) % 24);
+                }
+            }
+        }
+        QCOMPARE(static_cast<int>(sectors.size()), 24);
+        QCOMPARE(image().pixel(cx - 7, cy - 7), white);
+    }
+
+    // Numbers start at 27 x + 13, 4 pixels further left for two digits and 8 for three, and
+    // stay on their stone.
+    void numberPlacement_data() {
+        QTest::addColumn<int>("number");
+        QTest::addColumn<int>("left");
+        QTest::newRow("9") << 9 << 27 * 4 + 13;
+        QTest::newRow("10") << 10 << 27 * 4 + 9;
+        QTest::newRow("99") << 99 << 27 * 4 + 9;
+        QTest::newRow("100") << 100 << 27 * 4 + 5;
+        QTest::newRow("225") << 225 << 27 * 4 + 5;
+    }
+    void numberPlacement() {
+        QFETCH(int, number);
+        QFETCH(int, left);
+        state.board[4][9] = static_cast<std::uint8_t>(number);
+        state.moveno = static_cast<std::int16_t>(number + 1);
+        b.refreshscr();
+        QCOMPARE(state.textrect.left, left);
+        QCOMPARE(state.textrect.top, 27 * 9 + 10);
+        const QRgb colour = number % 2 == 1 ? 0xFF00FFFF : 0xFFFF0000;
+        const QRect ink = inkbox(image(), cellbox(4, 9), colour);
+        QVERIFY(ink.isValid());
+        QVERIFY(ink.left() >= left);
+        QVERIFY(cellbox(4, 9).adjusted(1, 1, -1, -1).contains(ink));
+        state.board[4][9] = 0;
+    }
+
+    // Marks are drawn after the stones, so a mark lies on top of a stone on its cell.
+    void markOnTopOfStone() {
+        play(7, 7);
+        state.movelist[static_cast<std::size_t>(state.curnode)].next[0] = 1;  // a child on (7, 7)
+        b.refreshscr();
+        QCOMPARE(image().pixel(centre(7), centre(7)), rgb(board::markcolour));
+        QCOMPARE(image().pixel(centre(7) - 9, centre(7) - 8), rgb(board::black));
+        state.movelist[1].next[0] = 0;
+    }
+
+    // A full board: stone 225 fills the last cell, every later left press is ignored.
+    void fullBoard() {
+        for (int n = 0; n < 225; ++n) {
+            QCOMPARE(play(n % 15, n / 15), board::Press::placed);
+        }
+        QCOMPARE(state.moveno, 226);
+        QCOMPARE(state.nodecount, 226);
+        QCOMPARE(play(3, 3), board::Press::ignored);
+        QVERIFY(count(image(), cellbox(14, 14), 0xFF00FFFF) > 5);  // 225 is black and last
+    }
+
+    // Presses that cannot act change nothing and draw nothing; a middle press only redraws.
+    void ignoredPressesDrawNothing() {
+        play(7, 7);
+        const QRgb marker = 0xFF123456;
+        auto mark = [&] { surface.image().setPixel(2, 2, marker); };
+        auto drawn = [&] { return image().pixel(2, 2) != marker; };
+
+        mark();
+        QCOMPARE(play(7, 7), board::Press::ignored);  // occupied
+        QVERIFY(!drawn());
+        b.pointermoved(10, 3000);
+        QCOMPARE(b.pointerpressed(board::leftbutton, 50), board::Press::ignored);  // off the board
+        QCOMPARE(b.pointerpressed(board::rightbutton, 50), board::Press::ignored);
+        QVERIFY(!drawn());
+        QCOMPARE(state.moveno, 2);
+
+        QCOMPARE(b.pointerpressed(board::middlebutton, 50), board::Press::redrawn);
+        QVERIFY(drawn());
+        QCOMPARE(state.moveno, 2);
+        QCOMPARE(state.nodecount, 2);
+
+        b.pointermoved(3000, 3000);
+        b.pointerpressed(board::rightbutton, 50);
+        mark();
+        QCOMPARE(b.pointerpressed(board::rightbutton, 50), board::Press::ignored);  // empty board
+        QCOMPARE(b.deletepressed(), board::Press::ignored);
+        QVERIFY(!drawn());
+    }
+
+    // A right press anywhere on the board takes the last stone back and leaves the pointer cell
+    // on it: a left press without moving puts it back and follows the old node.
+    void takeBackAndReplace() {
+        play(7, 7, 50);
+        play(8, 6, 60);
+        b.pointermoved(board::centreof(0), board::centreof(0));
+        QCOMPARE(b.pointerpressed(board::rightbutton, 50), board::Press::takenback);
+        QCOMPARE(state.curx, 8);
+        QCOMPARE(state.cury, 6);
+        QCOMPARE(state.board[8][6], 0);
+        QCOMPARE(state.movehist[2].x, 0);
+        QCOMPARE(state.moveno, 2);
+        QCOMPARE(state.curnode, 1);
+        QCOMPARE(b.pointerpressed(board::leftbutton, 77), board::Press::placed);
+        QCOMPARE(state.board[8][6], 2);
+        QCOMPARE(state.curnode, 2);
+        QCOMPARE(state.nodecount, 3);
+        QCOMPARE(state.movelist[2].score, 60);
+    }
+
+    // "删除当前点" removes the move; placing it again makes a new node with the bar's value, and
+    // the vacated cell carries no mark.
+    void deleteThenPlaceAgain() {
+        play(7, 7, 50);
+        play(8, 6, 60);
+        QCOMPARE(b.deletepressed(), board::Press::deleted);
+        QCOMPARE(state.curnode, 1);
+        QCOMPARE(count(image(), cellbox(8, 6), rgb(board::markcolour)), 0);
+        QCOMPARE(b.pointerpressed(board::leftbutton, 33), board::Press::placed);
+        QCOMPARE(state.curnode, 3);
+        QCOMPARE(state.movelist[3].score, 33);
+        QCOMPARE(state.movelist[1].next[0], 3);
+    }
+
+    // A stone the tree has no room for is not placed: board, history and tree stay.
+    void noRoomLeavesEverythingAsItWas() {
+        for (int i = 0; i < core::maxchildren; ++i) {
+            play(i % 15, i / 15);
+            b.pointerpressed(board::rightbutton, 50);
+        }
+        QCOMPARE(play(14, 14), board::Press::nochildslot);
+        QCOMPARE(state.board[14][14], 0);
+        QCOMPARE(state.moveno, 1);
+        QCOMPARE(state.movehist[1].x, 0);
+        QCOMPARE(state.nodecount, 101);
+        QCOMPARE(play(0, 0), board::Press::placed);  // an existing move is still followed
+        b.pointerpressed(board::rightbutton, 50);
+
+        state.nodecount = core::maxnodes;
+        play(0, 0);
+        QCOMPARE(play(1, 14), board::Press::norecord);
+        QCOMPARE(state.moveno, 2);
+    }
+
+    // On a HiDPI surface the same drawing lands on the same logical cells at twice the pixels.
+    void drawsAtDevicePixelRatio() {
+        board::Surface hidpi(2.0);
+        board::Board b2(state, hidpi);
+        b2.pointermoved(board::centreof(7), board::centreof(7));
+        QCOMPARE(b2.pointerpressed(board::leftbutton, 50), board::Press::placed);
+        QCOMPARE(hidpi.image().size(), QSize(1268, 870));
+        QCOMPARE(hidpi.image().pixel(2 * (centre(7) - 9), 2 * (centre(7) - 8)), rgb(board::black));
+        QCOMPARE(hidpi.image().pixel(2 * (centre(7) - 11), 2 * (centre(7) - 10)),
+                 rgb(board::background));
+        QCOMPARE(hidpi.image().pixel(2 * centre(3) + 1, 2 * centre(3) + 1), rgb(board::black));  // star point
+    }
+};
+
+QTEST_MAIN(BoardTest)
+#include "board_test.moc"
