@@ -6,6 +6,7 @@
 #include "ui/text_number.h"
 
 #include <QIcon>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMouseEvent>
@@ -78,6 +79,9 @@ Form1::Form1(MessageSink* boxes)
     HScroll1->setPageStep(5);
     HScroll1->setValue(50);
     HScroll1->setFocusPolicy(Qt::StrongFocus);
+    // Keys move the bar as on other desktops: Right, Down and Page Down towards 100.
+    HScroll1->setInvertedControls(false);
+    HScroll1->installEventFilter(this);
 
     Command7 = button(this, QStringLiteral("删除当前点"), 436, 66, 187, 77);
     Command1 = button(this, QStringLiteral("读取澜枰定式库"), 436, 158, 187, 79);
@@ -193,6 +197,24 @@ void Form1::pressed(board::Press press) {
 
 void Form1::message(const QString& text, QMessageBox::Icon icon) {
     boxes_->show(isVisible() ? this : nullptr, apptitle(), text, icon);
+}
+
+bool Form1::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == HScroll1 && event->type() == QEvent::KeyPress) {
+        QAbstractSlider::SliderAction action = QAbstractSlider::SliderNoAction;
+        switch (static_cast<QKeyEvent*>(event)->key()) {
+        case Qt::Key_PageUp: action = QAbstractSlider::SliderPageStepSub; break;
+        case Qt::Key_PageDown: action = QAbstractSlider::SliderPageStepAdd; break;
+        case Qt::Key_Up: action = QAbstractSlider::SliderSingleStepSub; break;
+        case Qt::Key_Down: action = QAbstractSlider::SliderSingleStepAdd; break;
+        default: break;
+        }
+        if (action != QAbstractSlider::SliderNoAction) {
+            HScroll1->triggerAction(action);
+            return true;
+        }
+    }
+    return QWidget::eventFilter(watched, event);
 }
 
 void Form1::paintEvent(QPaintEvent*) {

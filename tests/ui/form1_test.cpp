@@ -1,0 +1,508 @@
+// The editor window: controls and their layout, start-up, the score controls, the mouse on the
+// board, and what the window says when a load, a save or a stone cannot be done.
+
+#include "board/board_geometry.h"
+#include "library/book_file.h"
+#include "ui/form1.h"
+#include "ui/messages.h"
+
+#include "support/temp_dir.h"
+
+#include <QFontInfo>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QScrollBar>
+#include <QTimer>
+#include <QtTest>
+
+namespace {
+
+struct Box {
+    QString title;
+    QString text;
+    QMessageBox::Icon icon;
+    bool windowvisible;
+};
+
+// Records the window's message boxes instead of showing them.
+class Recorder : public ui::MessageSink {
+public:
+    explicit Recorder(QWidget** window) : window_(window) {}
+    void show(QWidget*, const QString& title, const QString& text, QMessageBox::Icon icon) override {
+        boxes.push_back({title, text, icon, *window_ != nullptr && (*window_)->isVisible()});
+    }
+    std::vector<Box> boxes;
+
+private:
+    QWidget** window_;
+};
+
+// A book of lines written the way the editor's save writes it.
+void writebook(const std::filesystem::path& file, const std::vector<std::vector<library::Move>>& lines) {
+    core::EditorState state;
+    for (const auto& line : lines) {
+        state.curnode = 0;
+        for (std::size_t i = 0; i < line.size(); ++i) {
+            state.moveno = static_cast<std::int16_t>(i + 1);
+            state.movehist[i + 1] = {line[i].x, line[i].y};
+            state.addmovelistex(line[i].score);
+        }
+    }
+    QVERIFY(!library::savelib(state, file));
+}
+
+QPoint cellpoint(int x, int y) {
+    return QPoint(board::cellpixels * x + board::firstline, board::cellpixels * y + board::firstline);
+}
+
+}  // namespace
+
+class Form1Test : public QObject {
+    Q_OBJECT
+
+private:
+    std::unique_ptr<testsupport::TempDir> dir;
+    QWidget* window = nullptr;
+    Recorder sink{&window};
+    std::unique_ptr<ui::Form1> form;
+    QString home;
+
+    ui::Form1& f() { return *form; }
+    // The surface's colour at a logical pixel, whatever the scale.
+    QRgb pixelat(const QPoint& logical) {
+        const QImage& image = f().surface().image();
+        return image.pixel(logical * image.devicePixelRatio());
+    }
+    std::filesystem::path lib() const { return dir->path() / "Opening.lib"; }
+
+    // A new window over the book in the test's folder, started and shown.
+    void start(bool show = true) {
+        form = std::make_unique<ui::Form1>(&sink);
+        window = form.get();
+        f().startup();
+        if (show) {
+            f().showstarted();
+            QVERIFY(QTest::qWaitForWindowExposed(&f()));
+        }
+    }
+    // Mouse events straight to the window, as the windowing system delivers them: a move, then
+    // a press and a release where the pointer is.
+    void send(QEvent::Type type, const QPoint& at, Qt::MouseButton button) {
+        const Qt::MouseButtons held = type == QEvent::MouseButtonPress ? Qt::MouseButtons(button) : Qt::NoButton;
+        QMouseEvent event(type, QPointF(at), f().mapToGlobal(QPointF(at)), button, held, Qt::NoModifier);
+        QApplication::sendEvent(&f(), &event);
+    }
+    void move(const QPoint& at) { send(QEvent::MouseMove, at, Qt::NoButton); }
+    void press(const QPoint& at, Qt::MouseButton button = Qt::LeftButton) {
+        send(QEvent::MouseButtonPress, at, button);
+        send(QEvent::MouseButtonRelease, at, button);
+    }
+    void click(const QPoint& at, Qt::MouseButton button = Qt::LeftButton) {
+        move(at);
+        press(at, button);
+    }
+
+private Q_SLOTS:
+    void initTestCase() { home = QDir::currentPath(); }
+    void init() {
+        dir = std::make_unique<testsupport::TempDir>();
+        QDir::setCurrent(QString::fromStdString(dir->path().string()));
+        sink.boxes.clear();
+    }
+    void cleanup() {
+        form.reset();
+        window = nullptr;
+        QDir::setCurrent(home);
+        dir.reset();
+    }
+
+    // Every control at its place, with its caption; pixels are twips / 15.
+    void controls_data() {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QRect>("geometry");
+        QTest::addColumn<QString>("caption");
+        QTest::newRow("Label1") << "Label1" << QRect(436, 14, 49, 17) << QStringLiteral("着法评分");
+        QTest::newRow("Text1") << "Text1" << QRect(486, 11, 25, 18) << QStringLiteral("50");
+        QTest::newRow("Command5") << "Command5" << QRect(516, 10, 107, 21) << QStringLiteral("修改当前着法评分");
+        QTest::newRow("HScroll1") << "HScroll1" << QRect(436, 36, 187, 19) << QString();
+        QTest::newRow("Command7") << "Command7" << QRect(436, 66, 187, 77) << QStringLiteral("删除当前点");
+        QTest::newRow("Command1") << "Command1" << QRect(436, 158, 187, 79) << QStringLiteral("读取澜枰定式库");
+        QTest::newRow("Command2") << "Command2" << QRect(436, 252, 187, 79) << QStringLiteral("写入澜枰定式库");
+        QTest::newRow("Command3") << "Command3" << QRect(436, 346, 187, 77) << QStringLiteral("退出");
+    }
+    void controls() {
+        QFETCH(QString, name);
+        QFETCH(QRect, geometry);
+        QFETCH(QString, caption);
+        start(false);
+        const std::map<QString, QWidget*> widgets = {
+            {QStringLiteral("Label1"), f().Label1},     {QStringLiteral("Text1"), f().Text1},
+            {QStringLiteral("Command5"), f().Command5}, {QStringLiteral("HScroll1"), f().HScroll1},
+            {QStringLiteral("Command7"), f().Command7}, {QStringLiteral("Command1"), f().Command1},
+            {QStringLiteral("Command2"), f().Command2}, {QStringLiteral("Command3"), f().Command3}};
+        QWidget* w = widgets.at(name);
+        QCOMPARE(w->geometry(), geometry);
+        if (auto* b = qobject_cast<QPushButton*>(w)) QCOMPARE(b->text(), caption);
+        if (auto* l = qobject_cast<QLabel*>(w)) QCOMPARE(l->text(), caption);
+        if (auto* t = qobject_cast<QLineEdit*>(w)) QCOMPARE(t->text(), caption);
+        QCOMPARE(w->font().pixelSize(), 12);
+        QVERIFY(!w->font().bold());
+    }
+
+    // The window: fixed 634 x 435, minimize and close but no maximize, its caption, icon and
+    // colour; the scroll bar's range and steps; the text box's limit.
+    void window_() {
+        start(false);
+        QCOMPARE(f().minimumSize(), QSize(634, 435));
+        QCOMPARE(f().maximumSize(), QSize(634, 435));
+        const Qt::WindowFlags flags = f().windowFlags();
+        QVERIFY(flags & Qt::WindowMinimizeButtonHint);
+        QVERIFY(flags & Qt::WindowCloseButtonHint);
+        QVERIFY(!(flags & Qt::WindowMaximizeButtonHint));
+        QVERIFY(f().windowTitle().startsWith(QStringLiteral("澜枰定式编辑器v1.0") + QChar(0x3000) + QChar(0x3000)));
+        QVERIFY(f().windowTitle().size() > 16);
+        QVERIFY(f().windowIcon().availableSizes().contains(QSize(32, 32)));
+        QCOMPARE(f().Label1->palette().color(f().Label1->backgroundRole()), QColor(255, 223, 2));
+        QVERIFY(f().Label1->autoFillBackground());
+        QCOMPARE(f().HScroll1->minimum(), 0);
+        QCOMPARE(f().HScroll1->maximum(), 100);
+        QCOMPARE(f().HScroll1->singleStep(), 1);
+        QCOMPARE(f().HScroll1->pageStep(), 5);
+        QCOMPARE(f().HScroll1->value(), 50);
+        QCOMPARE(f().Text1->maxLength(), 3);
+        const QString family = QFontInfo(f().Command1->font()).family();
+        if (family != QStringLiteral("AR PL UMing CN") && family != QStringLiteral("NSimSun") &&
+            family != QStringLiteral("SimSun")) {
+            QSKIP(qPrintable(QStringLiteral("no Song-style face installed (got %1)").arg(family)));
+        }
+    }
+
+    // Tab goes Command1, Command2, Command3, HScroll1, Text1, Command5, Command7; the label takes
+    // no focus; after start-up the focus is on Command1.
+    void tabOrder() {
+        start();
+        QWidget* expected[] = {f().Command1, f().Command2, f().Command3, f().HScroll1,
+                               f().Text1,    f().Command5, f().Command7, f().Command1};
+        QWidget* w = f().Command1;
+        for (std::size_t i = 1; i < std::size(expected); ++i) {
+            do {
+                w = w->nextInFocusChain();
+            } while (!(w->focusPolicy() & Qt::TabFocus));
+            QCOMPARE(w, expected[i]);
+        }
+        QCOMPARE(f().Label1->focusPolicy(), Qt::NoFocus);
+        QVERIFY(QTest::qWaitForWindowActive(&f()));
+        QCOMPARE(QApplication::focusWidget(), f().Command1);
+    }
+
+    // Start-up reads the book, draws it while hidden, shows the node count before the window, and
+    // leaves the score controls at 50.
+    void startupShowsNodeCountFirst() {
+        writebook(lib(), {{{7, 7, 50}, {8, 6, 60}, {9, 5, 70}}});
+        start(false);
+        QCOMPARE(sink.boxes.size(), std::size_t{1});
+        QCOMPARE(sink.boxes[0].text, QStringLiteral("4"));
+        QCOMPARE(sink.boxes[0].title, ui::apptitle());
+        QCOMPARE(sink.boxes[0].icon, QMessageBox::NoIcon);
+        QVERIFY(!sink.boxes[0].windowvisible);
+        QVERIFY(!f().isVisible());
+        QCOMPARE(pixelat(cellpoint(7, 7)), 0xFF0020FDu);  // drawn while hidden
+        QCOMPARE(f().state().movelist[0].score, 0);
+        QCOMPARE(f().HScroll1->value(), 50);
+        QCOMPARE(f().Text1->text(), QStringLiteral("50"));
+        f().showstarted();
+        QVERIFY(f().isVisible());
+    }
+
+    // No book: it is created empty and the count is 1.
+    void startupWithoutBook() {
+        start(false);
+        QCOMPARE(sink.boxes.back().text, QStringLiteral("1"));
+        QVERIFY(std::filesystem::exists(lib()));
+        QCOMPARE(std::filesystem::file_size(lib()), 0u);
+    }
+
+    // A damaged book: a box names the fault before the count box, and the book file is kept.
+    void startupWithDamagedBook() {
+        const std::vector<std::uint8_t> damaged = {1, 48, 63, 4, 3, 114, 240 ^ 3, 4};
+        testsupport::writebytes(lib(), damaged);
+        start(false);
+        QCOMPARE(sink.boxes.size(), std::size_t{2});
+        QCOMPARE(sink.boxes[0].icon, QMessageBox::Warning);
+        QVERIFY2(sink.boxes[0].text.contains(QStringLiteral("第 7 字节")), qPrintable(sink.boxes[0].text));
+        QVERIFY(sink.boxes[0].text.contains(QStringLiteral("保持不变")));
+        QCOMPARE(sink.boxes[1].text, QStringLiteral("1"));
+        QCOMPARE(testsupport::readbytes(lib()), damaged);
+    }
+
+    // The real count box: modal, no icon, one OK button, the application's title; the window
+    // appears only after OK.
+    void realCountBox() {
+        writebook(lib(), {{{7, 7, 50}}});
+        ui::Form1 real;
+        bool seen = false;
+        QTimer poll;
+        poll.setInterval(20);
+        connect(&poll, &QTimer::timeout, this, [&] {
+            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            if (box == nullptr) return;
+            seen = true;
+            QCOMPARE(box->text(), QStringLiteral("2"));
+            QCOMPARE(box->icon(), QMessageBox::NoIcon);
+            QCOMPARE(box->windowTitle(), ui::apptitle());
+            QCOMPARE(box->buttons().size(), 1);
+            QVERIFY(!real.isVisible());
+            box->button(QMessageBox::Ok)->click();
+        });
+        poll.start();
+        real.startup();
+        poll.stop();
+        QVERIFY(seen);
+        QVERIFY(!real.isVisible());
+        real.showstarted();
+        QVERIFY(real.isVisible());
+    }
+
+    // The score controls follow each other: the text is forced into 0..100 and copied, rounded
+    // half to even, to the bar; a bar change writes its value into the text.
+    void scoreChains_data() {
+        QTest::addColumn<int>("bar");
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<int>("value");
+        QTest::newRow("lone minus") << 50 << "-" << "0" << 0;
+        QTest::newRow("lone minus, bar at 0") << 0 << "-" << "-" << 0;
+        QTest::newRow("letters") << 50 << "abc" << "0" << 0;
+        QTest::newRow("letters, bar at 0") << 0 << "abc" << "abc" << 0;
+        QTest::newRow("-5") << 50 << "-5" << "0" << 0;
+        QTest::newRow("150") << 50 << "150" << "100" << 100;
+        QTest::newRow("1E2") << 50 << "1E2" << "100" << 100;
+        QTest::newRow("1E2, bar at 100") << 100 << "1E2" << "1E2" << 100;
+        QTest::newRow(".5") << 50 << ".5" << "0" << 0;
+        QTest::newRow("1.5") << 50 << "1.5" << "2" << 2;
+        QTest::newRow("2.5") << 50 << "2.5" << "2" << 2;
+        QTest::newRow("2.5, bar at 2") << 2 << "2.5" << "2.5" << 2;
+        QTest::newRow("007") << 50 << "007" << "7" << 7;
+        QTest::newRow("007, bar at 7") << 7 << "007" << "007" << 7;
+        QTest::newRow("blanks inside") << 50 << "4 2" << "42" << 42;
+        QTest::newRow("stops at a letter") << 50 << "3x9" << "3" << 3;
+        QTest::newRow("0") << 50 << "0" << "0" << 0;
+        QTest::newRow("100") << 50 << "100" << "100" << 100;
+        QTest::newRow("empty") << 50 << "" << "0" << 0;
+    }
+    void scoreChains() {
+        QFETCH(int, bar);
+        QFETCH(QString, typed);
+        QFETCH(QString, text);
+        QFETCH(int, value);
+        start(false);
+        f().HScroll1->setValue(bar);
+        QCOMPARE(f().Text1->text(), QString::number(bar));
+        f().Text1->setText(typed);
+        QCOMPARE(f().Text1->text(), text);
+        QCOMPARE(f().HScroll1->value(), value);
+    }
+
+    // Typing: a fourth character cannot be typed; each keystroke runs the text reaction.
+    void typing() {
+        start();
+        f().Text1->setFocus();
+        f().Text1->selectAll();
+        QTest::keyClicks(f().Text1, QStringLiteral("0009"));
+        QCOMPARE(f().Text1->text(), QStringLiteral("000"));
+        QCOMPARE(f().HScroll1->value(), 0);
+        f().Text1->selectAll();
+        QTest::keyClicks(f().Text1, QStringLiteral("77"));
+        QCOMPARE(f().HScroll1->value(), 77);
+        QTest::keyClicks(f().Text1, QStringLiteral("7"));
+        QCOMPARE(f().Text1->text(), QStringLiteral("100"));
+        QCOMPARE(f().HScroll1->value(), 100);
+    }
+
+    // The bar's small step is 1 and its page step 5, and the text follows every change, at
+    // every thumb position during a drag as well.
+    void barSteps() {
+        start();
+        f().HScroll1->setFocus();
+        QTest::keyClick(f().HScroll1, Qt::Key_Right);
+        QCOMPARE(f().HScroll1->value(), 51);
+        QCOMPARE(f().Text1->text(), QStringLiteral("51"));
+        QTest::keyClick(f().HScroll1, Qt::Key_PageDown);
+        QCOMPARE(f().HScroll1->value(), 56);
+        QCOMPARE(f().Text1->text(), QStringLiteral("56"));
+        QTest::keyClick(f().HScroll1, Qt::Key_PageUp);
+        QTest::keyClick(f().HScroll1, Qt::Key_Left);
+        QCOMPARE(f().HScroll1->value(), 50);
+        QCOMPARE(f().Text1->text(), QStringLiteral("50"));
+        f().HScroll1->setSliderDown(true);
+        f().HScroll1->setSliderPosition(37);
+        QCOMPARE(f().Text1->text(), QStringLiteral("37"));
+        f().HScroll1->setSliderPosition(38);
+        QCOMPARE(f().Text1->text(), QStringLiteral("38"));
+        f().HScroll1->setSliderDown(false);
+    }
+
+    // "修改当前着法评分" stores the bar's value in the current move; right after start-up that is
+    // the root. Moving the bar alone stores nothing.
+    void storeScore() {
+        start();
+        QTest::mouseClick(f().Command5, Qt::LeftButton);
+        QCOMPARE(f().state().movelist[0].score, 50);
+
+        click(cellpoint(7, 7));
+        const int node = f().state().curnode;
+        f().HScroll1->setValue(73);
+        QCOMPARE(f().state().movelist[static_cast<std::size_t>(node)].score, 50);
+        QTest::mouseClick(f().Command5, Qt::LeftButton);
+        QCOMPARE(f().state().movelist[static_cast<std::size_t>(node)].score, 73);
+        QVERIFY(sink.boxes.size() == 1);  // the count box only
+
+        click(cellpoint(0, 0), Qt::RightButton);
+        QCOMPARE(f().Text1->text(), QStringLiteral("50"));  // the root's score
+        press(cellpoint(0, 0));  // no pointer move since the take-back: the same cell
+        QCOMPARE(f().state().curnode, node);
+        QCOMPARE(f().HScroll1->value(), 73);
+        QCOMPARE(f().Text1->text(), QStringLiteral("73"));
+    }
+
+    // Following a stored move shows its score; a stored score above 100 shows as 100 in both
+    // controls and is kept, also through a save.
+    void shownScores() {
+        writebook(lib(), {{{7, 7, 80}, {8, 6, 150}}});
+        start();
+        click(cellpoint(7, 7));
+        QCOMPARE(f().HScroll1->value(), 80);
+        QCOMPARE(f().Text1->text(), QStringLiteral("80"));
+        click(cellpoint(8, 6));
+        QCOMPARE(f().HScroll1->value(), 100);
+        QCOMPARE(f().Text1->text(), QStringLiteral("100"));
+        QCOMPARE(f().state().movelist[2].score, 150);
+        QTest::mouseClick(f().Command2, Qt::LeftButton);
+        core::EditorState reread;
+        QVERIFY(!library::readbook(lib(), reread));
+        QCOMPARE(reread.movelist[2].score, 150);
+    }
+
+    // A new move takes the bar's value; the mouse places, takes back and deletes stones.
+    void mouseOnTheBoard() {
+        start();
+        f().HScroll1->setValue(64);
+        click(cellpoint(7, 7));
+        QCOMPARE(f().state().board[7][7], 1);
+        QCOMPARE(f().state().movelist[1].score, 64);
+        click(cellpoint(8, 6));
+        QCOMPARE(f().state().board[8][6], 2);
+        QCOMPARE(pixelat(cellpoint(8, 6) - QPoint(7, 7)), 0xFFFFFFFFu);
+        click(cellpoint(2, 2), Qt::RightButton);
+        QCOMPARE(f().state().board[8][6], 0);
+        QCOMPARE(pixelat(cellpoint(8, 6)), 0xFF0020FDu);  // a mark now
+        QTest::mouseClick(f().Command7, Qt::LeftButton);
+        QCOMPARE(f().state().moveno, 1);
+        QCOMPARE(f().state().movelist[0].next[0], 0);
+        QCOMPARE(pixelat(cellpoint(7, 7)), 0xFF000000u);  // grid again
+        // A press over a control never reaches the board.
+        move(cellpoint(3, 3));
+        QTest::mouseClick(f().Command5, Qt::RightButton);
+        QTest::mouseClick(f().Label1, Qt::LeftButton);
+        QCOMPARE(f().state().moveno, 1);
+    }
+
+    // A stone without room in the tree is not placed, and a box says why.
+    void noRoomIsExplained() {
+        start();
+        for (int i = 0; i < core::maxchildren; ++i) {
+            click(cellpoint(i % 15, i / 15));
+            click(cellpoint(14, 14), Qt::RightButton);
+        }
+        sink.boxes.clear();
+        click(cellpoint(14, 14));
+        QCOMPARE(sink.boxes.size(), std::size_t{1});
+        QVERIFY(sink.boxes[0].text.contains(QStringLiteral("100 个后续着法")));
+        QCOMPARE(f().state().board[14][14], 0);
+        QCOMPARE(f().state().moveno, 1);
+        QCOMPARE(f().state().nodecount, 101);
+    }
+
+    // "读取澜枰定式库": a damaged file is refused with a box and the tree and board stay; a good one
+    // replaces them and leaves the empty board with the score controls as they were.
+    void loadButton() {
+        writebook(lib(), {{{7, 7, 50}, {8, 6, 60}}});
+        start();
+        click(cellpoint(7, 7));
+        click(cellpoint(3, 3));
+        f().HScroll1->setValue(12);
+        const std::vector<std::uint8_t> damaged = {1, 48, 63, 4, 3, 114, 240 ^ 3, 4};
+        testsupport::writebytes(lib(), damaged);
+        sink.boxes.clear();
+        QTest::mouseClick(f().Command1, Qt::LeftButton);
+        QCOMPARE(sink.boxes.size(), std::size_t{1});
+        QVERIFY(sink.boxes[0].text.contains(QStringLiteral("内存中的定式库保持不变")));
+        QCOMPARE(f().state().moveno, 3);
+        QCOMPARE(f().state().nodecount, 4);
+        QCOMPARE(f().state().board[3][3], 2);
+
+        writebook(lib(), {{{1, 1, 10}}, {{2, 2, 20}}});
+        sink.boxes.clear();
+        QTest::mouseClick(f().Command1, Qt::LeftButton);
+        QVERIFY(sink.boxes.empty());
+        QCOMPARE(f().state().moveno, 1);
+        QCOMPARE(f().state().nodecount, 3);
+        QCOMPARE(f().state().board[3][3], 0);
+        QCOMPARE(f().HScroll1->value(), 12);
+        QCOMPARE(pixelat(cellpoint(2, 2)), 0xFF0020FDu);
+    }
+
+    // "写入澜枰定式库" writes the book silently; a failed save says the old file is kept.
+    void saveButton() {
+        start();
+        click(cellpoint(7, 7));
+        click(cellpoint(8, 6));
+        sink.boxes.clear();
+        QTest::mouseClick(f().Command2, Qt::LeftButton);
+        QVERIFY(sink.boxes.empty());
+        QCOMPARE(testsupport::readbytes(lib()),
+                 (std::vector<std::uint8_t>{1, 48, 50 ^ 3, 4, 3, 114, 131, 4}));
+        QCOMPARE(testsupport::entries(dir->path()), std::vector<std::string>{"Opening.lib"});
+
+        std::filesystem::remove(lib());
+        std::filesystem::create_directory(lib());
+        QTest::mouseClick(f().Command2, Qt::LeftButton);
+        QCOMPARE(sink.boxes.size(), std::size_t{1});
+        QVERIFY(sink.boxes[0].text.contains(QStringLiteral("原有的“Opening.lib”保持不变")));
+        QCOMPARE(sink.boxes[0].icon, QMessageBox::Warning);
+    }
+
+    // "退出" closes the window without saving or asking.
+    void exitButton() {
+        writebook(lib(), {{{7, 7, 50}}});
+        const auto before = testsupport::readbytes(lib());
+        start();
+        click(cellpoint(3, 3));
+        sink.boxes.clear();
+        QTest::mouseClick(f().Command3, Qt::LeftButton);
+        QVERIFY(!f().isVisible());
+        QVERIFY(sink.boxes.empty());
+        QCOMPARE(testsupport::readbytes(lib()), before);
+    }
+
+    // At any scale the surface has the window's pixel ratio, and a click at a logical position
+    // lands on the cell drawn there. The suite also runs with QT_SCALE_FACTOR=2.
+    void scaledDrawingAgreesWithPointer() {
+        start();
+        const qreal ratio = f().devicePixelRatioF();
+        click(cellpoint(8, 6));
+        QCOMPARE(f().state().board[8][6], 1);
+        const QImage& image = f().surface().image();
+        QCOMPARE(image.devicePixelRatio(), ratio);
+        QCOMPARE(image.width(), qRound(634 * ratio));
+        const QPoint inside = (cellpoint(8, 6) - QPoint(9, 8)) * ratio;
+        QCOMPARE(image.pixel(inside), 0xFF000000u);
+        const QImage shown = f().grab().toImage();
+        QCOMPARE(shown.pixel(inside) | 0xFF000000u, 0xFF000000u);
+        QCOMPARE(shown.pixel((cellpoint(8, 6) - QPoint(10, 9)) * ratio) | 0xFF000000u, 0xFFFFDF02u);
+    }
+};
+
+QTEST_MAIN(Form1Test)
+#include "form1_test.moc"
