@@ -1,6 +1,6 @@
 #include "library/book_file.h"
 
-#include "book_support.h"
+#include "support/book_support.h"
 #include "support/temp_dir.h"
 
 #include <gtest/gtest.h>

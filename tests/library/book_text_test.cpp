@@ -1,6 +1,6 @@
 #include "library/book_text.h"
 
-#include "book_support.h"
+#include "support/book_support.h"
 
 #include <gtest/gtest.h>
 

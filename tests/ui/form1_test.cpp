@@ -6,6 +6,7 @@
 #include "ui/form1.h"
 #include "ui/messages.h"
 
+#include "support/book_support.h"
 #include "support/temp_dir.h"
 
 #include <QFontInfo>
@@ -422,6 +423,42 @@ private Q_SLOTS:
         QCOMPARE(f().state().board[14][14], 0);
         QCOMPARE(f().state().moveno, 1);
         QCOMPARE(f().state().nodecount, 101);
+
+        // The full position saves whole.
+        QTest::mouseClick(f().Command2, Qt::LeftButton);
+        core::EditorState reread;
+        QVERIFY(!library::readbook(lib(), reread));
+        QCOMPARE(testsupport::linesof(reread), testsupport::linesof(f().state()));
+        QVERIFY(reread.movelist[0].next[99] != 0);
+    }
+
+    // With all 30 000 records in use a new move is refused with a box; following still works,
+    // and a save writes the whole book.
+    void fullTableIsExplained() {
+        const auto lines = testsupport::countedlines(core::maxnodes - 1);
+        testsupport::writebytes(lib(), [&] {
+            auto plain = testsupport::plainbook(lines);
+            library::scramble(plain);
+            return plain;
+        }());
+        start();
+        QCOMPARE(sink.boxes.back().text, QStringLiteral("30000"));
+        sink.boxes.clear();
+        click(cellpoint(7, 7));
+        QCOMPARE(sink.boxes.size(), std::size_t{1});
+        QVERIFY(sink.boxes[0].text.contains(QStringLiteral("30000")));
+        QCOMPARE(f().state().board[7][7], 0);
+        QCOMPARE(f().state().moveno, 1);
+        click(cellpoint(0, 14));  // a stored first move (packed point 0)
+        QCOMPARE(f().state().moveno, 2);
+        QCOMPARE(f().state().nodecount, core::maxnodes);
+
+        QTest::mouseClick(f().Command2, Qt::LeftButton);
+        QCOMPARE(sink.boxes.size(), std::size_t{1});
+        core::EditorState reread;
+        QVERIFY(!library::readbook(lib(), reread));
+        QCOMPARE(reread.nodecount, core::maxnodes);
+        QCOMPARE(testsupport::linesof(reread), testsupport::linesof(f().state()));
     }
 
     // "读取澜枰定式库": a damaged file is refused with a box and the tree and board stay; a good one
