@@ -30,6 +30,8 @@ xvfb=$!
 for _ in $(seq 50); do [ -e "/tmp/.X11-unix/X$display" ] && break; sleep 0.1; done
 export DISPLAY=":$display"
 unset QT_QPA_PLATFORM QT_SCALE_FACTOR
+# No desktop session here: say so, rather than have libdbus try to start a bus and leak on failing.
+export DBUS_SESSION_BUS_ADDRESS=disabled:
 
 fail() { echo "FAIL: $*"; [ -n "$shots" ] && cp "$work/shot.png" "$shots/e2e-failed.png" 2>/dev/null; exit 1; }
 shot() { sleep 0.4; xwd -root -silent | convert xwd:- "png:$work/shot.png"; }
@@ -118,7 +120,10 @@ clickcell 3 3 1                                    # a change that is never save
 xdotool mousemove --window "$win" 529 384 click 1  # 退出
 for _ in $(seq 50); do kill -0 "$app" 2>/dev/null || break; sleep 0.1; done
 kill -0 "$app" 2>/dev/null && fail "the editor did not exit"
+status=0
+wait "$app" || status=$?
 app=""
+[ "$status" = 0 ] || { cat "$work/editor.log"; fail "the editor exited with status $status"; }
 cmp Opening.lib expected.lib || fail "exit changed Opening.lib"
 echo "ok: exit left Opening.lib as saved"
 echo "e2e passed"

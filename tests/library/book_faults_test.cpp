@@ -34,9 +34,12 @@ Bytes smallbook() {
 
 // Loads bytes into a state that already holds another tree; the outcome must be either a refusal
 // that left that tree exactly as it was, or a sound tree that saves and loads back to itself.
+// The two states are kept from call to call, as the editor keeps its one state.
 void loadandcheck(const Bytes& scrambled, const std::string& what) {
-    core::EditorState state;
-    testsupport::enterline(state, {{1, 1, 1}, {2, 2, 2}});
+    static core::EditorState state;
+    static core::EditorState again;
+    static const Bytes resident = testsupport::plainbook({{{1, 1, 1}, {2, 2, 2}}});
+    ASSERT_FALSE(library::loadbook(resident, state));
     const auto before = testsupport::linesof(state);
     Bytes plain = scrambled;
     library::scramble(plain);
@@ -49,7 +52,6 @@ void loadandcheck(const Bytes& scrambled, const std::string& what) {
     }
     ASSERT_EQ(testsupport::checktree(state), "") << what;
     const auto lines = testsupport::linesof(state);
-    core::EditorState again;
     ASSERT_FALSE(library::loadbook(library::writebook(state), again)) << what;
     ASSERT_EQ(testsupport::linesof(again), lines) << what;
 }
