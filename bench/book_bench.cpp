@@ -1,0 +1,250 @@
+// Speed of the book file and of the board drawing, on generated books of the largest shape the
+// tables allow (30 000 nodes with the deepest lines) and on smaller ones of the same shape.
+//
+// Every file operation also reports x_floor: its time as a multiple of the floor for the same
+// bytes, measured in the same run:
+//   read floor:  read the book file whole and descramble it once;
+//   write floor: scramble the bytes once and write them durably (write, fsync, rename), the least
+//                any save that cannot tear the book must do;
+//   memory floor: copy the book's bytes once in memory and scramble them.
+// ns_per_move is the time per stored move of the book.
+
+#include "board/board.h"
+#include "board/surface.h"
+#include "core/editor_state.h"
+#include "library/book_file.h"
+#include "library/book_format.h"
+#include "tools/book_shapes.h"
+
+#include <QGuiApplication>
+
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <vector>
+
+namespace {
+
+namespace fs = std::filesystem;
+using Clock = std::chrono::steady_clock;
+
+struct Book {
+    std::unique_ptr<core::EditorState> tree;
+    library::Bytes plain;
+    library::Bytes scrambled;
+    fs::path dir;
+    fs::path lib;
+    double moves = 0;
+};
+
+fs::path scratch() {
+    static const fs::path dir = [] {
+        std::string pattern = (fs::temp_directory_path() / "opening-bench-XXXXXX").string();
+        if (::mkdtemp(pattern.data()) == nullptr) std::abort();
+        return fs::path(pattern);
+    }();
+    return dir;
+}
+
+Book& book(int nodes) {
+    static std::map<int, Book> books;
+    auto it = books.find(nodes);
+    if (it != books.end()) return it->second;
+    Book b;
+    b.tree = std::make_unique<core::EditorState>();
+    shapes::deepbook(*b.tree, nodes, 1);
+    b.plain = library::writebook(*b.tree);
+    b.scrambled = b.plain;
+    library::scramble(b.scrambled);
+    b.moves = static_cast<double>(b.plain.size() - 2) / 2;  // records' counts included
+    b.dir = scratch() / std::to_string(nodes);
+    fs::create_directories(b.dir / "saved");
+    b.lib = b.dir / "Opening.lib";
+    if (library::writefile(b.lib, b.scrambled, library::Replace::durable)) std::abort();
+    return books.emplace(nodes, std::move(b)).first->second;
+}
+
+// Median time of fn over a number of runs, in seconds.
+template <class Fn>
+double median(Fn&& fn, int runs = 21) {
+    std::vector<double> times;
+    for (int i = 0; i < runs; ++i) {
+        const auto t0 = Clock::now();
+        fn();
+        times.push_back(std::chrono::duration<double>(Clock::now() - t0).count());
+    }
+    std::nth_element(times.begin(), times.begin() + runs / 2, times.end());
+    return times[static_cast<std::size_t>(runs / 2)];
+}
+
+void readfloorbody(const Book& b) {
+    library::Bytes bytes;
+    if (library::readfile(b.lib, bytes)) std::abort();
+    library::scramble(bytes);
+    benchmark::DoNotOptimize(bytes.data());
+}
+
+void writefloorbody(Book& b) {
+    library::scramble(b.plain);  // scramble in place and back, so the bytes stay the plain book
+    if (library::writefile(b.dir / "floor.lib", b.plain, library::Replace::durable)) std::abort();
+    library::scramble(b.plain);
+}
+
+void memoryfloorbody(const Book& b) {
+    library::Bytes copy(b.plain);
+    library::scramble(copy);
+    benchmark::DoNotOptimize(copy.data());
+}
+
+double floor(int nodes, int which) {
+    static std::map<std::pair<int, int>, double> floors;
+    const auto key = std::make_pair(nodes, which);
+    if (auto it = floors.find(key); it != floors.end()) return it->second;
+    Book& b = book(nodes);
+    double t = 0;
+    switch (which) {
+    case 0: t = median([&] { readfloorbody(b); }); break;
+    case 1: t = median([&] { writefloorbody(b); }); break;
+    default: t = median([&] { memoryfloorbody(b); }); break;
+    }
+    return floors[key] = t;
+}
+constexpr int readfloor = 0, writefloor = 1, memoryfloor = 2;
+
+// Runs body in the benchmark loop and reports its ratio to a floor and its cost per stored move.
+template <class Fn>
+void timed(benchmark::State& state, int nodes, int which, Fn&& body) {
+    Book& b = book(nodes);
+    const double f = which < 0 ? 0 : floor(nodes, which);
+    const auto t0 = Clock::now();
+    for (auto _ : state) {
+        body(b);
+    }
+    const double each = std::chrono::duration<double>(Clock::now() - t0).count() /
+                        static_cast<double>(state.iterations());
+    if (which >= 0) state.counters["x_floor"] = each / f;
+    state.counters["ns_per_move"] = each * 1e9 / b.moves;
+    state.counters["MB"] = static_cast<double>(b.scrambled.size()) / 1e6;
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) *
+                            static_cast<std::int64_t>(b.scrambled.size()));
+}
+
+int nodesof(const benchmark::State& state) { return static_cast<int>(state.range(0)); }
+
+void BM_ReadFloor(benchmark::State& s) { timed(s, nodesof(s), -1, readfloorbody); }
+void BM_WriteFloor(benchmark::State& s) { timed(s, nodesof(s), -1, writefloorbody); }
+void BM_MemoryFloor(benchmark::State& s) { timed(s, nodesof(s), -1, memoryfloorbody); }
+
+// What "opening-book count" does: read, descramble, parse, build and install the tree.
+void BM_ReadBook(benchmark::State& s) {
+    static core::EditorState state;
+    timed(s, nodesof(s), readfloor, [&](Book& b) {
+        if (library::readbook(b.lib, state)) std::abort();
+    });
+}
+
+// The in-memory part of a load: parse the plain book and build the tree.
+void BM_ParseAndBuild(benchmark::State& s) {
+    static core::EditorState state;
+    timed(s, nodesof(s), memoryfloor, [&](Book& b) {
+        if (library::loadbook(b.plain, state)) std::abort();
+    });
+}
+
+// The editor's load, "Opening.dec" included.
+void BM_Loadlib(benchmark::State& s) {
+    static core::EditorState state;
+    timed(s, nodesof(s), readfloor, [&](Book& b) {
+        if (library::loadlib(state, b.lib)) std::abort();
+    });
+}
+
+// The in-memory part of a save: walk the tree into the plain book and scramble it.
+void BM_WriteBook(benchmark::State& s) {
+    timed(s, nodesof(s), memoryfloor, [&](Book& b) {
+        library::Bytes bytes = library::writebook(*b.tree);
+        library::scramble(bytes);
+        benchmark::DoNotOptimize(bytes.data());
+    });
+}
+
+// The editor's save: the three temporary files and the durable replacement of "Opening.lib".
+void BM_Savelib(benchmark::State& s) {
+    timed(s, nodesof(s), writefloor, [&](Book& b) {
+        if (library::savelib(*b.tree, b.dir / "saved" / "Opening.lib")) std::abort();
+    });
+}
+
+void sizes(benchmark::internal::Benchmark* b) {
+    for (const int n : {1000, 3000, 10000, 30000}) b->Arg(n);
+    b->Unit(benchmark::kMillisecond);
+}
+void largest(benchmark::internal::Benchmark* b) {
+    b->Arg(30000);
+    b->Unit(benchmark::kMillisecond);
+}
+
+BENCHMARK(BM_ReadFloor)->Apply(largest);
+BENCHMARK(BM_WriteFloor)->Apply(largest);
+BENCHMARK(BM_MemoryFloor)->Apply(largest);
+BENCHMARK(BM_ReadBook)->Apply(sizes);
+BENCHMARK(BM_ParseAndBuild)->Apply(sizes);
+BENCHMARK(BM_Loadlib)->Apply(sizes);
+BENCHMARK(BM_WriteBook)->Apply(sizes);
+BENCHMARK(BM_Savelib)->Apply(sizes);
+
+// A full board: 225 stones, and a current node with 100 children to mark.
+void BM_RefreshFull(benchmark::State& s) {
+    static core::EditorState state;
+    board::Surface surface;
+    board::Board b(state, surface);
+    for (int n = 0; n < 225; ++n) {
+        state.board[n % 15][n / 15] = static_cast<std::uint8_t>(n + 1);
+    }
+    state.moveno = 226;
+    state.nodecount = 101;
+    for (int c = 1; c <= 100; ++c) {
+        state.movelist[0].next[static_cast<std::size_t>(c - 1)] = c;
+        state.movelist[static_cast<std::size_t>(c)].x = static_cast<std::uint8_t>(c % 15);
+        state.movelist[static_cast<std::size_t>(c)].y = static_cast<std::uint8_t>(c / 15);
+    }
+    for (auto _ : s) {
+        b.refreshscr();
+        benchmark::DoNotOptimize(surface.image().constBits());
+    }
+}
+BENCHMARK(BM_RefreshFull)->Unit(benchmark::kMicrosecond);
+
+// The empty board with the largest book's first moves marked.
+void BM_RefreshEmpty(benchmark::State& s) {
+    static core::EditorState state;
+    if (library::loadbook(book(30000).plain, state)) std::abort();
+    board::Surface surface;
+    board::Board b(state, surface);
+    for (auto _ : s) {
+        b.refreshscr();
+        benchmark::DoNotOptimize(surface.image().constBits());
+    }
+}
+BENCHMARK(BM_RefreshEmpty)->Unit(benchmark::kMicrosecond);
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    }
+    QGuiApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    std::error_code ignored;
+    fs::remove_all(scratch(), ignored);
+    return 0;
+}

@@ -1,0 +1,45 @@
+// Writes a generated opening book, as the editor's save writes it:
+//   book-generator [--shape deep|random] [--seed N] NODES FILE
+// NODES counts the tree's nodes with the root, as "opening-book count" does (at most 30000).
+
+#include "book_shapes.h"
+
+#include "library/book_file.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+int main(int argc, char** argv) {
+    std::string shape = "deep";
+    unsigned seed = 1;
+    int nodes = -1;
+    std::string file;
+    for (int i = 1; i < argc; ++i) {
+        const std::string arg = argv[i];
+        if (arg == "--shape" && i + 1 < argc) {
+            shape = argv[++i];
+        } else if (arg == "--seed" && i + 1 < argc) {
+            seed = static_cast<unsigned>(std::strtoul(argv[++i], nullptr, 10));
+        } else if (nodes < 0) {
+            nodes = std::atoi(arg.c_str());
+        } else {
+            file = arg;
+        }
+    }
+    if (nodes < 1 || nodes > core::maxnodes || file.empty() || (shape != "deep" && shape != "random")) {
+        std::fprintf(stderr, "usage: book-generator [--shape deep|random] [--seed N] NODES FILE\n");
+        return 2;
+    }
+    core::EditorState state;
+    if (shape == "deep") {
+        shapes::deepbook(state, nodes, seed);
+    } else {
+        shapes::randombook(state, nodes, seed);
+    }
+    if (const auto failure = library::savelib(state, file)) {
+        std::fprintf(stderr, "book-generator: %s\n", library::describe(*failure).c_str());
+        return 1;
+    }
+    return 0;
+}
