@@ -69,17 +69,20 @@ Book& book(int nodes) {
     return books.emplace(nodes, std::move(b)).first->second;
 }
 
-// Median time of fn over a number of runs, in seconds.
+// Mean time of fn in seconds, after a few runs to warm caches, over at least 0.3 s: measured the
+// way the benchmark loop measures.
 template <class Fn>
-double median(Fn&& fn, int runs = 21) {
-    std::vector<double> times;
-    for (int i = 0; i < runs; ++i) {
-        const auto t0 = Clock::now();
+double meantime(Fn&& fn) {
+    for (int i = 0; i < 5; ++i) fn();
+    int runs = 0;
+    const auto t0 = Clock::now();
+    double elapsed = 0;
+    while (elapsed < 0.3 || runs < 10) {
         fn();
-        times.push_back(std::chrono::duration<double>(Clock::now() - t0).count());
+        ++runs;
+        elapsed = std::chrono::duration<double>(Clock::now() - t0).count();
     }
-    std::nth_element(times.begin(), times.begin() + runs / 2, times.end());
-    return times[static_cast<std::size_t>(runs / 2)];
+    return elapsed / runs;
 }
 
 void readfloorbody(const Book& b) {
@@ -108,9 +111,9 @@ double floor(int nodes, int which) {
     Book& b = book(nodes);
     double t = 0;
     switch (which) {
-    case 0: t = median([&] { readfloorbody(b); }); break;
-    case 1: t = median([&] { writefloorbody(b); }); break;
-    default: t = median([&] { memoryfloorbody(b); }); break;
+    case 0: t = meantime([&] { readfloorbody(b); }); break;
+    case 1: t = meantime([&] { writefloorbody(b); }); break;
+    default: t = meantime([&] { memoryfloorbody(b); }); break;
     }
     return floors[key] = t;
 }

@@ -38,8 +38,8 @@ int failed(const library::Failure& failure) {
 
 int countlines(const core::EditorState& state) {
     int lines = 0;
-    library::walklines(state, [&](std::span<const library::Move> line) {
-        if (!line.empty()) {
+    library::walklines(state, [&](const library::LineView& line) {
+        if (!line.moves.empty()) {
             ++lines;
         }
     });
@@ -106,9 +106,9 @@ int main(int argc, char** argv) {
         std::cout << state.nodecount << '\n';
     } else if (command == "dump") {
         std::string out;
-        library::walklines(state, [&](std::span<const library::Move> line) {
-            if (!line.empty()) {
-                out += library::formatline(line);
+        library::walklines(state, [&](const library::LineView& line) {
+            if (!line.moves.empty()) {
+                out += library::formatline(line.moves);
                 out += '\n';
             }
         });

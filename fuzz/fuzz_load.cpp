@@ -17,8 +17,8 @@ using Lines = std::vector<std::vector<library::Move>>;
 
 Lines linesof(const core::EditorState& state) {
     Lines lines;
-    library::walklines(state, [&](std::span<const library::Move> line) {
-        lines.emplace_back(line.begin(), line.end());
+    library::walklines(state, [&](const library::LineView& line) {
+        lines.emplace_back(line.moves.begin(), line.moves.end());
     });
     return lines;
 }

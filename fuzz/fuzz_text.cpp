@@ -23,8 +23,8 @@ namespace {
 
 std::string dump(const core::EditorState& state) {
     std::string text;
-    library::walklines(state, [&](std::span<const library::Move> line) {
-        text += library::formatline(line);
+    library::walklines(state, [&](const library::LineView& line) {
+        text += library::formatline(line.moves);
         text += '\n';
     });
     return text;

@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <utility>
 
@@ -197,12 +198,14 @@ Outcome readfile(const std::filesystem::path& file, Bytes& out) {
     if (S_ISDIR(st.st_mode)) {
         return fileerror(Action::read, file, EISDIR);
     }
-    if (st.st_size > 0) {
-        out.reserve(static_cast<std::size_t>(st.st_size));
-    }
-    std::uint8_t chunk[1 << 16];
+    // Straight into the buffer, sized from the file; a file that grows meanwhile is read whole.
+    std::size_t have = 0;
+    out.resize(static_cast<std::size_t>(std::max<off_t>(st.st_size, 0)) + 1);
     while (true) {
-        const ssize_t n = ::read(fd.get(), chunk, sizeof chunk);
+        if (have == out.size()) {
+            out.resize(out.size() * 2);
+        }
+        const ssize_t n = ::read(fd.get(), out.data() + have, out.size() - have);
         if (n < 0) {
             if (errno == EINTR) {
                 continue;
@@ -212,8 +215,9 @@ Outcome readfile(const std::filesystem::path& file, Bytes& out) {
         if (n == 0) {
             break;
         }
-        out.insert(out.end(), chunk, chunk + n);
+        have += static_cast<std::size_t>(n);
     }
+    out.resize(have);
     return std::nullopt;
 }
 

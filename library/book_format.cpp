@@ -1,6 +1,8 @@
 #include "library/book_format.h"
 
 #include <algorithm>
+#include <bit>
+#include <cstring>
 
 namespace library {
 
@@ -22,31 +24,50 @@ std::uint8_t scramblekey(std::size_t position, std::size_t length) {
     return static_cast<std::uint8_t>((position % h) % 256);
 }
 
+namespace {
+
+// XORs bytes[i] with (first + i) mod 256 for every i. The key repeats every 256 bytes, so each
+// block of 256 is XORed with the same window of a doubled 0..255 table (a loop the compiler turns
+// into vector instructions).
+void xorrun(std::uint8_t* bytes, std::size_t count, std::uint8_t first) {
+    static const auto table = [] {
+        std::array<std::uint8_t, 512> t{};
+        for (std::size_t i = 0; i < t.size(); ++i) {
+            t[i] = static_cast<std::uint8_t>(i);
+        }
+        return t;
+    }();
+    const std::uint8_t* key = table.data() + first;
+    std::size_t i = 0;
+    for (; i + 256 <= count; i += 256) {
+        std::uint8_t* block = bytes + i;
+        for (std::size_t j = 0; j < 256; ++j) {
+            block[j] ^= key[j];
+        }
+    }
+    for (std::size_t j = 0; i < count; ++i, ++j) {
+        bytes[i] ^= key[j];
+    }
+}
+
+}  // namespace
+
 void scramble(std::span<std::uint8_t> bytes) {
     const std::size_t length = bytes.size();
     const std::size_t h = length / 2;
     if (h == 0) {
         return;  // lengths 0 and 1: every key is 0
     }
-    // Positions 1..h-1 and h+1..2h-1 carry the key (position within the half) mod 256; the
-    // two ends of the halves carry h mod 256; for an odd length position 2h gets 0.
-    auto run = [&](std::size_t from, std::size_t to) {  // positions from..to, keys from mod h
-        std::uint8_t key = static_cast<std::uint8_t>((from % h) % 256);
-        for (std::size_t i = from; i <= to; ++i) {
-            bytes[i - 1] ^= key;
-            ++key;
-        }
-    };
-    run(1, h - 1);
-    bytes[h - 1] ^= static_cast<std::uint8_t>(h % 256);
-    if (2 * h - 1 >= h + 1) {
-        run(h + 1, 2 * h - 1);
-    }
+    // Positions 1..h-1 and h+1..2h-1 carry (position within the half) mod 256; the ends of the
+    // halves carry h mod 256; for an odd length position 2h gets 0.
+    const auto end = static_cast<std::uint8_t>(h % 256);
+    xorrun(bytes.data(), h - 1, 1);
+    bytes[h - 1] ^= end;
+    xorrun(bytes.data() + h, h - 1, 1);
     if (length == 2 * h) {
-        bytes[2 * h - 1] ^= static_cast<std::uint8_t>(h % 256);
+        bytes[2 * h - 1] ^= end;
     } else {
-        // position 2h: key (2h mod h) = 0; position L = 2h + 1: key h mod 256
-        bytes[length - 1] ^= static_cast<std::uint8_t>(h % 256);
+        bytes[length - 1] ^= end;
     }
 }
 
@@ -84,35 +105,51 @@ std::string describe(const BookFault& fault) {
 
 TreeBuilder::TreeBuilder() {
     nodes_.reserve(core::maxnodes);
+    childcells_.reserve(core::maxnodes);
     clear();
 }
 
 void TreeBuilder::clear() {
     nodes_.assign(1, Node{});
-    seen_.fill(0);
-    stamp_ = 0;
+    childcells_.assign(1, {});
+    onpath_.fill(0);
     depth_ = 0;
-    shared_ = 0;
+    previous_ = 0;
+    following_ = false;
     path_[0] = 0;
 }
 
-void TreeBuilder::beginline() {
-    if (++stamp_ == 0) {
-        seen_.fill(0);
-        stamp_ = 1;
+void TreeBuilder::dropfrom(int depth) {
+    for (int d = depth; d <= previous_; ++d) {
+        onpath_[pathcell_[static_cast<std::size_t>(d)]] = 0;
     }
-    depth_ = 0;
+    previous_ = depth - 1;
+}
+
+void TreeBuilder::beginline(int shared) {
+    previous_ = depth_;
+    depth_ = std::clamp(shared, 0, previous_);
+    following_ = true;
 }
 
 TreeBuilder::Status TreeBuilder::entermove(std::uint8_t packed, std::uint8_t score) {
     const int d = depth_ + 1;
-    if (seen_[packed] == stamp_) {
+    if (following_) {
+        if (d <= previous_ && pathcell_[static_cast<std::size_t>(d)] == packed) {
+            depth_ = d;  // the previous line's move: same node, cell already on the path
+            return Status::ok;
+        }
+        following_ = false;
+        dropfrom(d);
+    }
+    if (onpath_[packed] != 0) {
         return Status::samecell;
     }
-    if (d > shared_ || pathcell_[static_cast<std::size_t>(d)] != packed) {
-        shared_ = std::min(shared_, d - 1);
-        const std::int32_t parent = path_[static_cast<std::size_t>(d - 1)];
-        std::int32_t found = 0;
+    const std::int32_t parent = path_[static_cast<std::size_t>(d - 1)];
+    std::uint64_t& bits = childcells_[static_cast<std::size_t>(parent)][packed / 64];
+    const std::uint64_t bit = std::uint64_t{1} << (packed % 64);
+    std::int32_t found = 0;
+    if ((bits & bit) != 0) {
         for (std::int32_t c = nodes_[static_cast<std::size_t>(parent)].first; c != 0;
              c = nodes_[static_cast<std::size_t>(c)].sibling) {
             if (nodes_[static_cast<std::size_t>(c)].cell == packed) {
@@ -120,46 +157,70 @@ TreeBuilder::Status TreeBuilder::entermove(std::uint8_t packed, std::uint8_t sco
                 break;
             }
         }
-        if (found == 0) {
-            Node& p = nodes_[static_cast<std::size_t>(parent)];
-            if (p.children >= core::maxchildren) {
-                return Status::toomanycontinuations;
-            }
-            if (nodes_.size() >= static_cast<std::size_t>(core::maxnodes)) {
-                return Status::toomanyrecords;
-            }
-            found = static_cast<std::int32_t>(nodes_.size());
-            if (p.first == 0) {
-                p.first = found;
-            } else {
-                nodes_[static_cast<std::size_t>(p.last)].sibling = found;
-            }
-            p.last = found;
-            ++p.children;
-            Node node;
-            node.parent = parent;
-            node.cell = packed;
-            node.score = score;
-            nodes_.push_back(node);  // p is not used past this point: push_back may move it
+    } else {
+        Node& p = nodes_[static_cast<std::size_t>(parent)];
+        if (p.children >= core::maxchildren) {
+            return Status::toomanycontinuations;
         }
-        path_[static_cast<std::size_t>(d)] = found;
-        pathcell_[static_cast<std::size_t>(d)] = packed;
+        if (nodes_.size() >= static_cast<std::size_t>(core::maxnodes)) {
+            return Status::toomanyrecords;
+        }
+        found = static_cast<std::int32_t>(nodes_.size());
+        if (p.first == 0) {
+            p.first = found;
+        } else {
+            nodes_[static_cast<std::size_t>(p.last)].sibling = found;
+        }
+        p.last = found;
+        ++p.children;
+        bits |= bit;
+        Node node;
+        node.parent = parent;
+        node.cell = packed;
+        node.score = score;
+        nodes_.push_back(node);  // p and bits are not used past this point
+        childcells_.push_back({});
     }
-    seen_[packed] = stamp_;
+    path_[static_cast<std::size_t>(d)] = found;
+    pathcell_[static_cast<std::size_t>(d)] = packed;
+    onpath_[packed] = static_cast<std::uint8_t>(d);
     depth_ = d;
+    previous_ = d;
     return Status::ok;
 }
 
-void TreeBuilder::endline() { shared_ = depth_; }
+// A line that ended inside the previous one leaves that line's tail off the path.
+void TreeBuilder::endline() {
+    if (following_) {
+        following_ = false;
+        dropfrom(depth_ + 1);
+    }
+}
+
+namespace {
+
+// Whether a run of child slots is all empty, checked before writing: in a table that already
+// holds zeros (a fresh one, or records the last tree left short) most slots need no store.
+bool emptyslots(const std::int32_t* slots, std::size_t count) {
+    static constexpr std::array<std::int32_t, core::maxchildren> zeros{};
+    return std::memcmp(slots, zeros.data(), count * sizeof(std::int32_t)) == 0;
+}
+
+}  // namespace
 
 void TreeBuilder::install(core::EditorState& state) const {
     const std::size_t count = nodes_.size();
     // Records beyond the new tree that the old one used go back to all zero; the records of the
-    // new tree are written whole, so every child slot of every record is clean afterwards.
+    // new tree get every field, so every child slot of every record is clean afterwards.
     const std::size_t oldend =
         std::min(static_cast<std::size_t>(state.nodecount) + 1, static_cast<std::size_t>(core::maxnodes));
     for (std::size_t i = count; i < oldend; ++i) {
-        state.movelist[i] = core::movenode{};
+        core::movenode& record = state.movelist[i];
+        record.x = record.y = record.score = 0;
+        record.parent = 0;
+        if (!emptyslots(record.next.data(), record.next.size())) {
+            record.next.fill(0);
+        }
     }
     for (std::size_t i = 0; i < count; ++i) {
         const Node& node = nodes_[i];
@@ -180,7 +241,11 @@ void TreeBuilder::install(core::EditorState& state) const {
         for (std::int32_t c = node.first; c != 0; c = nodes_[static_cast<std::size_t>(c)].sibling) {
             record.next[slot++] = c;
         }
-        std::fill(record.next.begin() + static_cast<std::ptrdiff_t>(slot), record.next.end(), 0);
+        std::int32_t* rest = record.next.data() + slot;
+        const std::size_t left = record.next.size() - slot;
+        if (!emptyslots(rest, left)) {
+            std::memset(rest, 0, left * sizeof(std::int32_t));
+        }
     }
     state.nodecount = static_cast<std::int32_t>(count);
     state.curnode = 0;
@@ -190,6 +255,32 @@ void TreeBuilder::install(core::EditorState& state) const {
     }
     state.movehist.fill(core::histentry{});
 }
+
+namespace {
+
+// How many leading bytes two runs have in common, eight at a time.
+std::size_t common(const std::uint8_t* a, const std::uint8_t* b, std::size_t n) {
+    std::size_t i = 0;
+    if constexpr (std::endian::native == std::endian::little) {
+        for (; i + 8 <= n; i += 8) {
+            std::uint64_t x;
+            std::uint64_t y;
+            std::memcpy(&x, a + i, 8);
+            std::memcpy(&y, b + i, 8);
+            if (x != y) {
+                return i + static_cast<std::size_t>(std::countr_zero(x ^ y) / 8);
+            }
+        }
+    }
+    for (; i < n; ++i) {
+        if (a[i] != b[i]) {
+            return i;
+        }
+    }
+    return n;
+}
+
+}  // namespace
 
 std::optional<BookFault> parsebook(std::span<const std::uint8_t> plain, TreeBuilder& builder) {
     using Kind = BookFault::Kind;
@@ -209,10 +300,16 @@ std::optional<BookFault> parsebook(std::span<const std::uint8_t> plain, TreeBuil
         if (p + static_cast<std::size_t>(count) >= n) {
             return BookFault{Kind::runsintofiller, countpos, record, 0, count};
         }
-        builder.beginline();
-        for (int i = 1; i <= count; ++i) {
+        // The moves this record shares with the previous one were checked there and lead to the
+        // same nodes; only the rest is read move by move.
+        const std::uint8_t* points = plain.data() + countpos;  // move 1 at points[0]
+        const std::span<const std::uint8_t> last = builder.lastline();
+        const auto shared = static_cast<int>(
+            common(points, last.data(), std::min(last.size(), static_cast<std::size_t>(count))));
+        builder.beginline(shared);
+        for (int i = shared + 1; i <= count; ++i) {
             const std::size_t pointpos = countpos + static_cast<std::size_t>(i);
-            const std::uint8_t packed = plain[pointpos - 1];
+            const std::uint8_t packed = points[i - 1];
             if (packed >= cellcount) {
                 return BookFault{Kind::badpoint, pointpos, record, i, packed};
             }
@@ -243,23 +340,25 @@ std::optional<BookFault> loadbook(std::span<const std::uint8_t> plain, core::Edi
     return std::nullopt;
 }
 
+// One walk, writing the score half straight into the book and the move half beside it. Both are
+// reserved for the largest book the tree could make (every node a leaf of a full board), which
+// costs address space only: pages are taken as they are written.
 Bytes writebook(const core::EditorState& state) {
-    Bytes scores;
+    const std::size_t bound =
+        static_cast<std::size_t>(std::clamp(state.nodecount, 1, core::maxnodes)) * (core::maxmoves + 1);
+    Bytes plain;
+    plain.reserve(2 * bound + 2);
     Bytes moves;
-    const bool walked = walklines(state, [&](std::span<const Move> line) {
-        scores.push_back(0);
-        moves.push_back(static_cast<std::uint8_t>(line.size()));
-        for (const Move& m : line) {
-            scores.push_back(m.score);
-            moves.push_back(packpoint(m.x, m.y));
-        }
+    moves.reserve(bound);
+    const bool walked = walklines(state, [&](const LineView& line) {
+        plain.push_back(0);
+        plain.insert(plain.end(), line.scores.begin(), line.scores.end());
+        moves.push_back(static_cast<std::uint8_t>(line.points.size()));
+        moves.insert(moves.end(), line.points.begin(), line.points.end());
     });
     if (!walked) {
         return {};
     }
-    Bytes plain;
-    plain.reserve(2 * scores.size() + 2);
-    plain.insert(plain.end(), scores.begin(), scores.end());
     plain.push_back(fillerbyte);
     plain.insert(plain.end(), moves.begin(), moves.end());
     plain.push_back(fillerbyte);

@@ -17,6 +17,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <optional>
 #include <span>
 #include <string>
@@ -77,8 +78,8 @@ struct Move {
 // Builds a tree from lines the way loading enters them (a move already under the current node is
 // followed and keeps its first score; a new one is appended after its siblings), in a staging
 // table of its own so that a refused book never reaches the editor state. Consecutive lines of
-// a saved book share their first moves; the shared part is taken from the previous line's path
-// instead of being looked up again.
+// a saved book share their first moves: the builder keeps the previous line's path, and the
+// moves a line shares with it are taken from there instead of being looked up again.
 class TreeBuilder {
 public:
     enum class Status { ok, samecell, toomanycontinuations, toomanyrecords };
@@ -86,9 +87,15 @@ public:
     TreeBuilder();
 
     void clear();
-    void beginline();
+    // Starts a line; its first `shared` moves are those of the previous line (at most its length).
+    void beginline(int shared = 0);
     Status entermove(std::uint8_t packed, std::uint8_t score);
     void endline();
+
+    // The previous line's cells, move 1 first, while no new line has begun.
+    [[nodiscard]] std::span<const std::uint8_t> lastline() const {
+        return {pathcell_.data() + 1, static_cast<std::size_t>(depth_)};
+    }
 
     // Records the tree takes, the root included: what nodecount becomes once installed.
     [[nodiscard]] int nodecount() const { return static_cast<int>(nodes_.size()); }
@@ -109,13 +116,18 @@ private:
         std::uint8_t children = 0;
     };
 
+    void dropfrom(int depth);  // takes the path's moves from `depth` on off the line
+
     std::vector<Node> nodes_;
+    // Per node, a bit for each cell one of its children stands on: a move new to a position is
+    // known to be new without walking the position's children.
+    std::vector<std::array<std::uint64_t, 4>> childcells_;
     std::array<std::int32_t, core::maxmoves + 1> path_{};  // node at each depth of the line
     std::array<std::uint8_t, core::maxmoves + 1> pathcell_{};
-    std::array<std::uint32_t, cellcount> seen_{};  // line stamp per cell, for the same-cell test
-    std::uint32_t stamp_ = 0;
-    int depth_ = 0;
-    int shared_ = 0;  // depth up to which the previous line's path still holds
+    std::array<std::uint8_t, cellcount> onpath_{};  // depth at which a cell is used, 0 if not
+    int depth_ = 0;       // moves of the line so far
+    int previous_ = 0;    // length of the previous line, whose path the current one may follow
+    bool following_ = false;
 };
 
 // Reads a plain book into the builder (cleared first). Refuses what no save produces.
@@ -125,10 +137,18 @@ std::optional<BookFault> parsebook(std::span<const std::uint8_t> plain, TreeBuil
 // the state exactly as it was.
 std::optional<BookFault> loadbook(std::span<const std::uint8_t> plain, core::EditorState& state);
 
-// Calls fn(std::span<const Move>) for every line of the tree, leaf by leaf, depth first, the
-// children of every node in slot order, every child of the root and all child slots included.
-// A tree whose root has no child is one line of no move. Returns false only for a tree deeper
-// than a board holds, which the tree procedures cannot build.
+// One line of the tree as walklines hands it out: its moves, and the same moves as the packed
+// points and scores a record stores.
+struct LineView {
+    std::span<const Move> moves;
+    std::span<const std::uint8_t> points;
+    std::span<const std::uint8_t> scores;
+};
+
+// Calls fn(const LineView&) for every line of the tree, leaf by leaf, depth first, the children
+// of every node in slot order, every child of the root and all child slots included. A tree whose
+// root has no child is one line of no move. Returns false only for a tree deeper than a board
+// holds, which the tree procedures cannot build.
 template <class Fn>
 bool walklines(const core::EditorState& state, Fn&& fn);
 
@@ -138,9 +158,31 @@ Bytes writebook(const core::EditorState& state);
 
 // ---------------------------------------------------------------------------------------------
 
+namespace detail {
+// The first slot from `from` on that holds a child, or maxchildren; empty slots are passed over
+// two at a time.
+inline int nextchild(const core::movenode& node, int from) {
+    int j = from;
+    if (j % 2 == 1 && j < core::maxchildren) {
+        if (node.next[static_cast<std::size_t>(j)] != 0) return j;
+        ++j;
+    }
+    for (; j < core::maxchildren; j += 2) {
+        std::uint64_t pair;
+        std::memcpy(&pair, &node.next[static_cast<std::size_t>(j)], sizeof pair);
+        if (pair != 0) {
+            return node.next[static_cast<std::size_t>(j)] != 0 ? j : j + 1;
+        }
+    }
+    return core::maxchildren;
+}
+}  // namespace detail
+
 template <class Fn>
 bool walklines(const core::EditorState& state, Fn&& fn) {
-    std::array<Move, core::maxmoves> path{};
+    std::array<Move, core::maxmoves> moves{};
+    std::array<std::uint8_t, core::maxmoves> points{};
+    std::array<std::uint8_t, core::maxmoves> scores{};
     std::array<std::int32_t, core::maxmoves + 1> nodes{};
     std::array<std::uint8_t, core::maxmoves + 1> slot{};  // next slot to look at, per depth
     int d = 0;
@@ -148,10 +190,7 @@ bool walklines(const core::EditorState& state, Fn&& fn) {
     slot[0] = 0;
     while (true) {
         const core::movenode& node = state.movelist[static_cast<std::size_t>(nodes[d])];
-        int j = slot[d];
-        while (j < core::maxchildren && node.next[static_cast<std::size_t>(j)] == 0) {
-            ++j;
-        }
+        const int j = detail::nextchild(node, slot[d]);
         if (j < core::maxchildren) {
             if (d == core::maxmoves) {
                 return false;
@@ -159,14 +198,17 @@ bool walklines(const core::EditorState& state, Fn&& fn) {
             slot[d] = static_cast<std::uint8_t>(j + 1);
             const std::int32_t child = node.next[static_cast<std::size_t>(j)];
             const core::movenode& c = state.movelist[static_cast<std::size_t>(child)];
-            path[d] = Move{c.x, c.y, c.score};
+            moves[d] = Move{c.x, c.y, c.score};
+            points[d] = packpoint(c.x, c.y);
+            scores[d] = c.score;
             ++d;
             nodes[d] = child;
             slot[d] = 0;
             continue;
         }
         if (slot[d] == 0) {  // no child at all: a leaf
-            fn(std::span<const Move>(path.data(), static_cast<std::size_t>(d)));
+            const auto n = static_cast<std::size_t>(d);
+            fn(LineView{{moves.data(), n}, {points.data(), n}, {scores.data(), n}});
         }
         if (d == 0) {
             return true;

@@ -305,6 +305,14 @@ TEST(LoadBook, DamagedBooksAreRefusedWithTheStateUntouched) {
         cases.push_back({"runs into filler", b, Kind::runsintofiller, 5});
     }
     {
+        // The second record follows the first one's two moves, then puts a stone on the centre,
+        // which the shared part already holds.
+        const Bytes b = testsupport::plainbook({line({{7, 7, 50}, {8, 6, 60}, {9, 5, 1}}),
+                                                line({{7, 7, 50}, {8, 6, 60}, {7, 7, 2}})});
+        // N = 9; the second record's count is at N + 5, its third move at N + 8
+        cases.push_back({"same cell as a shared move", b, Kind::samecell, 17});
+    }
+    {
         Bytes b = good;
         b[4] = 200;  // a count that runs far past the half
         cases.push_back({"runs past the half", b, Kind::runsintofiller, 5});

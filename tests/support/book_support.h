@@ -28,8 +28,8 @@ inline void enterline(core::EditorState& state, const Line& line) {
 
 inline std::vector<Line> linesof(const core::EditorState& state) {
     std::vector<Line> lines;
-    library::walklines(state, [&](std::span<const library::Move> line) {
-        lines.emplace_back(line.begin(), line.end());
+    library::walklines(state, [&](const library::LineView& line) {
+        lines.emplace_back(line.moves.begin(), line.moves.end());
     });
     return lines;
 }
