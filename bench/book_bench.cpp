@@ -2,7 +2,7 @@
 // tables allow (30 000 nodes with the deepest lines) and on smaller ones of the same shape.
 //
 // Every file operation also reports x_floor: its time as a multiple of the floor for the same
-// bytes, measured in the same run:
+// bytes, the floor run right after each run of the operation:
 //   read floor:  read the book file whole and descramble it once;
 //   write floor: scramble the bytes once and write them durably (write, fsync, rename), the least
 //                any save that cannot tear the book must do;
@@ -69,22 +69,6 @@ Book& book(int nodes) {
     return books.emplace(nodes, std::move(b)).first->second;
 }
 
-// Mean time of fn in seconds, after a few runs to warm caches, over at least 0.3 s: measured the
-// way the benchmark loop measures.
-template <class Fn>
-double meantime(Fn&& fn) {
-    for (int i = 0; i < 5; ++i) fn();
-    int runs = 0;
-    const auto t0 = Clock::now();
-    double elapsed = 0;
-    while (elapsed < 0.3 || runs < 10) {
-        fn();
-        ++runs;
-        elapsed = std::chrono::duration<double>(Clock::now() - t0).count();
-    }
-    return elapsed / runs;
-}
-
 void readfloorbody(const Book& b) {
     library::Bytes bytes;
     if (library::readfile(b.lib, bytes)) std::abort();
@@ -104,34 +88,38 @@ void memoryfloorbody(const Book& b) {
     benchmark::DoNotOptimize(copy.data());
 }
 
-double floor(int nodes, int which) {
-    static std::map<std::pair<int, int>, double> floors;
-    const auto key = std::make_pair(nodes, which);
-    if (auto it = floors.find(key); it != floors.end()) return it->second;
-    Book& b = book(nodes);
-    double t = 0;
-    switch (which) {
-    case 0: t = meantime([&] { readfloorbody(b); }); break;
-    case 1: t = meantime([&] { writefloorbody(b); }); break;
-    default: t = meantime([&] { memoryfloorbody(b); }); break;
-    }
-    return floors[key] = t;
-}
 constexpr int readfloor = 0, writefloor = 1, memoryfloor = 2;
 
-// Runs body in the benchmark loop and reports its ratio to a floor and its cost per stored move.
+void floorbody(int which, Book& b) {
+    switch (which) {
+    case readfloor: readfloorbody(b); break;
+    case writefloor: writefloorbody(b); break;
+    default: memoryfloorbody(b); break;
+    }
+}
+
+// Runs body in the benchmark loop and reports its cost per stored move and, for which >= 0, its
+// ratio to that floor. The floor runs after every run of the body, outside the timed part, so
+// both see the machine in the same state.
 template <class Fn>
 void timed(benchmark::State& state, int nodes, int which, Fn&& body) {
     Book& b = book(nodes);
-    const double f = which < 0 ? 0 : floor(nodes, which);
-    const auto t0 = Clock::now();
+    double own = 0;
+    double floors = 0;
     for (auto _ : state) {
+        const auto t0 = Clock::now();
         body(b);
+        own += std::chrono::duration<double>(Clock::now() - t0).count();
+        if (which >= 0) {
+            state.PauseTiming();
+            const auto f0 = Clock::now();
+            floorbody(which, b);
+            floors += std::chrono::duration<double>(Clock::now() - f0).count();
+            state.ResumeTiming();
+        }
     }
-    const double each = std::chrono::duration<double>(Clock::now() - t0).count() /
-                        static_cast<double>(state.iterations());
-    if (which >= 0) state.counters["x_floor"] = each / f;
-    state.counters["ns_per_move"] = each * 1e9 / b.moves;
+    if (which >= 0) state.counters["x_floor"] = own / floors;
+    state.counters["ns_per_move"] = own / static_cast<double>(state.iterations()) * 1e9 / b.moves;
     state.counters["MB"] = static_cast<double>(b.scrambled.size()) / 1e6;
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) *
                             static_cast<std::int64_t>(b.scrambled.size()));
@@ -183,6 +171,31 @@ void BM_Savelib(benchmark::State& s) {
     });
 }
 
+// What the fixed table itself costs: every child slot of every record in use looked at once,
+// as any walk of the tree or any install of a new one must.
+void BM_TableSweep(benchmark::State& s) {
+    timed(s, nodesof(s), memoryfloor, [&](Book& b) {
+        std::size_t children = 0;
+        for (int i = 0; i < b.tree->nodecount; ++i) {
+            const core::movenode& node = b.tree->movelist[static_cast<std::size_t>(i)];
+            for (int j = library::detail::nextchild(node, 0); j < core::maxchildren;
+                 j = library::detail::nextchild(node, j + 1)) {
+                ++children;
+            }
+        }
+        benchmark::DoNotOptimize(children);
+    });
+}
+
+// What the temporary "Opening.dec" costs a load: the plain book written to a new file, then
+// deleted.
+void BM_ScratchFileFloor(benchmark::State& s) {
+    timed(s, nodesof(s), -1, [&](Book& b) {
+        if (library::writefile(b.dir / "Opening.dec", b.plain, library::Replace::scratch)) std::abort();
+        if (library::removefile(b.dir / "Opening.dec")) std::abort();
+    });
+}
+
 void sizes(benchmark::internal::Benchmark* b) {
     for (const int n : {1000, 3000, 10000, 30000}) b->Arg(n);
     b->Unit(benchmark::kMillisecond);
@@ -195,6 +208,8 @@ void largest(benchmark::internal::Benchmark* b) {
 BENCHMARK(BM_ReadFloor)->Apply(largest);
 BENCHMARK(BM_WriteFloor)->Apply(largest);
 BENCHMARK(BM_MemoryFloor)->Apply(largest);
+BENCHMARK(BM_ScratchFileFloor)->Apply(largest);
+BENCHMARK(BM_TableSweep)->Apply(largest);
 BENCHMARK(BM_ReadBook)->Apply(sizes);
 BENCHMARK(BM_ParseAndBuild)->Apply(sizes);
 BENCHMARK(BM_Loadlib)->Apply(sizes);

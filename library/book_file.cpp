@@ -251,7 +251,7 @@ Outcome loadlib(core::EditorState& state, const std::filesystem::path& lib) {
         removefile(dec);
         return failure;
     }
-    TreeBuilder builder;
+    TreeBuilder& builder = stagingbuilder();
     const auto fault = parsebook(plain, builder);
     const auto removed = removefile(dec);
     if (fault) {

@@ -4,6 +4,10 @@
 #include <bit>
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace library {
 
 std::uint8_t packpoint(int x, int y) {
@@ -174,12 +178,12 @@ TreeBuilder::Status TreeBuilder::entermove(std::uint8_t packed, std::uint8_t sco
         p.last = found;
         ++p.children;
         bits |= bit;
-        Node node;
+        // Built in place: p and bits are not used past this point.
+        Node& node = nodes_.emplace_back();
         node.parent = parent;
         node.cell = packed;
         node.score = score;
-        nodes_.push_back(node);  // p and bits are not used past this point
-        childcells_.push_back({});
+        childcells_.emplace_back();
     }
     path_[static_cast<std::size_t>(d)] = found;
     pathcell_[static_cast<std::size_t>(d)] = packed;
@@ -258,9 +262,19 @@ void TreeBuilder::install(core::EditorState& state) const {
 
 namespace {
 
-// How many leading bytes two runs have in common, eight at a time.
+// How many leading bytes two runs have in common, sixteen or eight at a time.
 std::size_t common(const std::uint8_t* a, const std::uint8_t* b, std::size_t n) {
     std::size_t i = 0;
+#if defined(__SSE2__)
+    for (; i + 16 <= n; i += 16) {
+        const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(a + i));
+        const __m128i y = _mm_loadu_si128(reinterpret_cast<const __m128i*>(b + i));
+        const auto same = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(x, y)));
+        if (same != 0xFFFF) {
+            return i + static_cast<std::size_t>(std::countr_zero(~same));
+        }
+    }
+#endif
     if constexpr (std::endian::native == std::endian::little) {
         for (; i + 8 <= n; i += 8) {
             std::uint64_t x;
@@ -331,8 +345,13 @@ std::optional<BookFault> parsebook(std::span<const std::uint8_t> plain, TreeBuil
     return std::nullopt;
 }
 
+TreeBuilder& stagingbuilder() {
+    static thread_local TreeBuilder builder;
+    return builder;
+}
+
 std::optional<BookFault> loadbook(std::span<const std::uint8_t> plain, core::EditorState& state) {
-    TreeBuilder builder;
+    TreeBuilder& builder = stagingbuilder();
     if (auto fault = parsebook(plain, builder)) {
         return fault;
     }

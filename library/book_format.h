@@ -14,7 +14,12 @@
 
 #include "core/editor_state.h"
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include <array>
+#include <bit>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -133,6 +138,9 @@ private:
 // Reads a plain book into the builder (cleared first). Refuses what no save produces.
 std::optional<BookFault> parsebook(std::span<const std::uint8_t> plain, TreeBuilder& builder);
 
+// The staging table loads build in: allocated once, on first use, like the editor's own tables.
+TreeBuilder& stagingbuilder();
+
 // Parses a plain book and, when it is sound, installs it into the state; a refused book leaves
 // the state exactly as it was.
 std::optional<BookFault> loadbook(std::span<const std::uint8_t> plain, core::EditorState& state);
@@ -160,18 +168,22 @@ Bytes writebook(const core::EditorState& state);
 
 namespace detail {
 // The first slot from `from` on that holds a child, or maxchildren; empty slots are passed over
-// two at a time.
+// four at a time.
 inline int nextchild(const core::movenode& node, int from) {
+    const std::int32_t* slots = node.next.data();
     int j = from;
-    if (j % 2 == 1 && j < core::maxchildren) {
-        if (node.next[static_cast<std::size_t>(j)] != 0) return j;
-        ++j;
+#if defined(__SSE2__)
+    for (; j + 4 <= core::maxchildren; j += 4) {
+        const __m128i four = _mm_loadu_si128(reinterpret_cast<const __m128i*>(slots + j));
+        const int empty = _mm_movemask_epi8(_mm_cmpeq_epi32(four, _mm_setzero_si128()));
+        if (empty != 0xFFFF) {
+            return j + std::countr_zero(static_cast<unsigned>(~empty & 0xFFFF)) / 4;
+        }
     }
-    for (; j < core::maxchildren; j += 2) {
-        std::uint64_t pair;
-        std::memcpy(&pair, &node.next[static_cast<std::size_t>(j)], sizeof pair);
-        if (pair != 0) {
-            return node.next[static_cast<std::size_t>(j)] != 0 ? j : j + 1;
+#endif
+    for (; j < core::maxchildren; ++j) {
+        if (slots[j] != 0) {
+            return j;
         }
     }
     return core::maxchildren;
