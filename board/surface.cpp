@@ -2,6 +2,7 @@
 
 #include "board/board_geometry.h"
 
+#include <QFontMetrics>
 #include <QPainter>
 
 #include <algorithm>
@@ -26,6 +27,7 @@ void Surface::setdevicepixelratio(qreal ratio) {
     const int h = static_cast<int>(std::lround(clientheight * ratio));
     image_ = QImage(w, h, QImage::Format_RGB32);
     image_.setDevicePixelRatio(ratio);
+    ink_.clear();
     clear();
 }
 
@@ -51,30 +53,53 @@ void Surface::clear() {
 }
 
 // Fills the device pixels whose centres lie within `outer` of (cx, cy) and not within `inner`
-// (device pixels throughout). Written straight into the image: exact, repeatable and cheap.
+// (device pixels throughout): on each row one span, or two either side of the inner hole. Written
+// straight into the image: exact, repeatable and cheap.
 void Surface::fillring(double cx, double cy, double inner, double outer, std::uint32_t colour) {
     const QRgb value = 0xFF000000u | colour;
     const int top = std::max(0, static_cast<int>(std::floor(cy - outer)));
     const int bottom = std::min(image_.height() - 1, static_cast<int>(std::ceil(cy + outer)));
-    const double outer2 = outer * outer;
-    const double inner2 = inner > 0 ? inner * inner : -1.0;
+    const int width = image_.width();
+    uchar* bits = image_.bits();
+    const qsizetype stride = image_.bytesPerLine();
+    // The pixels x of a row whose centres lie within r of cx: |x + 0.5 - cx| <= span.
+    auto range = [&](double span2, int& first, int& last) {
+        const double span = std::sqrt(span2);
+        first = static_cast<int>(std::ceil(cx - span - 0.5));
+        last = static_cast<int>(std::floor(cx + span - 0.5));
+    };
     for (int y = top; y <= bottom; ++y) {
         const double dy = y + 0.5 - cy;
-        const double span2 = outer2 - dy * dy;
-        if (span2 < 0) {
+        const double outer2 = outer * outer - dy * dy;
+        if (outer2 < 0) {
             continue;
         }
-        auto* line = reinterpret_cast<QRgb*>(image_.scanLine(y));
-        const double span = std::sqrt(span2);
-        // pixel x is inside when |x + 0.5 - cx| <= span
-        const int first = std::max(0, static_cast<int>(std::ceil(cx - span - 0.5)));
-        const int last = std::min(image_.width() - 1, static_cast<int>(std::floor(cx + span - 0.5)));
-        for (int x = first; x <= last; ++x) {
-            const double dx = x + 0.5 - cx;
-            if (dx * dx + dy * dy > inner2) {
-                line[x] = value;
+        auto* line = reinterpret_cast<QRgb*>(bits + y * stride);
+        int first = 0;
+        int last = 0;
+        range(outer2, first, last);
+        auto fill = [&](int from, int to) {
+            from = std::max(from, 0);
+            to = std::min(to, width - 1);
+            if (from <= to) {
+                std::fill(line + from, line + to + 1, value);
             }
+        };
+        const double inner2 = inner * inner - dy * dy;
+        if (inner <= 0 || inner2 < 0) {
+            fill(first, last);
+            continue;
         }
+        // Pixels whose centres lie strictly inside the inner circle stay as they are.
+        int holefirst = 0;
+        int holelast = 0;
+        range(inner2, holefirst, holelast);
+        // range() includes centres exactly at the inner radius; those belong to the ring.
+        const double span = std::sqrt(inner2);
+        if (std::abs(holefirst + 0.5 - cx) >= span) ++holefirst;
+        if (std::abs(holelast + 0.5 - cx) >= span) --holelast;
+        fill(first, std::min(last, holefirst - 1));
+        fill(std::max(first, holelast + 1), last);
     }
 }
 
@@ -97,13 +122,55 @@ void Surface::circle(std::uint32_t colour, double xtwips, double ytwips, double 
     fillring(cx, cy, r - 0.5 * s, r + 0.5 * s, colour);
 }
 
+// The pixels a text inks, as offsets from its top-left corner in device pixels: the text is
+// drawn once, white on black, in the surface's font at its pixel ratio, and every lit pixel kept.
+// Drawing it afterwards writes those pixels in the text colour, with nothing behind them touched.
+const std::vector<QPoint>& Surface::inkof(const QString& text) {
+    auto it = ink_.find(text);
+    if (it != ink_.end()) {
+        return it->second;
+    }
+    const qreal ratio = image_.devicePixelRatio();
+    const QFontMetrics metrics(font_);
+    const QSize size(metrics.horizontalAdvance(text) + metrics.height(), metrics.height() * 2);
+    QImage scratch((QSizeF(size) * ratio).toSize(), QImage::Format_RGB32);
+    scratch.setDevicePixelRatio(ratio);
+    scratch.fill(Qt::black);
+    {
+        QPainter p(&scratch);
+        p.setFont(font_);
+        p.setPen(Qt::white);
+        p.drawText(QRectF(0, 0, 0, 0),
+                   Qt::AlignLeft | Qt::AlignTop | Qt::TextDontClip | Qt::TextSingleLine, text);
+    }
+    std::vector<QPoint> pixels;
+    for (int y = 0; y < scratch.height(); ++y) {
+        const auto* line = reinterpret_cast<const QRgb*>(scratch.constScanLine(y));
+        for (int x = 0; x < scratch.width(); ++x) {
+            if (qGray(line[x]) >= 128) {
+                pixels.emplace_back(x, y);
+            }
+        }
+    }
+    return ink_.emplace(text, std::move(pixels)).first->second;
+}
+
 void Surface::drawtext(const QString& text, const core::textbox& rect) {
-    QPainter p(&image_);
-    p.setFont(font_);
-    p.setPen(rgb(textcolour_));
-    p.setBackgroundMode(Qt::TransparentMode);
-    p.drawText(QRectF(rect.left, rect.top, 0, 0),
-               Qt::AlignLeft | Qt::AlignTop | Qt::TextDontClip | Qt::TextSingleLine, text);
+    const qreal ratio = image_.devicePixelRatio();
+    const int left = static_cast<int>(std::lround(rect.left * ratio));
+    const int top = static_cast<int>(std::lround(rect.top * ratio));
+    const QRgb value = 0xFF000000u | textcolour_;
+    uchar* bits = image_.bits();
+    const qsizetype stride = image_.bytesPerLine();
+    const int width = image_.width();
+    const int height = image_.height();
+    for (const QPoint& p : inkof(text)) {
+        const int x = left + p.x();
+        const int y = top + p.y();
+        if (x >= 0 && y >= 0 && x < width && y < height) {
+            reinterpret_cast<QRgb*>(bits + y * stride)[x] = value;
+        }
+    }
 }
 
 }  // namespace board

@@ -9,9 +9,12 @@
 
 #include <QFont>
 #include <QImage>
+#include <QPoint>
 #include <QString>
 
 #include <cstdint>
+#include <map>
+#include <vector>
 
 namespace board {
 
@@ -37,7 +40,10 @@ public:
     // a transparent background, in the surface's font and the current text colour.
     void drawtext(const QString& text, const core::textbox& rect);
 
-    void setfont(const QFont& font) { font_ = font; }
+    void setfont(const QFont& font) {
+        font_ = font;
+        ink_.clear();
+    }
     [[nodiscard]] const QFont& font() const { return font_; }
 
     [[nodiscard]] const QImage& image() const { return image_; }
@@ -50,10 +56,12 @@ public:
 
 private:
     void fillring(double cx, double cy, double inner, double outer, std::uint32_t colour);
+    const std::vector<QPoint>& inkof(const QString& text);
 
     QImage image_;
     QFont font_;
     std::uint32_t textcolour_ = 0;
+    std::map<QString, std::vector<QPoint>> ink_;  // the pixels each text drawn so far inks
 };
 
 }  // namespace board
