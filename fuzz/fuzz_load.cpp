@@ -4,6 +4,7 @@
 
 #include "library/book_format.h"
 
+#include "support/book_support.h"
 #include "support/tree_check.h"
 
 #include <cstdint>
@@ -13,15 +14,8 @@
 
 namespace {
 
-using Lines = std::vector<std::vector<library::Move>>;
-
-Lines linesof(const core::EditorState& state) {
-    Lines lines;
-    library::walklines(state, [&](const library::LineView& line) {
-        lines.emplace_back(line.moves.begin(), line.moves.end());
-    });
-    return lines;
-}
+using Lines = std::vector<testsupport::Line>;
+using testsupport::linesof;
 
 [[noreturn]] void broken(const char* what) {
     std::fprintf(stderr, "fuzz_load: %s\n", what);

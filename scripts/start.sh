@@ -5,7 +5,4 @@ set -euo pipefail
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 "$root/scripts/setup.sh"
 "$root/scripts/build.sh" "$root/build"
-if [ -x "$root/build/ui/opening-editor" ]; then
-    exec "$root/build/ui/opening-editor" "$@"
-fi
-exec "$root/build/cli/opening-book" --help
+exec "$root/build/ui/opening-editor" "$@"
