@@ -45,7 +45,8 @@ struct Book {
 fs::path scratch() {
     static const fs::path dir = [] {
         std::string pattern = (fs::temp_directory_path() / "opening-bench-XXXXXX").string();
-        if (::mkdtemp(pattern.data()) == nullptr) std::abort();
+        if (::mkdtemp(pattern.data()) == nullptr)
+            std::abort();
         return fs::path(pattern);
     }();
     return dir;
@@ -54,7 +55,8 @@ fs::path scratch() {
 Book& book(int nodes) {
     static std::map<int, Book> books;
     auto it = books.find(nodes);
-    if (it != books.end()) return it->second;
+    if (it != books.end())
+        return it->second;
     Book b;
     b.tree = std::make_unique<core::EditorState>();
     shapes::deepbook(*b.tree, nodes, 1);
@@ -65,20 +67,23 @@ Book& book(int nodes) {
     b.dir = scratch() / std::to_string(nodes);
     fs::create_directories(b.dir / "saved");
     b.lib = b.dir / "Opening.lib";
-    if (library::writefile(b.lib, b.scrambled, library::Replace::durable)) std::abort();
+    if (library::writefile(b.lib, b.scrambled, library::Replace::durable))
+        std::abort();
     return books.emplace(nodes, std::move(b)).first->second;
 }
 
 void readfloorbody(const Book& b) {
     library::Bytes bytes;
-    if (library::readfile(b.lib, bytes)) std::abort();
+    if (library::readfile(b.lib, bytes))
+        std::abort();
     library::scramble(bytes);
     benchmark::DoNotOptimize(bytes.data());
 }
 
 void writefloorbody(Book& b) {
     library::scramble(b.plain);  // scramble in place and back, so the bytes stay the plain book
-    if (library::writefile(b.dir / "floor.lib", b.plain, library::Replace::durable)) std::abort();
+    if (library::writefile(b.dir / "floor.lib", b.plain, library::Replace::durable))
+        std::abort();
     library::scramble(b.plain);
 }
 
@@ -101,8 +106,7 @@ void floorbody(int which, Book& b) {
 // Runs body in the benchmark loop and reports its cost per stored move and, for which >= 0, its
 // ratio to that floor. The floor runs after every run of the body, outside the timed part, so
 // both see the machine in the same state.
-template <class Fn>
-void timed(benchmark::State& state, int nodes, int which, Fn&& body) {
+template <class Fn> void timed(benchmark::State& state, int nodes, int which, Fn&& body) {
     Book& b = book(nodes);
     double own = 0;
     double floors = 0;
@@ -118,24 +122,34 @@ void timed(benchmark::State& state, int nodes, int which, Fn&& body) {
             state.ResumeTiming();
         }
     }
-    if (which >= 0) state.counters["x_floor"] = own / floors;
+    if (which >= 0)
+        state.counters["x_floor"] = own / floors;
     state.counters["ns_per_move"] = own / static_cast<double>(state.iterations()) * 1e9 / b.moves;
     state.counters["MB"] = static_cast<double>(b.scrambled.size()) / 1e6;
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) *
                             static_cast<std::int64_t>(b.scrambled.size()));
 }
 
-int nodesof(const benchmark::State& state) { return static_cast<int>(state.range(0)); }
+int nodesof(const benchmark::State& state) {
+    return static_cast<int>(state.range(0));
+}
 
-void BM_ReadFloor(benchmark::State& s) { timed(s, nodesof(s), -1, readfloorbody); }
-void BM_WriteFloor(benchmark::State& s) { timed(s, nodesof(s), -1, writefloorbody); }
-void BM_MemoryFloor(benchmark::State& s) { timed(s, nodesof(s), -1, memoryfloorbody); }
+void BM_ReadFloor(benchmark::State& s) {
+    timed(s, nodesof(s), -1, readfloorbody);
+}
+void BM_WriteFloor(benchmark::State& s) {
+    timed(s, nodesof(s), -1, writefloorbody);
+}
+void BM_MemoryFloor(benchmark::State& s) {
+    timed(s, nodesof(s), -1, memoryfloorbody);
+}
 
 // What "opening-book count" does: read, descramble, parse, build and install the tree.
 void BM_ReadBook(benchmark::State& s) {
     static core::EditorState state;
     timed(s, nodesof(s), readfloor, [&](Book& b) {
-        if (library::readbook(b.lib, state)) std::abort();
+        if (library::readbook(b.lib, state))
+            std::abort();
     });
 }
 
@@ -143,7 +157,8 @@ void BM_ReadBook(benchmark::State& s) {
 void BM_ParseAndBuild(benchmark::State& s) {
     static core::EditorState state;
     timed(s, nodesof(s), memoryfloor, [&](Book& b) {
-        if (library::loadbook(b.plain, state)) std::abort();
+        if (library::loadbook(b.plain, state))
+            std::abort();
     });
 }
 
@@ -151,7 +166,8 @@ void BM_ParseAndBuild(benchmark::State& s) {
 void BM_Loadlib(benchmark::State& s) {
     static core::EditorState state;
     timed(s, nodesof(s), readfloor, [&](Book& b) {
-        if (library::loadlib(state, b.lib)) std::abort();
+        if (library::loadlib(state, b.lib))
+            std::abort();
     });
 }
 
@@ -167,7 +183,8 @@ void BM_WriteBook(benchmark::State& s) {
 // The editor's save: the three temporary files and the durable replacement of "Opening.lib".
 void BM_Savelib(benchmark::State& s) {
     timed(s, nodesof(s), writefloor, [&](Book& b) {
-        if (library::savelib(*b.tree, b.dir / "saved" / "Opening.lib")) std::abort();
+        if (library::savelib(*b.tree, b.dir / "saved" / "Opening.lib"))
+            std::abort();
     });
 }
 
@@ -191,13 +208,16 @@ void BM_TableSweep(benchmark::State& s) {
 // deleted.
 void BM_ScratchFileFloor(benchmark::State& s) {
     timed(s, nodesof(s), -1, [&](Book& b) {
-        if (library::writefile(b.dir / "Opening.dec", b.plain, library::Replace::scratch)) std::abort();
-        if (library::removefile(b.dir / "Opening.dec")) std::abort();
+        if (library::writefile(b.dir / "Opening.dec", b.plain, library::Replace::scratch))
+            std::abort();
+        if (library::removefile(b.dir / "Opening.dec"))
+            std::abort();
     });
 }
 
 void sizes(benchmark::internal::Benchmark* b) {
-    for (const int n : {1000, 3000, 10000, 30000}) b->Arg(n);
+    for (const int n : {1000, 3000, 10000, 30000})
+        b->Arg(n);
     b->Unit(benchmark::kMillisecond);
 }
 void largest(benchmark::internal::Benchmark* b) {
@@ -241,7 +261,8 @@ BENCHMARK(BM_RefreshFull)->Unit(benchmark::kMicrosecond);
 // The empty board with the largest book's first moves marked.
 void BM_RefreshEmpty(benchmark::State& s) {
     static core::EditorState state;
-    if (library::loadbook(book(30000).plain, state)) std::abort();
+    if (library::loadbook(book(30000).plain, state))
+        std::abort();
     board::Surface surface;
     board::Board b(state, surface);
     for (auto _ : s) {
@@ -259,7 +280,8 @@ int main(int argc, char** argv) {
     }
     QGuiApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
     std::error_code ignored;

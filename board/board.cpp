@@ -31,7 +31,8 @@ void Board::refreshscr() {
     }
     // Every continuation is marked, in whichever of the slots it stands; marks lie on top of
     // the stones.
-    for (const std::int32_t child : state_.movelist[static_cast<std::size_t>(state_.curnode)].next) {
+    for (const std::int32_t child :
+         state_.movelist[static_cast<std::size_t>(state_.curnode)].next) {
         if (child == 0) {
             continue;
         }
@@ -64,13 +65,10 @@ Press Board::pointerpressed(int button, int barvalue) {
             return Press::ignored;
         }
         switch (state_.roomfor(state_.curx, state_.cury)) {
-        case core::Room::nochildslot:
-            return Press::nochildslot;
-        case core::Room::norecord:
-            return Press::norecord;
+        case core::Room::nochildslot: return Press::nochildslot;
+        case core::Room::norecord: return Press::norecord;
         case core::Room::follow:
-        case core::Room::create:
-            break;
+        case core::Room::create: break;
         }
         cell = static_cast<std::uint8_t>(state_.moveno);
         state_.movehist[static_cast<std::size_t>(state_.moveno)] = {

@@ -10,13 +10,13 @@ namespace board {
 
 // What a press did, so the window can say why a stone was not placed.
 enum class Press {
-    ignored,     // nothing changed, nothing drawn
-    redrawn,     // nothing changed, the board was redrawn
-    placed,      // a stone was placed and its move entered into the tree
-    takenback,   // the last stone was taken back
-    deleted,     // the last stone was taken back and its move removed from the tree
-    nochildslot, // not placed: this position already has as many continuations as a node holds
-    norecord,    // not placed: every record of the tree is in use
+    ignored,      // nothing changed, nothing drawn
+    redrawn,      // nothing changed, the board was redrawn
+    placed,       // a stone was placed and its move entered into the tree
+    takenback,    // the last stone was taken back
+    deleted,      // the last stone was taken back and its move removed from the tree
+    nochildslot,  // not placed: this position already has as many continuations as a node holds
+    norecord,     // not placed: every record of the tree is in use
 };
 
 // Mouse buttons as the press handler numbers them.

@@ -10,23 +10,23 @@ namespace board {
 
 inline constexpr int twipsperpixel = 15;
 
-inline constexpr int celltwips = 405;          // width and height of one cell
-inline constexpr double nearedge = 22.5;       // first twip of the board area
-inline constexpr double faredge = 6097.5;      // last twip of the board area (22.5 + 15 * 405)
-inline constexpr int centretwips = 225;        // centre of cell 0; cell c at 225 + 405 * c
+inline constexpr int celltwips = 405;      // width and height of one cell
+inline constexpr double nearedge = 22.5;   // first twip of the board area
+inline constexpr double faredge = 6097.5;  // last twip of the board area (22.5 + 15 * 405)
+inline constexpr int centretwips = 225;    // centre of cell 0; cell c at 225 + 405 * c
 
-inline constexpr int cellpixels = 27;          // cell pitch in pixels
-inline constexpr int firstline = 15;           // first and last grid line in pixels
+inline constexpr int cellpixels = 27;  // cell pitch in pixels
+inline constexpr int firstline = 15;   // first and last grid line in pixels
 inline constexpr int lastline = 393;
-inline constexpr int picturesize = 435;        // the board picture, square
+inline constexpr int picturesize = 435;  // the board picture, square
 
-inline constexpr int clientwidth = 634;        // the window's client area in pixels
+inline constexpr int clientwidth = 634;  // the window's client area in pixels
 inline constexpr int clientheight = 435;
 
-inline constexpr int stonediameter = 25;       // pixels
-inline constexpr int markdiameter = 8;         // continuation mark, pixels
-inline constexpr int outlineradius = 185;      // white stone's outline, twips
-inline constexpr int outlinedrop = 5;          // the outline's centre lies 5 twips below the stone's
+inline constexpr int stonediameter = 25;   // pixels
+inline constexpr int markdiameter = 8;     // continuation mark, pixels
+inline constexpr int outlineradius = 185;  // white stone's outline, twips
+inline constexpr int outlinedrop = 5;      // the outline's centre lies 5 twips below the stone's
 
 // Colours as 0xRRGGBB.
 inline constexpr std::uint32_t background = 0xFFDF02;  // (255, 223, 2)
@@ -35,7 +35,9 @@ inline constexpr std::uint32_t white = 0xFFFFFF;
 inline constexpr std::uint32_t markcolour = 0x0020FD;  // (0, 32, 253)
 inline constexpr std::uint32_t highlight = 0xFF0000;   // XORed into the last stone's number colour
 
-inline constexpr int centreof(int cell) { return centretwips + celltwips * cell; }
+inline constexpr int centreof(int cell) {
+    return centretwips + celltwips * cell;
+}
 
 // The board cell (0..14) under a pointer coordinate in twips, or -1 off the board. The offset
 // from the near edge is rounded to a whole twip, a half going to the even neighbour, and divided

@@ -96,8 +96,10 @@ void Surface::fillring(double cx, double cy, double inner, double outer, std::ui
         range(inner2, holefirst, holelast);
         // range() includes centres exactly at the inner radius; those belong to the ring.
         const double span = std::sqrt(inner2);
-        if (std::abs(holefirst + 0.5 - cx) >= span) ++holefirst;
-        if (std::abs(holelast + 0.5 - cx) >= span) --holelast;
+        if (std::abs(holefirst + 0.5 - cx) >= span)
+            ++holefirst;
+        if (std::abs(holelast + 0.5 - cx) >= span)
+            --holelast;
         fill(first, std::min(last, holefirst - 1));
         fill(std::max(first, holelast + 1), last);
     }

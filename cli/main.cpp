@@ -60,8 +60,7 @@ int runimport(const std::string& source, const std::string& file) {
     library::TreeBuilder builder;
     if (auto fault = library::parsetext(text, builder)) {
         std::cerr << "opening-book: " << (source == "-" ? std::string("standard input") : source)
-                  << ", line " << fault->line << ": " << fault->reason
-                  << "; nothing was written\n";
+                  << ", line " << fault->line << ": " << fault->reason << "; nothing was written\n";
         return 1;
     }
     core::EditorState state;

@@ -5,9 +5,13 @@ namespace core {
 EditorState::EditorState(ScoreDisplay* display)
     : movelist(std::make_unique<movenode[]>(maxnodes)), display_(display) {}
 
-void EditorState::addmovelist(int value) { enter(value, true); }
+void EditorState::addmovelist(int value) {
+    enter(value, true);
+}
 
-void EditorState::addmovelistex(int value) { enter(value, false); }
+void EditorState::addmovelistex(int value) {
+    enter(value, false);
+}
 
 // Every occupied slot is searched, holes left by delmovelist included, so a move is always found
 // wherever it sits and no second node for the same cell is ever made. A new child takes the

@@ -77,10 +77,11 @@ public:
     std::int32_t curnode = 0;
     std::int32_t nodecount = 1;  // records in use, the root included; also the next free one
 
-    std::array<std::array<std::uint8_t, boardsize>, boardsize> board{};  // board[x][y]: 0 or stone number
+    std::array<std::array<std::uint8_t, boardsize>, boardsize>
+        board{};                                     // board[x][y]: 0 or stone number
     std::array<histentry, maxmoves + 1> movehist{};  // entry k: stone k, 1..225 (entry 0 unused)
-    std::int16_t moveno = 1;  // number of the next stone, 1..226
-    std::int16_t curx = 0;    // board cell under the pointer, -1 when off the board
+    std::int16_t moveno = 1;                         // number of the next stone, 1..226
+    std::int16_t curx = 0;  // board cell under the pointer, -1 when off the board
     std::int16_t cury = 0;
     textbox textrect{};  // scratch rectangle of the board drawing
 

@@ -34,21 +34,31 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const Lines before = linesof(*state);
     const int nodesbefore = state->nodecount;
     if (const auto fault = library::parsebook(plain, *builder)) {
-        if (fault->position < 1 || fault->position > size) broken("fault position outside the file");
-        if (state->nodecount != nodesbefore || linesof(*state) != before) broken("refused load changed the tree");
-        if (library::describe(*fault).empty()) broken("fault without words");
+        if (fault->position < 1 || fault->position > size)
+            broken("fault position outside the file");
+        if (state->nodecount != nodesbefore || linesof(*state) != before)
+            broken("refused load changed the tree");
+        if (library::describe(*fault).empty())
+            broken("fault without words");
         return 0;
     }
     builder->install(*state);
-    if (const std::string wrong = testsupport::checktree(*state); !wrong.empty()) broken(wrong.c_str());
-    if (state->moveno != 1 || state->curnode != 0) broken("load left a position");
+    if (const std::string wrong = testsupport::checktree(*state); !wrong.empty())
+        broken(wrong.c_str());
+    if (state->moveno != 1 || state->curnode != 0)
+        broken("load left a position");
 
     const std::vector<std::uint8_t> saved = library::writebook(*state);
-    if (saved.size() < 4 || saved.size() % 2 != 0) broken("saved book of a bad length");
-    if (library::parsebook(saved, *builder)) broken("a saved book was refused");
+    if (saved.size() < 4 || saved.size() % 2 != 0)
+        broken("saved book of a bad length");
+    if (library::parsebook(saved, *builder))
+        broken("a saved book was refused");
     builder->install(*again);
-    if (linesof(*again) != linesof(*state)) broken("save and load changed the lines");
-    if (again->nodecount != state->nodecount) broken("save and load changed the node count");
-    if (library::writebook(*again) != saved) broken("a second save wrote other bytes");
+    if (linesof(*again) != linesof(*state))
+        broken("save and load changed the lines");
+    if (again->nodecount != state->nodecount)
+        broken("save and load changed the node count");
+    if (library::writebook(*again) != saved)
+        broken("a second save wrote other bytes");
     return 0;
 }

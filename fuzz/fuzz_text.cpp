@@ -40,16 +40,22 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::string_view text(reinterpret_cast<const char*>(data), size);
     if (const auto fault = library::parsetext(text, *builder)) {
         const auto rows = static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n')) + 1;
-        if (fault->line < 1 || fault->line > rows) broken("fault on a row the text does not have");
-        if (fault->reason.empty()) broken("fault without words");
+        if (fault->line < 1 || fault->line > rows)
+            broken("fault on a row the text does not have");
+        if (fault->reason.empty())
+            broken("fault without words");
         return 0;
     }
     builder->install(*state);
-    if (const std::string wrong = testsupport::checktree(*state); !wrong.empty()) broken(wrong.c_str());
+    if (const std::string wrong = testsupport::checktree(*state); !wrong.empty())
+        broken(wrong.c_str());
     const std::string first = dump(*state);
-    if (library::parsetext(first, *builder)) broken("a dump was refused");
+    if (library::parsetext(first, *builder))
+        broken("a dump was refused");
     builder->install(*again);
-    if (dump(*again) != first) broken("dump and import changed the book");
-    if (again->nodecount != state->nodecount) broken("dump and import changed the node count");
+    if (dump(*again) != first)
+        broken("dump and import changed the book");
+    if (again->nodecount != state->nodecount)
+        broken("dump and import changed the node count");
     return 0;
 }

@@ -161,12 +161,10 @@ Outcome readorcreate(const std::filesystem::path& source, Bytes& out) {
 std::string describe(const Failure& failure) {
     const std::string name = "\"" + failure.file.string() + "\"";
     switch (failure.kind) {
-    case Failure::Kind::damaged:
-        return name + " is damaged: " + describe(failure.fault);
+    case Failure::Kind::damaged: return name + " is damaged: " + describe(failure.fault);
     case Failure::Kind::internal:
         return "the tree cannot be written to " + name + ": a line is deeper than a board holds";
-    case Failure::Kind::file:
-        break;
+    case Failure::Kind::file: break;
     }
     std::string verb;
     switch (failure.action) {

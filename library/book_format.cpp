@@ -85,8 +85,7 @@ std::string describe(const BookFault& fault) {
         where += ")";
     }
     switch (fault.kind) {
-    case BookFault::Kind::onebyte:
-        return where + ": a book file of a single byte is not a book";
+    case BookFault::Kind::onebyte: return where + ": a book file of a single byte is not a book";
     case BookFault::Kind::countabove225:
         return where + ": the record counts " + std::to_string(fault.value) +
                " moves, more than the 225 a board holds";
@@ -216,8 +215,8 @@ void TreeBuilder::install(core::EditorState& state) const {
     const std::size_t count = nodes_.size();
     // Records beyond the new tree that the old one used go back to all zero; the records of the
     // new tree get every field, so every child slot of every record is clean afterwards.
-    const std::size_t oldend =
-        std::min(static_cast<std::size_t>(state.nodecount) + 1, static_cast<std::size_t>(core::maxnodes));
+    const std::size_t oldend = std::min(static_cast<std::size_t>(state.nodecount) + 1,
+                                        static_cast<std::size_t>(core::maxnodes));
     for (std::size_t i = count; i < oldend; ++i) {
         core::movenode& record = state.movelist[i];
         record.x = record.y = record.score = 0;
@@ -329,8 +328,7 @@ std::optional<BookFault> parsebook(std::span<const std::uint8_t> plain, TreeBuil
             }
             const std::uint8_t score = plain[p + static_cast<std::size_t>(i) - 1];
             switch (builder.entermove(packed, score)) {
-            case TreeBuilder::Status::ok:
-                break;
+            case TreeBuilder::Status::ok: break;
             case TreeBuilder::Status::samecell:
                 return BookFault{Kind::samecell, pointpos, record, i, packed};
             case TreeBuilder::Status::toomanycontinuations:
@@ -364,7 +362,8 @@ std::optional<BookFault> loadbook(std::span<const std::uint8_t> plain, core::Edi
 // costs address space only: pages are taken as they are written.
 Bytes writebook(const core::EditorState& state) {
     const std::size_t bound =
-        static_cast<std::size_t>(std::clamp(state.nodecount, 1, core::maxnodes)) * (core::maxmoves + 1);
+        static_cast<std::size_t>(std::clamp(state.nodecount, 1, core::maxnodes)) *
+        (core::maxmoves + 1);
     Bytes plain;
     plain.reserve(2 * bound + 2);
     Bytes moves;

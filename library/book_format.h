@@ -116,7 +116,7 @@ private:
         std::int32_t first = 0;  // first child, 0 when none
         std::int32_t last = 0;   // last child
         std::int32_t sibling = 0;
-        std::uint8_t cell = 0;   // packed point
+        std::uint8_t cell = 0;  // packed point
         std::uint8_t score = 0;
         std::uint8_t children = 0;
     };
@@ -130,8 +130,8 @@ private:
     std::array<std::int32_t, core::maxmoves + 1> path_{};  // node at each depth of the line
     std::array<std::uint8_t, core::maxmoves + 1> pathcell_{};
     std::array<std::uint8_t, cellcount> onpath_{};  // depth at which a cell is used, 0 if not
-    int depth_ = 0;       // moves of the line so far
-    int previous_ = 0;    // length of the previous line, whose path the current one may follow
+    int depth_ = 0;                                 // moves of the line so far
+    int previous_ = 0;  // length of the previous line, whose path the current one may follow
     bool following_ = false;
 };
 
@@ -157,8 +157,7 @@ struct LineView {
 // of every node in slot order, every child of the root and all child slots included. A tree whose
 // root has no child is one line of no move. Returns false only for a tree deeper than a board
 // holds, which the tree procedures cannot build.
-template <class Fn>
-bool walklines(const core::EditorState& state, Fn&& fn);
+template <class Fn> bool walklines(const core::EditorState& state, Fn&& fn);
 
 // The plain book of the tree, filler bytes included: what a save writes before scrambling.
 // Empty when the tree cannot be walked (see walklines).
@@ -190,8 +189,7 @@ inline int nextchild(const core::movenode& node, int from) {
 }
 }  // namespace detail
 
-template <class Fn>
-bool walklines(const core::EditorState& state, Fn&& fn) {
+template <class Fn> bool walklines(const core::EditorState& state, Fn&& fn) {
     std::array<Move, core::maxmoves> moves{};
     std::array<std::uint8_t, core::maxmoves> points{};
     std::array<std::uint8_t, core::maxmoves> scores{};

@@ -4,8 +4,12 @@ namespace library {
 
 namespace {
 
-bool isblank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\v' || c == '\f'; }
-bool isdigit(char c) { return c >= '0' && c <= '9'; }
+bool isblank(char c) {
+    return c == ' ' || c == '\t' || c == '\r' || c == '\v' || c == '\f';
+}
+bool isdigit(char c) {
+    return c >= '0' && c <= '9';
+}
 
 // Digits only, no sign; at most maxdigits of them; the value into out.
 bool readnumber(std::string_view digits, std::size_t maxdigits, int& out) {
@@ -105,8 +109,7 @@ std::optional<TextFault> parsetext(std::string_view text, TreeBuilder& builder) 
                 return TextFault{row, "more than 225 moves in one line"};
             }
             switch (builder.entermove(move.packed, move.score)) {
-            case TreeBuilder::Status::ok:
-                break;
+            case TreeBuilder::Status::ok: break;
             case TreeBuilder::Status::samecell:
                 return TextFault{row, "cell " + std::string(token.substr(0, token.find(':'))) +
                                           " is used twice in the line"};

@@ -27,7 +27,8 @@ int main(int argc, char** argv) {
             file = arg;
         }
     }
-    if (nodes < 1 || nodes > core::maxnodes || file.empty() || (shape != "deep" && shape != "random")) {
+    if (nodes < 1 || nodes > core::maxnodes || file.empty() ||
+        (shape != "deep" && shape != "random")) {
         std::fprintf(stderr, "usage: book-generator [--shape deep|random] [--seed N] NODES FILE\n");
         return 2;
     }

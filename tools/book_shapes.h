@@ -32,7 +32,7 @@ inline void deepbook(core::EditorState& state, int nodes, unsigned seed) {
 
     struct Frame {
         std::int32_t node;
-        int next;      // index into order of the next cell to try
+        int next;  // index into order of the next cell to try
         int children;
     };
     std::array<bool, 225> used{};
@@ -58,7 +58,7 @@ inline void deepbook(core::EditorState& state, int nodes, unsigned seed) {
         state.curnode = f.node;
         state.moveno = static_cast<std::int16_t>(depth);
         state.movehist[static_cast<std::size_t>(depth)] = {static_cast<std::uint8_t>(cell % 15),
-                                                            static_cast<std::uint8_t>(cell / 15)};
+                                                           static_cast<std::uint8_t>(cell / 15)};
         state.addmovelistex(static_cast<int>(rng() % 101));
         used[static_cast<std::size_t>(cell)] = true;
         cellofdepth.push_back(cell);
@@ -78,7 +78,8 @@ inline void randombook(core::EditorState& state, int nodes, unsigned seed, int m
         std::vector<std::uint8_t> line;
         if (!lines.empty() && rng() % 8 != 0) {
             const auto& base = lines[rng() % lines.size()];
-            line.assign(base.begin(), base.begin() + static_cast<std::ptrdiff_t>(rng() % (base.size() + 1)));
+            line.assign(base.begin(),
+                        base.begin() + static_cast<std::ptrdiff_t>(rng() % (base.size() + 1)));
         }
         std::array<bool, 225> used{};
         for (const auto c : line) {

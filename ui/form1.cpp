@@ -128,9 +128,13 @@ void Form1::showstarted() {
     Command1->setFocus();
 }
 
-void Form1::setBarValue(int value) { HScroll1->setValue(value); }
+void Form1::setBarValue(int value) {
+    HScroll1->setValue(value);
+}
 
-void Form1::setText(const std::string& text) { Text1->setText(QString::fromStdString(text)); }
+void Form1::setText(const std::string& text) {
+    Text1->setText(QString::fromStdString(text));
+}
 
 // Brings the typed number into 0..100 and copies it, rounded, to the bar. Setting the text runs
 // this reaction again, nested, before the next step; so every step reads the text afresh.
@@ -144,14 +148,18 @@ void Form1::Text1_Change() {
     HScroll1->setValue(roundhalfeven(textvalue(Text1->text())));
 }
 
-void Form1::HScroll1_Change() { Text1->setText(QString::number(HScroll1->value())); }
+void Form1::HScroll1_Change() {
+    Text1->setText(QString::number(HScroll1->value()));
+}
 
 void Form1::Command5_Click() {
     state_->movelist[static_cast<std::size_t>(state_->curnode)].score =
         static_cast<std::uint8_t>(HScroll1->value());
 }
 
-void Form1::Command7_Click() { pressed(board_.deletepressed()); }
+void Form1::Command7_Click() {
+    pressed(board_.deletepressed());
+}
 
 void Form1::Command1_Click() {
     if (loadlib()) {
@@ -160,9 +168,13 @@ void Form1::Command1_Click() {
     }
 }
 
-void Form1::Command2_Click() { savelib(); }
+void Form1::Command2_Click() {
+    savelib();
+}
 
-void Form1::Command3_Click() { close(); }
+void Form1::Command3_Click() {
+    close();
+}
 
 bool Form1::loadlib() {
     if (const auto failure = library::loadlib(*state_)) {
@@ -180,18 +192,13 @@ void Form1::savelib() {
 
 void Form1::pressed(board::Press press) {
     switch (press) {
-    case board::Press::ignored:
-        return;
+    case board::Press::ignored: return;
     case board::Press::nochildslot:
-    case board::Press::norecord:
-        message(noroom(press), QMessageBox::Information);
-        return;
+    case board::Press::norecord: message(noroom(press), QMessageBox::Information); return;
     case board::Press::redrawn:
     case board::Press::placed:
     case board::Press::takenback:
-    case board::Press::deleted:
-        update();
-        return;
+    case board::Press::deleted: update(); return;
     }
 }
 

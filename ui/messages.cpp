@@ -12,24 +12,21 @@ QString fault(const library::BookFault& f) {
     using Kind = library::BookFault::Kind;
     QString where = QStringLiteral("第 %1 字节").arg(f.position);
     if (f.record != 0) {
-        where += f.move != 0 ? QStringLiteral("（第 %1 条记录，第 %2 手）").arg(f.record).arg(f.move)
-                             : QStringLiteral("（第 %1 条记录）").arg(f.record);
+        where += f.move != 0
+                     ? QStringLiteral("（第 %1 条记录，第 %2 手）").arg(f.record).arg(f.move)
+                     : QStringLiteral("（第 %1 条记录）").arg(f.record);
     }
     switch (f.kind) {
-    case Kind::onebyte:
-        return QStringLiteral("文件只有 1 个字节，不是定式库");
+    case Kind::onebyte: return QStringLiteral("文件只有 1 个字节，不是定式库");
     case Kind::countabove225:
         return where + QStringLiteral("：记录的着法数为 %1，超过棋盘能容纳的 225 手").arg(f.value);
-    case Kind::badpoint:
-        return where + QStringLiteral("：坐标值 %1 不是棋盘上的点").arg(f.value);
+    case Kind::badpoint: return where + QStringLiteral("：坐标值 %1 不是棋盘上的点").arg(f.value);
     case Kind::runsintofiller:
         return where + QStringLiteral("：这条 %1 手的记录超出了文件的范围").arg(f.value);
-    case Kind::samecell:
-        return where + QStringLiteral("：同一条线路在一个点上落了两次子");
+    case Kind::samecell: return where + QStringLiteral("：同一条线路在一个点上落了两次子");
     case Kind::toomanycontinuations:
         return where + QStringLiteral("：一个局面的后续着法超过 100 个");
-    case Kind::toomanyrecords:
-        return where + QStringLiteral("：定式库需要超过 30000 个节点");
+    case Kind::toomanyrecords: return where + QStringLiteral("：定式库需要超过 30000 个节点");
     }
     return where;
 }
@@ -55,8 +52,7 @@ QString cause(const library::Failure& failure) {
         return QStringLiteral("文件%1已损坏：%2。").arg(quoted(failure.file), fault(failure.fault));
     case library::Failure::Kind::internal:
         return QStringLiteral("定式树中有超过 225 手的线路，无法写入。");
-    case library::Failure::Kind::file:
-        break;
+    case library::Failure::Kind::file: break;
     }
     return QStringLiteral("%1文件%2：%3。")
         .arg(action(failure.action), quoted(failure.file),
@@ -65,7 +61,9 @@ QString cause(const library::Failure& failure) {
 
 }  // namespace
 
-QString apptitle() { return QStringLiteral("澜枰定式编辑器"); }
+QString apptitle() {
+    return QStringLiteral("澜枰定式编辑器");
+}
 
 QString loadfailure(const library::Failure& failure) {
     return QStringLiteral("读取澜枰定式库失败。\n%1\n内存中的定式库保持不变。").arg(cause(failure));
@@ -76,7 +74,8 @@ QString savefailure(const library::Failure& failure) {
         return QStringLiteral("定式库已写入“Opening.lib”，但清理临时文件时出错。\n%1")
             .arg(cause(failure));
     }
-    return QStringLiteral("写入澜枰定式库失败。\n%1\n原有的“Opening.lib”保持不变。").arg(cause(failure));
+    return QStringLiteral("写入澜枰定式库失败。\n%1\n原有的“Opening.lib”保持不变。")
+        .arg(cause(failure));
 }
 
 QString noroom(board::Press press) {

@@ -13,7 +13,9 @@ bool isblank(QChar c) {
     return c == u' ' || c == u'\t' || c == u'\n' || c == u'\r' || c == QChar(0x3000);
 }
 
-bool isdigit(QChar c) { return c >= u'0' && c <= u'9'; }
+bool isdigit(QChar c) {
+    return c >= u'0' && c <= u'9';
+}
 
 }  // namespace
 

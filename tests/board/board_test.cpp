@@ -12,7 +12,9 @@
 
 namespace {
 
-constexpr QRgb rgb(std::uint32_t colour) { return 0xFF000000u | colour; }
+constexpr QRgb rgb(std::uint32_t colour) {
+    return 0xFF000000u | colour;
+}
 
 // Ink of one colour inside a pixel box.
 int count(const QImage& image, const QRect& box, QRgb colour) {
@@ -37,8 +39,12 @@ QRect inkbox(const QImage& image, const QRect& area, QRgb colour) {
     return box;
 }
 
-int centre(int cell) { return board::cellpixels * cell + board::firstline; }
-QRect cellbox(int x, int y) { return QRect(centre(x) - 13, centre(y) - 13, 27, 27); }
+int centre(int cell) {
+    return board::cellpixels * cell + board::firstline;
+}
+QRect cellbox(int x, int y) {
+    return QRect(centre(x) - 13, centre(y) - 13, 27, 27);
+}
 
 }  // namespace
 
@@ -67,7 +73,8 @@ private Q_SLOTS:
         state.nodecount = 1;
         state.curnode = 0;
         state.moveno = 1;
-        for (auto& column : state.board) column.fill(0);
+        for (auto& column : state.board)
+            column.fill(0);
         state.movehist.fill({});
         state.curx = state.cury = 0;
         b.refreshscr();
@@ -115,7 +122,8 @@ private Q_SLOTS:
         QCOMPARE(pic.size(), QSize(435, 435));
         std::set<QRgb> colours;
         for (int y = 0; y < 435; ++y)
-            for (int x = 0; x < 435; ++x) colours.insert(pic.pixel(x, y) | 0xFF000000u);
+            for (int x = 0; x < 435; ++x)
+                colours.insert(pic.pixel(x, y) | 0xFF000000u);
         QCOMPARE(colours, (std::set<QRgb>{rgb(board::background), rgb(board::black)}));
 
         const QRgb ink = rgb(board::black);
@@ -204,7 +212,7 @@ private Q_SLOTS:
         QCOMPARE(play(7, 7), board::Press::placed);
         const QRgb black = rgb(board::black), white = rgb(board::white);
         const QRgb cyan = 0xFF00FFFF, red = 0xFFFF0000;
-        QCOMPARE(image().pixel(centre(7) - 9, centre(7) - 8), black);   // inside the disc
+        QCOMPARE(image().pixel(centre(7) - 9, centre(7) - 8), black);  // inside the disc
         QCOMPARE(image().pixel(centre(7) - 10, centre(7) - 9), rgb(board::background));
         QVERIFY(count(image(), cellbox(7, 7), cyan) > 5);  // the last stone's number 1
         QCOMPARE(count(image(), cellbox(7, 7), white), 0);
@@ -212,7 +220,7 @@ private Q_SLOTS:
         QCOMPARE(play(8, 6), board::Press::placed);
         QVERIFY(count(image(), cellbox(7, 7), white) > 5);  // 1 is no longer the last
         QCOMPARE(count(image(), cellbox(7, 7), cyan), 0);
-        QVERIFY(count(image(), cellbox(8, 6), red) > 5);    // 2 is
+        QVERIFY(count(image(), cellbox(8, 6), red) > 5);  // 2 is
         QCOMPARE(image().pixel(centre(8) - 7, centre(6) - 7), white);
         // The outline: black pixels all round, near radius 12 from the disc's centre, in every
         // sector of 15 degrees.
@@ -223,7 +231,9 @@ private Q_SLOTS:
                 const double dx = x - cx, dy = y - cy;
                 const double r = std::hypot(dx, dy);
                 if (image().pixel(x, y) == black && r >= 11.0 && r <= 13.5) {
-                    sectors.insert(static_cast<int>(std::floor((std::atan2(dy, dx) + M_PI) / (M_PI / 12))) % 24);
+                    sectors.insert(
+                        static_cast<int>(std::floor((std::atan2(dy, dx) + M_PI) / (M_PI / 12))) %
+                        24);
                 }
             }
         }
@@ -372,7 +382,8 @@ private Q_SLOTS:
         QCOMPARE(hidpi.image().pixel(2 * (centre(7) - 9), 2 * (centre(7) - 8)), rgb(board::black));
         QCOMPARE(hidpi.image().pixel(2 * (centre(7) - 11), 2 * (centre(7) - 10)),
                  rgb(board::background));
-        QCOMPARE(hidpi.image().pixel(2 * centre(3) + 1, 2 * centre(3) + 1), rgb(board::black));  // star point
+        QCOMPARE(hidpi.image().pixel(2 * centre(3) + 1, 2 * centre(3) + 1),
+                 rgb(board::black));  // star point
     }
 };
 

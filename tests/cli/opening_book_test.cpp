@@ -40,7 +40,9 @@ protected:
         s << f.rdbuf();
         return s.str();
     }
-    void write(const std::string& name, const std::string& text) { std::ofstream(dir / name) << text; }
+    void write(const std::string& name, const std::string& text) {
+        std::ofstream(dir / name) << text;
+    }
 
     TempDir dir;
 };
@@ -50,9 +52,11 @@ TEST_F(OpeningBookTest, ImportDumpCountCheck) {
     write("book.txt", "# two lines\nh8:50 i9:60 j10:70\nH8:99   g9:40\n");
     const Result imported = run("import book.txt");
     ASSERT_EQ(imported.status, 0) << imported.err;
-    EXPECT_EQ(testsupport::entries(dir.path()), (std::vector<std::string>{"Opening.lib", "book.txt"}));
-    EXPECT_EQ(testsupport::readbytes(dir / "Opening.lib"),
-              (std::vector<std::uint8_t>{1, 48, 63, 66, 5, 52, 47, 8, 2, 114, 131, 148, 7, 118, 121, 8}));
+    EXPECT_EQ(testsupport::entries(dir.path()),
+              (std::vector<std::string>{"Opening.lib", "book.txt"}));
+    EXPECT_EQ(
+        testsupport::readbytes(dir / "Opening.lib"),
+        (std::vector<std::uint8_t>{1, 48, 63, 66, 5, 52, 47, 8, 2, 114, 131, 148, 7, 118, 121, 8}));
 
     const Result dumped = run("dump");
     EXPECT_EQ(dumped.status, 0);
@@ -63,7 +67,8 @@ TEST_F(OpeningBookTest, ImportDumpCountCheck) {
     // The dump imports back into the same bytes.
     write("again.txt", dumped.out);
     ASSERT_EQ(run("import again.txt copy.lib").status, 0);
-    EXPECT_EQ(testsupport::readbytes(dir / "copy.lib"), testsupport::readbytes(dir / "Opening.lib"));
+    EXPECT_EQ(testsupport::readbytes(dir / "copy.lib"),
+              testsupport::readbytes(dir / "Opening.lib"));
 }
 
 // Standard input as TEXT; the empty book dumps nothing and counts 1.

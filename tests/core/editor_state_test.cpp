@@ -23,7 +23,7 @@ protected:
     // Plays a stone the way move entry does: history entry, tree, then the next number.
     void play(int x, int y, int value, bool show = true) {
         state.movehist[static_cast<std::size_t>(state.moveno)] = {static_cast<std::uint8_t>(x),
-                                                                 static_cast<std::uint8_t>(y)};
+                                                                  static_cast<std::uint8_t>(y)};
         state.board[x][y] = static_cast<std::uint8_t>(state.moveno);
         if (show) {
             state.addmovelist(value);

@@ -12,8 +12,8 @@
 #include <csignal>
 #include <iostream>
 #include <random>
-#include <thread>
 #include <sys/wait.h>
+#include <thread>
 #include <unistd.h>
 
 namespace {
@@ -125,7 +125,8 @@ TEST(SaveFaults, KilledAtRandomMomentsLeavesOldOrNew) {
             const bool ok = !library::savelib(newtree, lib);
             ::_exit(ok ? 0 : 3);
         }
-        const auto delay = std::chrono::microseconds(rng() % static_cast<unsigned>(took.count() * 3 / 2 + 200));
+        const auto delay =
+            std::chrono::microseconds(rng() % static_cast<unsigned>(took.count() * 3 / 2 + 200));
         std::this_thread::sleep_for(delay);
         ::kill(child, SIGKILL);
         int status = 0;

@@ -19,8 +19,8 @@ TEST(PackedPoint, KnownCellsAndRoundTrip) {
     struct Case {
         int x, y, packed;
     };
-    for (const Case c : {Case{0, 14, 0}, Case{14, 14, 14}, Case{0, 13, 15}, Case{7, 7, 112},
-                         Case{14, 0, 224}}) {
+    for (const Case c :
+         {Case{0, 14, 0}, Case{14, 14, 14}, Case{0, 13, 15}, Case{7, 7, 112}, Case{14, 0, 224}}) {
         EXPECT_EQ(library::packpoint(c.x, c.y), c.packed) << c.x << "," << c.y;
     }
     for (int p = 0; p < 225; ++p) {
@@ -37,8 +37,14 @@ TEST(Scramble, KeyTables) {
         std::vector<std::uint8_t> keys;
     };
     const std::vector<Case> cases = {
-        {{}}, {{1, 1}}, {{1, 0, 1}}, {{1, 2, 1, 2}}, {{1, 2, 3, 1, 2, 0, 3}},
-        {{1, 2, 3, 4, 1, 2, 3, 4}}, {{1, 2, 3, 4, 1, 2, 3, 0, 4}}, {{0}},
+        {{}},
+        {{1, 1}},
+        {{1, 0, 1}},
+        {{1, 2, 1, 2}},
+        {{1, 2, 3, 1, 2, 0, 3}},
+        {{1, 2, 3, 4, 1, 2, 3, 4}},
+        {{1, 2, 3, 4, 1, 2, 3, 0, 4}},
+        {{0}},
     };
     for (const Case& c : cases) {
         Bytes bytes(c.keys.size(), 0);
@@ -74,7 +80,9 @@ TEST(Scramble, AgreesWithKeyFormulaAndUndoesItself) {
     }
 }
 
-Line line(std::initializer_list<Move> moves) { return Line(moves); }
+Line line(std::initializer_list<Move> moves) {
+    return Line(moves);
+}
 
 // The one-line book: the centre with 50, then (8, 6) with 60.
 TEST(WriteBook, OneLineExampleByteForByte) {
@@ -95,7 +103,8 @@ TEST(WriteBook, EmptyTreeIsOneEmptyRecord) {
     const std::uint8_t f = library::fillerbyte;
     EXPECT_EQ(plain, (Bytes{0, f, 0, f}));
     library::scramble(plain);
-    EXPECT_EQ(plain, (Bytes{1, static_cast<std::uint8_t>(f ^ 2), 1, static_cast<std::uint8_t>(f ^ 2)}));
+    EXPECT_EQ(plain,
+              (Bytes{1, static_cast<std::uint8_t>(f ^ 2), 1, static_cast<std::uint8_t>(f ^ 2)}));
 }
 
 // One record per leaf, depth first, children in slot order; the slot order decides which line
@@ -127,8 +136,9 @@ TEST(WriteBook, AllRootChildrenAndAllSlotsAreWritten) {
     std::vector<Line> expected;
     for (int i = 0; i < 60; ++i) {  // 60 continuations of the centre, in cells 0..59
         const auto c = library::unpackpoint(static_cast<std::uint8_t>(i));
-        expected.push_back(line({{7, 7, 50}, {static_cast<std::uint8_t>(c.x), static_cast<std::uint8_t>(c.y),
-                                              static_cast<std::uint8_t>(i)}}));
+        expected.push_back(line({{7, 7, 50},
+                                 {static_cast<std::uint8_t>(c.x), static_cast<std::uint8_t>(c.y),
+                                  static_cast<std::uint8_t>(i)}}));
     }
     expected.push_back(line({{3, 3, 20}}));
     expected.push_back(line({{11, 11, 30}, {3, 11, 31}}));
@@ -150,10 +160,9 @@ TEST(LoadBook, MergesLinesAndKeepsFirstScores) {
     core::EditorState state;
     const Bytes plain = testsupport::plainbook({
         line({{7, 7, 50}, {8, 6, 60}}),
-        line({{7, 7, 99}, {8, 6, 98}}),  // same line, other scores: ignored
-        line({}),                        // count 0: adds nothing
-        line({{7, 7, 1}, {6, 6, 40}}),
-        line({{7, 7, 1}}),               // a beginning of lines already read
+        line({{7, 7, 99}, {8, 6, 98}}),                    // same line, other scores: ignored
+        line({}),                                          // count 0: adds nothing
+        line({{7, 7, 1}, {6, 6, 40}}), line({{7, 7, 1}}),  // a beginning of lines already read
     });
     ASSERT_FALSE(library::loadbook(plain, state));
     EXPECT_EQ(state.nodecount, 4);
@@ -234,7 +243,9 @@ TEST(LoadBook, ClearsEverySlotOfReleasedRecords) {
     core::EditorState state;
     for (int i = 0; i < 80; ++i) {
         const auto c = library::unpackpoint(static_cast<std::uint8_t>(i == 7 ? 224 : i));
-        testsupport::enterline(state, line({{7, 0, 1}, {static_cast<std::uint8_t>(c.x), static_cast<std::uint8_t>(c.y), 2}}));
+        testsupport::enterline(
+            state,
+            line({{7, 0, 1}, {static_cast<std::uint8_t>(c.x), static_cast<std::uint8_t>(c.y), 2}}));
     }
     state.board[3][3] = 1;
     state.movehist[1] = {3, 3};
@@ -248,7 +259,8 @@ TEST(LoadBook, ClearsEverySlotOfReleasedRecords) {
         const auto& r = state.movelist[static_cast<std::size_t>(i)];
         const int expectedfirst = i == 0 ? 1 : 0;
         ASSERT_EQ(r.next[0], expectedfirst) << i;
-        ASSERT_TRUE(std::all_of(r.next.begin() + 1, r.next.end(), [](int k) { return k == 0; })) << i;
+        ASSERT_TRUE(std::all_of(r.next.begin() + 1, r.next.end(), [](int k) { return k == 0; }))
+            << i;
         if (i >= 2) {
             ASSERT_EQ(r.x + r.y + r.score + r.parent, 0) << i;
         }
@@ -307,8 +319,8 @@ TEST(LoadBook, DamagedBooksAreRefusedWithTheStateUntouched) {
     {
         // The second record follows the first one's two moves, then puts a stone on the centre,
         // which the shared part already holds.
-        const Bytes b = testsupport::plainbook({line({{7, 7, 50}, {8, 6, 60}, {9, 5, 1}}),
-                                                line({{7, 7, 50}, {8, 6, 60}, {7, 7, 2}})});
+        const Bytes b = testsupport::plainbook(
+            {line({{7, 7, 50}, {8, 6, 60}, {9, 5, 1}}), line({{7, 7, 50}, {8, 6, 60}, {7, 7, 2}})});
         // N = 9; the second record's count is at N + 5, its third move at N + 8
         cases.push_back({"same cell as a shared move", b, Kind::samecell, 17});
     }
@@ -325,9 +337,11 @@ TEST(LoadBook, DamagedBooksAreRefusedWithTheStateUntouched) {
     {
         std::vector<Line> lines;  // 101 continuations of the centre
         for (int p = 0; p <= 101; ++p) {
-            if (p == 112) continue;
+            if (p == 112)
+                continue;
             const auto c = library::unpackpoint(static_cast<std::uint8_t>(p));
-            lines.push_back(line({{7, 7, 1}, {static_cast<std::uint8_t>(c.x), static_cast<std::uint8_t>(c.y), 2}}));
+            lines.push_back(line(
+                {{7, 7, 1}, {static_cast<std::uint8_t>(c.x), static_cast<std::uint8_t>(c.y), 2}}));
         }
         const Bytes b = testsupport::plainbook(lines);
         const std::size_t n = b.size() / 2;
@@ -376,7 +390,8 @@ TEST(LoadBook, TablesCanBeFilledToTheLast) {
     std::vector<Line> lines;
     for (int p = 0; p < 100; ++p) {
         const auto c = library::unpackpoint(static_cast<std::uint8_t>(p));
-        lines.push_back(line({{static_cast<std::uint8_t>(c.x), static_cast<std::uint8_t>(c.y), 1}}));
+        lines.push_back(
+            line({{static_cast<std::uint8_t>(c.x), static_cast<std::uint8_t>(c.y), 1}}));
     }
     ASSERT_FALSE(library::loadbook(testsupport::plainbook(lines), state));
     EXPECT_EQ(state.nodecount, 101);

@@ -36,12 +36,15 @@ TEST(BookText, RefusesMalformedRows) {
     };
     std::string longline;
     for (int p = 0; p < 226; ++p) {
-        longline += std::string(1, static_cast<char>('a' + p % 15)) + std::to_string(1 + (p / 15) % 15) + ":1 ";
+        longline += std::string(1, static_cast<char>('a' + p % 15)) +
+                    std::to_string(1 + (p / 15) % 15) + ":1 ";
     }
     std::string wide;  // 101 continuations of h8
     for (int p = 0; p < 102; ++p) {
-        if (p == 112) continue;
-        wide += "h8:1 " + std::string(1, static_cast<char>('a' + p % 15)) + std::to_string(1 + p / 15) + ":1\n";
+        if (p == 112)
+            continue;
+        wide += "h8:1 " + std::string(1, static_cast<char>('a' + p % 15)) +
+                std::to_string(1 + p / 15) + ":1\n";
     }
     const std::vector<Case> cases = {
         {"h8:50\np8:1\n", 2, "bad cell"},
@@ -62,7 +65,8 @@ TEST(BookText, RefusesMalformedRows) {
         const auto fault = library::parsetext(c.text, builder);
         ASSERT_TRUE(fault) << c.text;
         EXPECT_EQ(fault->line, c.line) << c.text;
-        EXPECT_NE(fault->reason.find(c.reason), std::string::npos) << c.text << ": " << fault->reason;
+        EXPECT_NE(fault->reason.find(c.reason), std::string::npos)
+            << c.text << ": " << fault->reason;
     }
 }
 

@@ -41,7 +41,8 @@ inline std::vector<Line> randomlines(std::mt19937& rng, int count, int maxlength
         Line line;
         if (!lines.empty() && rng() % 4 != 0) {
             const Line& base = lines[rng() % lines.size()];
-            line.assign(base.begin(), base.begin() + static_cast<std::ptrdiff_t>(rng() % (base.size() + 1)));
+            line.assign(base.begin(),
+                        base.begin() + static_cast<std::ptrdiff_t>(rng() % (base.size() + 1)));
         }
         const int length = 1 + static_cast<int>(rng() % static_cast<unsigned>(maxlength));
         std::vector<bool> used(225, false);
@@ -49,7 +50,9 @@ inline std::vector<Line> randomlines(std::mt19937& rng, int count, int maxlength
             used[library::packpoint(m.x, m.y)] = true;
         }
         while (static_cast<int>(line.size()) < length) {
-            const int cell = static_cast<int>(rng() % 9) + 15 * static_cast<int>(rng() % 9);  // a corner region: many shared moves
+            const int cell =
+                static_cast<int>(rng() % 9) +
+                15 * static_cast<int>(rng() % 9);  // a corner region: many shared moves
             if (used[static_cast<std::size_t>(cell)]) {
                 continue;
             }
@@ -73,13 +76,16 @@ inline std::vector<Line> countedlines(int nodes) {
     };
     std::vector<Line> lines;
     for (int a = 0; a < 100; ++a) {
-        if (static_cast<int>(lines.size()) == nodes) break;
+        if (static_cast<int>(lines.size()) == nodes)
+            break;
         lines.push_back({move(a, 1)});
         for (int b = 100; b < 110; ++b) {
-            if (static_cast<int>(lines.size()) == nodes) break;
+            if (static_cast<int>(lines.size()) == nodes)
+                break;
             lines.push_back({move(a, 1), move(b, 2)});
             for (int c = 110; c < 140; ++c) {
-                if (static_cast<int>(lines.size()) == nodes) break;
+                if (static_cast<int>(lines.size()) == nodes)
+                    break;
                 lines.push_back({move(a, 1), move(b, 2), move(c, 3)});
             }
         }
@@ -88,7 +94,8 @@ inline std::vector<Line> countedlines(int nodes) {
 }
 
 // The plain book of lines written directly, records in the given order.
-inline std::vector<std::uint8_t> plainbook(const std::vector<Line>& lines, std::uint8_t filler = 0) {
+inline std::vector<std::uint8_t> plainbook(const std::vector<Line>& lines,
+                                           std::uint8_t filler = 0) {
     std::vector<std::uint8_t> scores;
     std::vector<std::uint8_t> moves;
     for (const Line& line : lines) {

@@ -39,7 +39,8 @@ inline std::string checktree(const core::EditorState& state) {
                 continue;
             }
             if (child < 0 || child >= state.nodecount) {
-                return "node " + std::to_string(f.node) + " links " + std::to_string(child) + ", not in use";
+                return "node " + std::to_string(f.node) + " links " + std::to_string(child) +
+                       ", not in use";
             }
             if (seen[static_cast<std::size_t>(child)]) {
                 return "node " + std::to_string(child) + " is reached twice";
@@ -61,7 +62,8 @@ inline std::string checktree(const core::EditorState& state) {
                 return "a line is longer than a board holds";
             }
             for (int d = 1; d <= f.depth; ++d) {
-                const core::movenode& a = state.movelist[static_cast<std::size_t>(path[static_cast<std::size_t>(d)])];
+                const core::movenode& a =
+                    state.movelist[static_cast<std::size_t>(path[static_cast<std::size_t>(d)])];
                 if (a.x == c.x && a.y == c.y) {
                     return "node " + std::to_string(child) + " repeats a cell of its line";
                 }

@@ -30,7 +30,8 @@ struct Box {
 class Recorder : public ui::MessageSink {
 public:
     explicit Recorder(QWidget** window) : window_(window) {}
-    void show(QWidget*, const QString& title, const QString& text, QMessageBox::Icon icon) override {
+    void show(QWidget*, const QString& title, const QString& text,
+              QMessageBox::Icon icon) override {
         boxes.push_back({title, text, icon, *window_ != nullptr && (*window_)->isVisible()});
     }
     std::vector<Box> boxes;
@@ -40,7 +41,8 @@ private:
 };
 
 // A book of lines written the way the editor's save writes it.
-void writebook(const std::filesystem::path& file, const std::vector<std::vector<library::Move>>& lines) {
+void writebook(const std::filesystem::path& file,
+               const std::vector<std::vector<library::Move>>& lines) {
     core::EditorState state;
     for (const auto& line : lines) {
         state.curnode = 0;
@@ -54,7 +56,8 @@ void writebook(const std::filesystem::path& file, const std::vector<std::vector<
 }
 
 QPoint cellpoint(int x, int y) {
-    return QPoint(board::cellpixels * x + board::firstline, board::cellpixels * y + board::firstline);
+    return QPoint(board::cellpixels * x + board::firstline,
+                  board::cellpixels * y + board::firstline);
 }
 
 }  // namespace
@@ -90,8 +93,10 @@ private:
     // Mouse events straight to the window, as the windowing system delivers them: a move, then
     // a press and a release where the pointer is.
     void send(QEvent::Type type, const QPoint& at, Qt::MouseButton button) {
-        const Qt::MouseButtons held = type == QEvent::MouseButtonPress ? Qt::MouseButtons(button) : Qt::NoButton;
-        QMouseEvent event(type, QPointF(at), f().mapToGlobal(QPointF(at)), button, held, Qt::NoModifier);
+        const Qt::MouseButtons held =
+            type == QEvent::MouseButtonPress ? Qt::MouseButtons(button) : Qt::NoButton;
+        QMouseEvent event(type, QPointF(at), f().mapToGlobal(QPointF(at)), button, held,
+                          Qt::NoModifier);
         QApplication::sendEvent(&f(), &event);
     }
     void move(const QPoint& at) { send(QEvent::MouseMove, at, Qt::NoButton); }
@@ -125,12 +130,17 @@ private Q_SLOTS:
         QTest::addColumn<QString>("caption");
         QTest::newRow("Label1") << "Label1" << QRect(436, 14, 49, 17) << QStringLiteral("着法评分");
         QTest::newRow("Text1") << "Text1" << QRect(486, 11, 25, 18) << QStringLiteral("50");
-        QTest::newRow("Command5") << "Command5" << QRect(516, 10, 107, 21) << QStringLiteral("修改当前着法评分");
+        QTest::newRow("Command5") << "Command5" << QRect(516, 10, 107, 21)
+                                  << QStringLiteral("修改当前着法评分");
         QTest::newRow("HScroll1") << "HScroll1" << QRect(436, 36, 187, 19) << QString();
-        QTest::newRow("Command7") << "Command7" << QRect(436, 66, 187, 77) << QStringLiteral("删除当前点");
-        QTest::newRow("Command1") << "Command1" << QRect(436, 158, 187, 79) << QStringLiteral("读取澜枰定式库");
-        QTest::newRow("Command2") << "Command2" << QRect(436, 252, 187, 79) << QStringLiteral("写入澜枰定式库");
-        QTest::newRow("Command3") << "Command3" << QRect(436, 346, 187, 77) << QStringLiteral("退出");
+        QTest::newRow("Command7") << "Command7" << QRect(436, 66, 187, 77)
+                                  << QStringLiteral("删除当前点");
+        QTest::newRow("Command1") << "Command1" << QRect(436, 158, 187, 79)
+                                  << QStringLiteral("读取澜枰定式库");
+        QTest::newRow("Command2") << "Command2" << QRect(436, 252, 187, 79)
+                                  << QStringLiteral("写入澜枰定式库");
+        QTest::newRow("Command3") << "Command3" << QRect(436, 346, 187, 77)
+                                  << QStringLiteral("退出");
     }
     void controls() {
         QFETCH(QString, name);
@@ -144,9 +154,12 @@ private Q_SLOTS:
             {QStringLiteral("Command2"), f().Command2}, {QStringLiteral("Command3"), f().Command3}};
         QWidget* w = widgets.at(name);
         QCOMPARE(w->geometry(), geometry);
-        if (auto* b = qobject_cast<QPushButton*>(w)) QCOMPARE(b->text(), caption);
-        if (auto* l = qobject_cast<QLabel*>(w)) QCOMPARE(l->text(), caption);
-        if (auto* t = qobject_cast<QLineEdit*>(w)) QCOMPARE(t->text(), caption);
+        if (auto* b = qobject_cast<QPushButton*>(w))
+            QCOMPARE(b->text(), caption);
+        if (auto* l = qobject_cast<QLabel*>(w))
+            QCOMPARE(l->text(), caption);
+        if (auto* t = qobject_cast<QLineEdit*>(w))
+            QCOMPARE(t->text(), caption);
         QCOMPARE(w->font().pixelSize(), 12);
         QVERIFY(!w->font().bold());
     }
@@ -161,7 +174,8 @@ private Q_SLOTS:
         QVERIFY(flags & Qt::WindowMinimizeButtonHint);
         QVERIFY(flags & Qt::WindowCloseButtonHint);
         QVERIFY(!(flags & Qt::WindowMaximizeButtonHint));
-        QVERIFY(f().windowTitle().startsWith(QStringLiteral("澜枰定式编辑器v1.0") + QChar(0x3000) + QChar(0x3000)));
+        QVERIFY(f().windowTitle().startsWith(QStringLiteral("澜枰定式编辑器v1.0") + QChar(0x3000) +
+                                             QChar(0x3000)));
         QVERIFY(f().windowTitle().size() > 16);
         QVERIFY(f().windowIcon().availableSizes().contains(QSize(32, 32)));
         QCOMPARE(f().Label1->palette().color(f().Label1->backgroundRole()), QColor(255, 223, 2));
@@ -231,7 +245,8 @@ private Q_SLOTS:
         start(false);
         QCOMPARE(sink.boxes.size(), std::size_t{2});
         QCOMPARE(sink.boxes[0].icon, QMessageBox::Warning);
-        QVERIFY2(sink.boxes[0].text.contains(QStringLiteral("第 7 字节")), qPrintable(sink.boxes[0].text));
+        QVERIFY2(sink.boxes[0].text.contains(QStringLiteral("第 7 字节")),
+                 qPrintable(sink.boxes[0].text));
         QVERIFY(sink.boxes[0].text.contains(QStringLiteral("保持不变")));
         QCOMPARE(sink.boxes[1].text, QStringLiteral("1"));
         QCOMPARE(testsupport::readbytes(lib()), damaged);
@@ -247,7 +262,8 @@ private Q_SLOTS:
         poll.setInterval(20);
         connect(&poll, &QTimer::timeout, this, [&] {
             auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
-            if (box == nullptr) return;
+            if (box == nullptr)
+                return;
             seen = true;
             QCOMPARE(box->text(), QStringLiteral("2"));
             QCOMPARE(box->icon(), QMessageBox::NoIcon);
@@ -272,25 +288,44 @@ private Q_SLOTS:
         QTest::addColumn<QString>("typed");
         QTest::addColumn<QString>("text");
         QTest::addColumn<int>("value");
-        QTest::newRow("lone minus") << 50 << "-" << "0" << 0;
-        QTest::newRow("lone minus, bar at 0") << 0 << "-" << "-" << 0;
-        QTest::newRow("letters") << 50 << "abc" << "0" << 0;
-        QTest::newRow("letters, bar at 0") << 0 << "abc" << "abc" << 0;
-        QTest::newRow("-5") << 50 << "-5" << "0" << 0;
-        QTest::newRow("150") << 50 << "150" << "100" << 100;
-        QTest::newRow("1E2") << 50 << "1E2" << "100" << 100;
-        QTest::newRow("1E2, bar at 100") << 100 << "1E2" << "1E2" << 100;
-        QTest::newRow(".5") << 50 << ".5" << "0" << 0;
-        QTest::newRow("1.5") << 50 << "1.5" << "2" << 2;
-        QTest::newRow("2.5") << 50 << "2.5" << "2" << 2;
-        QTest::newRow("2.5, bar at 2") << 2 << "2.5" << "2.5" << 2;
-        QTest::newRow("007") << 50 << "007" << "7" << 7;
-        QTest::newRow("007, bar at 7") << 7 << "007" << "007" << 7;
-        QTest::newRow("blanks inside") << 50 << "4 2" << "42" << 42;
-        QTest::newRow("stops at a letter") << 50 << "3x9" << "3" << 3;
-        QTest::newRow("0") << 50 << "0" << "0" << 0;
-        QTest::newRow("100") << 50 << "100" << "100" << 100;
-        QTest::newRow("empty") << 50 << "" << "0" << 0;
+        QTest::newRow("lone minus") << 50 << "-"
+                                    << "0" << 0;
+        QTest::newRow("lone minus, bar at 0") << 0 << "-"
+                                              << "-" << 0;
+        QTest::newRow("letters") << 50 << "abc"
+                                 << "0" << 0;
+        QTest::newRow("letters, bar at 0") << 0 << "abc"
+                                           << "abc" << 0;
+        QTest::newRow("-5") << 50 << "-5"
+                            << "0" << 0;
+        QTest::newRow("150") << 50 << "150"
+                             << "100" << 100;
+        QTest::newRow("1E2") << 50 << "1E2"
+                             << "100" << 100;
+        QTest::newRow("1E2, bar at 100") << 100 << "1E2"
+                                         << "1E2" << 100;
+        QTest::newRow(".5") << 50 << ".5"
+                            << "0" << 0;
+        QTest::newRow("1.5") << 50 << "1.5"
+                             << "2" << 2;
+        QTest::newRow("2.5") << 50 << "2.5"
+                             << "2" << 2;
+        QTest::newRow("2.5, bar at 2") << 2 << "2.5"
+                                       << "2.5" << 2;
+        QTest::newRow("007") << 50 << "007"
+                             << "7" << 7;
+        QTest::newRow("007, bar at 7") << 7 << "007"
+                                       << "007" << 7;
+        QTest::newRow("blanks inside") << 50 << "4 2"
+                                       << "42" << 42;
+        QTest::newRow("stops at a letter") << 50 << "3x9"
+                                           << "3" << 3;
+        QTest::newRow("0") << 50 << "0"
+                           << "0" << 0;
+        QTest::newRow("100") << 50 << "100"
+                             << "100" << 100;
+        QTest::newRow("empty") << 50 << ""
+                               << "0" << 0;
     }
     void scoreChains() {
         QFETCH(int, bar);
@@ -461,8 +496,8 @@ private Q_SLOTS:
         QCOMPARE(testsupport::linesof(reread), testsupport::linesof(f().state()));
     }
 
-    // "读取澜枰定式库": a damaged file is refused with a box and the tree and board stay; a good one
-    // replaces them and leaves the empty board with the score controls as they were.
+    // "读取澜枰定式库": a damaged file is refused with a box and the tree and board stay; a good
+    // one replaces them and leaves the empty board with the score controls as they were.
     void loadButton() {
         writebook(lib(), {{{7, 7, 50}, {8, 6, 60}}});
         start();
