@@ -34,17 +34,21 @@ unset QT_QPA_PLATFORM QT_SCALE_FACTOR
 export DBUS_SESSION_BUS_ADDRESS=disabled:
 
 fail() { echo "FAIL: $*"; [ -n "$shots" ] && cp "$work/shot.png" "$shots/e2e-failed.png" 2>/dev/null; exit 1; }
-shot() { sleep 0.4; xwd -root -silent | convert xwd:- "png:$work/shot.png"; }
+shot() { xwd -root -silent | convert xwd:- "png:$work/shot.png"; }
 # colour of the window's pixel (x, y) in the last screenshot, as r,g,b
 pixel() {
     convert "$work/shot.png" -crop "1x1+$((wx + $1))+$((wy + $2))" \
         -format '%[fx:int(255*r+.5)],%[fx:int(255*g+.5)],%[fx:int(255*b+.5)]' info:
 }
-expect() {  # expect X Y COLOUR WHAT
-    local got
-    got=$(pixel "$1" "$2")
-    [ "$got" = "$3" ] || fail "$4: pixel ($1, $2) is $got, expected $3"
-    echo "ok: $4"
+expect() {  # expect X Y COLOUR WHAT: takes screenshots until the pixel shows it (up to 10 s)
+    local got=""
+    for _ in $(seq 50); do
+        shot
+        got=$(pixel "$1" "$2")
+        [ "$got" = "$3" ] && { echo "ok: $4"; return; }
+        sleep 0.2
+    done
+    fail "$4: pixel ($1, $2) is $got, expected $3"
 }
 centre() { echo $((27 * $1 + 15)); }
 clickcell() {  # clickcell X Y BUTTON
@@ -75,25 +79,20 @@ wy=$Y
 echo "window $win at $wx,$wy size ${WIDTH}x$HEIGHT"
 [ "$WIDTH" = 634 ] && [ "$HEIGHT" = 435 ] || fail "window is ${WIDTH}x$HEIGHT"
 
-shot
 expect "$(centre 7)" "$(centre 7)" "$mark" "the book's first move h8 is marked"
 expect 30 30 "$board" "the board colour"
 
 clickcell 7 7 1                                    # h8, black: followed
-shot
 expect "$(( $(centre 7) - 9 ))" "$(( $(centre 7) - 8 ))" "$black" "black stone on h8"
 expect "$(centre 8)" "$(centre 6)" "$mark" "i9 is marked as the book's reply"
 
 clickcell 8 6 1                                    # i9, white: followed
-shot
 expect "$(( $(centre 8) - 7 ))" "$(( $(centre 6) - 7 ))" "$white" "white stone on i9"
 
 clickcell 2 12 3                                   # right click anywhere takes i9 back
-shot
 expect "$(centre 8)" "$(centre 6)" "$mark" "i9 taken back and marked again"
 
 clickcell 6 6 1                                    # g9, white: a new move with the bar's 50
-shot
 expect "$(( $(centre 6) - 7 ))" "$(( $(centre 6) - 7 ))" "$white" "white stone on g9"
 
 # Score 77 for g9: type it into the text box and store it.
@@ -104,11 +103,15 @@ xdotool type --delay 50 77
 sleep 0.2
 xdotool mousemove --window "$win" 569 20 click 1   # 修改当前着法评分
 xdotool mousemove --window "$win" 529 291 click 1  # 写入澜枰定式库
-sleep 0.5
 [ -n "$shots" ] && cp "$work/shot.png" "$shots/e2e-board.png"
 
 expected=$'h8:50 i9:60\nh8:50 g9:77'
-got=$("$tool" dump Opening.lib)
+got=""
+for _ in $(seq 50); do
+    got=$("$tool" dump Opening.lib 2>/dev/null || true)
+    [ "$got" = "$expected" ] && break
+    sleep 0.2
+done
 [ "$got" = "$expected" ] || fail "saved book is '$got'"
 printf '%s\n' "$expected" | "$tool" import - expected.lib
 cmp Opening.lib expected.lib || fail "Opening.lib differs from the expected bytes"
