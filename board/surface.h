@@ -40,10 +40,6 @@ public:
     // a transparent background, in the surface's font and the current text colour.
     void drawtext(const QString& text, const core::textbox& rect);
 
-    void setfont(const QFont& font) {
-        font_ = font;
-        ink_.clear();
-    }
     [[nodiscard]] const QFont& font() const { return font_; }
 
     [[nodiscard]] const QImage& image() const { return image_; }

@@ -102,9 +102,6 @@ public:
         return {pathcell_.data() + 1, static_cast<std::size_t>(depth_)};
     }
 
-    // Records the tree takes, the root included: what nodecount becomes once installed.
-    [[nodiscard]] int nodecount() const { return static_cast<int>(nodes_.size()); }
-
     // Replaces the editor's tree by this one and leaves the empty board: all records that were
     // in use are cleared (every child slot), nodecount, curnode, moveno, board and movehist are
     // reset. curx, cury and the score display are left alone.
