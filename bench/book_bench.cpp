@@ -180,10 +180,14 @@ void BM_WriteBook(benchmark::State& s) {
     });
 }
 
-// The editor's save: the three temporary files and the durable replacement of "Opening.lib".
+// The editor's save: the three temporary files and the durable replacement of "Opening.lib",
+// after the check that the file on disk is the one it wrote last.
 void BM_Savelib(benchmark::State& s) {
     timed(s, nodesof(s), writefloor, [&](Book& b) {
-        if (library::savelib(*b.tree, b.dir / "saved" / "Opening.lib"))
+        static library::Book saver(b.dir / "saved" / "Opening.lib");
+        if (saver.file() != b.dir / "saved" / "Opening.lib")
+            saver = library::Book(b.dir / "saved" / "Opening.lib");
+        if (saver.save(*b.tree))
             std::abort();
     });
 }

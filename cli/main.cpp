@@ -1,39 +1,119 @@
 // opening-book: the opening book as text, for inspecting, checking, diffing and keeping a book
-// in version control.
+// in version control, and for rescuing what can be read of a damaged one.
 
 #include "core/editor_state.h"
 #include "library/book_file.h"
 #include "library/book_text.h"
+#include "library/printable.h"
 
-#include <cstdio>
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <iostream>
-#include <iterator>
-#include <sstream>
+#include <memory>
+#include <new>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
 
 namespace {
 
-constexpr const char* usage =
-    "usage: opening-book COMMAND [ARGS]\n"
-    "\n"
-    "  count [FILE]         print the number of tree nodes the book loads into, root included\n"
-    "  dump [FILE]          print every line of the book, one per row, as moves like h8:50\n"
-    "  check [FILE]         say whether the book is sound; for a damaged one, the fault\n"
-    "  import TEXT [FILE]   write the lines of TEXT (- for standard input) as the book FILE\n"
-    "\n"
-    "FILE defaults to Opening.lib in the working directory. Only import writes a file.\n"
-    "Exit status: 0 success, 1 damaged book, bad text or file error, 2 usage error.\n";
+// The largest text import reads: a dump of the largest book is about 40 MB.
+constexpr std::uint64_t maxtextbytes = std::uint64_t{1} << 30;
+
+// Whether standard input was closed when the program started (it is then /dev/null, so that no
+// file opened later takes its number).
+bool stdinclosed = false;
+
+struct Args {
+    std::vector<std::string> operands;
+    bool force = false;
+};
+
+struct Command {
+    const char* name;
+    const char* synopsis;  // the arguments, as the usage shows them
+    const char* help;      // one line
+    std::size_t minoperands;
+    std::size_t maxoperands;
+    bool takesforce;
+    int (*run)(const Args&);
+};
+
+int runcount(const Args& args);
+int rundump(const Args& args);
+int runcheck(const Args& args);
+int runimport(const Args& args);
+
+constexpr Command commands[] = {
+    {"count", "[FILE]", "print the number of tree nodes the book loads into, root included", 0, 1,
+     false, runcount},
+    {"dump", "[FILE]", "print every line of the book, one per row, as moves like h8:50", 0, 1,
+     false, rundump},
+    {"check", "[FILE]", "say whether the book is sound; for a damaged one, the fault", 0, 1, false,
+     runcheck},
+    {"import", "[--force] TEXT [FILE]",
+     "write the lines of TEXT (- for standard input) as the book FILE", 1, 2, true, runimport},
+};
+
+std::string synopsis(const Command& c) {
+    return std::string(c.name) + " " + c.synopsis;
+}
+
+std::string usage() {
+    std::string text = "usage: opening-book COMMAND [ARGS]\n\n";
+    for (const Command& c : commands) {
+        std::string line = "  " + synopsis(c);
+        line.resize(std::max<std::size_t>(line.size() + 2, 30), ' ');
+        text += line + c.help + "\n";
+    }
+    text += "\n"
+            "FILE defaults to Opening.lib in the working directory. Only import writes a file; it\n"
+            "replaces a sound book, and keeps anything else under a new name first\n"
+            "(FILE.kept-<date>-<time>). A TEXT with no line replaces a book that has lines only\n"
+            "with --force. opening-book COMMAND --help describes one command.\n"
+            "Exit status: 0 success, 1 damaged book, bad text or file error, 2 usage error.\n";
+    return text;
+}
+
+std::string quoted(const std::string& name) {
+    return "\"" + library::printable(name, 200) + "\"";
+}
 
 int usageerror(const std::string& message) {
-    std::cerr << "opening-book: " << message << "\n\n" << usage;
+    std::cerr << "opening-book: " << message << "\n\n" << usage();
     return 2;
 }
 
 int failed(const library::Failure& failure) {
     std::cerr << "opening-book: " << library::describe(failure) << '\n';
     return 1;
+}
+
+// Writes all of text to standard output; a failure (a full disk, a closed pipe) is reported.
+int writeout(std::string_view text) {
+    std::size_t done = 0;
+    while (done < text.size()) {
+        const ssize_t n = ::write(STDOUT_FILENO, text.data() + done, text.size() - done);
+        if (n < 0 && errno == EINTR) {
+            continue;
+        }
+        if (n <= 0) {
+            std::cerr << "opening-book: cannot write standard output: "
+                      << std::strerror(n < 0 ? errno : EIO) << '\n';
+            return 1;
+        }
+        done += static_cast<std::size_t>(n);
+    }
+    return 0;
+}
+
+const std::string& bookof(const Args& args, std::size_t index) {
+    static const std::string defaultbook = library::libname;
+    return args.operands.size() > index ? args.operands[index] : defaultbook;
 }
 
 int countlines(const core::EditorState& state) {
@@ -46,75 +126,176 @@ int countlines(const core::EditorState& state) {
     return lines;
 }
 
-int runimport(const std::string& source, const std::string& file) {
-    std::string text;
-    if (source == "-") {
-        text.assign(std::istreambuf_iterator<char>(std::cin), std::istreambuf_iterator<char>());
-    } else {
-        library::Bytes bytes;
-        if (auto failure = library::readfile(source, bytes)) {
-            return failed(*failure);
-        }
-        text.assign(bytes.begin(), bytes.end());
+// The tables of a tree, or a message when there is no memory for them.
+std::unique_ptr<core::EditorState> newstate() {
+    try {
+        return std::make_unique<core::EditorState>();
+    } catch (const std::bad_alloc&) {
+        std::cerr << "opening-book: not enough memory for the tree\n";
+        return nullptr;
     }
-    library::TreeBuilder builder;
-    if (auto fault = library::parsetext(text, builder)) {
-        std::cerr << "opening-book: " << (source == "-" ? std::string("standard input") : source)
-                  << ", line " << fault->line << ": " << fault->reason << "; nothing was written\n";
+}
+
+// The book FILE read into a new tree, or a message saying why not.
+std::unique_ptr<core::EditorState> readfileoperand(const Args& args) {
+    auto state = newstate();
+    if (state) {
+        if (auto failure = library::readbook(bookof(args, 0), *state)) {
+            failed(*failure);
+            state.reset();
+        }
+    }
+    return state;
+}
+
+int runcount(const Args& args) {
+    const auto state = readfileoperand(args);
+    return state ? writeout(std::to_string(state->nodecount) + "\n") : 1;
+}
+
+int rundump(const Args& args) {
+    const auto state = readfileoperand(args);
+    if (!state) {
         return 1;
     }
-    core::EditorState state;
-    builder.install(state);
-    if (auto failure = library::savelib(state, file)) {
+    std::string out;
+    library::walklines(*state, [&](const library::LineView& line) {
+        if (!line.moves.empty()) {
+            out += library::formatline(line.moves);
+            out += '\n';
+        }
+    });
+    return writeout(out);
+}
+
+int runcheck(const Args& args) {
+    const auto state = readfileoperand(args);
+    return state ? writeout("ok: " + std::to_string(state->nodecount) + " nodes, " +
+                            std::to_string(countlines(*state)) + " lines\n")
+                 : 1;
+}
+
+// Reads TEXT whole: standard input for "-", else the named file (which may be a pipe).
+library::Outcome readtext(const std::string& source, library::Bytes& bytes) {
+    if (source == "-") {
+        if (stdinclosed) {
+            return library::filefailure(library::Failure::Action::read, "standard input", EBADF);
+        }
+        return library::readall(STDIN_FILENO, "standard input", bytes, maxtextbytes);
+    }
+    const int fd = ::open(source.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
+        return library::filefailure(library::Failure::Action::open, source, errno);
+    }
+    auto failure = library::readall(fd, source, bytes, maxtextbytes);
+    ::close(fd);
+    return failure;
+}
+
+// Writes the tree into FILE as the editor's save does; a FILE that is not a sound book is kept
+// first, and the kept name is reported.
+int writebookfile(library::Book& book, const core::EditorState& state) {
+    if (auto failure = book.save(state)) {
         return failed(*failure);
     }
+    if (const auto& kept = book.kept()) {
+        std::cerr << "opening-book: " << quoted(book.file().string())
+                  << " was not a sound book; it was kept as " << quoted(kept->file.string())
+                  << " before the new book was written\n";
+    }
     return 0;
+}
+
+int runimport(const Args& args) {
+    // TEXT first: nothing else may have been opened in standard input's place.
+    const std::string& source = args.operands[0];
+    const std::string& file = bookof(args, 1);
+    library::Bytes bytes;
+    if (auto failure = readtext(source, bytes)) {
+        return failed(*failure);
+    }
+    const std::string name = source == "-" ? std::string("standard input") : quoted(source);
+    library::TreeBuilder builder;
+    const std::string_view text(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+    if (auto fault = library::parsetext(text, builder)) {
+        std::cerr << "opening-book: " << name << ", line " << fault->line << ": " << fault->reason
+                  << "; nothing was written\n";
+        return 1;
+    }
+    library::Book book(file);
+    int nodes = 0;
+    static_cast<void>(book.inspect(&nodes));  // a book that cannot be read is kept by the save
+    if (builder.nodecount() == 1 && nodes > 1 && !args.force) {
+        std::cerr << "opening-book: " << name << " holds no line of moves, and " << quoted(file)
+                  << " holds a book of " << nodes
+                  << " nodes: not replaced (import --force writes the empty book)\n";
+        return 1;
+    }
+    const auto state = newstate();
+    if (!state) {
+        return 1;
+    }
+    builder.install(*state);
+    return writebookfile(book, *state);
+}
+
+// Splits a command's arguments into options and operands and checks them against the table.
+int dispatch(const Command& command, std::span<const std::string> rest) {
+    Args args;
+    bool operandsonly = false;
+    for (const std::string& arg : rest) {
+        if (!operandsonly && arg == "--") {
+            operandsonly = true;
+        } else if (!operandsonly && (arg == "--help" || arg == "-h")) {
+            return writeout("usage: opening-book " + synopsis(command) + "\n\n" + command.help +
+                            "\n");
+        } else if (!operandsonly && arg == "--force" && command.takesforce) {
+            args.force = true;
+        } else if (!operandsonly && arg.size() > 1 && arg.starts_with("-")) {
+            return usageerror(std::string(command.name) + " has no option " + quoted(arg));
+        } else {
+            args.operands.push_back(arg);
+        }
+    }
+    if (args.operands.size() < command.minoperands || args.operands.size() > command.maxoperands) {
+        return usageerror(std::string(command.name) + " takes " + command.synopsis);
+    }
+    return command.run(args);
+}
+
+// A closed standard stream would hand its number to the next file opened, and the program's
+// output or messages would land in that file: each closed one is opened on /dev/null.
+void openstandardstreams() {
+    for (int fd = 0; fd <= 2; ++fd) {
+        if (::fcntl(fd, F_GETFD) == -1 && errno == EBADF) {
+            const int opened = ::open("/dev/null", fd == 0 ? O_RDONLY : O_WRONLY);
+            if (opened >= 0 && opened != fd) {
+                ::dup2(opened, fd);
+                ::close(opened);
+            }
+            if (fd == 0) {
+                stdinclosed = true;
+            }
+        }
+    }
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-    std::vector<std::string> args(argv + 1, argv + argc);
+    openstandardstreams();
+    const std::vector<std::string> args(argv + 1, argv + argc);
     if (args.empty()) {
         return usageerror("no command given");
     }
-    const std::string command = args[0];
-    if (command == "--help" || command == "-h" || command == "help") {
-        std::cout << usage;
-        return 0;
+    const std::string& name = args[0];
+    if (name == "--help" || name == "-h" || name == "help") {
+        return writeout(usage());
     }
-    if (command == "import") {
-        if (args.size() < 2 || args.size() > 3) {
-            return usageerror("import takes TEXT and an optional FILE");
+    for (const Command& command : commands) {
+        if (name == command.name) {
+            return dispatch(command, std::span<const std::string>(args).subspan(1));
         }
-        return runimport(args[1], args.size() == 3 ? args[2] : library::libname);
     }
-    if (command != "count" && command != "dump" && command != "check") {
-        return usageerror("unknown command \"" + command + "\"");
-    }
-    if (args.size() > 2) {
-        return usageerror(command + " takes at most one FILE");
-    }
-    const std::string file = args.size() == 2 ? args[1] : library::libname;
-
-    core::EditorState state;
-    if (auto failure = library::readbook(file, state)) {
-        return failed(*failure);
-    }
-    if (command == "count") {
-        std::cout << state.nodecount << '\n';
-    } else if (command == "dump") {
-        std::string out;
-        library::walklines(state, [&](const library::LineView& line) {
-            if (!line.moves.empty()) {
-                out += library::formatline(line.moves);
-                out += '\n';
-            }
-        });
-        std::cout << out;
-    } else {
-        std::cout << "ok: " << state.nodecount << " nodes, " << countlines(state) << " lines\n";
-    }
-    std::cout.flush();
-    return std::cout ? 0 : 1;
+    return usageerror("unknown command " + quoted(name));
 }

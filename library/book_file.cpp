@@ -5,9 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <algorithm>
-#include <atomic>
-#include <utility>
+#include <new>
 
 namespace library {
 
@@ -15,259 +13,153 @@ namespace {
 
 using Action = Failure::Action;
 
-Failure fileerror(Action action, const std::filesystem::path& file, int err = errno) {
+bool missing(const Outcome& failure) {
+    return failure && failure->kind == Failure::Kind::file && failure->action == Action::open &&
+           failure->error == std::errc::no_such_file_or_directory;
+}
+
+Failure damaged(const std::filesystem::path& file, const BookFault& fault) {
     Failure f;
-    f.kind = Failure::Kind::file;
-    f.action = action;
+    f.kind = Failure::Kind::damaged;
     f.file = file;
-    f.error = std::error_code(err, std::generic_category());
+    f.fault = fault;
     return f;
 }
 
-// Closes a descriptor on every path out of a scope unless released.
-class Descriptor {
-public:
-    explicit Descriptor(int fd) : fd_(fd) {}
-    Descriptor(const Descriptor&) = delete;
-    Descriptor& operator=(const Descriptor&) = delete;
-    ~Descriptor() {
-        if (fd_ >= 0) {
-            ::close(fd_);
-        }
-    }
-    [[nodiscard]] int get() const { return fd_; }
-    int release() { return std::exchange(fd_, -1); }
-
-private:
-    int fd_;
-};
-
-bool writeall(int fd, std::span<const std::uint8_t> bytes) {
-    std::size_t done = 0;
-    while (done < bytes.size()) {
-        const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
-        if (n < 0) {
-            if (errno == EINTR) {
-                continue;
-            }
-            return false;
-        }
-        if (n == 0) {
-            errno = EIO;
-            return false;
-        }
-        done += static_cast<std::size_t>(n);
-    }
-    return true;
-}
-
-std::filesystem::path directoryof(const std::filesystem::path& file) {
-    const std::filesystem::path dir = file.parent_path();
-    return dir.empty() ? std::filesystem::path(".") : dir;
-}
-
-// A name beside target that no other writer uses: hidden, with the process id and a counter.
-std::filesystem::path temporaryname(const std::filesystem::path& target, unsigned attempt) {
-    static std::atomic<unsigned> counter{0};
-    const std::string name = "." + target.filename().string() + "." + std::to_string(::getpid()) +
-                             "." + std::to_string(counter++) + "." + std::to_string(attempt) +
-                             ".tmp";
-    return target.parent_path() / name;
-}
-
-Outcome writescratch(const std::filesystem::path& file, std::span<const std::uint8_t> bytes) {
-    if (::unlink(file.c_str()) != 0 && errno != ENOENT) {
-        return fileerror(Action::remove, file);
-    }
-    Descriptor fd(::open(file.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666));
-    if (fd.get() < 0) {
-        return fileerror(Action::create, file);
-    }
-    if (!writeall(fd.get(), bytes)) {
-        const int err = errno;
-        ::unlink(file.c_str());
-        return fileerror(Action::write, file, err);
-    }
-    if (::close(fd.release()) != 0) {
-        const int err = errno;
-        ::unlink(file.c_str());
-        return fileerror(Action::write, file, err);
-    }
-    return std::nullopt;
-}
-
-Outcome writedurable(const std::filesystem::path& file, std::span<const std::uint8_t> bytes) {
-    // Keep the permissions of the book being replaced.
-    mode_t mode = 0666;
-    struct stat old {};
-    const bool existed = ::stat(file.c_str(), &old) == 0 && S_ISREG(old.st_mode);
-    std::filesystem::path temp;
-    int raw = -1;
-    for (unsigned attempt = 0; attempt < 100 && raw < 0; ++attempt) {
-        temp = temporaryname(file, attempt);
-        raw = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
-        if (raw < 0 && errno != EEXIST) {
-            break;
-        }
-    }
-    if (raw < 0) {
-        return fileerror(Action::create, file);
-    }
-    Descriptor fd(raw);
-    auto fail = [&](Action action) {
-        const int err = errno;
-        ::unlink(temp.c_str());
-        return fileerror(action, file, err);
-    };
-    if (existed && ::fchmod(fd.get(), old.st_mode & 07777) != 0) {
-        return fail(Action::write);
-    }
-    if (!writeall(fd.get(), bytes)) {
-        return fail(Action::write);
-    }
-    if (::fsync(fd.get()) != 0) {
-        return fail(Action::sync);
-    }
-    if (::close(fd.release()) != 0) {
-        return fail(Action::write);
-    }
-    if (::rename(temp.c_str(), file.c_str()) != 0) {
-        return fail(Action::rename);
-    }
-    // The rename itself reaches the disk only with the directory.
-    Descriptor dir(::open(directoryof(file).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-    if (dir.get() >= 0) {
-        ::fsync(dir.get());
-    }
-    return std::nullopt;
-}
-
-// Reads source whole; a missing source is created empty, as loading expects.
-Outcome readorcreate(const std::filesystem::path& source, Bytes& out) {
-    Outcome failure = readfile(source, out);
-    if (!failure || failure->action != Action::open ||
-        failure->error != std::errc::no_such_file_or_directory) {
+// Reads a book's bytes for load, read and inspect: a link that leads nowhere is refused, and
+// the leftovers of killed saves beside the real file are cleared on the way.
+Outcome readbookbytes(const std::filesystem::path& lib, Bytes& bytes, Stamp& stamp) {
+    std::filesystem::path target;
+    if (auto failure = resolvetarget(lib, target)) {
         return failure;
     }
-    Descriptor created(::open(source.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666));
-    if (created.get() < 0) {
-        return fileerror(Action::create, source);
-    }
-    return std::nullopt;
+    removeleftovers(target);
+    return readfile(lib, bytes, &stamp);
 }
 
 }  // namespace
 
-std::string describe(const Failure& failure) {
-    const std::string name = "\"" + failure.file.string() + "\"";
-    switch (failure.kind) {
-    case Failure::Kind::damaged: return name + " is damaged: " + describe(failure.fault);
-    case Failure::Kind::internal:
-        return "the tree cannot be written to " + name + ": a line is deeper than a board holds";
-    case Failure::Kind::file: break;
+Outcome Book::load(core::EditorState& state) {
+    try {
+        Bytes bytes;
+        Stamp stamp;
+        Outcome failure = readbookbytes(lib_, bytes, stamp);
+        if (missing(failure)) {
+            // A missing book is created empty; in a folder where it cannot be, it is still the
+            // empty book, and a save will say why it cannot write it.
+            const int fd = ::open(lib_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+            stamp = Stamp{};
+            if (fd >= 0) {
+                struct stat st {};
+                if (::fstat(fd, &st) == 0) {
+                    stamp.exists = true;
+                    stamp.device = static_cast<std::uint64_t>(st.st_dev);
+                    stamp.inode = static_cast<std::uint64_t>(st.st_ino);
+                    stamp.racy = true;  // an empty file: its digest is cheap to compare
+                    stamp.digest = digest({});
+                }
+                ::close(fd);
+            }
+            failure.reset();
+        }
+        if (failure) {
+            return failure;
+        }
+        scramble(bytes);
+        // The plain book goes to the scratch file where it can; it is read from memory anyway.
+        const std::filesystem::path dec = lib_.parent_path() / decname;
+        static_cast<void>(writefile(dec, bytes, Replace::scratch));
+        TreeBuilder& builder = stagingbuilder();
+        const auto fault = parsebook(bytes, builder);
+        static_cast<void>(removefile(dec));
+        if (fault) {
+            return damaged(lib_, *fault);
+        }
+        builder.install(state);
+        known_ = stamp;
+        return std::nullopt;
+    } catch (const std::bad_alloc&) {
+        return memoryfailure(lib_);
     }
-    std::string verb;
-    switch (failure.action) {
-    case Action::create: verb = "cannot create "; break;
-    case Action::open: verb = "cannot open "; break;
-    case Action::read: verb = "cannot read "; break;
-    case Action::write: verb = "cannot write "; break;
-    case Action::sync: verb = "cannot flush to disk "; break;
-    case Action::rename: verb = "cannot replace "; break;
-    case Action::remove: verb = "cannot delete "; break;
-    }
-    std::string text = verb + name + ": " + failure.error.message();
-    if (failure.committed) {
-        text += " (the book itself was saved)";
-    }
-    return text;
 }
 
-Outcome readfile(const std::filesystem::path& file, Bytes& out) {
-    out.clear();
-    Descriptor fd(::open(file.c_str(), O_RDONLY | O_CLOEXEC));
-    if (fd.get() < 0) {
-        return fileerror(Action::open, file);
+Outcome Book::read(core::EditorState& state) {
+    try {
+        Bytes bytes;
+        Stamp stamp;
+        if (auto failure = readbookbytes(lib_, bytes, stamp)) {
+            return failure;
+        }
+        scramble(bytes);
+        if (auto fault = loadbook(bytes, state)) {
+            return damaged(lib_, *fault);
+        }
+        known_ = stamp;
+        return std::nullopt;
+    } catch (const std::bad_alloc&) {
+        return memoryfailure(lib_);
+    }
+}
+
+Outcome Book::inspect(int* nodes) {
+    try {
+        Bytes bytes;
+        Stamp stamp;
+        Outcome failure = readbookbytes(lib_, bytes, stamp);
+        if (missing(failure)) {
+            known_ = Stamp{};
+            if (nodes != nullptr) {
+                *nodes = 0;
+            }
+            return std::nullopt;
+        }
+        if (failure) {
+            return failure;
+        }
+        scramble(bytes);
+        TreeBuilder& builder = stagingbuilder();
+        if (auto fault = parsebook(bytes, builder)) {
+            return damaged(lib_, *fault);
+        }
+        if (nodes != nullptr) {
+            *nodes = builder.nodecount();
+        }
+        known_ = stamp;
+        return std::nullopt;
+    } catch (const std::bad_alloc&) {
+        return memoryfailure(lib_);
+    }
+}
+
+// Whether the file at target is still the version last read or written: the same identity,
+// size and times settle it unless the stamp was racy; otherwise the bytes decide.
+bool Book::unchanged(const std::filesystem::path& target) const {
+    if (!known_ || !known_->exists) {
+        return false;
     }
     struct stat st {};
-    if (::fstat(fd.get(), &st) != 0) {
-        return fileerror(Action::read, file);
+    if (::stat(target.c_str(), &st) != 0) {
+        return false;
     }
-    if (S_ISDIR(st.st_mode)) {
-        return fileerror(Action::read, file, EISDIR);
+    if (static_cast<std::uint64_t>(st.st_size) != known_->size) {
+        return false;
     }
-    // Straight into the buffer, sized from the file; a file that grows meanwhile is read whole.
-    std::size_t have = 0;
-    out.resize(static_cast<std::size_t>(std::max<off_t>(st.st_size, 0)) + 1);
-    while (true) {
-        if (have == out.size()) {
-            out.resize(out.size() * 2);
-        }
-        const ssize_t n = ::read(fd.get(), out.data() + have, out.size() - have);
-        if (n < 0) {
-            if (errno == EINTR) {
-                continue;
-            }
-            return fileerror(Action::read, file);
-        }
-        if (n == 0) {
-            break;
-        }
-        have += static_cast<std::size_t>(n);
+    if (!known_->racy && static_cast<std::uint64_t>(st.st_dev) == known_->device &&
+        static_cast<std::uint64_t>(st.st_ino) == known_->inode &&
+        static_cast<std::int64_t>(st.st_mtim.tv_sec) * 1'000'000'000 + st.st_mtim.tv_nsec ==
+            known_->mtime &&
+        static_cast<std::int64_t>(st.st_ctim.tv_sec) * 1'000'000'000 + st.st_ctim.tv_nsec ==
+            known_->ctime) {
+        return true;
     }
-    out.resize(have);
-    return std::nullopt;
+    Bytes bytes;
+    return !readfile(target, bytes) && bytes.size() == known_->size &&
+           digest(bytes) == known_->digest;
 }
 
-Outcome writefile(const std::filesystem::path& file, std::span<const std::uint8_t> bytes,
-                  Replace replace) {
-    return replace == Replace::durable ? writedurable(file, bytes) : writescratch(file, bytes);
-}
-
-Outcome removefile(const std::filesystem::path& file) {
-    if (::unlink(file.c_str()) != 0 && errno != ENOENT) {
-        return fileerror(Action::remove, file);
-    }
-    return std::nullopt;
-}
-
-Outcome scramblefile(const std::filesystem::path& source, const std::filesystem::path& target,
-                     Replace replace, Bytes* targetbytes) {
-    Bytes local;
-    Bytes& bytes = targetbytes != nullptr ? *targetbytes : local;
-    if (auto failure = readorcreate(source, bytes)) {
-        return failure;
-    }
-    scramble(bytes);
-    return writefile(target, bytes, replace);
-}
-
-Outcome loadlib(core::EditorState& state, const std::filesystem::path& lib) {
-    const std::filesystem::path dec = lib.parent_path() / decname;
-    Bytes plain;
-    if (auto failure = scramblefile(lib, dec, Replace::scratch, &plain)) {
-        removefile(dec);
-        return failure;
-    }
-    TreeBuilder& builder = stagingbuilder();
-    const auto fault = parsebook(plain, builder);
-    const auto removed = removefile(dec);
-    if (fault) {
-        Failure f;
-        f.kind = Failure::Kind::damaged;
-        f.file = lib;
-        f.fault = *fault;
-        return f;
-    }
-    if (removed) {
-        return removed;
-    }
-    builder.install(state);
-    return std::nullopt;
-}
-
-Outcome savelib(const core::EditorState& state, const std::filesystem::path& lib) {
-    const std::filesystem::path dir = lib.parent_path();
+Outcome Book::save(const core::EditorState& state) {
+    kept_.reset();
+    const std::filesystem::path dir = lib_.parent_path();
     const std::filesystem::path scorehalf = dir / scorehalfname;
     const std::filesystem::path movehalf = dir / movehalfname;
     const std::filesystem::path dec = dir / decname;
@@ -280,53 +172,112 @@ Outcome savelib(const core::EditorState& state, const std::filesystem::path& lib
         }
         return first;
     };
+    try {
+        std::filesystem::path target;
+        if (auto failure = resolvetarget(lib_, target)) {
+            return failure;
+        }
+        removeleftovers(target);
+        struct stat st {};
+        const bool exists = ::stat(target.c_str(), &st) == 0;
+        if (!exists && errno != ENOENT) {
+            return filefailure(Action::open, lib_, errno);
+        }
+        if (exists && !S_ISREG(st.st_mode)) {
+            Failure f;
+            f.kind = Failure::Kind::notafile;
+            f.file = lib_;
+            f.type = filetypeof(st.st_mode);
+            return f;
+        }
+        if (exists && !maywrite(target)) {
+            Failure f;
+            f.kind = Failure::Kind::readonly;
+            f.file = lib_;
+            return f;
+        }
+        // An empty file holds nothing that could be lost.
+        const bool keep = exists && st.st_size > 0 && !unchanged(target);
 
-    Bytes plain = writebook(state);
-    if (plain.empty()) {
-        Failure f;
-        f.kind = Failure::Kind::internal;
-        f.file = lib;
-        return f;
+        Bytes plain = writebook(state);
+        if (plain.empty()) {
+            Failure f;
+            f.kind = Failure::Kind::internal;
+            f.file = lib_;
+            return f;
+        }
+        const std::size_t t = (plain.size() - 2) / 2;
+        const std::span<const std::uint8_t> all(plain);
+        Outcome failure = writefile(scorehalf, all.subspan(0, t), Replace::scratch);
+        if (!failure) {
+            failure = writefile(movehalf, all.subspan(t + 1, t), Replace::scratch);
+        }
+        if (!failure) {
+            failure = writefile(dec, all, Replace::scratch);
+        }
+        Stamp stamp;
+        std::filesystem::path keptfile;
+        if (!failure) {
+            scramble(plain);
+            failure = replacefile(target, plain, keep, &keptfile, &stamp);
+            if (failure && failure->kind == Failure::Kind::file) {
+                failure->file = lib_;
+            }
+        }
+        const Outcome cleaned = cleanup();
+        if (failure) {
+            return failure;
+        }
+        if (!keptfile.empty()) {
+            kept_ = Kept{keptfile, known_ ? Why::changed : Why::neverread};
+        }
+        known_ = stamp;
+        if (cleaned) {
+            Failure f = *cleaned;
+            f.committed = true;
+            return f;
+        }
+        return std::nullopt;
+    } catch (const std::bad_alloc&) {
+        cleanup();
+        return memoryfailure(lib_);
     }
-    const std::size_t t = (plain.size() - 2) / 2;
-    const std::span<const std::uint8_t> all(plain);
-    Outcome failure = writefile(scorehalf, all.subspan(0, t), Replace::scratch);
-    if (!failure) {
-        failure = writefile(movehalf, all.subspan(t + 1, t), Replace::scratch);
+}
+
+Outcome scramblefile(const std::filesystem::path& source, const std::filesystem::path& target,
+                     Replace replace, Bytes* targetbytes) {
+    Bytes local;
+    Bytes& bytes = targetbytes != nullptr ? *targetbytes : local;
+    Outcome failure = readfile(source, bytes);
+    if (missing(failure)) {
+        const int fd = ::open(source.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        if (fd < 0) {
+            return filefailure(Action::create, source, errno);
+        }
+        ::close(fd);
+        failure.reset();
     }
-    if (!failure) {
-        failure = writefile(dec, all, Replace::scratch);
-    }
-    if (!failure) {
-        scramble(plain);
-        failure = writefile(lib, plain, Replace::durable);
-    }
-    const Outcome cleaned = cleanup();
     if (failure) {
         return failure;
     }
-    if (cleaned) {
-        Failure f = *cleaned;
-        f.committed = true;
-        return f;
-    }
-    return std::nullopt;
+    scramble(bytes);
+    return writefile(target, bytes, replace);
+}
+
+Outcome loadlib(core::EditorState& state, const std::filesystem::path& lib) {
+    Book book(lib);
+    return book.load(state);
+}
+
+Outcome savelib(const core::EditorState& state, const std::filesystem::path& lib) {
+    Book book(lib);
+    static_cast<void>(book.inspect());
+    return book.save(state);
 }
 
 Outcome readbook(const std::filesystem::path& file, core::EditorState& state) {
-    Bytes bytes;
-    if (auto failure = readfile(file, bytes)) {
-        return failure;
-    }
-    scramble(bytes);
-    if (auto fault = loadbook(bytes, state)) {
-        Failure f;
-        f.kind = Failure::Kind::damaged;
-        f.file = file;
-        f.fault = *fault;
-        return f;
-    }
-    return std::nullopt;
+    Book book(file);
+    return book.read(state);
 }
 
 }  // namespace library

@@ -8,19 +8,23 @@
 //   changes "Opening.lib" beyond creating it empty when it is missing;
 // - a save either replaces the book completely (written, flushed to disk, renamed over the old
 //   file) or leaves the old file byte for byte;
-// - the temporary files are gone when a load or save returns, whether it succeeded or not;
+// - a save never destroys a file it did not read: when the file on disk is not the book last
+//   read or written (its load was refused, or it was changed since), the file is first kept
+//   under a new name beside it (see kept());
+// - what is not a regular file is refused at once, a book behind a symbolic link is read and
+//   replaced where the link leads, and a file whose permissions forbid writing is not replaced;
+// - the temporary files are gone when a load or save returns, whether it succeeded or not, and
+//   the hidden temporary files of killed saves are removed by the next load or save;
 // - every failure comes back as a Failure that names the file, what was being done and why,
 //   and for a damaged book the fault and its byte position. Nothing here shows or logs anything.
-// Files are read and written whole, never a system call per byte.
 
 #include "core/editor_state.h"
 #include "library/book_format.h"
+#include "library/failure.h"
+#include "library/file_io.h"
 
 #include <filesystem>
 #include <optional>
-#include <span>
-#include <string>
-#include <system_error>
 
 namespace library {
 
@@ -29,39 +33,53 @@ inline constexpr const char* decname = "Opening.dec";
 inline constexpr const char* scorehalfname = "Openin.dec";
 inline constexpr const char* movehalfname = "Openin.de2";
 
-struct Failure {
-    enum class Kind {
-        file,      // the file system refused something; see action and error
-        damaged,   // the book was read but is not a sound book; see fault
-        internal,  // the tree in memory cannot be written (deeper than a board holds)
+// One book file as an editor or a tool works with it: it remembers which version of the file it
+// last read or wrote, so that a save can tell whether what it replaces is that book.
+class Book {
+public:
+    explicit Book(std::filesystem::path lib = libname) : lib_(std::move(lib)) {}
+
+    [[nodiscard]] const std::filesystem::path& file() const { return lib_; }
+
+    // Reads the book into the tree, replacing it, and leaves the empty board. A missing book is
+    // created empty (where the folder allows it) and reads as the empty book. The plain book is
+    // written to "Opening.dec" beside the book's name for the time of the load where it can be;
+    // where it cannot (a read-only folder, a full disk) the load goes on from memory.
+    Outcome load(core::EditorState& state);
+
+    // Reads the book into the tree without creating or changing any file; a missing book is a
+    // failure here.
+    Outcome read(core::EditorState& state);
+
+    // Only looks: a sound book, or no file at all, is remembered as what a save may replace
+    // without keeping it; the tree is not touched. nodes gets the book's node count (0 when
+    // there is no file).
+    Outcome inspect(int* nodes = nullptr);
+
+    // Writes the tree into the book, replacing it atomically. Only reads the state.
+    Outcome save(const core::EditorState& state);
+
+    // Why the last save kept the file it replaced, and under which name.
+    enum class Why {
+        neverread,  // no book had been read or written (a refused load)
+        changed,    // the file was changed on disk since it was last read or written
     };
-    enum class Action { create, open, read, write, sync, rename, remove };
+    struct Kept {
+        std::filesystem::path file;
+        Why why;
+    };
+    [[nodiscard]] const std::optional<Kept>& kept() const { return kept_; }
 
-    Kind kind = Kind::file;
-    Action action = Action::read;
-    std::filesystem::path file;
-    std::error_code error;
-    BookFault fault{BookFault::Kind::onebyte};
-    // A save whose new book is already in place and only failed to remove a temporary file.
-    bool committed = false;
+    // Whether a book has been read or written (or found missing) and is remembered.
+    [[nodiscard]] bool known() const { return known_.has_value(); }
+
+private:
+    bool unchanged(const std::filesystem::path& target) const;
+
+    std::filesystem::path lib_;
+    std::optional<Stamp> known_;
+    std::optional<Kept> kept_;
 };
-
-using Outcome = std::optional<Failure>;  // nullopt: success
-
-// English, naming the file: e.g. "cannot write \"Opening.lib\": No space left on device".
-std::string describe(const Failure& failure);
-
-// How a written file reaches the disk: scratch files are simply written; durable ones are
-// written to a temporary name beside the target, flushed, and renamed over it.
-enum class Replace { scratch, durable };
-
-// Reads a whole file; a missing file is an error here.
-Outcome readfile(const std::filesystem::path& file, Bytes& out);
-// Makes file a new file holding bytes (an existing file of that name is replaced).
-Outcome writefile(const std::filesystem::path& file, std::span<const std::uint8_t> bytes,
-                  Replace replace);
-// Deletes a file; a file that is not there is no error.
-Outcome removefile(const std::filesystem::path& file);
 
 // Makes target a new file holding the whole source, scrambled (the same step descrambles).
 // A missing source is created empty first. The target's bytes are also left in targetbytes
@@ -69,14 +87,11 @@ Outcome removefile(const std::filesystem::path& file);
 Outcome scramblefile(const std::filesystem::path& source, const std::filesystem::path& target,
                      Replace replace = Replace::durable, Bytes* targetbytes = nullptr);
 
-// Reads the book into the tree, replacing it, and leaves the empty board. The temporary files
-// go into the directory of lib.
+// One-off forms of the above, for a caller that keeps no Book: a load; a read that creates and
+// changes no file; and a save that replaces a sound book without asking but keeps anything else
+// first (as the command-line tool's import does).
 Outcome loadlib(core::EditorState& state, const std::filesystem::path& lib = libname);
-
-// Writes the tree into the book, replacing it atomically. Only reads the state.
 Outcome savelib(const core::EditorState& state, const std::filesystem::path& lib = libname);
-
-// Reads a book without creating or changing any file (for inspection): read, descramble, load.
 Outcome readbook(const std::filesystem::path& file, core::EditorState& state);
 
 }  // namespace library

@@ -92,6 +92,8 @@ public:
     TreeBuilder();
 
     void clear();
+    // Nodes of the tree built so far, the root included.
+    [[nodiscard]] int nodecount() const { return static_cast<int>(nodes_.size()); }
     // Starts a line; its first `shared` moves are those of the previous line (at most its length).
     void beginline(int shared = 0);
     Status entermove(std::uint8_t packed, std::uint8_t score);

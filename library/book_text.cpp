@@ -1,5 +1,7 @@
 #include "library/book_text.h"
 
+#include "library/printable.h"
+
 namespace library {
 
 namespace {
@@ -32,7 +34,7 @@ struct ParsedMove {
 };
 
 std::optional<std::string> parsemove(std::string_view token, ParsedMove& move) {
-    const std::string quoted = "\"" + std::string(token) + "\"";
+    const std::string quoted = "\"" + printable(token, 40) + "\"";
     const std::size_t colon = token.find(':');
     if (colon == std::string_view::npos) {
         return "no score in " + quoted + " (a move is written like h8:50)";
@@ -79,6 +81,10 @@ std::string formatline(std::span<const Move> line) {
 
 std::optional<TextFault> parsetext(std::string_view text, TreeBuilder& builder) {
     builder.clear();
+    // Editors on some desktops start a UTF-8 text with a byte-order mark.
+    if (text.starts_with("\xEF\xBB\xBF")) {
+        text.remove_prefix(3);
+    }
     std::size_t row = 0;
     while (!text.empty()) {
         ++row;
@@ -111,7 +117,7 @@ std::optional<TextFault> parsetext(std::string_view text, TreeBuilder& builder) 
             switch (builder.entermove(move.packed, move.score)) {
             case TreeBuilder::Status::ok: break;
             case TreeBuilder::Status::samecell:
-                return TextFault{row, "cell " + std::string(token.substr(0, token.find(':'))) +
+                return TextFault{row, "cell " + printable(token.substr(0, token.find(':')), 40) +
                                           " is used twice in the line"};
             case TreeBuilder::Status::toomanycontinuations:
                 return TextFault{row, "a position would have more than 100 continuations"};

@@ -24,8 +24,8 @@ struct TextFault {
 
 // Reads the text's lines into the builder (cleared first), each from the empty board as loading
 // enters them. Letters in any case, any run of blanks between moves; empty rows and rows whose
-// first non-blank character is '#' are skipped. A row that is not a line of moves, or that the
-// tables cannot hold, is refused with its row number.
+// first non-blank character is '#' are skipped, and so is a UTF-8 byte-order mark at the start. A
+// row that is not a line of moves, or that the tables cannot hold, is refused with its row number.
 std::optional<TextFault> parsetext(std::string_view text, TreeBuilder& builder);
 
 }  // namespace library

@@ -118,7 +118,7 @@ void Form1::startup() {
     state_->moveno = 1;
     state_->curnode = 0;
     state_->nodecount = 1;
-    loadlib();
+    loadlib(true);
     board_.refreshscr();
     boxes_->show(nullptr, apptitle(), QString::number(state_->nodecount), QMessageBox::NoIcon);
 }
@@ -162,7 +162,7 @@ void Form1::Command7_Click() {
 }
 
 void Form1::Command1_Click() {
-    if (loadlib()) {
+    if (loadlib(false)) {
         board_.refreshscr();
         update();
     }
@@ -176,17 +176,19 @@ void Form1::Command3_Click() {
     close();
 }
 
-bool Form1::loadlib() {
-    if (const auto failure = library::loadlib(*state_)) {
-        message(loadfailure(*failure), QMessageBox::Warning);
+bool Form1::loadlib(bool atstartup) {
+    if (const auto failure = book_.load(*state_)) {
+        message(loadfailure(*failure, atstartup), QMessageBox::Warning);
         return false;
     }
     return true;
 }
 
 void Form1::savelib() {
-    if (const auto failure = library::savelib(*state_)) {
+    if (const auto failure = book_.save(*state_)) {
         message(savefailure(*failure), QMessageBox::Warning);
+    } else if (book_.kept()) {
+        message(keptcopy(*book_.kept(), book_.file()), QMessageBox::Information);
     }
 }
 

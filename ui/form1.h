@@ -7,6 +7,7 @@
 #include "board/board.h"
 #include "board/surface.h"
 #include "core/editor_state.h"
+#include "library/book_file.h"
 
 #include <QMessageBox>
 #include <QString>
@@ -87,7 +88,7 @@ private:
     void Command3_Click();
 
     // Reads the book into the tree; says why when it cannot, and keeps the tree then.
-    bool loadlib();
+    bool loadlib(bool atstartup);
     void savelib();
     void pressed(board::Press press);
     void message(const QString& text, QMessageBox::Icon icon);
@@ -95,6 +96,7 @@ private:
     std::unique_ptr<core::EditorState> state_;
     board::Surface surface_;
     board::Board board_;
+    library::Book book_;  // "Opening.lib" in the working directory, as last read or written
     ModalBoxes modal_;
     MessageSink* boxes_;
 };

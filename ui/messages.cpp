@@ -8,6 +8,25 @@ QString quoted(const std::filesystem::path& file) {
     return QStringLiteral("“%1”").arg(QString::fromStdString(file.filename().string()));
 }
 
+// A name as given: the book's own folder is the working directory, so names there stay short.
+QString quotedpath(const std::filesystem::path& file) {
+    return QStringLiteral("“%1”").arg(QString::fromStdString(file.string()));
+}
+
+QString filetype(library::FileType type) {
+    using Type = library::FileType;
+    switch (type) {
+    case Type::directory: return QStringLiteral("文件夹");
+    case Type::fifo: return QStringLiteral("命名管道");
+    case Type::socket: return QStringLiteral("套接字");
+    case Type::chardevice: return QStringLiteral("字符设备");
+    case Type::blockdevice: return QStringLiteral("块设备");
+    case Type::regular:
+    case Type::other: break;
+    }
+    return QStringLiteral("特殊文件");
+}
+
 QString fault(const library::BookFault& f) {
     using Kind = library::BookFault::Kind;
     QString where = QStringLiteral("第 %1 字节").arg(f.position);
@@ -52,6 +71,25 @@ QString cause(const library::Failure& failure) {
         return QStringLiteral("文件%1已损坏：%2。").arg(quoted(failure.file), fault(failure.fault));
     case library::Failure::Kind::internal:
         return QStringLiteral("定式树中有超过 225 手的线路，无法写入。");
+    case library::Failure::Kind::notafile:
+        return QStringLiteral("%1是一个%2，不是定式库文件。")
+            .arg(quoted(failure.file), filetype(failure.type));
+    case library::Failure::Kind::toolarge:
+        return QStringLiteral("文件%1有 %2 字节，比任何定式库都大（最多读取 %3 字节）。")
+            .arg(quoted(failure.file))
+            .arg(failure.size)
+            .arg(library::maxbookbytes);
+    case library::Failure::Kind::readonly:
+        return QStringLiteral("文件%1是只读的，它的权限不允许写入。").arg(quoted(failure.file));
+    case library::Failure::Kind::danglinglink:
+        return QStringLiteral("%1是指向%2的符号链接，但链接的目标不存在。")
+            .arg(quoted(failure.file), quotedpath(failure.target));
+    case library::Failure::Kind::memory:
+        return QStringLiteral("内存不足，无法处理%1。").arg(quoted(failure.file));
+    case library::Failure::Kind::keep:
+        return QStringLiteral("无法先把磁盘上的%1另存为%2：%3。")
+            .arg(quotedpath(failure.target), quotedpath(failure.file),
+                 QString::fromStdString(failure.error.message()));
     case library::Failure::Kind::file: break;
     }
     return QStringLiteral("%1文件%2：%3。")
@@ -65,8 +103,20 @@ QString apptitle() {
     return QStringLiteral("澜枰定式编辑器");
 }
 
-QString loadfailure(const library::Failure& failure) {
-    return QStringLiteral("读取澜枰定式库失败。\n%1\n内存中的定式库保持不变。").arg(cause(failure));
+QString loadfailure(const library::Failure& failure, bool atstartup) {
+    if (!atstartup) {
+        return QStringLiteral("读取澜枰定式库失败。\n%1\n内存中的定式库保持不变。")
+            .arg(cause(failure));
+    }
+    using Kind = library::Failure::Kind;
+    if (failure.kind == Kind::notafile || failure.kind == Kind::danglinglink) {
+        return QStringLiteral("读取澜枰定式库失败。\n%1\n编辑器以空的定式库启动；"
+                              "磁盘上的%2没有被改动，写入定式库时也不会替换它。")
+            .arg(cause(failure), quoted(failure.file));
+    }
+    return QStringLiteral("读取澜枰定式库失败。\n%1\n编辑器以空的定式库启动；磁盘上的%2没有被改动。"
+                          "\n写入定式库时，会先把磁盘上的这个文件另存一份，不会覆盖它。")
+        .arg(cause(failure), quoted(failure.file));
 }
 
 QString savefailure(const library::Failure& failure) {
@@ -76,6 +126,15 @@ QString savefailure(const library::Failure& failure) {
     }
     return QStringLiteral("写入澜枰定式库失败。\n%1\n原有的“Opening.lib”保持不变。")
         .arg(cause(failure));
+}
+
+QString keptcopy(const library::Book::Kept& kept, const std::filesystem::path& book) {
+    const QString why = kept.why == library::Book::Why::neverread
+                            ? QStringLiteral("启动或读取时未能读取它")
+                            : QStringLiteral("它在上次读取或写入之后被改动过");
+    return QStringLiteral("定式库已写入%1。\n磁盘上原来的%1不是编辑器读取或写入的那一份（%2），"
+                          "已先把它另存为%3。")
+        .arg(quoted(book), why, quotedpath(kept.file));
 }
 
 QString noroom(board::Press press) {

@@ -12,8 +12,12 @@ namespace ui {
 // The application's title, on the window's message boxes.
 QString apptitle();
 
-QString loadfailure(const library::Failure& failure);
+// A refused load: at start-up the editor goes on with the empty book; from the button the tree
+// in memory stays as it was.
+QString loadfailure(const library::Failure& failure, bool atstartup);
 QString savefailure(const library::Failure& failure);
+// A save that first kept the file it replaced, because that was not the book last read or written.
+QString keptcopy(const library::Book::Kept& kept, const std::filesystem::path& book);
 // For Press::nochildslot and Press::norecord.
 QString noroom(board::Press press);
 

@@ -1,6 +1,7 @@
 // Runs the built opening-book tool the way a user does, in a fresh directory.
 
 #include "support/temp_dir.h"
+#include "support/unprivileged.h"
 
 #include <gtest/gtest.h>
 
@@ -8,6 +9,7 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <sys/stat.h>
 #include <sys/wait.h>
 
 namespace {
@@ -122,7 +124,150 @@ TEST_F(OpeningBookTest, Usage) {
     }
     const Result help = run("--help");
     EXPECT_EQ(help.status, 0);
-    EXPECT_NE(help.out.find("import TEXT [FILE]"), std::string::npos);
+    for (const char* command :
+         {"count [FILE]", "dump [FILE]", "check [FILE]", "import [--force] TEXT [FILE]"}) {
+        EXPECT_NE(help.out.find(command), std::string::npos) << command;
+    }
+    const Result one = run("import --help");
+    EXPECT_EQ(one.status, 0);
+    EXPECT_NE(one.out.find("usage: opening-book import [--force] TEXT [FILE]"), std::string::npos)
+        << one.out;
+    EXPECT_EQ(run("count --force").status, 2);
+}
+
+// A failed read of TEXT is a failure that writes nothing: standard input closed, a directory as
+// standard input, a missing file. A TEXT with no line (such as the empty output of a dump that
+// failed) does not replace a book that has lines, unless --force is given.
+TEST_F(OpeningBookTest, FailedOrEmptyTextKeepsTheBook) {
+    ASSERT_EQ(run("import -", "h8:50 i9:60\n").status, 0);
+    const auto before = testsupport::readbytes(dir / "Opening.lib");
+    for (const char* args : {"import - <&-", "import - < /", "import missing.txt"}) {
+        const std::string command =
+            "cd '" + dir.path().string() + "' && '" OPENING_BOOK_EXE "' " + args + " 2> stderr";
+        const int raw = std::system(command.c_str());
+        EXPECT_EQ(WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, 1) << args;
+        EXPECT_NE(slurp("stderr").find("cannot"), std::string::npos) << args << slurp("stderr");
+        EXPECT_EQ(testsupport::readbytes(dir / "Opening.lib"), before) << args;
+    }
+    std::filesystem::remove(dir / "stderr");
+    const Result empty = run("import -", "# nothing here\n");
+    EXPECT_EQ(empty.status, 1);
+    EXPECT_NE(empty.err.find("--force"), std::string::npos) << empty.err;
+    EXPECT_EQ(testsupport::readbytes(dir / "Opening.lib"), before);
+    const Result forced = run("import --force -", "");
+    EXPECT_EQ(forced.status, 0) << forced.err;
+    EXPECT_EQ(run("count").out, "1\n");
+    EXPECT_EQ(testsupport::entries(dir.path()), std::vector<std::string>{"Opening.lib"});
+}
+
+// Import over a file that is not a sound book keeps that file under a new name first and says
+// so; over a sound book it replaces silently.
+TEST_F(OpeningBookTest, ImportKeepsWhatIsNotABook) {
+    const std::vector<std::uint8_t> damaged = {1, 48, 63, 4, 3, 114, 240 ^ 3, 4};
+    testsupport::writebytes(dir / "Opening.lib", damaged);
+    const Result r = run("import -", "h8:50\n");
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(r.err.find("was not a sound book"), std::string::npos) << r.err;
+    const auto names = testsupport::entries(dir.path());
+    ASSERT_EQ(names.size(), 2u);
+    EXPECT_TRUE(names[1].starts_with("Opening.lib.kept-")) << names[1];
+    EXPECT_EQ(testsupport::readbytes(dir / names[1]), damaged);
+    EXPECT_EQ(run("dump").out, "h8:50\n");
+
+    const Result again = run("import -", "i9:60\n");
+    EXPECT_EQ(again.status, 0);
+    EXPECT_EQ(again.err, "");
+    EXPECT_EQ(testsupport::entries(dir.path()).size(), 2u);
+}
+
+// A full board's line (225 moves), which the editor can save, imports and dumps back.
+TEST_F(OpeningBookTest, FullBoardLine) {
+    std::string line;
+    for (int row = 15; row >= 1; --row) {
+        for (char column = 'a'; column <= 'o'; ++column) {
+            line += (line.empty() ? "" : " ") + std::string(1, column) + std::to_string(row) + ":7";
+        }
+    }
+    const Result r = run("import -", line + "\n");
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(run("dump").out, line + "\n");
+    EXPECT_EQ(run("count").out, "226\n");
+    EXPECT_EQ(run("import - big.lib", line + " a1:7\n").status, 1);
+}
+
+// What the tool says about a text: a long token is cut to an excerpt, NUL, control bytes and
+// invalid UTF-8 are escaped, valid UTF-8 is kept; a byte-order mark at the start is skipped.
+TEST_F(OpeningBookTest, MessagesShowTextSafely) {
+    const Result longtoken = run("import -", "h8:50 " + std::string(1 << 20, 'x') + "\n");
+    EXPECT_EQ(longtoken.status, 1);
+    EXPECT_LT(longtoken.err.size(), 300u) << longtoken.err.substr(0, 300);
+    EXPECT_NE(longtoken.err.find("xxx..."), std::string::npos) << longtoken.err.substr(0, 300);
+
+    const Result bytes = run("import -", std::string("h8:5\x01\0\xFF\xC3\xA9\n", 10));
+    EXPECT_EQ(bytes.status, 1);
+    EXPECT_NE(bytes.err.find("\"h8:5\\x01\\x00\\xFF\xC3\xA9\""), std::string::npos) << bytes.err;
+    EXPECT_EQ(bytes.err.find('\0'), std::string::npos);
+
+    const Result bom = run("import -", "\xEF\xBB\xBFh8:50 i9:60\n");
+    EXPECT_EQ(bom.status, 0) << bom.err;
+    EXPECT_EQ(run("dump").out, "h8:50 i9:60\n");
+}
+
+// A write error on standard output is reported, naming it, and fails the command.
+TEST_F(OpeningBookTest, FullStandardOutputIsReported) {
+    ASSERT_EQ(run("import -", "h8:50\n").status, 0);
+    const std::string command =
+        "cd '" + dir.path().string() + "' && '" OPENING_BOOK_EXE "' dump > /dev/full 2> stderr";
+    const int raw = std::system(command.c_str());
+    EXPECT_EQ(WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, 1);
+    EXPECT_NE(slurp("stderr").find("cannot write standard output"), std::string::npos)
+        << slurp("stderr");
+}
+
+// A FIFO in the book's place is refused at once, not waited on (the commands run under a time
+// limit), and so is a file far larger than any book.
+TEST_F(OpeningBookTest, NotABookIsRefusedAtOnce) {
+    ASSERT_EQ(::mkfifo((dir / "Opening.lib").c_str(), 0600), 0);
+    for (const char* args : {"count", "import - <<< h8:50"}) {
+        const std::string command = "cd '" + dir.path().string() +
+                                    "' && timeout 10 '" OPENING_BOOK_EXE "' " + args + " 2> stderr";
+        const int raw = std::system(("bash -c \"" + command + "\"").c_str());
+        EXPECT_EQ(WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, 1) << args;
+        EXPECT_NE(slurp("stderr").find("FIFO"), std::string::npos) << slurp("stderr");
+    }
+    std::filesystem::remove(dir / "Opening.lib");
+    std::filesystem::remove(dir / "stderr");
+    {
+        std::ofstream(dir / "Opening.lib").put('x');
+        std::filesystem::resize_file(dir / "Opening.lib", std::uintmax_t{40} << 30);
+    }
+    const Result huge = run("check");
+    EXPECT_EQ(huge.status, 1);
+    EXPECT_NE(huge.err.find("larger than any book"), std::string::npos) << huge.err;
+}
+
+// Links and permissions as a user without root's rights (as setpriv runs the tool when the
+// tests run as root): import writes through a symbolic link to the file it names, and refuses
+// a book whose permissions forbid writing.
+TEST_F(OpeningBookTest, LinksAndPermissions) {
+    ASSERT_EQ(run("import - real.lib", "h8:50\n").status, 0);
+    std::filesystem::create_symlink("real.lib", dir / "Opening.lib");
+    ASSERT_EQ(run("import -", "i9:60\n").status, 0);
+    EXPECT_TRUE(std::filesystem::is_symlink(dir / "Opening.lib"));
+    EXPECT_EQ(run("dump real.lib").out, "i9:60\n");
+
+    testsupport::writebytes(dir / "ro.lib", testsupport::readbytes(dir / "real.lib"));
+    testsupport::giveaway(dir.path());
+    ::chmod((dir / "ro.lib").c_str(), 0444);
+    const std::string as =
+        testsupport::runningasroot() ? "setpriv --reuid=65534 --regid=65534 --clear-groups " : "";
+    const std::string command = "cd '" + dir.path().string() + "' && " + as +
+                                "'" OPENING_BOOK_EXE "' import - ro.lib < in 2> stderr";
+    std::ofstream(dir / "in") << "j10:70\n";
+    const int raw = std::system(command.c_str());
+    EXPECT_EQ(WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, 1);
+    EXPECT_NE(slurp("stderr").find("ro.lib\" is read-only"), std::string::npos) << slurp("stderr");
+    EXPECT_EQ(run("dump ro.lib").out, "i9:60\n");
 }
 
 }  // namespace

@@ -90,7 +90,7 @@ TEST(LoadFaults, RandomBytes) {
 }
 
 // A save killed with SIGKILL at any moment leaves "Opening.lib" either the complete old book or
-// the complete new one, and the next save still works.
+// the complete new one; whatever the killed saves left behind, one more save leaves only the book.
 TEST(SaveFaults, KilledAtRandomMomentsLeavesOldOrNew) {
     testsupport::TempDir dir;
     const auto lib = dir / "Opening.lib";
@@ -139,17 +139,17 @@ TEST(SaveFaults, KilledAtRandomMomentsLeavesOldOrNew) {
             ASSERT_EQ(now, newbytes) << "iteration " << i << ": a torn book";
             ++gotnew;
         }
-        // Back to the old book for the next round; leftovers of the killed save do not matter.
-        ASSERT_FALSE(library::savelib(oldtree, lib));
-        ASSERT_EQ(testsupport::readbytes(lib), oldbytes);
-        for (const auto& entry : std::filesystem::directory_iterator(dir.path())) {
-            if (entry.path().filename() != "Opening.lib") {
-                std::filesystem::remove(entry.path());
-            }
-        }
+        // Back to the old book for the next round, written in place so that no save runs (and
+        // cleans up) between the kills.
+        testsupport::writebytes(lib, oldbytes);
     }
+    const auto leftovers = testsupport::entries(dir.path()).size() - 1;
+    ASSERT_FALSE(library::savelib(oldtree, lib));
+    EXPECT_EQ(testsupport::entries(dir.path()), std::vector<std::string>{"Opening.lib"});
+    EXPECT_EQ(testsupport::readbytes(lib), oldbytes);
     std::cout << "killed saves: old book kept " << keptold << " times, new book complete " << gotnew
-              << " times (one save takes " << took.count() << " us)\n";
+              << " times (one save takes " << took.count() << " us); " << leftovers
+              << " files left behind, removed by the next save\n";
     EXPECT_GT(keptold, 0);
 }
 

@@ -51,7 +51,8 @@ TEST_F(BookFileTest, SaveWritesTheScrambledBook) {
     EXPECT_EQ(testsupport::readbytes(lib()), expected);
 }
 
-// What a save wrote loads back into the same lines, with scores above 100 kept.
+// What a save wrote loads back into the same lines, with scores above 100 kept; the root's
+// score is 0 after every load.
 TEST_F(BookFileTest, SaveThenLoadGivesTheSameLines) {
     std::mt19937 rng(3);
     for (const Line& l : testsupport::randomlines(rng, 500, 60)) {
@@ -60,7 +61,9 @@ TEST_F(BookFileTest, SaveThenLoadGivesTheSameLines) {
     const auto lines = testsupport::linesof(state);
     ASSERT_FALSE(library::savelib(state, lib()));
     core::EditorState loaded;
+    loaded.movelist[0].score = 77;  // the root's score, as the score button sets it
     ASSERT_FALSE(library::loadlib(loaded, lib()));
+    EXPECT_EQ(loaded.movelist[0].score, 0);
     EXPECT_EQ(testsupport::linesof(loaded), lines);
     EXPECT_EQ(loaded.nodecount, state.nodecount);
     EXPECT_EQ(testsupport::entries(dir.path()), onlylib);
@@ -85,13 +88,13 @@ TEST_F(BookFileTest, DamagedBookIsRefusedAndKept) {
     EXPECT_EQ(testsupport::entries(dir.path()), onlylib);
 }
 
-// A book that cannot be read (a directory in its place) is a file failure; the tree stays.
-TEST_F(BookFileTest, UnreadableBookIsAFileFailure) {
+// A book that cannot be read (a directory in its place) is refused; the tree stays.
+TEST_F(BookFileTest, UnreadableBookIsRefused) {
     testsupport::enterline(state, {{1, 1, 10}});
     std::filesystem::create_directory(lib());
     const auto failure = library::loadlib(state, lib());
     ASSERT_TRUE(failure);
-    EXPECT_EQ(failure->kind, library::Failure::Kind::file);
+    EXPECT_EQ(failure->kind, library::Failure::Kind::notafile);
     EXPECT_EQ(state.nodecount, 2);
     EXPECT_EQ(testsupport::entries(dir.path()), onlylib);
 }
@@ -104,7 +107,7 @@ TEST_F(BookFileTest, FailedSaveKeepsTheOldBook) {
         std::filesystem::create_directory(lib());
         const auto failure = library::savelib(state, lib());
         ASSERT_TRUE(failure);
-        EXPECT_EQ(failure->action, library::Failure::Action::rename);
+        EXPECT_EQ(failure->kind, library::Failure::Kind::notafile);
         EXPECT_FALSE(failure->committed);
         EXPECT_TRUE(std::filesystem::is_directory(lib()));
         EXPECT_EQ(testsupport::entries(dir.path()), onlylib);

@@ -238,18 +238,61 @@ private Q_SLOTS:
         QCOMPARE(std::filesystem::file_size(lib()), 0u);
     }
 
-    // A damaged book: a box names the fault before the count box, and the book file is kept.
+    // A damaged book: a box names the fault before the count box and says what is true then
+    // (an empty book in the editor, the file untouched, a save keeps it). The save that follows
+    // keeps the damaged file under a new name, writes the tree, and a box names the kept copy.
     void startupWithDamagedBook() {
         const std::vector<std::uint8_t> damaged = {1, 48, 63, 4, 3, 114, 240 ^ 3, 4};
         testsupport::writebytes(lib(), damaged);
-        start(false);
+        start();
         QCOMPARE(sink.boxes.size(), std::size_t{2});
         QCOMPARE(sink.boxes[0].icon, QMessageBox::Warning);
-        QVERIFY2(sink.boxes[0].text.contains(QStringLiteral("第 7 字节")),
-                 qPrintable(sink.boxes[0].text));
-        QVERIFY(sink.boxes[0].text.contains(QStringLiteral("保持不变")));
+        const QString& refusal = sink.boxes[0].text;
+        QVERIFY2(refusal.contains(QStringLiteral("第 7 字节")), qPrintable(refusal));
+        QVERIFY2(refusal.contains(QStringLiteral("以空的定式库启动")), qPrintable(refusal));
+        QVERIFY2(refusal.contains(QStringLiteral("没有被改动")), qPrintable(refusal));
+        QVERIFY(!refusal.contains(QStringLiteral("内存中的定式库保持不变")));
         QCOMPARE(sink.boxes[1].text, QStringLiteral("1"));
         QCOMPARE(testsupport::readbytes(lib()), damaged);
+
+        click(cellpoint(7, 7));
+        sink.boxes.clear();
+        QTest::mouseClick(f().Command2, Qt::LeftButton);
+        const auto names = testsupport::entries(dir->path());
+        QCOMPARE(names.size(), std::size_t{2});
+        QVERIFY2(names[1].starts_with("Opening.lib.kept-"), names[1].c_str());
+        QCOMPARE(testsupport::readbytes(dir->path() / names[1]), damaged);
+        QCOMPARE(sink.boxes.size(), std::size_t{1});
+        QCOMPARE(sink.boxes[0].icon, QMessageBox::Information);
+        QVERIFY2(sink.boxes[0].text.contains(QString::fromStdString(names[1])),
+                 qPrintable(sink.boxes[0].text));
+        core::EditorState reread;
+        QVERIFY(!library::readbook(lib(), reread));
+        QCOMPARE(reread.nodecount, 2);
+
+        // Now the file on disk is the one the editor wrote: the next save asks nothing.
+        sink.boxes.clear();
+        QTest::mouseClick(f().Command2, Qt::LeftButton);
+        QVERIFY(sink.boxes.empty());
+        QCOMPARE(testsupport::entries(dir->path()).size(), std::size_t{2});
+    }
+
+    // A book changed on disk after the load (here by a second editor's save) is kept before the
+    // save replaces it, and the box says why.
+    void bookChangedOnDisk() {
+        writebook(lib(), {{{7, 7, 50}}});
+        start();
+        writebook(lib(), {{{1, 1, 10}}, {{2, 2, 20}}});
+        const auto theirs = testsupport::readbytes(lib());
+        click(cellpoint(3, 3));
+        sink.boxes.clear();
+        QTest::mouseClick(f().Command2, Qt::LeftButton);
+        QCOMPARE(sink.boxes.size(), std::size_t{1});
+        QVERIFY2(sink.boxes[0].text.contains(QStringLiteral("改动过")),
+                 qPrintable(sink.boxes[0].text));
+        const auto names = testsupport::entries(dir->path());
+        QCOMPARE(names.size(), std::size_t{2});
+        QCOMPARE(testsupport::readbytes(dir->path() / names[1]), theirs);
     }
 
     // The real count box: modal, no icon, one OK button, the application's title; the window

@@ -1,0 +1,90 @@
+#pragma once
+
+// The file system under the book: reading a file whole without blocking on what is not a file,
+// replacing a file durably (a temporary file beside it, flushed, renamed over it), keeping the
+// old file under a new name first when asked, following a symbolic link to the file it names, and
+// removing the hidden temporary files that killed saves left behind. Files are read and written
+// whole, never a system call per byte. Every failure comes back as a Failure; nothing here shows
+// or logs anything.
+
+#include "library/book_format.h"
+#include "library/failure.h"
+
+#include <cstdint>
+#include <filesystem>
+#include <span>
+
+namespace library {
+
+// One version of a file on disk, enough to tell whether the file was changed since: its identity
+// (device and inode), size and times, and a digest of its bytes for when the times cannot tell.
+struct Stamp {
+    bool exists = false;  // false: there was no file of that name
+    std::uint64_t device = 0;
+    std::uint64_t inode = 0;
+    std::uint64_t size = 0;
+    std::int64_t mtime = 0;  // nanoseconds since the epoch
+    std::int64_t ctime = 0;
+    // The file had been changed so shortly before the stamp was taken that a later change might
+    // leave the same times (file systems keep times in coarse steps): only the digest can tell.
+    bool racy = false;
+    std::uint64_t digest = 0;
+};
+
+// The type of a file from the mode bits stat reports.
+FileType filetypeof(std::uint32_t mode);
+
+// A fast 64-bit digest of bytes, to notice that a file's contents changed (not a secure hash).
+std::uint64_t digest(std::span<const std::uint8_t> bytes);
+
+// Reads a regular file whole. It is opened without waiting (a FIFO never blocks), links are
+// followed, and anything but a regular file, or a file larger than maxbytes, is refused before a
+// byte is read. A missing file is a failure here (action open, "no such file"). The stamp of what
+// was read goes to *stamp when it is given.
+Outcome readfile(const std::filesystem::path& file, Bytes& out, Stamp* stamp = nullptr,
+                 std::uint64_t maxbytes = maxbookbytes);
+
+// Reads what a descriptor gives until its end (a file, a pipe, a terminal), at most maxbytes;
+// name is what a failure calls it.
+Outcome readall(int fd, const std::filesystem::path& name, Bytes& out,
+                std::uint64_t maxbytes = maxbookbytes);
+
+// How a written file reaches the disk: scratch files are simply written (0600, replacing a file
+// of that name); durable ones replace their target atomically, as replacefile does.
+enum class Replace { scratch, durable };
+
+// Makes file a new file holding bytes (an existing file of that name is replaced).
+Outcome writefile(const std::filesystem::path& file, std::span<const std::uint8_t> bytes,
+                  Replace replace);
+// Deletes a file; a file that is not there is no error.
+Outcome removefile(const std::filesystem::path& file);
+
+// The file a book's name stands for: the name itself, or, when it is a symbolic link, the file
+// the link leads to (every link on the way followed). A link that leads nowhere is refused.
+Outcome resolvetarget(const std::filesystem::path& name, std::filesystem::path& target);
+
+// Whether the user may write an existing file by its permission bits. For root, which the
+// kernel lets write anything, a file without any write bit counts as read-only.
+bool maywrite(const std::filesystem::path& file);
+
+// Replaces target (already resolved, see resolvetarget) with bytes: a temporary file beside it,
+// 0600 while it is written, flushed, given the old file's permissions (and owner, where allowed)
+// or the umask's for a new file, renamed over the old one, and the directory flushed. With keep,
+// an existing target is first kept under a new name beside it (see keptname) that goes to *kept.
+// The new file's stamp goes to *stamp. On failure the old file is as it was, and neither the
+// temporary file nor the kept name is left.
+Outcome replacefile(const std::filesystem::path& target, std::span<const std::uint8_t> bytes,
+                    bool keep = false, std::filesystem::path* kept = nullptr,
+                    Stamp* stamp = nullptr);
+
+// The first name under which a copy of target is kept: target's name, ".kept-", and the local
+// date and time ("Opening.lib.kept-2026-12-22-103205"), so it sorts next to the book; a second
+// copy in the same second gets ".2" appended, and so on.
+std::filesystem::path keptname(const std::filesystem::path& target, std::int64_t unixseconds);
+
+// Removes the hidden temporary files that saves of target left in its folder when they were
+// killed: only names of the form ".<name>.<pid>.<n>.<try>.tmp" whose process has ended and that
+// no one holds locked. Never any other file. Failures are ignored: the leftovers only cost space.
+void removeleftovers(const std::filesystem::path& target);
+
+}  // namespace library

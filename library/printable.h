@@ -1,0 +1,17 @@
+#pragma once
+
+// Text from outside (a token of an imported text, a file name) as it can be shown in one line of
+// a message: control bytes and bytes that are not UTF-8 are written as \xNN, and a long text is cut
+// to an excerpt.
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+namespace library {
+
+// At most maxchars characters of text (a character: one byte or one UTF-8 sequence), each
+// control byte, DEL and byte outside a valid UTF-8 sequence written as \xNN; "..." marks a cut.
+std::string printable(std::string_view text, std::size_t maxchars = 60);
+
+}  // namespace library
