@@ -60,6 +60,10 @@ Form1::Form1(MessageSink* boxes)
     setFont(controlfont());
     setMouseTracking(true);
     setAttribute(Qt::WA_OpaquePaintEvent);
+    // A press on the board (or anywhere outside the controls) takes the keyboard focus off the
+    // controls, so Space or Return after playing a stone cannot fire the last button again. The
+    // window takes no Tab focus: Tab still walks the controls alone.
+    setFocusPolicy(Qt::ClickFocus);
 
     Label1 = new QLabel(QStringLiteral("着法评分"), this);
     Label1->setGeometry(436, 14, 49, 17);

@@ -97,7 +97,10 @@ private:
             type == QEvent::MouseButtonPress ? Qt::MouseButtons(button) : Qt::NoButton;
         QMouseEvent event(type, QPointF(at), f().mapToGlobal(QPointF(at)), button, held,
                           Qt::NoModifier);
-        QApplication::sendEvent(&f(), &event);
+        // Marked as coming from the windowing system (sendEvent would clear the mark), so the
+        // application moves the focus as it does for a real press.
+        QSpontaneKeyEvent::setSpontaneous(&event);
+        qApp->notify(&f(), &event);
     }
     void move(const QPoint& at) { send(QEvent::MouseMove, at, Qt::NoButton); }
     void press(const QPoint& at, Qt::MouseButton button = Qt::LeftButton) {
@@ -107,6 +110,27 @@ private:
     void click(const QPoint& at, Qt::MouseButton button = Qt::LeftButton) {
         move(at);
         press(at, button);
+    }
+    // A key as the keyboard sends it: to the widget with the focus, or the window when none has.
+    void key(Qt::Key k, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
+        QWidget* target = QApplication::focusWidget();
+        QTest::keyClick(target != nullptr ? target : &f(), k, modifiers);
+    }
+    // The position and the tree, to see that a key changed nothing.
+    struct Snapshot {
+        std::vector<testsupport::Line> lines;
+        int moveno;
+        int curnode;
+        int nodecount;
+        std::vector<int> board;
+        bool operator==(const Snapshot&) const = default;
+    };
+    Snapshot snapshot() {
+        const core::EditorState& s = f().state();
+        Snapshot shot{testsupport::linesof(s), s.moveno, s.curnode, s.nodecount, {}};
+        for (const auto& column : s.board)
+            shot.board.insert(shot.board.end(), column.begin(), column.end());
+        return shot;
     }
 
 private Q_SLOTS:
@@ -442,6 +466,66 @@ private Q_SLOTS:
         QTest::mouseClick(f().Command5, Qt::RightButton);
         QTest::mouseClick(f().Label1, Qt::LeftButton);
         QCOMPARE(f().state().moveno, 1);
+    }
+
+    // A press over the window outside the controls, with any button, takes the keyboard focus
+    // off the buttons: Space afterwards neither reloads the book nor deletes another move.
+    void boardPressTakesFocusOffTheButtons_data() {
+        QTest::addColumn<QString>("focused");
+        QTest::addColumn<QPoint>("at");
+        QTest::addColumn<Qt::MouseButton>("button");
+        QTest::newRow("读取澜枰定式库, left press")
+            << "Command1" << cellpoint(3, 3) << Qt::LeftButton;
+        QTest::newRow("读取澜枰定式库, right press")
+            << "Command1" << cellpoint(3, 3) << Qt::RightButton;
+        QTest::newRow("读取澜枰定式库, middle press")
+            << "Command1" << cellpoint(3, 3) << Qt::MiddleButton;
+        QTest::newRow("删除当前点, left press") << "Command7" << cellpoint(3, 3) << Qt::LeftButton;
+        QTest::newRow("删除当前点, right press")
+            << "Command7" << cellpoint(3, 3) << Qt::RightButton;
+        QTest::newRow("删除当前点, press between the buttons")
+            << "Command7" << QPoint(530, 150) << Qt::LeftButton;
+    }
+    void boardPressTakesFocusOffTheButtons() {
+        QFETCH(QString, focused);
+        QFETCH(QPoint, at);
+        QFETCH(Qt::MouseButton, button);
+        writebook(lib(), {{{7, 7, 50}, {8, 6, 60}}});
+        start();
+        QVERIFY(QTest::qWaitForWindowActive(&f()));
+        QCOMPARE(QApplication::focusWidget(), f().Command1);
+        click(cellpoint(7, 7));
+        click(cellpoint(8, 6));
+        click(cellpoint(9, 5));  // new and unsaved: a reload would drop it
+        QPushButton* control = focused == QStringLiteral("Command1") ? f().Command1 : f().Command7;
+        if (control == f().Command7) {
+            QTest::mouseClick(f().Command7, Qt::LeftButton);  // deletes j10
+            QCOMPARE(f().state().moveno, 3);
+        }
+        control->setFocus();
+        QCOMPARE(QApplication::focusWidget(), control);
+
+        click(at, button);
+        const Snapshot before = snapshot();
+        key(Qt::Key_Space);
+        QVERIFY(snapshot() == before);
+        QCOMPARE(sink.boxes.size(), std::size_t{1});  // the count box only
+        QCOMPARE(QApplication::focusWidget(), &f());
+    }
+
+    // After a press on the board Tab walks the controls in their order, from the first one.
+    void tabAfterBoardPress() {
+        start();
+        QVERIFY(QTest::qWaitForWindowActive(&f()));
+        click(cellpoint(7, 7));
+        QCOMPARE(QApplication::focusWidget(), &f());
+        const QWidget* expected[] = {f().Command1, f().Command2, f().Command3, f().HScroll1,
+                                     f().Text1,    f().Command5, f().Command7, f().Command1};
+        for (const QWidget* w : expected) {
+            key(Qt::Key_Tab);
+            QCOMPARE(QApplication::focusWidget(), w);
+        }
+        QCOMPARE(f().state().moveno, 2);
     }
 
     // A stone without room in the tree is not placed, and a box says why.
