@@ -96,9 +96,22 @@ Press Board::deletepressed() {
         return Press::ignored;
     }
     takeback();
+    deletes_.remember(state_);
     state_.delmovelist();
     refreshscr();
     return Press::deleted;
+}
+
+Press Board::undeletepressed(core::ScoreDisplay* display) {
+    switch (deletes_.undo(state_, display)) {
+    case core::Undelete::nothing: return Press::ignored;
+    case core::Undelete::samecell: return Press::restoresamecell;
+    case core::Undelete::noslot: return Press::restorenoslot;
+    case core::Undelete::linegone: return Press::restorelinegone;
+    case core::Undelete::restored: break;
+    }
+    refreshscr();
+    return Press::restored;
 }
 
 // The pointer cell is left on the stone taken back, so a press without moving the pointer puts

@@ -4,6 +4,7 @@
 // the board picture. Works on the one editor state and the window's persistent surface.
 
 #include "board/surface.h"
+#include "core/delete_history.h"
 #include "core/editor_state.h"
 
 namespace board {
@@ -17,6 +18,11 @@ enum class Press {
     deleted,      // the last stone was taken back and its move removed from the tree
     nochildslot,  // not placed: this position already has as many continuations as a node holds
     norecord,     // not placed: every record of the tree is in use
+    restored,     // a delete was taken back: its move is the current one and the board redrawn
+    // A delete that could not be taken back (and is forgotten); nothing changed, nothing drawn.
+    restoresamecell,  // its parent has another move on the same cell now
+    restorenoslot,    // its parent has no free child slot
+    restorelinegone,  // a move before it is deleted too
 };
 
 // Mouse buttons as the press handler numbers them.
@@ -37,14 +43,22 @@ public:
     // A mouse button went down; it acts on the cell of the last pointer move. barvalue is the
     // scroll bar's value, the score a move new to the tree gets.
     Press pointerpressed(int button, int barvalue);
-    // "删除当前点": takes the last stone back and removes its move and all below it.
+    // "删除当前点": takes the last stone back and removes its move and all below it, noting the
+    // delete so it can be taken back.
     Press deletepressed();
+    // Takes back the last delete noted (Press::ignored when there is none); a restored move's
+    // score goes to display.
+    Press undeletepressed(core::ScoreDisplay* display);
+
+    // The deletes that can be taken back; a book load makes them meaningless.
+    core::DeleteHistory& deletes() { return deletes_; }
 
 private:
     void takeback();
 
     core::EditorState& state_;
     Surface& surface_;
+    core::DeleteHistory deletes_;
 };
 
 }  // namespace board

@@ -13,6 +13,7 @@
 #include <QPainter>
 #include <QPushButton>
 #include <QScrollBar>
+#include <QShortcut>
 
 namespace ui {
 
@@ -60,6 +61,10 @@ Form1::Form1(MessageSink* boxes)
     setFont(controlfont());
     setMouseTracking(true);
     setAttribute(Qt::WA_OpaquePaintEvent);
+    // A press on the board (or anywhere outside the controls) takes the keyboard focus off the
+    // controls, so Space or Return after playing a stone cannot fire the last button again. The
+    // window takes no Tab focus: Tab still walks the controls alone.
+    setFocusPolicy(Qt::ClickFocus);
 
     Label1 = new QLabel(QStringLiteral("着法评分"), this);
     Label1->setGeometry(436, 14, 49, 17);
@@ -110,6 +115,11 @@ Form1::Form1(MessageSink* boxes)
     connect(Command1, &QPushButton::clicked, this, &Form1::Command1_Click);
     connect(Command2, &QPushButton::clicked, this, &Form1::Command2_Click);
     connect(Command3, &QPushButton::clicked, this, &Form1::Command3_Click);
+
+    // Ctrl+Z takes back "删除当前点". The text box, when it has the focus, keeps the key for its
+    // own undo: it claims it before window shortcuts are looked at.
+    auto* undo = new QShortcut(QKeySequence::Undo, this);
+    connect(undo, &QShortcut::activated, this, &Form1::undodelete);
 }
 
 Form1::~Form1() = default;
@@ -161,6 +171,10 @@ void Form1::Command7_Click() {
     pressed(board_.deletepressed());
 }
 
+void Form1::undodelete() {
+    pressed(board_.undeletepressed(this));
+}
+
 void Form1::Command1_Click() {
     if (loadlib(false)) {
         board_.refreshscr();
@@ -181,6 +195,8 @@ bool Form1::loadlib(bool atstartup) {
         message(loadfailure(*failure, atstartup), QMessageBox::Warning);
         return false;
     }
+    // The deletes noted so far name records that now hold other moves.
+    board_.deletes().clear();
     return true;
 }
 
@@ -197,10 +213,16 @@ void Form1::pressed(board::Press press) {
     case board::Press::ignored: return;
     case board::Press::nochildslot:
     case board::Press::norecord: message(noroom(press), QMessageBox::Information); return;
+    case board::Press::restoresamecell:
+    case board::Press::restorenoslot:
+    case board::Press::restorelinegone:
+        message(cannotrestore(press), QMessageBox::Information);
+        return;
     case board::Press::redrawn:
     case board::Press::placed:
     case board::Press::takenback:
-    case board::Press::deleted: update(); return;
+    case board::Press::deleted:
+    case board::Press::restored: update(); return;
     }
 }
 

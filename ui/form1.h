@@ -86,6 +86,8 @@ private:
     void Command1_Click();
     void Command2_Click();
     void Command3_Click();
+    // Ctrl+Z: takes back the last "删除当前点" still noted, or says why it cannot.
+    void undodelete();
 
     // Reads the book into the tree; says why when it cannot, and keeps the tree then.
     bool loadlib(bool atstartup);

@@ -146,4 +146,19 @@ QString noroom(board::Press press) {
                           "棋子没有落下。可以先删除不需要的着法，写入定式库后再重新读取。");
 }
 
+QString cannotrestore(board::Press press) {
+    QString why;
+    switch (press) {
+    case board::Press::restoresamecell:
+        why = QStringLiteral("删除之后，这个局面又在同一个点上添加了着法。");
+        break;
+    case board::Press::restorenoslot:
+        why = QStringLiteral("这个局面已有 100 个后续着法，没有空位放回被删除的着法。");
+        break;
+    default: why = QStringLiteral("它前面的着法也已被删除，并且没有恢复。"); break;
+    }
+    return QStringLiteral("无法撤销这次删除：%1\n这次删除已放弃，再按 Ctrl+Z 将撤销更早的删除。")
+        .arg(why);
+}
+
 }  // namespace ui

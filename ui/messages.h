@@ -1,6 +1,7 @@
 #pragma once
 
-// What the window says, in its own language, when a load or save fails or a stone has no room.
+// What the window says, in its own language, when a load or save fails, a stone has no room or a
+// delete cannot be taken back.
 
 #include "board/board.h"
 #include "library/book_file.h"
@@ -20,5 +21,7 @@ QString savefailure(const library::Failure& failure);
 QString keptcopy(const library::Book::Kept& kept, const std::filesystem::path& book);
 // For Press::nochildslot and Press::norecord.
 QString noroom(board::Press press);
+// For Press::restoresamecell, Press::restorenoslot and Press::restorelinegone.
+QString cannotrestore(board::Press press);
 
 }  // namespace ui

@@ -241,6 +241,40 @@ private Q_SLOTS:
         QCOMPARE(image().pixel(cx - 7, cy - 7), white);
     }
 
+    // The white stone's outline is a ring of outlineradius twips whose centre lies outlinedrop
+    // twips below the stone's, so its ink reaches one row further down than a centred ring's.
+    void whiteOutlineDrop() {
+        const QImage empty = image().copy();
+        play(1, 1);
+        play(5, 9);  // white and the last stone: its number is red, the black ink is the ring
+        const QRgb black = rgb(board::black);
+        int top = -1;
+        int bottom = -1;
+        const QRect area = cellbox(5, 9).adjusted(-3, -3, 3, 3);
+        for (int y = area.top(); y <= area.bottom(); ++y) {
+            for (int x = area.left(); x <= area.right(); ++x) {
+                if (image().pixel(x, y) == black && empty.pixel(x, y) != black) {
+                    top = top < 0 ? y : top;
+                    bottom = y;
+                }
+            }
+        }
+        // The ring's centre column runs through pixel centres, so its first and last rows are the
+        // rows whose centres lie within the outer edge straight above and below its centre.
+        auto rows = [](int drop) {
+            const double cy =
+                (board::centreof(9) + drop) / static_cast<double>(board::twipsperpixel) + 0.5;
+            const double outer =
+                board::outlineradius / static_cast<double>(board::twipsperpixel) + 0.5;
+            return std::pair(static_cast<int>(std::ceil(cy - outer - 0.5)),
+                             static_cast<int>(std::floor(cy + outer - 0.5)));
+        };
+        const auto dropped = rows(board::outlinedrop);
+        const auto centred = rows(0);
+        QVERIFY(dropped != centred);
+        QCOMPARE(std::pair(top, bottom), dropped);
+    }
+
     // Numbers start at 27 x + 13, 4 pixels further left for two digits and 8 for three, and
     // stay on their stone.
     void numberPlacement_data() {

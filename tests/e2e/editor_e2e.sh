@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # The editor in a real window under Xvfb, driven with xdotool as a user would: start it on a
 # known book, dismiss the node count, place and take back stones, change a score, save, and
-# compare the written Opening.lib with the expected bytes; check screenshot pixels on the way.
+# compare the written Opening.lib with the expected bytes; press Space after board clicks (it must
+# not fire the last button), delete a move and take the delete back with Ctrl+Z; check screenshot
+# pixels on the way.
 # Usage: editor_e2e.sh OPENING-EDITOR OPENING-BOOK [SCREENSHOT-FOLDER]
 set -euo pipefail
 editor=$1
@@ -22,12 +24,15 @@ cleanup() {
 }
 trap cleanup EXIT
 
-for n in $(seq 91 160); do
-    if [ ! -e "/tmp/.X$n-lock" ] && [ ! -e "/tmp/.X11-unix/X$n" ]; then display=$n; break; fi
-done
-Xvfb ":$display" -nolisten tcp -screen 0 1024x768x24 >/dev/null 2>&1 &
+# Xvfb picks a free display itself and writes its number to the pipe once it accepts clients;
+# lock files left by killed servers cannot use up the choice.
+mkfifo "$work/displayfd"
+Xvfb -displayfd 3 -nolisten tcp -screen 0 1024x768x24 3>"$work/displayfd" >/dev/null 2>&1 &
 xvfb=$!
-for _ in $(seq 50); do [ -e "/tmp/.X11-unix/X$display" ] && break; sleep 0.1; done
+display=""
+read -r -t 20 display <"$work/displayfd" || true
+rm -f "$work/displayfd"
+[ -n "$display" ] || { echo "FAIL: Xvfb did not start"; exit 1; }
 export DISPLAY=":$display"
 unset QT_QPA_PLATFORM QT_SCALE_FACTOR
 # No desktop session here: say so, rather than have libdbus try to start a bus and leak on failing.
@@ -70,8 +75,11 @@ app=$!
 box=$(timeout 20 xdotool search --sync --onlyvisible --name '^澜枰定式编辑器$' | head -1) ||
     fail "no node count box"
 [ -z "$(xdotool search --onlyvisible --name 'v1\.0' 2>/dev/null)" ] || fail "window shown before the count box"
-# Return closes the box; the key release then meets a window that is gone, which xdotool reports.
-xdotool key --window "$box" Return 2>/dev/null || true
+# Return closes the box on the press. Sent to the box as a window, the release would go to a window
+# that is gone and leave Return held (its autorepeat then closes later boxes); a real key on the
+# focused box is released wherever the focus goes.
+xdotool windowfocus --sync "$box"
+xdotool key Return
 win=$(timeout 20 xdotool search --sync --onlyvisible --name 'v1\.0' | head -1) || fail "no window"
 eval "$(xdotool getwindowgeometry --shell "$win")"
 wx=$X
@@ -86,8 +94,12 @@ clickcell 7 7 1                                    # h8, black: followed
 expect "$(( $(centre 7) - 9 ))" "$(( $(centre 7) - 8 ))" "$black" "black stone on h8"
 expect "$(centre 8)" "$(centre 6)" "$mark" "i9 is marked as the book's reply"
 
+# The focus started on 读取澜枰定式库; after the board press Space must not read the book again
+# (the board would be empty, and i9 below would be a black first stone).
+xdotool key space
 clickcell 8 6 1                                    # i9, white: followed
 expect "$(( $(centre 8) - 7 ))" "$(( $(centre 6) - 7 ))" "$white" "white stone on i9"
+expect "$(( $(centre 7) - 9 ))" "$(( $(centre 7) - 8 ))" "$black" "Space after a board press left h8"
 
 clickcell 2 12 3                                   # right click anywhere takes i9 back
 expect "$(centre 8)" "$(centre 6)" "$mark" "i9 taken back and marked again"
@@ -118,6 +130,30 @@ cmp Opening.lib expected.lib || fail "Opening.lib differs from the expected byte
 echo "ok: Opening.lib holds the expected bytes: $(od -An -tu1 Opening.lib | tr -s ' ')"
 left=$(ls -A | grep -vxE 'Opening\.lib|editor\.log|expected\.lib|shot\.png' || true)
 [ -z "$left" ] || fail "temporary files left: $left"
+
+# The focus is on 写入澜枰定式库 now; after a board press Space must not save.
+clickcell 2 4 1                                    # c11, black: new, unsaved
+expect "$(( $(centre 2) - 9 ))" "$(( $(centre 4) - 8 ))" "$black" "black stone on c11"
+xdotool key space
+clickcell 12 10 1                                  # m5, white: processed after the Space
+expect "$(( $(centre 12) - 7 ))" "$(( $(centre 10) - 7 ))" "$white" "white stone on m5"
+expect "$(( $(centre 2) - 9 ))" "$(( $(centre 4) - 8 ))" "$black" "c11 still on the board"
+cmp Opening.lib expected.lib || fail "Space after a board press changed Opening.lib"
+echo "ok: Space after a board press left Opening.lib as saved"
+
+# 删除当前点 takes m5 off and out of the tree; Ctrl+Z puts it back.
+xdotool mousemove --window "$win" 529 104 click 1  # 删除当前点
+expect "$(( $(centre 12) - 7 ))" "$(( $(centre 10) - 7 ))" "$board" "m5 deleted"
+xdotool key ctrl+z
+expect "$(( $(centre 12) - 7 ))" "$(( $(centre 10) - 7 ))" "$white" "Ctrl+Z put m5 back"
+
+# The focus is on 删除当前点 now; after a board press Space must not delete.
+clickcell 10 2 1                                   # k13, black
+expect "$(( $(centre 10) - 9 ))" "$(( $(centre 2) - 8 ))" "$black" "black stone on k13"
+xdotool key space
+clickcell 1 12 1                                   # b3, white: processed after the Space
+expect "$(( $(centre 1) - 7 ))" "$(( $(centre 12) - 7 ))" "$white" "white stone on b3"
+expect "$(( $(centre 10) - 9 ))" "$(( $(centre 2) - 8 ))" "$black" "k13 still on the board"
 
 clickcell 3 3 1                                    # a change that is never saved
 xdotool mousemove --window "$win" 529 384 click 1  # 退出

@@ -97,7 +97,10 @@ private:
             type == QEvent::MouseButtonPress ? Qt::MouseButtons(button) : Qt::NoButton;
         QMouseEvent event(type, QPointF(at), f().mapToGlobal(QPointF(at)), button, held,
                           Qt::NoModifier);
-        QApplication::sendEvent(&f(), &event);
+        // Marked as coming from the windowing system (sendEvent would clear the mark), so the
+        // application moves the focus as it does for a real press.
+        QSpontaneKeyEvent::setSpontaneous(&event);
+        qApp->notify(&f(), &event);
     }
     void move(const QPoint& at) { send(QEvent::MouseMove, at, Qt::NoButton); }
     void press(const QPoint& at, Qt::MouseButton button = Qt::LeftButton) {
@@ -107,6 +110,28 @@ private:
     void click(const QPoint& at, Qt::MouseButton button = Qt::LeftButton) {
         move(at);
         press(at, button);
+    }
+    // A key as the keyboard sends it: to the widget with the focus, or the window when none has.
+    void key(Qt::Key k, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
+        QWidget* target = QApplication::focusWidget();
+        QTest::keyClick(target != nullptr ? target : &f(), k, modifiers);
+    }
+    void ctrlz() { key(Qt::Key_Z, Qt::ControlModifier); }
+    // The position and the tree, to see that a key changed nothing.
+    struct Snapshot {
+        std::vector<testsupport::Line> lines;
+        int moveno;
+        int curnode;
+        int nodecount;
+        std::vector<int> board;
+        bool operator==(const Snapshot&) const = default;
+    };
+    Snapshot snapshot() {
+        const core::EditorState& s = f().state();
+        Snapshot shot{testsupport::linesof(s), s.moveno, s.curnode, s.nodecount, {}};
+        for (const auto& column : s.board)
+            shot.board.insert(shot.board.end(), column.begin(), column.end());
+        return shot;
     }
 
 private Q_SLOTS:
@@ -485,6 +510,207 @@ private Q_SLOTS:
         QTest::mouseClick(f().Command5, Qt::RightButton);
         QTest::mouseClick(f().Label1, Qt::LeftButton);
         QCOMPARE(f().state().moveno, 1);
+    }
+
+    // A press over the window outside the controls, with any button, takes the keyboard focus
+    // off the buttons: Space afterwards neither reloads the book nor deletes another move.
+    void boardPressTakesFocusOffTheButtons_data() {
+        QTest::addColumn<QString>("focused");
+        QTest::addColumn<QPoint>("at");
+        QTest::addColumn<Qt::MouseButton>("button");
+        QTest::newRow("读取澜枰定式库, left press")
+            << "Command1" << cellpoint(3, 3) << Qt::LeftButton;
+        QTest::newRow("读取澜枰定式库, right press")
+            << "Command1" << cellpoint(3, 3) << Qt::RightButton;
+        QTest::newRow("读取澜枰定式库, middle press")
+            << "Command1" << cellpoint(3, 3) << Qt::MiddleButton;
+        QTest::newRow("删除当前点, left press") << "Command7" << cellpoint(3, 3) << Qt::LeftButton;
+        QTest::newRow("删除当前点, right press")
+            << "Command7" << cellpoint(3, 3) << Qt::RightButton;
+        QTest::newRow("删除当前点, press between the buttons")
+            << "Command7" << QPoint(530, 150) << Qt::LeftButton;
+    }
+    void boardPressTakesFocusOffTheButtons() {
+        QFETCH(QString, focused);
+        QFETCH(QPoint, at);
+        QFETCH(Qt::MouseButton, button);
+        writebook(lib(), {{{7, 7, 50}, {8, 6, 60}}});
+        start();
+        QVERIFY(QTest::qWaitForWindowActive(&f()));
+        QCOMPARE(QApplication::focusWidget(), f().Command1);
+        click(cellpoint(7, 7));
+        click(cellpoint(8, 6));
+        click(cellpoint(9, 5));  // new and unsaved: a reload would drop it
+        QPushButton* control = focused == QStringLiteral("Command1") ? f().Command1 : f().Command7;
+        if (control == f().Command7) {
+            QTest::mouseClick(f().Command7, Qt::LeftButton);  // deletes j10
+            QCOMPARE(f().state().moveno, 3);
+        }
+        control->setFocus();
+        QCOMPARE(QApplication::focusWidget(), control);
+
+        click(at, button);
+        const Snapshot before = snapshot();
+        key(Qt::Key_Space);
+        QVERIFY(snapshot() == before);
+        QCOMPARE(sink.boxes.size(), std::size_t{1});  // the count box only
+        QCOMPARE(QApplication::focusWidget(), &f());
+    }
+
+    // After a press on the board Tab walks the controls in their order, from the first one.
+    void tabAfterBoardPress() {
+        start();
+        QVERIFY(QTest::qWaitForWindowActive(&f()));
+        click(cellpoint(7, 7));
+        QCOMPARE(QApplication::focusWidget(), &f());
+        const QWidget* expected[] = {f().Command1, f().Command2, f().Command3, f().HScroll1,
+                                     f().Text1,    f().Command5, f().Command7, f().Command1};
+        for (const QWidget* w : expected) {
+            key(Qt::Key_Tab);
+            QCOMPARE(QApplication::focusWidget(), w);
+        }
+        QCOMPARE(f().state().moveno, 2);
+    }
+
+    // Two deletes taken back with Ctrl+Z, last first: the tree is the book again, the board shows
+    // the move restored last as the current one with its score, and a save writes the book as it
+    // was read.
+    void undoDeletes() {
+        writebook(lib(),
+                  {{{7, 7, 50}, {8, 6, 60}, {9, 5, 70}}, {{7, 7, 50}, {6, 6, 65}}, {{3, 11, 40}}});
+        const auto original = testsupport::readbytes(lib());
+        start();
+        QVERIFY(QTest::qWaitForWindowActive(&f()));
+        const auto lines = testsupport::linesof(f().state());
+        click(cellpoint(7, 7));
+        click(cellpoint(8, 6));
+        QTest::mouseClick(f().Command7, Qt::LeftButton);  // i9 with j10 below it
+        click(cellpoint(0, 0), Qt::RightButton);
+        click(cellpoint(3, 11));
+        QTest::mouseClick(f().Command7, Qt::LeftButton);  // d4
+        QCOMPARE(testsupport::linesof(f().state()).size(), std::size_t{1});
+        f().HScroll1->setValue(5);
+
+        ctrlz();
+        QCOMPARE(f().state().moveno, 2);
+        QCOMPARE(f().state().board[3][11], 1);
+        QCOMPARE(f().HScroll1->value(), 40);
+        QCOMPARE(f().Text1->text(), QStringLiteral("40"));
+        QCOMPARE(pixelat(cellpoint(3, 11) - QPoint(9, 8)), 0xFF000000u);  // black stone
+
+        ctrlz();
+        QCOMPARE(testsupport::linesof(f().state()), lines);
+        QCOMPARE(f().state().moveno, 3);
+        QCOMPARE(f().state().board[7][7], 1);
+        QCOMPARE(f().state().board[8][6], 2);
+        QCOMPARE(f().state().board[3][11], 0);
+        const core::movenode& current =
+            f().state().movelist[static_cast<std::size_t>(f().state().curnode)];
+        QCOMPARE(std::pair(int(current.x), int(current.y)), std::pair(8, 6));
+        QCOMPARE(f().HScroll1->value(), 60);
+        QCOMPARE(f().Text1->text(), QStringLiteral("60"));
+        QCOMPARE(pixelat(cellpoint(8, 6) - QPoint(7, 7)), 0xFFFFFFFFu);  // white stone
+        QCOMPARE(pixelat(cellpoint(9, 5)), 0xFF0020FDu);                 // j10 marked again
+        QCOMPARE(pixelat(cellpoint(3, 11)), 0xFF000000u);                // d4's stone gone
+
+        QCOMPARE(sink.boxes.size(), std::size_t{1});
+        QTest::mouseClick(f().Command2, Qt::LeftButton);
+        QCOMPARE(testsupport::readbytes(lib()), original);
+    }
+
+    // A delete that cannot be taken back says why and is dropped: the next Ctrl+Z takes back the
+    // delete before it, and one more does nothing.
+    void refusedUndo_data() {
+        QTest::addColumn<bool>("fill");
+        QTest::addColumn<QString>("reason");
+        QTest::newRow("the cell played again") << false << QStringLiteral("同一个点");
+        QTest::newRow("no free slot") << true << QStringLiteral("100 个后续着法");
+    }
+    void refusedUndo() {
+        QFETCH(bool, fill);
+        QFETCH(QString, reason);
+        writebook(lib(), {{{7, 7, 50}, {8, 6, 60}}, {{7, 7, 50}, {6, 6, 65}}, {{3, 11, 40}}});
+        start();
+        QVERIFY(QTest::qWaitForWindowActive(&f()));
+        click(cellpoint(3, 11));
+        QTest::mouseClick(f().Command7, Qt::LeftButton);  // d4
+        click(cellpoint(7, 7));
+        click(cellpoint(8, 6));
+        QTest::mouseClick(f().Command7, Qt::LeftButton);  // i9
+        if (fill) {
+            const auto& slots = f().state().movelist[static_cast<std::size_t>(f().state().curnode)];
+            for (int c = 0; c < 225 && std::count(slots.next.begin(), slots.next.end(), 0) > 0;
+                 ++c) {
+                if (c == 7 * 15 + 7 || c == 6 * 15 + 8)  // h8 itself, and i9
+                    continue;
+                click(cellpoint(c % 15, c / 15));
+                click(cellpoint(c % 15, c / 15), Qt::RightButton);
+            }
+        } else {
+            click(cellpoint(8, 6));  // i9 again: a new move
+        }
+        const Snapshot before = snapshot();
+        sink.boxes.clear();
+
+        ctrlz();
+        QCOMPARE(sink.boxes.size(), std::size_t{1});
+        QCOMPARE(sink.boxes[0].icon, QMessageBox::Information);
+        QCOMPARE(sink.boxes[0].title, ui::apptitle());
+        QVERIFY2(sink.boxes[0].text.contains(reason), qPrintable(sink.boxes[0].text));
+        QVERIFY(snapshot() == before);
+
+        ctrlz();  // the delete of d4
+        QCOMPARE(sink.boxes.size(), std::size_t{1});
+        QCOMPARE(f().state().moveno, 2);
+        QCOMPARE(f().state().board[3][11], 1);
+        const Snapshot restored = snapshot();
+
+        ctrlz();
+        QCOMPARE(sink.boxes.size(), std::size_t{1});
+        QVERIFY(snapshot() == restored);
+    }
+
+    // A book read by "读取澜枰定式库" ends the deletes that can be taken back; a refused read keeps
+    // them.
+    void loadClearsUndo() {
+        writebook(lib(), {{{7, 7, 50}, {8, 6, 60}}, {{3, 11, 40}}});
+        start();
+        QVERIFY(QTest::qWaitForWindowActive(&f()));
+        click(cellpoint(3, 11));
+        QTest::mouseClick(f().Command7, Qt::LeftButton);
+        const auto good = testsupport::readbytes(lib());
+        testsupport::writebytes(lib(), {1, 48, 63, 4, 3, 114, 240 ^ 3, 4});
+        QTest::mouseClick(f().Command1, Qt::LeftButton);
+        QCOMPARE(sink.boxes.back().icon, QMessageBox::Warning);
+        ctrlz();
+        QCOMPARE(f().state().board[3][11], 1);
+
+        QTest::mouseClick(f().Command7, Qt::LeftButton);
+        testsupport::writebytes(lib(), good);
+        QTest::mouseClick(f().Command1, Qt::LeftButton);
+        const Snapshot loaded = snapshot();
+        QCOMPARE(loaded.lines.size(), std::size_t{2});
+        const std::size_t boxes = sink.boxes.size();
+        ctrlz();
+        QVERIFY(snapshot() == loaded);
+        QCOMPARE(sink.boxes.size(), boxes);
+    }
+
+    // Ctrl+Z in the text box is the text box's own; the deleted move stays deleted until Ctrl+Z
+    // is pressed elsewhere.
+    void undoKeyInTheTextBox() {
+        writebook(lib(), {{{3, 11, 40}}});
+        start();
+        QVERIFY(QTest::qWaitForWindowActive(&f()));
+        click(cellpoint(3, 11));
+        QTest::mouseClick(f().Command7, Qt::LeftButton);
+        f().Text1->setFocus();
+        const Snapshot deleted = snapshot();
+        ctrlz();
+        QVERIFY(snapshot() == deleted);
+        f().HScroll1->setFocus();
+        ctrlz();
+        QCOMPARE(f().state().board[3][11], 1);
     }
 
     // A stone without room in the tree is not placed, and a box says why.
