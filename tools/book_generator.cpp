@@ -1,5 +1,5 @@
 // Writes a generated opening book, as the editor's save writes it:
-//   book-generator [--shape deep|random] [--seed N] NODES FILE
+//   book-generator [--shape deep|max|random] [--seed N] NODES FILE
 // NODES counts the tree's nodes with the root, as "opening-book count" does (at most 30000).
 
 #include "book_shapes.h"
@@ -28,13 +28,16 @@ int main(int argc, char** argv) {
         }
     }
     if (nodes < 1 || nodes > core::maxnodes || file.empty() ||
-        (shape != "deep" && shape != "random")) {
-        std::fprintf(stderr, "usage: book-generator [--shape deep|random] [--seed N] NODES FILE\n");
+        (shape != "deep" && shape != "max" && shape != "random")) {
+        std::fprintf(stderr,
+                     "usage: book-generator [--shape deep|max|random] [--seed N] NODES FILE\n");
         return 2;
     }
     core::EditorState state;
     if (shape == "deep") {
         shapes::deepbook(state, nodes, seed);
+    } else if (shape == "max") {
+        shapes::maxbook(state, nodes, seed);
     } else {
         shapes::randombook(state, nodes, seed);
     }
