@@ -3,7 +3,7 @@
 namespace core {
 
 EditorState::EditorState(ScoreDisplay* display)
-    : movelist(std::make_unique<movenode[]>(maxnodes)), display_(display) {}
+    : movelist(freshtable<movenode>(maxnodes)), display_(display) {}
 
 void EditorState::addmovelist(int value) {
     enter(value, true);

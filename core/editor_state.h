@@ -4,6 +4,8 @@
 // and the position on the board. Exactly one instance lives from start-up to exit; every
 // table has a fixed size and is allocated once, and nodes refer to each other by index.
 
+#include "core/fresh_memory.h"
+
 #include <array>
 #include <cstdint>
 #include <memory>
@@ -73,7 +75,7 @@ public:
     // move the tables have no room for never reaches the board.
     [[nodiscard]] Room roomfor(int x, int y) const;
 
-    std::unique_ptr<movenode[]> movelist;  // maxnodes records, all zero at creation
+    FreshTable<movenode> movelist;  // maxnodes records, all zero at creation
     std::int32_t curnode = 0;
     std::int32_t nodecount = 1;  // records in use, the root included; also the next free one
 

@@ -26,24 +26,28 @@ Failure damaged(const std::filesystem::path& file, const BookFault& fault) {
     return f;
 }
 
-// Reads a book's bytes for load, read and inspect: a link that leads nowhere is refused, and
-// the leftovers of killed saves beside the real file are cleared on the way.
-Outcome readbookbytes(const std::filesystem::path& lib, Bytes& bytes, Stamp& stamp) {
+// Reads a book's bytes for load, read and inspect: a link that leads nowhere is refused, and for a
+// load (which may be followed by a save) the leftovers of killed saves beside the real file are
+// cleared on the way. The stamp is taken only when it is asked for.
+Outcome readbookbytes(const std::filesystem::path& lib, Buffer& bytes, Stamp* stamp,
+                      bool clearleftovers) {
     std::filesystem::path target;
     if (auto failure = resolvetarget(lib, target)) {
         return failure;
     }
-    removeleftovers(target);
-    return readfile(lib, bytes, &stamp);
+    if (clearleftovers) {
+        removeleftovers(target);
+    }
+    return readfile(lib, bytes, stamp);
 }
 
 }  // namespace
 
 Outcome Book::load(core::EditorState& state) {
     try {
-        Bytes bytes;
+        Buffer bytes;
         Stamp stamp;
-        Outcome failure = readbookbytes(lib_, bytes, stamp);
+        Outcome failure = readbookbytes(lib_, bytes, &stamp, true);
         if (missing(failure)) {
             // A missing book is created empty; in a folder where it cannot be, it is still the
             // empty book, and a save will say why it cannot write it.
@@ -65,12 +69,12 @@ Outcome Book::load(core::EditorState& state) {
         if (failure) {
             return failure;
         }
-        scramble(bytes);
+        scramble(bytes.span());
         // The plain book goes to the scratch file where it can; it is read from memory anyway.
         const std::filesystem::path dec = lib_.parent_path() / decname;
-        static_cast<void>(writefile(dec, bytes, Replace::scratch));
+        static_cast<void>(writefile(dec, bytes.span(), Replace::scratch));
         TreeBuilder& builder = stagingbuilder();
-        const auto fault = parsebook(bytes, builder);
+        const auto fault = parsebook(bytes.span(), builder);
         static_cast<void>(removefile(dec));
         if (fault) {
             return damaged(lib_, *fault);
@@ -85,16 +89,14 @@ Outcome Book::load(core::EditorState& state) {
 
 Outcome Book::read(core::EditorState& state) {
     try {
-        Bytes bytes;
-        Stamp stamp;
-        if (auto failure = readbookbytes(lib_, bytes, stamp)) {
+        Buffer bytes;
+        if (auto failure = readbookbytes(lib_, bytes, nullptr, false)) {
             return failure;
         }
-        scramble(bytes);
-        if (auto fault = loadbook(bytes, state)) {
+        scramble(bytes.span());
+        if (auto fault = loadbook(bytes.span(), state)) {
             return damaged(lib_, *fault);
         }
-        known_ = stamp;
         return std::nullopt;
     } catch (const std::bad_alloc&) {
         return memoryfailure(lib_);
@@ -103,9 +105,9 @@ Outcome Book::read(core::EditorState& state) {
 
 Outcome Book::inspect(int* nodes) {
     try {
-        Bytes bytes;
+        Buffer bytes;
         Stamp stamp;
-        Outcome failure = readbookbytes(lib_, bytes, stamp);
+        Outcome failure = readbookbytes(lib_, bytes, &stamp, false);
         if (missing(failure)) {
             known_ = Stamp{};
             if (nodes != nullptr) {
@@ -116,9 +118,9 @@ Outcome Book::inspect(int* nodes) {
         if (failure) {
             return failure;
         }
-        scramble(bytes);
+        scramble(bytes.span());
         TreeBuilder& builder = stagingbuilder();
-        if (auto fault = parsebook(bytes, builder)) {
+        if (auto fault = parsebook(bytes.span(), builder)) {
             return damaged(lib_, *fault);
         }
         if (nodes != nullptr) {
@@ -152,9 +154,9 @@ bool Book::unchanged(const std::filesystem::path& target) const {
             known_->ctime) {
         return true;
     }
-    Bytes bytes;
+    Buffer bytes;
     return !readfile(target, bytes) && bytes.size() == known_->size &&
-           digest(bytes) == known_->digest;
+           digest(bytes.span()) == known_->digest;
 }
 
 Outcome Book::save(const core::EditorState& state) {

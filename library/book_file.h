@@ -48,7 +48,7 @@ public:
     Outcome load(core::EditorState& state);
 
     // Reads the book into the tree without creating or changing any file; a missing book is a
-    // failure here.
+    // failure here. It is not remembered: a tool that only looks never saves.
     Outcome read(core::EditorState& state);
 
     // Only looks: a sound book, or no file at all, is remembered as what a save may replace

@@ -1,5 +1,7 @@
 #include "library/file_io.h"
 
+#include "core/fresh_memory.h"
+
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
@@ -310,7 +312,11 @@ std::uint64_t digest(std::span<const std::uint8_t> bytes) {
     return h ^ (h >> 32);
 }
 
-Outcome readall(int fd, const std::filesystem::path& name, Bytes& out, std::uint64_t maxbytes) {
+namespace {
+
+// Reads fd to its end into out (a Bytes or a Buffer), at most maxbytes.
+template <class Out>
+Outcome readinto(int fd, const std::filesystem::path& name, Out& out, std::uint64_t maxbytes) {
     try {
         // Straight into the buffer, sized from the file when it is one; a file that grows
         // meanwhile, or a stream, is read on until its end or past the bound.
@@ -353,13 +359,13 @@ Outcome readall(int fd, const std::filesystem::path& name, Bytes& out, std::uint
         return std::nullopt;
     } catch (const std::bad_alloc&) {
         out.clear();
-        out.shrink_to_fit();
         return memoryfailure(name);
     }
 }
 
-Outcome readfile(const std::filesystem::path& file, Bytes& out, Stamp* stamp,
-                 std::uint64_t maxbytes) {
+template <class Out>
+Outcome readregular(const std::filesystem::path& file, Out& out, Stamp* stamp,
+                    std::uint64_t maxbytes) {
     out.clear();
     Descriptor fd(::open(file.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
     struct stat st {};
@@ -394,20 +400,66 @@ Outcome readfile(const std::filesystem::path& file, Bytes& out, Stamp* stamp,
     }
     // Regular files are read whole whatever the flag; clear it all the same.
     ::fcntl(fd.get(), F_SETFL, ::fcntl(fd.get(), F_GETFL) & ~O_NONBLOCK);
-    if (auto failure = readall(fd.get(), file, out, maxbytes)) {
+    if (auto failure = readinto(fd.get(), file, out, maxbytes)) {
         return failure;
     }
     if (stamp != nullptr) {
         if (::fstat(fd.get(), &st) != 0) {
             return fileerror(Action::read, file);
         }
-        try {
-            *stamp = stampof(st, out);
-        } catch (const std::bad_alloc&) {
-            return memoryfailure(file);
-        }
+        *stamp = stampof(st, std::span<const std::uint8_t>(out.data(), out.size()));
     }
     return std::nullopt;
+}
+
+}  // namespace
+
+Outcome readall(int fd, const std::filesystem::path& name, Bytes& out, std::uint64_t maxbytes) {
+    return readinto(fd, name, out, maxbytes);
+}
+
+Outcome readfile(const std::filesystem::path& file, Bytes& out, Stamp* stamp,
+                 std::uint64_t maxbytes) {
+    return readregular(file, out, stamp, maxbytes);
+}
+
+Outcome readfile(const std::filesystem::path& file, Buffer& out, Stamp* stamp,
+                 std::uint64_t maxbytes) {
+    return readregular(file, out, stamp, maxbytes);
+}
+
+Buffer::Buffer(Buffer&& other) noexcept
+    : data_(std::exchange(other.data_, nullptr)), size_(std::exchange(other.size_, 0)),
+      capacity_(std::exchange(other.capacity_, 0)) {}
+
+Buffer& Buffer::operator=(Buffer&& other) noexcept {
+    if (this != &other) {
+        core::releasepages(data_, capacity_);
+        data_ = std::exchange(other.data_, nullptr);
+        size_ = std::exchange(other.size_, 0);
+        capacity_ = std::exchange(other.capacity_, 0);
+    }
+    return *this;
+}
+
+Buffer::~Buffer() {
+    core::releasepages(data_, capacity_);
+}
+
+void Buffer::resize(std::size_t size) {
+    if (size > capacity_) {
+        auto* grown = static_cast<std::uint8_t*>(core::freshpages(size));
+        if (grown == nullptr) {
+            throw std::bad_alloc();
+        }
+        if (size_ > 0) {
+            std::memcpy(grown, data_, size_);
+        }
+        core::releasepages(data_, capacity_);
+        data_ = grown;
+        capacity_ = size;
+    }
+    size_ = size;
 }
 
 Outcome writefile(const std::filesystem::path& file, std::span<const std::uint8_t> bytes,

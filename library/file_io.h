@@ -31,6 +31,36 @@ struct Stamp {
     std::uint64_t digest = 0;
 };
 
+// A whole file's bytes in fresh memory (see core/fresh_memory.h): never zero-filled here, and in
+// huge pages where the system offers them, so reading a large book costs few page faults. It
+// grows, keeping its bytes, when a file read into it turns out longer than it said.
+class Buffer {
+public:
+    Buffer() = default;
+    Buffer(const Buffer&) = delete;
+    Buffer& operator=(const Buffer&) = delete;
+    Buffer(Buffer&& other) noexcept;
+    Buffer& operator=(Buffer&& other) noexcept;
+    ~Buffer();
+
+    [[nodiscard]] std::uint8_t* data() { return data_; }
+    [[nodiscard]] const std::uint8_t* data() const { return data_; }
+    [[nodiscard]] std::size_t size() const { return size_; }
+    [[nodiscard]] bool empty() const { return size_ == 0; }
+    [[nodiscard]] std::span<std::uint8_t> span() { return {data_, size_}; }
+    [[nodiscard]] std::span<const std::uint8_t> span() const { return {data_, size_}; }
+
+    // Sets the size, making room first (the new bytes are whatever the memory holds); throws
+    // std::bad_alloc when the memory cannot be had.
+    void resize(std::size_t size);
+    void clear() { size_ = 0; }
+
+private:
+    std::uint8_t* data_ = nullptr;
+    std::size_t size_ = 0;
+    std::size_t capacity_ = 0;
+};
+
 // The type of a file from the mode bits stat reports.
 FileType filetypeof(std::uint32_t mode);
 
@@ -42,6 +72,8 @@ std::uint64_t digest(std::span<const std::uint8_t> bytes);
 // byte is read. A missing file is a failure here (action open, "no such file"). The stamp of what
 // was read goes to *stamp when it is given.
 Outcome readfile(const std::filesystem::path& file, Bytes& out, Stamp* stamp = nullptr,
+                 std::uint64_t maxbytes = maxbookbytes);
+Outcome readfile(const std::filesystem::path& file, Buffer& out, Stamp* stamp = nullptr,
                  std::uint64_t maxbytes = maxbookbytes);
 
 // Reads what a descriptor gives until its end (a file, a pipe, a terminal), at most maxbytes;
