@@ -79,6 +79,7 @@ Outcome Book::load(core::EditorState& state) {
         if (fault) {
             return damaged(lib_, *fault);
         }
+        bytes = Buffer{};  // the file's bytes are done with before the tree's pages are touched
         builder.install(state);
         known_ = stamp;
         return std::nullopt;
@@ -94,9 +95,12 @@ Outcome Book::read(core::EditorState& state) {
             return failure;
         }
         scramble(bytes.span());
-        if (auto fault = loadbook(bytes.span(), state)) {
+        TreeBuilder& builder = stagingbuilder();
+        if (auto fault = parsebook(bytes.span(), builder)) {
             return damaged(lib_, *fault);
         }
+        bytes = Buffer{};  // the file's bytes are done with before the tree's pages are touched
+        builder.install(state);
         return std::nullopt;
     } catch (const std::bad_alloc&) {
         return memoryfailure(lib_);

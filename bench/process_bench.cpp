@@ -1,0 +1,125 @@
+// Times whole processes, as a user meets them: each command is started afresh (posix_spawn) and
+// waited for, the commands taking turns (A B A B ...) so that all see the machine in the same
+// state, and each median is compared with the first command of its group, its floor.
+//   process-bench [--runs N] [--warmup N] LABEL=COMMAND ... [-- LABEL=COMMAND ...]
+// COMMAND is split at blanks; "--" starts a new group. For each command it prints the median and
+// the fastest wall time, the median as a multiple of its group's floor, and the peak resident
+// memory (the child's maximum resident set, from wait4).
+
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <sstream>
+#include <string>
+#include <vector>
+
+extern char** environ;
+
+namespace {
+
+struct Command {
+    std::string label;
+    std::size_t group = 0;  // index of its group's first command
+    std::vector<std::string> argv;
+    std::vector<double> seconds;
+    long maxrsskb = 0;
+};
+
+double median(std::vector<double> v) {
+    std::sort(v.begin(), v.end());
+    const std::size_t n = v.size();
+    return n % 2 == 1 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
+}
+
+// Runs the command once with its output on /dev/null; returns the wall time in seconds.
+double runonce(Command& c) {
+    std::vector<char*> argv;
+    for (std::string& a : c.argv) {
+        argv.push_back(a.data());
+    }
+    argv.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+    const auto start = std::chrono::steady_clock::now();
+    pid_t pid = 0;
+    if (posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ) != 0) {
+        std::perror(argv[0]);
+        std::exit(1);
+    }
+    int status = 0;
+    rusage usage{};
+    if (::wait4(pid, &status, 0, &usage) != pid) {
+        std::perror("wait4");
+        std::exit(1);
+    }
+    const double seconds =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    posix_spawn_file_actions_destroy(&actions);
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+        std::fprintf(stderr, "process-bench: %s failed (status %d)\n", c.label.c_str(), status);
+        std::exit(1);
+    }
+    c.maxrsskb = std::max(c.maxrsskb, usage.ru_maxrss);
+    return seconds;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    int runs = 30;
+    int warmup = 3;
+    std::vector<Command> commands;
+    std::size_t group = 0;
+    for (int i = 1; i < argc; ++i) {
+        const std::string arg = argv[i];
+        if (arg == "--") {
+            group = commands.size();
+        } else if (arg == "--runs" && i + 1 < argc) {
+            runs = std::atoi(argv[++i]);
+        } else if (arg == "--warmup" && i + 1 < argc) {
+            warmup = std::atoi(argv[++i]);
+        } else if (const auto eq = arg.find('='); eq != std::string::npos) {
+            Command c;
+            c.label = arg.substr(0, eq);
+            c.group = group;
+            std::istringstream words(arg.substr(eq + 1));
+            for (std::string w; words >> w;) {
+                c.argv.push_back(w);
+            }
+            commands.push_back(std::move(c));
+        } else {
+            std::fprintf(stderr, "usage: process-bench [--runs N] [--warmup N] LABEL=COMMAND...\n");
+            return 2;
+        }
+    }
+    if (commands.empty() || runs < 1) {
+        std::fprintf(stderr, "usage: process-bench [--runs N] [--warmup N] LABEL=COMMAND...\n");
+        return 2;
+    }
+    for (int r = 0; r < warmup + runs; ++r) {
+        for (Command& c : commands) {
+            const double s = runonce(c);
+            if (r >= warmup) {
+                c.seconds.push_back(s);
+            }
+        }
+    }
+    for (const Command& c : commands) {
+        const Command& floor = commands[c.group];
+        const double m = median(c.seconds);
+        std::printf(
+            "%-30s median %7.2f ms  fastest %7.2f ms  %5.2f x %-22s peak %6.1f MB\n",
+            c.label.c_str(), m * 1e3, *std::min_element(c.seconds.begin(), c.seconds.end()) * 1e3,
+            m / median(floor.seconds), floor.label.c_str(), static_cast<double>(c.maxrsskb) / 1024);
+    }
+    return 0;
+}
