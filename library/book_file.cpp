@@ -137,30 +137,30 @@ Outcome Book::inspect(int* nodes) {
     }
 }
 
-// Whether the file at target is still the version last read or written: the same identity,
-// size and times settle it unless the stamp was racy; otherwise the bytes decide.
+// Whether the file at target is still the version last read or written: the same identity, size
+// and modification time settle it unless the stamp was racy; otherwise, and when another file of
+// the same size stands there, the digest of the bytes decides where there is one.
 bool Book::unchanged(const std::filesystem::path& target) const {
     if (!known_ || !known_->exists) {
         return false;
     }
     struct stat st {};
-    if (::stat(target.c_str(), &st) != 0) {
-        return false;
-    }
-    if (static_cast<std::uint64_t>(st.st_size) != known_->size) {
+    if (::stat(target.c_str(), &st) != 0 ||
+        static_cast<std::uint64_t>(st.st_size) != known_->size) {
         return false;
     }
     if (!known_->racy && static_cast<std::uint64_t>(st.st_dev) == known_->device &&
         static_cast<std::uint64_t>(st.st_ino) == known_->inode &&
         static_cast<std::int64_t>(st.st_mtim.tv_sec) * 1'000'000'000 + st.st_mtim.tv_nsec ==
-            known_->mtime &&
-        static_cast<std::int64_t>(st.st_ctim.tv_sec) * 1'000'000'000 + st.st_ctim.tv_nsec ==
-            known_->ctime) {
+            known_->mtime) {
         return true;
+    }
+    if (!known_->digest) {
+        return false;
     }
     Buffer bytes;
     return !readfile(target, bytes) && bytes.size() == known_->size &&
-           digest(bytes.span()) == known_->digest;
+           digest(bytes.span()) == *known_->digest;
 }
 
 Outcome Book::save(const core::EditorState& state) {

@@ -90,11 +90,12 @@ Stamp stampof(const struct stat& st, std::span<const std::uint8_t> bytes) {
     s.inode = static_cast<std::uint64_t>(st.st_ino);
     s.size = static_cast<std::uint64_t>(st.st_size);
     s.mtime = nanoseconds(st.st_mtim);
-    s.ctime = nanoseconds(st.st_ctim);
     timespec now{};
     ::clock_gettime(CLOCK_REALTIME, &now);
-    s.racy = std::max(s.mtime, s.ctime) + timestep > nanoseconds(now);
-    s.digest = digest(bytes);
+    s.racy = std::max(s.mtime, nanoseconds(st.st_ctim)) + timestep > nanoseconds(now);
+    if (s.racy) {
+        s.digest = digest(bytes);
+    }
     return s;
 }
 

@@ -12,23 +12,26 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <optional>
 #include <span>
 
 namespace library {
 
 // One version of a file on disk, enough to tell whether the file was changed since: its identity
-// (device and inode), size and times, and a digest of its bytes for when the times cannot tell.
+// (device and inode), size and modification time, and, where those cannot tell, a digest of its
+// bytes. The change time is kept out on purpose: a chmod or a backup that adds a hard link
+// changes it without touching a byte.
 struct Stamp {
     bool exists = false;  // false: there was no file of that name
     std::uint64_t device = 0;
     std::uint64_t inode = 0;
     std::uint64_t size = 0;
     std::int64_t mtime = 0;  // nanoseconds since the epoch
-    std::int64_t ctime = 0;
     // The file had been changed so shortly before the stamp was taken that a later change might
-    // leave the same times (file systems keep times in coarse steps): only the digest can tell.
+    // leave the same time (file systems keep times in coarse steps): only the bytes can tell, so
+    // their digest is taken. Otherwise it is not (it would cost a pass over a large book).
     bool racy = false;
-    std::uint64_t digest = 0;
+    std::optional<std::uint64_t> digest;
 };
 
 // A whole file's bytes in fresh memory (see core/fresh_memory.h): never zero-filled here, and in

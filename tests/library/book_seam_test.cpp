@@ -1,6 +1,6 @@
-// Faults the file system rarely shows, made on purpose: the library's calls to fsync, link and
-// unlink are routed through this test (the linker's --wrap), which can fail them or look at the
-// folder at that moment.
+// Faults the file system rarely shows, made on purpose: the library's calls to fsync, link,
+// unlink and clock_gettime are routed through this test (the linker's --wrap), which can fail
+// them, look at the folder at that moment, or move the clock.
 
 #include "library/book_file.h"
 
@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <fcntl.h>
 #include <functional>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -17,11 +18,13 @@
 extern "C" int __real_fsync(int fd);
 extern "C" int __real_link(const char* from, const char* to);
 extern "C" int __real_unlink(const char* path);
+extern "C" int __real_clock_gettime(clockid_t clock, timespec* t);
 
 namespace seam {
 std::function<int(int)> fsync;
 std::function<int(const char*, const char*)> link;
 std::function<void(const char*)> unlink;
+long clockahead = 0;  // seconds added to the real-time clock
 }  // namespace seam
 
 extern "C" int __wrap_fsync(int fd) {
@@ -35,6 +38,14 @@ extern "C" int __wrap_unlink(const char* path) {
         seam::unlink(path);
     }
     return __real_unlink(path);
+}
+
+extern "C" int __wrap_clock_gettime(clockid_t clock, timespec* t) {
+    const int result = __real_clock_gettime(clock, t);
+    if (clock == CLOCK_REALTIME) {
+        t->tv_sec += seam::clockahead;
+    }
+    return result;
 }
 
 namespace {
@@ -65,6 +76,7 @@ protected:
         seam::fsync = nullptr;
         seam::link = nullptr;
         seam::unlink = nullptr;
+        seam::clockahead = 0;
     }
     std::filesystem::path lib() const { return dir / "Opening.lib"; }
     TempDir dir;
@@ -129,6 +141,7 @@ TEST_F(SeamTest, TemporariesAreNeverWiderThanTheOwners) {
         ASSERT_FALSE(book.load(other));
         EXPECT_TRUE(sawdec);
         seam::unlink = nullptr;
+        seam::clockahead = 0;
     }
 }
 
@@ -159,6 +172,30 @@ TEST_F(SeamTest, KeepingWithoutLinks) {
     EXPECT_NE(library::describe(*failure).find("nothing was written"), std::string::npos);
     EXPECT_EQ(testsupport::readbytes(lib()), now);
     EXPECT_EQ(testsupport::entries(dir.path()), std::vector<std::string>{"Opening.lib"});
+}
+
+// A book read long after its last change (here: the clock an hour ahead) is told apart by its
+// identity, size and modification time alone, without a digest: a change of content is kept,
+// a change of permissions (which moves only the change time) is not.
+TEST_F(SeamTest, TimesTellWhenTheyCan) {
+    seam::clockahead = 3600;
+    library::Book book(lib());
+    ASSERT_FALSE(book.load(other));
+    ::chmod(lib().c_str(), 0640);
+    ASSERT_FALSE(book.save(state));
+    EXPECT_FALSE(book.kept());
+
+    // The book as written two hours ago, so that a write now gives it another time.
+    const timespec past[2] = {{::time(nullptr) - 7200, 0}, {::time(nullptr) - 7200, 0}};
+    ASSERT_EQ(::utimensat(AT_FDCWD, lib().c_str(), past, 0), 0);
+    library::Book later(lib());
+    ASSERT_FALSE(later.load(other));
+    Bytes samesize = testsupport::readbytes(lib());
+    samesize[1] ^= 1;  // another score: the same length, written in place
+    testsupport::writebytes(lib(), samesize);
+    ASSERT_FALSE(later.save(state));
+    ASSERT_TRUE(later.kept());
+    EXPECT_EQ(testsupport::readbytes(later.kept()->file), samesize);
 }
 
 }  // namespace
