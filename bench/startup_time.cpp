@@ -8,6 +8,7 @@
 
 #include <xcb/xcb.h>
 
+#include <poll.h>
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -47,11 +48,21 @@ double runonce(xcb_connection_t* x, const std::string& editor, Case& c) {
         ::_exit(127);
     }
     double seconds = -1;
+    pollfd connection{xcb_get_file_descriptor(x), POLLIN, 0};
     while (seconds < 0) {
-        xcb_generic_event_t* event = xcb_wait_for_event(x);
+        xcb_generic_event_t* event = xcb_poll_for_event(x);
         if (event == nullptr) {
-            std::fprintf(stderr, "startup-time: the X connection was lost\n");
-            std::exit(1);
+            if (xcb_connection_has_error(x) != 0) {
+                std::fprintf(stderr, "startup-time: the X connection was lost\n");
+                std::exit(1);
+            }
+            int status = 0;
+            if (::waitpid(pid, &status, WNOHANG) == pid) {
+                std::fprintf(stderr, "startup-time: the editor ended before its first window\n");
+                std::exit(1);
+            }
+            ::poll(&connection, 1, 100);
+            continue;
         }
         if ((event->response_type & 0x7F) == XCB_MAP_NOTIFY) {
             seconds =
@@ -84,7 +95,10 @@ int main(int argc, char** argv) {
         if (arg == "--runs" && i + 1 < argc) {
             runs = std::atoi(argv[++i]);
         } else if (editor.empty()) {
-            editor = arg;
+            // Started from each book's folder: the path must not depend on the working one.
+            char* resolved = ::realpath(arg.c_str(), nullptr);
+            editor = resolved != nullptr ? resolved : arg;
+            std::free(resolved);
         } else if (const auto eq = arg.find('='); eq != std::string::npos) {
             cases.push_back({arg.substr(0, eq), arg.substr(eq + 1), {}, 0});
         }
