@@ -1,12 +1,16 @@
-// Speed of the book file and of the board drawing, on generated books of the largest shape the
-// tables allow (30 000 nodes with the deepest lines) and on smaller ones of the same shape.
+// Speed of the book file and of the board drawing, in one process, on generated books: the
+// largest file the tables allow (30 000 nodes of the "max" shape, 11.8 MB) and smaller books of the
+// same shape, and the 30 000-node book of the "deep" shape (4.95 MB) as a second case. The
+// whole-process figures a user meets come from process-bench and startup-time (scripts/bench.sh).
 //
 // Every file operation also reports x_floor: its time as a multiple of the floor for the same
 // bytes, the floor run right after each run of the operation:
-//   read floor:  read the book file whole and descramble it once;
+//   read floor:  read the book file whole into fresh memory (no zero-fill) and descramble it once;
 //   write floor: scramble the bytes once and write them durably (write, fsync, rename), the least
 //                any save that cannot tear the book must do;
-//   memory floor: copy the book's bytes once in memory and scramble them.
+//   memory floor: copy the book's bytes once into fresh memory and scramble them.
+// A "cold" variant starts from fresh tables and buffers each time, as a new process does (the
+// kernel hands out and clears their pages again); the plain ones reuse them, warm.
 // ns_per_move is the time per stored move of the book.
 
 #include "board/board.h"
@@ -23,6 +27,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <map>
 #include <memory>
@@ -32,6 +37,9 @@ namespace {
 
 namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
+
+// The benchmarks' argument: nodes, plus this for the deep shape.
+constexpr int deepshape = 100000;
 
 struct Book {
     std::unique_ptr<core::EditorState> tree;
@@ -52,31 +60,35 @@ fs::path scratch() {
     return dir;
 }
 
-Book& book(int nodes) {
+Book& book(int arg) {
     static std::map<int, Book> books;
-    auto it = books.find(nodes);
+    auto it = books.find(arg);
     if (it != books.end())
         return it->second;
     Book b;
     b.tree = std::make_unique<core::EditorState>();
-    shapes::deepbook(*b.tree, nodes, 1);
+    if (arg >= deepshape) {
+        shapes::deepbook(*b.tree, arg - deepshape, 1);
+    } else {
+        shapes::maxbook(*b.tree, arg, 1);
+    }
     b.plain = library::writebook(*b.tree);
     b.scrambled = b.plain;
     library::scramble(b.scrambled);
     b.moves = static_cast<double>(b.plain.size() - 2) / 2;  // records' counts included
-    b.dir = scratch() / std::to_string(nodes);
+    b.dir = scratch() / std::to_string(arg);
     fs::create_directories(b.dir / "saved");
     b.lib = b.dir / "Opening.lib";
     if (library::writefile(b.lib, b.scrambled, library::Replace::durable))
         std::abort();
-    return books.emplace(nodes, std::move(b)).first->second;
+    return books.emplace(arg, std::move(b)).first->second;
 }
 
 void readfloorbody(const Book& b) {
-    library::Bytes bytes;
+    library::Buffer bytes;
     if (library::readfile(b.lib, bytes))
         std::abort();
-    library::scramble(bytes);
+    library::scramble(bytes.span());
     benchmark::DoNotOptimize(bytes.data());
 }
 
@@ -88,8 +100,10 @@ void writefloorbody(Book& b) {
 }
 
 void memoryfloorbody(const Book& b) {
-    library::Bytes copy(b.plain);
-    library::scramble(copy);
+    library::Buffer copy;
+    copy.resize(b.plain.size());
+    std::memcpy(copy.data(), b.plain.data(), b.plain.size());
+    library::scramble(copy.span());
     benchmark::DoNotOptimize(copy.data());
 }
 
@@ -106,8 +120,8 @@ void floorbody(int which, Book& b) {
 // Runs body in the benchmark loop and reports its cost per stored move and, for which >= 0, its
 // ratio to that floor. The floor runs after every run of the body, outside the timed part, so
 // both see the machine in the same state.
-template <class Fn> void timed(benchmark::State& state, int nodes, int which, Fn&& body) {
-    Book& b = book(nodes);
+template <class Fn> void timed(benchmark::State& state, int arg, int which, Fn&& body) {
+    Book& b = book(arg);
     double own = 0;
     double floors = 0;
     for (auto _ : state) {
@@ -130,33 +144,51 @@ template <class Fn> void timed(benchmark::State& state, int nodes, int which, Fn
                             static_cast<std::int64_t>(b.scrambled.size()));
 }
 
-int nodesof(const benchmark::State& state) {
+int argof(const benchmark::State& state) {
     return static_cast<int>(state.range(0));
 }
 
 void BM_ReadFloor(benchmark::State& s) {
-    timed(s, nodesof(s), -1, readfloorbody);
+    timed(s, argof(s), -1, readfloorbody);
 }
 void BM_WriteFloor(benchmark::State& s) {
-    timed(s, nodesof(s), -1, writefloorbody);
+    timed(s, argof(s), -1, writefloorbody);
 }
 void BM_MemoryFloor(benchmark::State& s) {
-    timed(s, nodesof(s), -1, memoryfloorbody);
+    timed(s, argof(s), -1, memoryfloorbody);
 }
 
 // What "opening-book count" does: read, descramble, parse, build and install the tree.
 void BM_ReadBook(benchmark::State& s) {
     static core::EditorState state;
-    timed(s, nodesof(s), readfloor, [&](Book& b) {
+    timed(s, argof(s), readfloor, [&](Book& b) {
         if (library::readbook(b.lib, state))
             std::abort();
+    });
+}
+
+// The same from fresh tables, as a new process does it: the tree's table and the staging tree
+// are made anew each time.
+void BM_ReadBookCold(benchmark::State& s) {
+    timed(s, argof(s), readfloor, [&](Book& b) {
+        core::EditorState state;
+        library::Buffer bytes;
+        if (library::readfile(b.lib, bytes))
+            std::abort();
+        library::scramble(bytes.span());
+        library::TreeBuilder builder;
+        if (library::parsebook(bytes.span(), builder))
+            std::abort();
+        bytes = library::Buffer{};
+        builder.install(state);
+        benchmark::DoNotOptimize(state.movelist.get());
     });
 }
 
 // The in-memory part of a load: parse the plain book and build the tree.
 void BM_ParseAndBuild(benchmark::State& s) {
     static core::EditorState state;
-    timed(s, nodesof(s), memoryfloor, [&](Book& b) {
+    timed(s, argof(s), memoryfloor, [&](Book& b) {
         if (library::loadbook(b.plain, state))
             std::abort();
     });
@@ -165,15 +197,25 @@ void BM_ParseAndBuild(benchmark::State& s) {
 // The editor's load, "Opening.dec" included.
 void BM_Loadlib(benchmark::State& s) {
     static core::EditorState state;
-    timed(s, nodesof(s), readfloor, [&](Book& b) {
+    timed(s, argof(s), readfloor, [&](Book& b) {
         if (library::loadlib(state, b.lib))
             std::abort();
     });
 }
 
+// The editor's first load, into a fresh table.
+void BM_LoadlibCold(benchmark::State& s) {
+    timed(s, argof(s), readfloor, [&](Book& b) {
+        core::EditorState state;
+        if (library::loadlib(state, b.lib))
+            std::abort();
+        benchmark::DoNotOptimize(state.movelist.get());
+    });
+}
+
 // The in-memory part of a save: walk the tree into the plain book and scramble it.
 void BM_WriteBook(benchmark::State& s) {
-    timed(s, nodesof(s), memoryfloor, [&](Book& b) {
+    timed(s, argof(s), memoryfloor, [&](Book& b) {
         library::Bytes bytes = library::writebook(*b.tree);
         library::scramble(bytes);
         benchmark::DoNotOptimize(bytes.data());
@@ -183,10 +225,10 @@ void BM_WriteBook(benchmark::State& s) {
 // The editor's save: the three temporary files and the durable replacement of "Opening.lib",
 // after the check that the file on disk is the one it wrote last.
 void BM_Savelib(benchmark::State& s) {
-    timed(s, nodesof(s), writefloor, [&](Book& b) {
-        static library::Book saver(b.dir / "saved" / "Opening.lib");
-        if (saver.file() != b.dir / "saved" / "Opening.lib")
-            saver = library::Book(b.dir / "saved" / "Opening.lib");
+    timed(s, argof(s), writefloor, [&](Book& b) {
+        static std::map<int, library::Book> savers;
+        library::Book& saver =
+            savers.try_emplace(argof(s), b.dir / "saved" / "Opening.lib").first->second;
         if (saver.save(*b.tree))
             std::abort();
     });
@@ -195,7 +237,7 @@ void BM_Savelib(benchmark::State& s) {
 // What the fixed table itself costs: every child slot of every record in use looked at once,
 // as any walk of the tree or any install of a new one must.
 void BM_TableSweep(benchmark::State& s) {
-    timed(s, nodesof(s), memoryfloor, [&](Book& b) {
+    timed(s, argof(s), memoryfloor, [&](Book& b) {
         std::size_t children = 0;
         for (int i = 0; i < b.tree->nodecount; ++i) {
             const core::movenode& node = b.tree->movelist[static_cast<std::size_t>(i)];
@@ -211,7 +253,7 @@ void BM_TableSweep(benchmark::State& s) {
 // What the temporary "Opening.dec" costs a load: the plain book written to a new file, then
 // deleted.
 void BM_ScratchFileFloor(benchmark::State& s) {
-    timed(s, nodesof(s), -1, [&](Book& b) {
+    timed(s, argof(s), -1, [&](Book& b) {
         if (library::writefile(b.dir / "Opening.dec", b.plain, library::Replace::scratch))
             std::abort();
         if (library::removefile(b.dir / "Opening.dec"))
@@ -219,13 +261,16 @@ void BM_ScratchFileFloor(benchmark::State& s) {
     });
 }
 
+// The sweep of the max shape, and the deep shape's largest book.
 void sizes(benchmark::internal::Benchmark* b) {
     for (const int n : {1000, 3000, 10000, 30000})
         b->Arg(n);
+    b->Arg(deepshape + 30000);
     b->Unit(benchmark::kMillisecond);
 }
 void largest(benchmark::internal::Benchmark* b) {
     b->Arg(30000);
+    b->Arg(deepshape + 30000);
     b->Unit(benchmark::kMillisecond);
 }
 
@@ -235,8 +280,10 @@ BENCHMARK(BM_MemoryFloor)->Apply(largest);
 BENCHMARK(BM_ScratchFileFloor)->Apply(largest);
 BENCHMARK(BM_TableSweep)->Apply(largest);
 BENCHMARK(BM_ReadBook)->Apply(sizes);
+BENCHMARK(BM_ReadBookCold)->Apply(sizes);
 BENCHMARK(BM_ParseAndBuild)->Apply(sizes);
 BENCHMARK(BM_Loadlib)->Apply(sizes);
+BENCHMARK(BM_LoadlibCold)->Apply(sizes);
 BENCHMARK(BM_WriteBook)->Apply(sizes);
 BENCHMARK(BM_Savelib)->Apply(sizes);
 

@@ -79,9 +79,17 @@ std::int64_t nanoseconds(const timespec& t) {
     return static_cast<std::int64_t>(t.tv_sec) * 1'000'000'000 + t.tv_nsec;
 }
 
-// File systems keep times in steps: the kernel's clock tick on most, whole seconds or two on
-// some. A file changed less than this before a stamp is taken counts as racy.
-constexpr std::int64_t timestep = 3'000'000'000;
+// File systems keep times in steps: most in nanoseconds taken from the kernel's clock tick (at
+// most 10 ms), some (FAT, many network and user-space file systems) in whole seconds or two. A
+// file changed less than one step (with room to spare) before a stamp is taken counts as racy; a
+// time without a fraction of a second is taken to come from a file system of the coarse kind.
+constexpr std::int64_t finestep = 20'000'000;
+constexpr std::int64_t coarsestep = 3'000'000'000;
+
+bool racy(std::int64_t changed, std::int64_t now) {
+    const std::int64_t step = changed % 1'000'000'000 == 0 ? coarsestep : finestep;
+    return changed + step > now;
+}
 
 Stamp stampof(const struct stat& st, std::span<const std::uint8_t> bytes) {
     Stamp s;
@@ -92,7 +100,7 @@ Stamp stampof(const struct stat& st, std::span<const std::uint8_t> bytes) {
     s.mtime = nanoseconds(st.st_mtim);
     timespec now{};
     ::clock_gettime(CLOCK_REALTIME, &now);
-    s.racy = std::max(s.mtime, nanoseconds(st.st_ctim)) + timestep > nanoseconds(now);
+    s.racy = racy(std::max(s.mtime, nanoseconds(st.st_ctim)), nanoseconds(now));
     if (s.racy) {
         s.digest = digest(bytes);
     }
