@@ -1,10 +1,54 @@
 #!/usr/bin/env bash
-# Builds and runs the benchmarks: the Google Benchmark suite (load, save, drawing; medians of
-# 5 repetitions) and the start-up of the real editor under Xvfb with the largest book.
+# Builds and runs the benchmarks:
+#   1. whole processes as a user meets them: "opening-book count" against the read floor (a C
+#      program that reads the file once and descrambles it once) on the max-shape sweep and the
+#      deep book, taking turns, medians of 30, with their peak memory;
+#   2. the real editor's start-up under Xvfb, timed from the X server's MapNotify of its count
+#      box, with the empty and the largest book (medians of 20);
+#   3. the Google Benchmark suite in one process, warm and cold (medians of 5).
+# Extra arguments go to the Google Benchmark suite (e.g. --benchmark_filter=Savelib).
 set -euo pipefail
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
-"$root/scripts/setup.sh" xvfb xdotool bc
+"$root/scripts/setup.sh" xvfb
 "$root/scripts/build.sh" "$root/build" >/dev/null
-"$root/build/bench/opening-bench" --benchmark_repetitions=5 --benchmark_report_aggregates_only=true \
+build="$root/build"
+work=$(mktemp -d)
+xvfb=""
+cleanup() { [ -n "$xvfb" ] && kill "$xvfb" 2>/dev/null; rm -rf "$work"; }
+trap cleanup EXIT
+
+echo "== books"
+: > "$work/empty.lib"
+for n in 1000 3000 10000 30000; do
+    "$build/tools/book-generator" --shape max "$n" "$work/max$n.lib"
+done
+"$build/tools/book-generator" --shape deep 30000 "$work/deep30000.lib"
+for f in "$work"/*.lib; do
+    printf '%-16s %10d bytes  %s\n' "$(basename "$f")" "$(stat -c %s "$f")" \
+        "$("$build/cli/opening-book" check "$f")"
+done
+
+echo "== whole processes: opening-book count against the read floor"
+args=()
+for f in empty max1000 max3000 max10000 max30000 deep30000; do
+    args+=(-- "floor $f=$build/bench/read-floor $work/$f.lib"
+           "count $f=$build/cli/opening-book count $work/$f.lib")
+done
+"$build/bench/process-bench" --runs 30 "${args[@]:1}"
+
+echo "== the editor from its start to the count box on screen (Xvfb)"
+Xvfb -displayfd 5 -nolisten tcp -screen 0 1024x768x24 5>"$work/display" 2>/dev/null &
+xvfb=$!
+for _ in $(seq 100); do [ -s "$work/display" ] && break; sleep 0.1; done
+export DISPLAY=":$(cat "$work/display")" DBUS_SESSION_BUS_ADDRESS=disabled:
+unset QT_QPA_PLATFORM
+mkdir -p "$work/e" "$work/m" "$work/d"
+cp "$work/empty.lib" "$work/e/Opening.lib"
+cp "$work/max30000.lib" "$work/m/Opening.lib"
+cp "$work/deep30000.lib" "$work/d/Opening.lib"
+"$build/bench/startup-time" --runs 20 "$build/ui/opening-editor" "empty book=$work/e" \
+    "max 30000 (11.8 MB)=$work/m" "deep 30000 (4.95 MB)=$work/d" 2>/dev/null
+
+echo "== in one process (Google Benchmark, medians of 5)"
+"$build/bench/opening-bench" --benchmark_repetitions=5 --benchmark_report_aggregates_only=true \
     --benchmark_counters_tabular=true "$@" 2>&1 | grep -vE '_(mean|stddev|cv)\b'
-"$root/bench/startup.sh" "$root/build"
