@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Builds and runs the benchmarks:
-#   1. whole processes as a user meets them: "opening-book count" against the read floor (a C
-#      program that reads the file once and descrambles it once) on the max-shape sweep and the
-#      deep book, taking turns, medians of 30, with their peak memory;
+#   1. whole processes as a user meets them: "opening-book count" and the editor's first load
+#      (book-once) against the read floor (a C program that reads the file once and descrambles
+#      it once) on the max-shape sweep and the deep book, taking turns, medians of 30, with their
+#      peak memory;
 #   2. the real editor's start-up under Xvfb, timed from the X server's MapNotify of its count
 #      box, with the empty and the largest book (medians of 20);
 #   3. the Google Benchmark suite in one process, warm and cold (medians of 5).
@@ -28,11 +29,14 @@ for f in "$work"/*.lib; do
         "$("$build/cli/opening-book" check "$f")"
 done
 
-echo "== whole processes: opening-book count against the read floor"
+echo "== whole processes: opening-book count and the editor's first load against the read floor"
 args=()
 for f in empty max1000 max3000 max10000 max30000 deep30000; do
+    mkdir -p "$work/load-$f"
+    cp "$work/$f.lib" "$work/load-$f/Opening.lib"
     args+=(-- "floor $f=$build/bench/read-floor $work/$f.lib"
-           "count $f=$build/cli/opening-book count $work/$f.lib")
+           "count $f=$build/cli/opening-book count $work/$f.lib"
+           "load $f=$build/bench/book-once $work/load-$f/Opening.lib")
 done
 "$build/bench/process-bench" --runs 30 "${args[@]:1}"
 

@@ -1,0 +1,22 @@
+// The editor's first load in a fresh process, "Opening.dec" included, for process-bench to time
+// against the read floor as a user meets it:
+//   book-once FILE
+
+#include "core/editor_state.h"
+#include "library/book_file.h"
+
+#include <cstdio>
+
+int main(int argc, char** argv) {
+    if (argc != 2) {
+        std::fprintf(stderr, "usage: book-once FILE\n");
+        return 2;
+    }
+    core::EditorState state;
+    library::Book book(argv[1]);
+    if (const auto failure = book.load(state)) {
+        std::fprintf(stderr, "book-once: %s\n", library::describe(*failure).c_str());
+        return 1;
+    }
+    return 0;
+}
