@@ -4,7 +4,7 @@
 set -euo pipefail
 
 packages=(cmake g++ make pkg-config libgtest-dev libgmock-dev libbenchmark-dev
-          qt6-base-dev fonts-arphic-uming fonts-dejavu-core "$@")
+          qt6-base-dev libxcb1-dev fonts-arphic-uming fonts-dejavu-core "$@")
 
 missing=()
 for p in "${packages[@]}"; do
