@@ -3,11 +3,11 @@
 // Deterministic opening trees of a chosen size, for benchmarks and for trying the editor on large
 // books. Both shapes enter their moves with addmovelistex, as loading does.
 //
-// deep: the tree with the most stored moves for its node count. A depth-first walk over all orders
-//   of the 225 cells (taken in a seeded order) creates a node for every step until the budget is
-//   spent: the first line fills the board, and the rest of the budget enumerates the last few moves
-//   in every order, so almost every line is 220 moves or more. With 30 000 nodes the book is about
-//   5 MB and stores about 2.5 million moves.
+// deep: full boards. A depth-first walk over all orders of the 225 cells (taken in a seeded order)
+//   creates a node for every step until the budget is spent: the first line fills the board, and
+//   the rest of the budget enumerates the last few moves in every order, so every line ends on a
+//   full board. With 30 000 nodes: 10 955 lines, all of 225 moves, 2.47 million stored moves, a
+//   4.95 MB file. Long lines, but not the largest file: see max.
 // max: the largest file the node budget allows. Each stored move costs a byte in each half, so
 //   the most bytes come from many leaves as deep as possible: a spine of S moves, then below its
 //   end every slot of every node filled, level by level, until the budget is spent (a node at
