@@ -25,6 +25,16 @@ int linesthrough(const EditorState& state, std::int32_t node) {
     return lines;
 }
 
+std::int32_t childat(const EditorState& state, std::int32_t node, int x, int y) {
+    for (const std::int32_t k : state.movelist[static_cast<std::size_t>(node)].next) {
+        const movenode& c = state.movelist[static_cast<std::size_t>(k)];
+        if (k != 0 && c.x == x && c.y == y) {
+            return k;
+        }
+    }
+    return -1;
+}
+
 std::int32_t nodeofstone(const EditorState& state, int stone) {
     if (stone < 1 || stone >= state.moveno) {
         return -1;

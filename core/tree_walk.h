@@ -16,6 +16,9 @@ namespace core {
 // continuations being one line itself. Every child slot below it is looked at.
 [[nodiscard]] int linesthrough(const EditorState& state, std::int32_t node);
 
+// The continuation of node on cell (x, y), wherever in its slots it stands; -1 when it has none.
+[[nodiscard]] std::int32_t childat(const EditorState& state, std::int32_t node, int x, int y);
+
 // The move of stone number `stone` on the board (1 to moveno - 1): the ancestor of curnode at that
 // depth. -1 for any other number.
 [[nodiscard]] std::int32_t nodeofstone(const EditorState& state, int stone);

@@ -42,14 +42,8 @@ protected:
         state->moveno = 1;
         state->curnode = 0;
     }
-    // The child of node on cell (x, y).
     std::int32_t child(std::int32_t node, int x, int y) const {
-        for (const std::int32_t k : state->movelist[static_cast<std::size_t>(node)].next) {
-            const core::movenode& c = state->movelist[static_cast<std::size_t>(k)];
-            if (k != 0 && c.x == x && c.y == y)
-                return k;
-        }
-        return -1;
+        return core::childat(*state, node, x, y);
     }
 
     std::unique_ptr<core::EditorState> state = std::make_unique<core::EditorState>();
@@ -77,6 +71,8 @@ TEST_F(TreeWalkTest, LinesThroughSkipHolesAndDetachedMoves) {
     deletes.remember(*state);
     state->delmovelist();  // i9, in h8's first slot
     ASSERT_EQ(state->movelist[static_cast<std::size_t>(h8)].next[0], 0);
+    EXPECT_EQ(child(h8, 8, 6), -1);
+    EXPECT_NE(child(h8, 6, 6), -1);  // behind the hole
     EXPECT_EQ(core::linesthrough(*state, h8), 2);
     EXPECT_EQ(core::linesthrough(*state, 0), 3);
 
