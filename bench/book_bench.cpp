@@ -16,6 +16,7 @@
 #include "board/board.h"
 #include "board/surface.h"
 #include "core/editor_state.h"
+#include "core/tree_walk.h"
 #include "library/book_file.h"
 #include "library/book_format.h"
 #include "tools/book_shapes.h"
@@ -261,6 +262,25 @@ void BM_ScratchFileFloor(benchmark::State& s) {
     });
 }
 
+// The window's check for unsaved changes after each change of the tree: the tree's shape taken
+// and compared with the one last read or written.
+void BM_TreeShape(benchmark::State& s) {
+    timed(s, argof(s), memoryfloor, [&](Book& b) {
+        static core::TreeShape saved;
+        static core::TreeShape now;
+        if (saved.empty())
+            core::treeshape(*b.tree, saved);
+        core::treeshape(*b.tree, now);
+        benchmark::DoNotOptimize(now == saved);
+    });
+}
+
+// A tooltip's count of the lines through a move, for the whole book: the most any tooltip counts.
+void BM_LinesThrough(benchmark::State& s) {
+    timed(s, argof(s), -1,
+          [&](Book& b) { benchmark::DoNotOptimize(core::linesthrough(*b.tree, 0)); });
+}
+
 // The sweep of the max shape, and the deep shape's largest book.
 void sizes(benchmark::internal::Benchmark* b) {
     for (const int n : {1000, 3000, 10000, 30000})
@@ -279,6 +299,8 @@ BENCHMARK(BM_WriteFloor)->Apply(largest);
 BENCHMARK(BM_MemoryFloor)->Apply(largest);
 BENCHMARK(BM_ScratchFileFloor)->Apply(largest);
 BENCHMARK(BM_TableSweep)->Apply(largest);
+BENCHMARK(BM_TreeShape)->Apply(largest);
+BENCHMARK(BM_LinesThrough)->Apply(largest);
 BENCHMARK(BM_ReadBook)->Apply(sizes);
 BENCHMARK(BM_ReadBookCold)->Apply(sizes);
 BENCHMARK(BM_ParseAndBuild)->Apply(sizes);

@@ -114,6 +114,30 @@ Press Board::undeletepressed(core::ScoreDisplay* display) {
     return Press::restored;
 }
 
+Press Board::takebackto(int last) {
+    if (last < 0 || state_.moveno - 1 <= last) {
+        return Press::ignored;
+    }
+    const std::int16_t x = state_.curx;
+    const std::int16_t y = state_.cury;
+    while (state_.moveno - 1 > last) {
+        takeback();
+        state_.backmovelist();
+    }
+    state_.curx = x;
+    state_.cury = y;
+    refreshscr();
+    return Press::takenback;
+}
+
+Press Board::jumppressed() {
+    if (state_.curx < 0 || state_.cury < 0) {
+        return Press::ignored;
+    }
+    const int stone = state_.board[state_.curx][state_.cury];
+    return stone == 0 ? Press::ignored : takebackto(stone);
+}
+
 // The pointer cell is left on the stone taken back, so a press without moving the pointer puts
 // it back on the same cell.
 void Board::takeback() {

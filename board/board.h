@@ -49,6 +49,13 @@ public:
     // Takes back the last delete noted (Press::ignored when there is none); a restored move's
     // score goes to display.
     Press undeletepressed(core::ScoreDisplay* display);
+    // Takes back every stone numbered above last (0: all of them), as that many right presses
+    // would, and redraws once. The pointer cell stays where the pointer is, as neither a key nor
+    // a press on a stone moves it. Press::ignored when no stone is above last.
+    Press takebackto(int last);
+    // A left press with Ctrl: the stone under the pointer becomes the last one on the board.
+    // Press::ignored on an empty cell, off the board and on the last stone.
+    Press jumppressed();
 
     // The deletes that can be taken back; a book load makes them meaningless.
     core::DeleteHistory& deletes() { return deletes_; }

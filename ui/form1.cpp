@@ -5,6 +5,7 @@
 #include "ui/messages.h"
 #include "ui/text_number.h"
 
+#include <QHelpEvent>
 #include <QIcon>
 #include <QKeyEvent>
 #include <QLabel>
@@ -14,6 +15,7 @@
 #include <QPushButton>
 #include <QScrollBar>
 #include <QShortcut>
+#include <QToolTip>
 
 namespace ui {
 
@@ -101,6 +103,12 @@ Form1::Form1(MessageSink* boxes)
         control->setAttribute(Qt::WA_NoMousePropagation);
     }
     Label1->setFocusPolicy(Qt::NoFocus);
+    Text1->setToolTip(scoreboxtip());
+    Command5->setToolTip(storetip());
+    Command7->setToolTip(deletetip());
+    Command1->setToolTip(loadtip());
+    Command2->setToolTip(savetip());
+    Command3->setToolTip(exittip());
     setTabOrder(Command1, Command2);
     setTabOrder(Command2, Command3);
     setTabOrder(Command3, HScroll1);
@@ -115,11 +123,17 @@ Form1::Form1(MessageSink* boxes)
     connect(Command1, &QPushButton::clicked, this, &Form1::Command1_Click);
     connect(Command2, &QPushButton::clicked, this, &Form1::Command2_Click);
     connect(Command3, &QPushButton::clicked, this, &Form1::Command3_Click);
+    // Enter or Return in the score box stores the score, as "修改当前着法评分" does.
+    connect(Text1, &QLineEdit::returnPressed, this, &Form1::Command5_Click);
 
     // Ctrl+Z takes back "删除当前点". The text box, when it has the focus, keeps the key for its
     // own undo: it claims it before window shortcuts are looked at.
     auto* undo = new QShortcut(QKeySequence::Undo, this);
     connect(undo, &QShortcut::activated, this, &Form1::undodelete);
+    // Ctrl+S saves, whatever has the focus: no control uses the key. Held down it saves once.
+    auto* save = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_S), this);
+    save->setAutoRepeat(false);
+    connect(save, &QShortcut::activated, this, &Form1::Command2_Click);
 }
 
 Form1::~Form1() = default;
@@ -165,6 +179,7 @@ void Form1::HScroll1_Change() {
 void Form1::Command5_Click() {
     state_->movelist[static_cast<std::size_t>(state_->curnode)].score =
         static_cast<std::uint8_t>(HScroll1->value());
+    showchanges();
 }
 
 void Form1::Command7_Click() {
@@ -197,11 +212,17 @@ bool Form1::loadlib(bool atstartup) {
     }
     // The deletes noted so far name records that now hold other moves.
     board_.deletes().clear();
+    remembersaved();
     return true;
 }
 
 void Form1::savelib() {
-    if (const auto failure = book_.save(*state_)) {
+    const auto failure = book_.save(*state_);
+    // A save that replaced the book and then failed to remove a temporary file has written it.
+    if (!failure || failure->committed) {
+        remembersaved();
+    }
+    if (failure) {
         message(savefailure(*failure), QMessageBox::Warning);
     } else if (book_.kept()) {
         message(keptcopy(*book_.kept(), book_.file()), QMessageBox::Information);
@@ -219,15 +240,69 @@ void Form1::pressed(board::Press press) {
         message(cannotrestore(press), QMessageBox::Information);
         return;
     case board::Press::redrawn:
+    case board::Press::takenback: update(); return;
     case board::Press::placed:
-    case board::Press::takenback:
     case board::Press::deleted:
-    case board::Press::restored: update(); return;
+    case board::Press::restored:
+        update();
+        showchanges();
+        return;
     }
 }
 
 void Form1::message(const QString& text, QMessageBox::Icon icon) {
     boxes_->show(isVisible() ? this : nullptr, apptitle(), text, icon);
+}
+
+void Form1::remembersaved() {
+    core::treeshape(*state_, saved_);
+    unsaved_ = false;
+    setWindowTitle(caption());
+}
+
+// Exact: the shape is equal exactly when a save would write the book last read or written, so a
+// change undone (a delete taken back, a score stored back, a new move deleted) clears the marker.
+void Form1::showchanges() {
+    core::treeshape(*state_, shape_);
+    const bool unsaved = shape_ != saved_;
+    if (unsaved != unsaved_) {
+        unsaved_ = unsaved;
+        setWindowTitle(unsaved ? caption() + QStringLiteral(" *") : caption());
+    }
+}
+
+bool Form1::event(QEvent* event) {
+    if (event->type() == QEvent::ToolTip) {
+        boardtip(static_cast<QHelpEvent*>(event));
+        return true;
+    }
+    return QWidget::event(event);
+}
+
+void Form1::boardtip(QHelpEvent* event) {
+    const int x = board::cellat(event->pos().x() * double{board::twipsperpixel});
+    const int y = board::cellat(event->pos().y() * double{board::twipsperpixel});
+    QString text;
+    if (x >= 0 && y >= 0) {
+        const core::EditorState& s = *state_;
+        if (const int stone = s.board[x][y]; stone != 0) {
+            if (const std::int32_t node = core::nodeofstone(s, stone); node > 0) {
+                text = stonetip(stone, s.movelist[static_cast<std::size_t>(node)].score);
+            }
+        } else if (const std::int32_t child = core::childat(s, s.curnode, x, y); child > 0) {
+            text = continuationtip(s.movelist[static_cast<std::size_t>(child)].score,
+                                   core::linesthrough(s, child));
+        }
+    }
+    if (text.isEmpty()) {
+        QToolTip::hideText();
+        event->ignore();
+        return;
+    }
+    // The tip goes when the pointer leaves the cell (pixels 27c + 2 to 27c + 28 are cell c).
+    const QRect cell(board::cellpixels * x + 2, board::cellpixels * y + 2, board::cellpixels,
+                     board::cellpixels);
+    QToolTip::showText(event->globalPos(), text, this, cell);
 }
 
 bool Form1::eventFilter(QObject* watched, QEvent* event) {
@@ -264,6 +339,10 @@ void Form1::mouseMoveEvent(QMouseEvent* event) {
 }
 
 void Form1::mousePressEvent(QMouseEvent* event) {
+    if (event->button() == Qt::LeftButton && event->modifiers().testFlag(Qt::ControlModifier)) {
+        pressed(board_.jumppressed());
+        return;
+    }
     int button = 0;
     switch (event->button()) {
     case Qt::LeftButton: button = board::leftbutton; break;
@@ -272,6 +351,21 @@ void Form1::mousePressEvent(QMouseEvent* event) {
     default: break;
     }
     pressed(board_.pointerpressed(button, HScroll1->value()));
+}
+
+// Keys a control with the focus does not use itself come here: the text box keeps Backspace and
+// Home for editing, the scroll bar keeps Home (to 0); the buttons use neither.
+void Form1::keyPressEvent(QKeyEvent* event) {
+    const Qt::KeyboardModifiers modifiers = event->modifiers() & ~Qt::KeypadModifier;
+    if (modifiers == Qt::NoModifier && event->key() == Qt::Key_Backspace) {
+        pressed(board_.takebackto(state_->moveno - 2));
+        return;
+    }
+    if (modifiers == Qt::NoModifier && event->key() == Qt::Key_Home) {
+        pressed(board_.takebackto(0));
+        return;
+    }
+    QWidget::keyPressEvent(event);
 }
 
 }  // namespace ui

@@ -7,6 +7,7 @@
 #include "board/board.h"
 #include "board/surface.h"
 #include "core/editor_state.h"
+#include "core/tree_walk.h"
 #include "library/book_file.h"
 
 #include <QMessageBox>
@@ -16,6 +17,7 @@
 #include <memory>
 #include <string>
 
+class QHelpEvent;
 class QLabel;
 class QLineEdit;
 class QPushButton;
@@ -69,14 +71,18 @@ public:
     QPushButton* Command2 = nullptr;
     QPushButton* Command3 = nullptr;
 
+    // The window's caption; while the tree holds changes a save has not written (see
+    // showchanges), the title is this followed by " *".
     static QString caption();
     static QFont controlfont();
 
 protected:
+    bool event(QEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
 
 private:
     void Text1_Change();
@@ -94,6 +100,13 @@ private:
     void savelib();
     void pressed(board::Press press);
     void message(const QString& text, QMessageBox::Icon icon);
+    // The unsaved marker: the tree's shape is remembered after every load or save that replaced
+    // the book, and compared with it after every action that may have changed the tree.
+    void remembersaved();
+    void showchanges();
+    // The tooltip for the board cell under a help event: a stone's number and score, or a
+    // continuation's score and the lines through it; none elsewhere.
+    void boardtip(QHelpEvent* event);
 
     std::unique_ptr<core::EditorState> state_;
     board::Surface surface_;
@@ -101,6 +114,9 @@ private:
     library::Book book_;  // "Opening.lib" in the working directory, as last read or written
     ModalBoxes modal_;
     MessageSink* boxes_;
+    core::TreeShape saved_;  // the tree as last read or written; empty: the empty book
+    core::TreeShape shape_;  // the tree now, reused for every comparison
+    bool unsaved_ = false;
 };
 
 }  // namespace ui

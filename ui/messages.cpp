@@ -161,4 +161,38 @@ QString cannotrestore(board::Press press) {
         .arg(why);
 }
 
+QString stonetip(int number, int score) {
+    return QStringLiteral("第 %1 手　评分 %2").arg(number).arg(score);
+}
+
+QString continuationtip(int score, int lines) {
+    return QStringLiteral("后续着法　评分 %1\n定式库中经过这一手的线路：%2 条")
+        .arg(score)
+        .arg(lines);
+}
+
+QString scoreboxtip() {
+    return QStringLiteral("当前着法的评分（0–100）\n按 Enter 把它存入当前着法");
+}
+
+QString storetip() {
+    return QStringLiteral("把评分存入当前着法\n快捷键：在评分框中按 Enter");
+}
+
+QString deletetip() {
+    return QStringLiteral("删除当前着法和它后面的所有着法\n撤销删除：Ctrl+Z");
+}
+
+QString loadtip() {
+    return QStringLiteral("重新读取定式库\n标题末尾有“ *”时，未写入的修改会丢失");
+}
+
+QString savetip() {
+    return QStringLiteral("把定式库写入“Opening.lib”\n快捷键：Ctrl+S");
+}
+
+QString exittip() {
+    return QStringLiteral("退出，不写入定式库\n标题末尾有“ *”时，未写入的修改会丢失");
+}
+
 }  // namespace ui

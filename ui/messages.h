@@ -24,4 +24,17 @@ QString noroom(board::Press press);
 // For Press::restoresamecell, Press::restorenoslot and Press::restorelinegone.
 QString cannotrestore(board::Press press);
 
+// Under the pointer on the board: a stone with its move number and score; a marked cell with the
+// continuation's score and the number of the book's lines through it.
+QString stonetip(int number, int score);
+QString continuationtip(int score, int lines);
+
+// The controls' tooltips, each naming the key that does the same.
+QString scoreboxtip();  // Text1
+QString storetip();     // Command5, "修改当前着法评分"
+QString deletetip();    // Command7, "删除当前点"
+QString loadtip();      // Command1, "读取澜枰定式库"
+QString savetip();      // Command2, "写入澜枰定式库"
+QString exittip();      // Command3, "退出"
+
 }  // namespace ui

@@ -372,6 +372,60 @@ private Q_SLOTS:
         QCOMPARE(state.movelist[2].score, 60);
     }
 
+    // Several stones taken back at once end where as many right presses would: the same tree,
+    // history and current move, the removed stones' cells marked. Only the pointer cell differs:
+    // it stays where the pointer is, so the next press lands under the pointer.
+    void takeBackSeveral() {
+        play(7, 7, 50);
+        play(8, 6, 60);
+        play(9, 5, 70);
+        play(10, 4, 80);
+        b.pointermoved(board::centreof(8), board::centreof(6));  // on stone 2
+        QCOMPARE(b.jumppressed(), board::Press::takenback);
+        QCOMPARE(state.moveno, 3);
+        QCOMPARE(state.curnode, 2);
+        QCOMPARE(state.nodecount, 5);
+        QCOMPARE(state.board[7][7], 1);
+        QCOMPARE(state.board[8][6], 2);
+        QCOMPARE(state.board[9][5], 0);
+        QCOMPARE(state.board[10][4], 0);
+        QCOMPARE(state.movehist[3].x, 0);
+        QCOMPARE(state.movehist[4].x, 0);
+        QCOMPARE(state.curx, 8);
+        QCOMPARE(state.cury, 6);
+        QVERIFY(count(image(), cellbox(9, 5), rgb(board::markcolour)) > 0);
+        QCOMPARE(count(image(), cellbox(10, 4), rgb(board::markcolour)), 0);
+
+        b.pointermoved(board::centreof(0), board::centreof(0));
+        QCOMPARE(b.takebackto(0), board::Press::takenback);
+        QCOMPARE(state.moveno, 1);
+        QCOMPARE(state.curnode, 0);
+        QCOMPARE(state.board[7][7], 0);
+        QCOMPARE(state.curx, 0);
+        QCOMPARE(state.cury, 0);
+        QVERIFY(count(image(), cellbox(7, 7), rgb(board::markcolour)) > 0);
+    }
+
+    // Nothing to take back: the last stone itself, an empty cell, off the board, an empty board.
+    void takeBackSeveralIgnored() {
+        play(7, 7, 50);
+        play(8, 6, 60);
+        const QRgb marker = 0xFF123456;
+        surface.image().setPixel(2, 2, marker);
+        b.pointermoved(board::centreof(8), board::centreof(6));
+        QCOMPARE(b.jumppressed(), board::Press::ignored);  // the last stone
+        b.pointermoved(board::centreof(3), board::centreof(3));
+        QCOMPARE(b.jumppressed(), board::Press::ignored);  // an empty cell
+        b.pointermoved(10, 3000);
+        QCOMPARE(b.jumppressed(), board::Press::ignored);  // off the board
+        QCOMPARE(b.takebackto(2), board::Press::ignored);
+        QCOMPARE(b.takebackto(-1), board::Press::ignored);
+        QCOMPARE(state.moveno, 3);
+        QCOMPARE(image().pixel(2, 2), marker);
+        QCOMPARE(b.takebackto(0), board::Press::takenback);
+        QCOMPARE(b.takebackto(0), board::Press::ignored);
+    }
+
     // "删除当前点" removes the move; placing it again makes a new node with the bar's value, and
     // the vacated cell carries no mark.
     void deleteThenPlaceAgain() {

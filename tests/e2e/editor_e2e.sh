@@ -2,8 +2,9 @@
 # The editor in a real window under Xvfb, driven with xdotool as a user would: start it on a
 # known book, dismiss the node count, place and take back stones, change a score, save, and
 # compare the written Opening.lib with the expected bytes; press Space after board clicks (it must
-# not fire the last button), delete a move and take the delete back with Ctrl+Z; check screenshot
-# pixels on the way.
+# not fire the last button), delete a move and take the delete back with Ctrl+Z; watch the unsaved
+# marker in the caption, take stones back with Backspace, Ctrl+click and Home, save with Ctrl+S;
+# check screenshot pixels on the way.
 # Usage: editor_e2e.sh OPENING-EDITOR OPENING-BOOK [SCREENSHOT-FOLDER]
 set -euo pipefail
 editor=$1
@@ -55,6 +56,18 @@ expect() {  # expect X Y COLOUR WHAT: takes screenshots until the pixel shows it
     done
     fail "$4: pixel ($1, $2) is $got, expected $3"
 }
+# expect_caption unsaved|saved WHAT: waits until the caption ends with " *", or does not
+expect_caption() {
+    local name=""
+    for _ in $(seq 50); do
+        name=$(xdotool getwindowname "$win")
+        case "$1:$name" in
+        unsaved:*' *' | saved:*[!*]) echo "ok: $2 ($name)"; return ;;
+        esac
+        sleep 0.2
+    done
+    fail "$2: the caption is '$name'"
+}
 centre() { echo $((27 * $1 + 15)); }
 clickcell() {  # clickcell X Y BUTTON
     xdotool mousemove --window "$win" "$(centre "$1")" "$(centre "$2")"
@@ -88,6 +101,7 @@ echo "window $win at $wx,$wy size ${WIDTH}x$HEIGHT"
 [ "$WIDTH" = 634 ] && [ "$HEIGHT" = 435 ] || fail "window is ${WIDTH}x$HEIGHT"
 
 expect "$(centre 7)" "$(centre 7)" "$mark" "the book's first move h8 is marked"
+expect_caption saved "the book as read"
 expect 30 30 "$board" "the board colour"
 
 clickcell 7 7 1                                    # h8, black: followed
@@ -104,8 +118,10 @@ expect "$(( $(centre 7) - 9 ))" "$(( $(centre 7) - 8 ))" "$black" "Space after a
 clickcell 2 12 3                                   # right click anywhere takes i9 back
 expect "$(centre 8)" "$(centre 6)" "$mark" "i9 taken back and marked again"
 
+expect_caption saved "following the book and taking back change nothing"
 clickcell 6 6 1                                    # g9, white: a new move with the bar's 50
 expect "$(( $(centre 6) - 7 ))" "$(( $(centre 6) - 7 ))" "$white" "white stone on g9"
+expect_caption unsaved "the new move g9 is unsaved"
 
 # Score 77 for g9: type it into the text box and store it.
 xdotool mousemove --window "$win" 498 20 click 1
@@ -128,6 +144,7 @@ done
 printf '%s\n' "$expected" | "$tool" import - expected.lib
 cmp Opening.lib expected.lib || fail "Opening.lib differs from the expected bytes"
 echo "ok: Opening.lib holds the expected bytes: $(od -An -tu1 Opening.lib | tr -s ' ')"
+expect_caption saved "the save cleared the marker"
 left=$(ls -A | grep -vxE 'Opening\.lib|editor\.log|expected\.lib|shot\.png' || true)
 [ -z "$left" ] || fail "temporary files left: $left"
 
@@ -155,7 +172,38 @@ clickcell 1 12 1                                   # b3, white: processed after 
 expect "$(( $(centre 1) - 7 ))" "$(( $(centre 12) - 7 ))" "$white" "white stone on b3"
 expect "$(( $(centre 10) - 9 ))" "$(( $(centre 2) - 8 ))" "$black" "k13 still on the board"
 
+expect_caption unsaved "c11, m5, k13 and b3 are unsaved"
+
+# Backspace takes b3 back (the move stays in the book); Ctrl+S saves the line as it is.
+xdotool key BackSpace
+expect "$(( $(centre 1) - 7 ))" "$(( $(centre 12) - 7 ))" "$board" "Backspace took b3 back"
+expect "$(( $(centre 10) - 9 ))" "$(( $(centre 2) - 8 ))" "$black" "k13 is still on the board"
+xdotool key ctrl+s
+expect_caption saved "Ctrl+S saved the book"
+expected2=$'h8:50 i9:60\nh8:50 g9:77 c11:77 m5:77 k13:77 b3:77'
+got=""
+for _ in $(seq 50); do
+    got=$("$tool" dump Opening.lib 2>/dev/null || true)
+    [ "$got" = "$expected2" ] && break
+    sleep 0.2
+done
+[ "$got" = "$expected2" ] || fail "the book Ctrl+S saved is '$got'"
+echo "ok: Ctrl+S wrote the book"
+cp Opening.lib expected2.lib
+
+# Ctrl+click on h8 leaves h8 alone on the board, g9 marked as its continuation; Home clears it.
+xdotool mousemove --window "$win" "$(centre 7)" "$(centre 7)"
+sleep 0.1
+xdotool keydown ctrl click 1 keyup ctrl
+expect "$(centre 6)" "$(centre 6)" "$mark" "Ctrl+click on h8 took back g9 and after"
+expect "$(( $(centre 7) - 9 ))" "$(( $(centre 7) - 8 ))" "$black" "h8 stays"
+expect "$(( $(centre 10) - 9 ))" "$(( $(centre 2) - 8 ))" "$board" "k13 is gone"
+xdotool key Home
+expect "$(centre 7)" "$(centre 7)" "$mark" "Home took back h8: the empty board"
+expect_caption saved "taking back changed nothing"
+
 clickcell 3 3 1                                    # a change that is never saved
+expect_caption unsaved "d12 is unsaved"
 xdotool mousemove --window "$win" 529 384 click 1  # 退出
 for _ in $(seq 50); do kill -0 "$app" 2>/dev/null || break; sleep 0.1; done
 kill -0 "$app" 2>/dev/null && fail "the editor did not exit"
@@ -163,6 +211,6 @@ status=0
 wait "$app" || status=$?
 app=""
 [ "$status" = 0 ] || { cat "$work/editor.log"; fail "the editor exited with status $status"; }
-cmp Opening.lib expected.lib || fail "exit changed Opening.lib"
+cmp Opening.lib expected2.lib || fail "exit changed Opening.lib"
 echo "ok: exit left Opening.lib as saved"
 echo "e2e passed"

@@ -15,7 +15,21 @@
 #include <QPushButton>
 #include <QScrollBar>
 #include <QTimer>
+#include <QToolTip>
 #include <QtTest>
+
+#include <cerrno>
+#include <functional>
+
+// The library's unlink goes through the test (the linker's --wrap), so that a save can be made to
+// fail removing a temporary file after it has replaced the book.
+extern "C" int __real_unlink(const char* path);
+namespace seam {
+std::function<int(const char*)> unlink;
+}  // namespace seam
+extern "C" int __wrap_unlink(const char* path) {
+    return seam::unlink ? seam::unlink(path) : __real_unlink(path);
+}
 
 namespace {
 
@@ -92,11 +106,11 @@ private:
     }
     // Mouse events straight to the window, as the windowing system delivers them: a move, then
     // a press and a release where the pointer is.
-    void send(QEvent::Type type, const QPoint& at, Qt::MouseButton button) {
+    void send(QEvent::Type type, const QPoint& at, Qt::MouseButton button,
+              Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
         const Qt::MouseButtons held =
             type == QEvent::MouseButtonPress ? Qt::MouseButtons(button) : Qt::NoButton;
-        QMouseEvent event(type, QPointF(at), f().mapToGlobal(QPointF(at)), button, held,
-                          Qt::NoModifier);
+        QMouseEvent event(type, QPointF(at), f().mapToGlobal(QPointF(at)), button, held, modifiers);
         // Marked as coming from the windowing system (sendEvent would clear the mark), so the
         // application moves the focus as it does for a real press.
         QSpontaneKeyEvent::setSpontaneous(&event);
@@ -110,6 +124,22 @@ private:
     void click(const QPoint& at, Qt::MouseButton button = Qt::LeftButton) {
         move(at);
         press(at, button);
+    }
+    // A left press with Ctrl held, after the pointer moved there.
+    void ctrlclick(const QPoint& at) {
+        move(at);
+        send(QEvent::MouseButtonPress, at, Qt::LeftButton, Qt::ControlModifier);
+        send(QEvent::MouseButtonRelease, at, Qt::LeftButton, Qt::ControlModifier);
+    }
+    // The tooltip a rest of the pointer at `at` brings up; empty when it brings up none.
+    QString tipat(const QPoint& at) {
+        QHelpEvent event(QEvent::ToolTip, at, f().mapToGlobal(at));
+        qApp->notify(&f(), &event);
+        return event.isAccepted() && QToolTip::isVisible() ? QToolTip::text() : QString();
+    }
+    // The caption, and the caption with the unsaved marker.
+    static QString caption(bool unsaved) {
+        return ui::Form1::caption() + (unsaved ? QStringLiteral(" *") : QString());
     }
     // A key as the keyboard sends it: to the widget with the focus, or the window when none has.
     void key(Qt::Key k, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
@@ -711,6 +741,368 @@ private Q_SLOTS:
         f().HScroll1->setFocus();
         ctrlz();
         QCOMPARE(f().state().board[3][11], 1);
+    }
+
+    // The caption ends with " *" exactly while a save would write another book than the one last
+    // read or written: changes undone clear it, a failed save or load leaves it, a save that kept
+    // the file it replaced clears it.
+    void unsavedMarker() {
+        writebook(lib(), {{{7, 7, 50}, {8, 6, 60}}});
+        start();
+        QVERIFY(QTest::qWaitForWindowActive(&f()));
+        QCOMPARE(f().windowTitle(), caption(false));
+
+        click(cellpoint(7, 7));  // following the book, and taking back, change nothing
+        click(cellpoint(8, 6));
+        click(cellpoint(0, 0), Qt::RightButton);
+        QCOMPARE(f().windowTitle(), caption(false));
+        QCOMPARE(f().HScroll1->value(), 50);
+        QTest::mouseClick(f().Command5, Qt::LeftButton);  // h8's own score stored again
+        QCOMPARE(f().windowTitle(), caption(false));
+        f().HScroll1->setValue(55);  // the bar alone stores nothing
+        QCOMPARE(f().windowTitle(), caption(false));
+        QTest::mouseClick(f().Command5, Qt::LeftButton);
+        QCOMPARE(f().windowTitle(), caption(true));
+        f().HScroll1->setValue(50);
+        QTest::mouseClick(f().Command5, Qt::LeftButton);  // back to the score read
+        QCOMPARE(f().windowTitle(), caption(false));
+
+        click(cellpoint(6, 6));  // a new move
+        QCOMPARE(f().windowTitle(), caption(true));
+        QTest::mouseClick(f().Command7, Qt::LeftButton);  // and deleted again
+        QCOMPARE(f().windowTitle(), caption(false));
+        ctrlz();  // the delete taken back
+        QCOMPARE(f().windowTitle(), caption(true));
+        QTest::mouseClick(f().Command2, Qt::LeftButton);
+        QCOMPARE(f().windowTitle(), caption(false));
+
+        QTest::mouseClick(f().Command7, Qt::LeftButton);  // g9 deleted from the saved book
+        QCOMPARE(f().windowTitle(), caption(true));
+        ctrlz();
+        QCOMPARE(f().windowTitle(), caption(false));
+        QTest::mouseClick(f().Command7, Qt::LeftButton);
+        QTest::mouseClick(f().Command1, Qt::LeftButton);  // read again: g9 is back
+        QCOMPARE(f().windowTitle(), caption(false));
+        QCOMPARE(testsupport::linesof(f().state()).size(), std::size_t{2});
+        QCOMPARE(sink.boxes.size(), std::size_t{1});
+
+        // A failed save and a refused load leave the marker.
+        click(cellpoint(3, 11));
+        const auto saved = testsupport::readbytes(lib());
+        std::filesystem::remove(lib());
+        std::filesystem::create_directory(lib());
+        QTest::mouseClick(f().Command2, Qt::LeftButton);
+        QCOMPARE(sink.boxes.back().icon, QMessageBox::Warning);
+        QCOMPARE(f().windowTitle(), caption(true));
+        std::filesystem::remove(lib());
+        testsupport::writebytes(lib(), {1, 48, 63, 4, 3, 114, 240 ^ 3, 4});
+        QTest::mouseClick(f().Command1, Qt::LeftButton);
+        QCOMPARE(sink.boxes.back().icon, QMessageBox::Warning);
+        QCOMPARE(f().windowTitle(), caption(true));
+
+        // A save over a file that is not the book read keeps that file first: the book is written.
+        sink.boxes.clear();
+        QTest::mouseClick(f().Command2, Qt::LeftButton);
+        QCOMPARE(sink.boxes.size(), std::size_t{1});
+        QCOMPARE(sink.boxes[0].icon, QMessageBox::Information);
+        QCOMPARE(f().windowTitle(), caption(false));
+        QCOMPARE(testsupport::entries(dir->path()).size(), std::size_t{2});
+        QVERIFY(testsupport::readbytes(lib()) != saved);
+    }
+
+    // A save that replaced the book but could not remove a temporary file has written the book:
+    // the box says so and the marker goes.
+    void unsavedMarkerAfterASaveThatCouldNotCleanUp() {
+        start();
+        click(cellpoint(7, 7));
+        QCOMPARE(f().windowTitle(), caption(true));
+        seam::unlink = [](const char* path) {
+            // Only the removal after the book is written: the name is free before it is written.
+            if (std::filesystem::path(path).filename() == "Openin.dec" &&
+                std::filesystem::exists(path)) {
+                errno = EACCES;
+                return -1;
+            }
+            return __real_unlink(path);
+        };
+        QTest::mouseClick(f().Command2, Qt::LeftButton);
+        seam::unlink = nullptr;
+        QCOMPARE(sink.boxes.size(), std::size_t{2});
+        QVERIFY2(sink.boxes[1].text.contains(QStringLiteral("清理临时文件时出错")),
+                 qPrintable(sink.boxes[1].text));
+        QCOMPARE(f().windowTitle(), caption(false));
+        core::EditorState reread;
+        QVERIFY(!library::readbook(lib(), reread));
+        QCOMPARE(reread.nodecount, 2);
+    }
+
+    // A book refused at start-up leaves the empty book: nothing unsaved until a move is made.
+    void unsavedMarkerAfterARefusedStart() {
+        testsupport::writebytes(lib(), {1, 48, 63, 4, 3, 114, 240 ^ 3, 4});
+        start();
+        QCOMPARE(f().windowTitle(), caption(false));
+        click(cellpoint(7, 7));
+        QCOMPARE(f().windowTitle(), caption(true));
+    }
+
+    // Backspace takes the last stone back and Home all of them, showing the score a right press
+    // would; where the focus is on a control that uses the key (the text box for both, the scroll
+    // bar for Home) the control has it and the board is left alone.
+    void takeBackKeys_data() {
+        QTest::addColumn<QString>("focused");
+        QTest::addColumn<Qt::Key>("pressedkey");
+        QTest::addColumn<int>("stones");  // left on the board of three
+        QTest::newRow("Backspace, the board") << "board" << Qt::Key_Backspace << 2;
+        QTest::newRow("Backspace, 读取澜枰定式库") << "Command1" << Qt::Key_Backspace << 2;
+        QTest::newRow("Backspace, 删除当前点") << "Command7" << Qt::Key_Backspace << 2;
+        QTest::newRow("Backspace, the scroll bar") << "HScroll1" << Qt::Key_Backspace << 2;
+        QTest::newRow("Backspace, the text box") << "Text1" << Qt::Key_Backspace << 3;
+        QTest::newRow("Home, the board") << "board" << Qt::Key_Home << 0;
+        QTest::newRow("Home, 写入澜枰定式库") << "Command2" << Qt::Key_Home << 0;
+        QTest::newRow("Home, the scroll bar") << "HScroll1" << Qt::Key_Home << 3;
+        QTest::newRow("Home, the text box") << "Text1" << Qt::Key_Home << 3;
+    }
+    void takeBackKeys() {
+        QFETCH(QString, focused);
+        QFETCH(Qt::Key, pressedkey);
+        QFETCH(int, stones);
+        writebook(lib(), {{{7, 7, 50}, {8, 6, 60}, {9, 5, 70}}});
+        start();
+        QVERIFY(QTest::qWaitForWindowActive(&f()));
+        f().state().movelist[0].score = 33;  // the empty board's score, to see it shown
+        click(cellpoint(7, 7));
+        click(cellpoint(8, 6));
+        click(cellpoint(9, 5));
+        move(cellpoint(2, 2));
+        const std::map<QString, QWidget*> widgets = {{QStringLiteral("board"), &f()},
+                                                     {QStringLiteral("Command1"), f().Command1},
+                                                     {QStringLiteral("Command2"), f().Command2},
+                                                     {QStringLiteral("Command7"), f().Command7},
+                                                     {QStringLiteral("HScroll1"), f().HScroll1},
+                                                     {QStringLiteral("Text1"), f().Text1}};
+        widgets.at(focused)->setFocus();
+        QCOMPARE(QApplication::focusWidget(), widgets.at(focused));
+        const auto lines = testsupport::linesof(f().state());
+        f().Text1->setCursorPosition(2);
+
+        key(pressedkey);
+        QCOMPARE(f().state().moveno, stones + 1);
+        QCOMPARE(testsupport::linesof(f().state()), lines);
+        QCOMPARE(f().windowTitle(), caption(false));
+        QCOMPARE(sink.boxes.size(), std::size_t{1});
+        if (stones == 3) {
+            QCOMPARE(f().state().board[9][5], 3);
+            if (focused == QStringLiteral("Text1") && pressedkey == Qt::Key_Backspace)
+                QCOMPARE(f().Text1->text(), QStringLiteral("7"));
+            if (focused == QStringLiteral("Text1") && pressedkey == Qt::Key_Home)
+                QCOMPARE(f().Text1->cursorPosition(), 0);
+            if (focused == QStringLiteral("HScroll1"))
+                QCOMPARE(f().HScroll1->value(), 0);
+            return;
+        }
+        const int score[] = {33, 50, 60};
+        QCOMPARE(f().HScroll1->value(), score[stones]);
+        QCOMPARE(f().Text1->text(), QString::number(score[stones]));
+        QCOMPARE(f().state().board[9][5], 0);
+        QCOMPARE(f().state().board[8][6], stones >= 2 ? 2 : 0);
+        QCOMPARE(f().state().board[7][7], stones >= 1 ? 1 : 0);
+        QCOMPARE(pixelat(cellpoint(9, 5)), stones == 2 ? 0xFF0020FDu : 0xFF000000u);
+        // The pointer did not move: a press now lands where it is, not where the stone was.
+        press(cellpoint(2, 2));
+        QCOMPARE(f().state().board[2][2], stones + 1);
+    }
+
+    // Nothing to take back: the keys change nothing and say nothing.
+    void takeBackKeysOnTheEmptyBoard() {
+        writebook(lib(), {{{7, 7, 50}}});
+        start();
+        QVERIFY(QTest::qWaitForWindowActive(&f()));
+        click(cellpoint(7, 7));
+        click(cellpoint(7, 7), Qt::RightButton);
+        const Snapshot before = snapshot();
+        const QImage drawn = f().surface().image();
+        f().HScroll1->setValue(20);
+        for (const Qt::Key k : {Qt::Key_Backspace, Qt::Key_Home}) {
+            key(k);
+            QVERIFY(snapshot() == before);
+            QCOMPARE(f().surface().image(), drawn);
+            QCOMPARE(f().HScroll1->value(), 20);
+        }
+        QCOMPARE(sink.boxes.size(), std::size_t{1});
+    }
+
+    // Ctrl+S saves as "写入澜枰定式库" does, with the focus anywhere, also in the text box.
+    void saveKey_data() {
+        QTest::addColumn<QString>("focused");
+        QTest::newRow("the board") << "board";
+        QTest::newRow("the text box") << "Text1";
+        QTest::newRow("the scroll bar") << "HScroll1";
+        QTest::newRow("删除当前点") << "Command7";
+    }
+    void saveKey() {
+        QFETCH(QString, focused);
+        start();
+        QVERIFY(QTest::qWaitForWindowActive(&f()));
+        click(cellpoint(7, 7));
+        click(cellpoint(8, 6));
+        QWidget* widget = focused == QStringLiteral("Text1")      ? f().Text1
+                          : focused == QStringLiteral("HScroll1") ? f().HScroll1
+                          : focused == QStringLiteral("Command7") ? f().Command7
+                                                                  : static_cast<QWidget*>(&f());
+        widget->setFocus();
+        QCOMPARE(f().windowTitle(), caption(true));
+        key(Qt::Key_S, Qt::ControlModifier);
+        QCOMPARE(testsupport::readbytes(lib()),
+                 (std::vector<std::uint8_t>{1, 48, 50 ^ 3, 4, 3, 114, 131, 4}));
+        QCOMPARE(f().windowTitle(), caption(false));
+        QCOMPARE(f().state().moveno, 3);
+        QCOMPARE(sink.boxes.size(), std::size_t{1});
+    }
+
+    // Enter or Return in the score box stores the score as "修改当前着法评分" does; with the score
+    // already stored nothing changes.
+    void returnInTheScoreBox_data() {
+        QTest::addColumn<Qt::Key>("key");
+        QTest::newRow("Return") << Qt::Key_Return;
+        QTest::newRow("Enter") << Qt::Key_Enter;
+    }
+    void returnInTheScoreBox() {
+        QFETCH(Qt::Key, key);
+        writebook(lib(), {{{7, 7, 50}}});
+        start();
+        QVERIFY(QTest::qWaitForWindowActive(&f()));
+        click(cellpoint(7, 7));
+        const auto node = static_cast<std::size_t>(f().state().curnode);
+        f().Text1->setFocus();
+        const Snapshot before = snapshot();
+        QTest::keyClick(f().Text1, key);  // the score shown is the one stored
+        QVERIFY(snapshot() == before);
+        QCOMPARE(f().windowTitle(), caption(false));
+
+        f().Text1->selectAll();
+        QTest::keyClicks(f().Text1, QStringLiteral("77"));
+        f().HScroll1->setFocus();  // leaving the box stores nothing
+        QCOMPARE(f().state().movelist[node].score, 50);
+        f().Text1->setFocus();
+        QTest::keyClick(f().Text1, key);
+        QCOMPARE(f().state().movelist[node].score, 77);
+        QCOMPARE(f().windowTitle(), caption(true));
+        QCOMPARE(f().state().moveno, 2);
+        QCOMPARE(sink.boxes.size(), std::size_t{1});
+        QCOMPARE(QApplication::focusWidget(), f().Text1);
+    }
+
+    // Ctrl+left press on a stone takes back every stone after it, ending exactly where that many
+    // right presses end (position, tree, score shown), the marker untouched.
+    void jumpBack() {
+        writebook(lib(), {{{7, 7, 50}, {8, 6, 60}, {9, 5, 70}, {10, 4, 80}}});
+        start();
+        QVERIFY(QTest::qWaitForWindowActive(&f()));
+        const std::vector<QPoint> line = {cellpoint(7, 7), cellpoint(8, 6), cellpoint(9, 5),
+                                          cellpoint(10, 4), cellpoint(11, 3)};
+        for (const QPoint& at : line)
+            click(at);
+        QCOMPARE(f().windowTitle(), caption(true));  // the fifth stone is new
+
+        ctrlclick(line[1]);
+        const Snapshot jumped = snapshot();
+        QCOMPARE(jumped.moveno, 3);
+        QCOMPARE(f().HScroll1->value(), 60);
+        QCOMPARE(f().Text1->text(), QStringLiteral("60"));
+        QCOMPARE(pixelat(cellpoint(9, 5)), 0xFF0020FDu);  // j10 marked as the continuation
+        QCOMPARE(f().windowTitle(), caption(true));
+        QCOMPARE(QApplication::focusWidget(), &f());
+
+        for (std::size_t i = 2; i < line.size(); ++i)
+            click(line[i]);
+        for (int i = 0; i < 3; ++i)
+            click(cellpoint(0, 0), Qt::RightButton);
+        QVERIFY(snapshot() == jumped);
+        QCOMPARE(f().HScroll1->value(), 60);
+        QCOMPARE(sink.boxes.size(), std::size_t{1});
+    }
+
+    // Ctrl+left press where no stone comes after: nothing is placed, taken back or drawn.
+    void jumpBackIgnored_data() {
+        QTest::addColumn<QPoint>("at");
+        QTest::newRow("an empty cell") << cellpoint(3, 3);
+        QTest::newRow("a marked cell") << cellpoint(9, 5);
+        QTest::newRow("the last stone") << cellpoint(8, 6);
+        QTest::newRow("off the board") << QPoint(420, 200);
+    }
+    void jumpBackIgnored() {
+        QFETCH(QPoint, at);
+        writebook(lib(), {{{7, 7, 50}, {8, 6, 60}, {9, 5, 70}}});
+        start();
+        click(cellpoint(7, 7));
+        click(cellpoint(8, 6));
+        const Snapshot before = snapshot();
+        const QImage drawn = f().surface().image();
+        ctrlclick(at);
+        QVERIFY(snapshot() == before);
+        QCOMPARE(f().surface().image(), drawn);
+        QCOMPARE(sink.boxes.size(), std::size_t{1});
+    }
+
+    // Resting on a marked cell shows the continuation's score and the lines of the book through
+    // it; on a stone, its number and score; elsewhere nothing. The board is not redrawn.
+    void scoresUnderThePointer() {
+        writebook(lib(), {{{7, 7, 50}, {8, 6, 60}, {9, 5, 70}},
+                          {{7, 7, 50}, {8, 6, 60}, {10, 4, 75}},
+                          {{7, 7, 50}, {6, 6, 150}},
+                          {{3, 11, 40}}});
+        start();
+        QVERIFY(QTest::qWaitForWindowActive(&f()));
+        QCOMPARE(tipat(cellpoint(7, 7)), ui::continuationtip(50, 3));
+        QCOMPARE(ui::continuationtip(50, 3),
+                 QStringLiteral("后续着法　评分 50\n定式库中经过这一手的线路：3 条"));
+        QCOMPARE(tipat(cellpoint(3, 11) + QPoint(12, -12)), ui::continuationtip(40, 1));
+        QCOMPARE(tipat(cellpoint(5, 5)), QString());
+        QCOMPARE(tipat(QPoint(420, 200)), QString());
+        QCOMPARE(tipat(QPoint(500, 300)), QString());  // over a control the control's tip
+
+        click(cellpoint(7, 7));
+        click(cellpoint(8, 6));
+        const QImage drawn = f().surface().image();
+        QCOMPARE(tipat(cellpoint(7, 7)), ui::stonetip(1, 50));
+        QCOMPARE(ui::stonetip(1, 50), QStringLiteral("第 1 手　评分 50"));
+        QCOMPARE(tipat(cellpoint(8, 6)), ui::stonetip(2, 60));
+        QCOMPARE(tipat(cellpoint(9, 5)), ui::continuationtip(70, 1));
+        QCOMPARE(tipat(cellpoint(10, 4)), ui::continuationtip(75, 1));
+        QCOMPARE(tipat(cellpoint(6, 6)), QString());  // h8's other reply, not a continuation here
+        QCOMPARE(f().surface().image(), drawn);
+
+        // A score above 100 is shown as stored; the tip leaves when the pointer rests elsewhere.
+        click(cellpoint(0, 0), Qt::RightButton);
+        QCOMPARE(tipat(cellpoint(6, 6)), ui::continuationtip(150, 1));
+        QVERIFY(QToolTip::isVisible());
+        QCOMPARE(tipat(cellpoint(5, 5)), QString());
+        QTRY_VERIFY(!QToolTip::isVisible());
+    }
+
+    // The buttons and the score box name their keys in their tooltips.
+    void controlTooltips_data() {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("key");
+        QTest::newRow("写入澜枰定式库") << "Command2"
+                                        << "Ctrl+S";
+        QTest::newRow("修改当前着法评分") << "Command5"
+                                          << "Enter";
+        QTest::newRow("the score box") << "Text1"
+                                       << "Enter";
+        QTest::newRow("删除当前点") << "Command7"
+                                    << "Ctrl+Z";
+    }
+    void controlTooltips() {
+        QFETCH(QString, name);
+        QFETCH(QString, key);
+        start(false);
+        const std::map<QString, QWidget*> widgets = {{QStringLiteral("Command2"), f().Command2},
+                                                     {QStringLiteral("Command5"), f().Command5},
+                                                     {QStringLiteral("Text1"), f().Text1},
+                                                     {QStringLiteral("Command7"), f().Command7}};
+        const QString tip = widgets.at(name)->toolTip();
+        QVERIFY2(tip.contains(key), qPrintable(tip));
     }
 
     // A stone without room in the tree is not placed, and a box says why.
