@@ -339,9 +339,13 @@ void Form1::mouseMoveEvent(QMouseEvent* event) {
 }
 
 void Form1::mousePressEvent(QMouseEvent* event) {
+    // Ctrl+left press on a stone with stones after it jumps back to it; anywhere else it is a
+    // left press like any other (a stone on an empty cell, nothing on the last stone).
     if (event->button() == Qt::LeftButton && event->modifiers().testFlag(Qt::ControlModifier)) {
-        pressed(board_.jumppressed());
-        return;
+        if (const board::Press jumped = board_.jumppressed(); jumped != board::Press::ignored) {
+            pressed(jumped);
+            return;
+        }
     }
     int button = 0;
     switch (event->button()) {

@@ -1022,16 +1022,20 @@ private Q_SLOTS:
         QCOMPARE(sink.boxes.size(), std::size_t{1});
     }
 
-    // Ctrl+left press where no stone comes after: nothing is placed, taken back or drawn.
+    // Ctrl+left press where no stone comes after takes nothing back: it is the left press it
+    // would be without Ctrl (a stone on an empty or marked cell, nothing on a stone or off the
+    // board).
     void jumpBackIgnored_data() {
         QTest::addColumn<QPoint>("at");
-        QTest::newRow("an empty cell") << cellpoint(3, 3);
-        QTest::newRow("a marked cell") << cellpoint(9, 5);
-        QTest::newRow("the last stone") << cellpoint(8, 6);
-        QTest::newRow("off the board") << QPoint(420, 200);
+        QTest::addColumn<bool>("placed");
+        QTest::newRow("an empty cell") << cellpoint(3, 3) << true;
+        QTest::newRow("a marked cell") << cellpoint(9, 5) << true;
+        QTest::newRow("the last stone") << cellpoint(8, 6) << false;
+        QTest::newRow("off the board") << QPoint(420, 200) << false;
     }
     void jumpBackIgnored() {
         QFETCH(QPoint, at);
+        QFETCH(bool, placed);
         writebook(lib(), {{{7, 7, 50}, {8, 6, 60}, {9, 5, 70}}});
         start();
         click(cellpoint(7, 7));
@@ -1039,8 +1043,13 @@ private Q_SLOTS:
         const Snapshot before = snapshot();
         const QImage drawn = f().surface().image();
         ctrlclick(at);
-        QVERIFY(snapshot() == before);
-        QCOMPARE(f().surface().image(), drawn);
+        QCOMPARE(f().state().moveno, placed ? 4 : 3);
+        if (placed) {
+            QCOMPARE(f().state().board[at.x() / board::cellpixels][at.y() / board::cellpixels], 3);
+        } else {
+            QVERIFY(snapshot() == before);
+            QCOMPARE(f().surface().image(), drawn);
+        }
         QCOMPARE(sink.boxes.size(), std::size_t{1});
     }
 
