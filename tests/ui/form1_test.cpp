@@ -827,6 +827,38 @@ private Q_SLOTS:
         QCOMPARE(testsupport::readbytes(lib()), before);
     }
 
+    // At pixel ratio 1 the board is drawn exactly as the window always drew it, pixel for pixel:
+    // a picture taken of this position before the drawing learnt other ratios. It has black and
+    // white stones with one-, two- and three-digit numbers, the white stones' outlines, the last
+    // number highlighted and two marks.
+    void drawingAtRatioOne() {
+        start();
+        if (f().devicePixelRatioF() != 1.0)
+            QSKIP("the window is not at pixel ratio 1");
+        const QString family = QFontInfo(board::Surface::numberfont()).family();
+        if (family != QStringLiteral("AR PL UMing CN"))
+            QSKIP(qPrintable(QStringLiteral("the picture was taken with AR PL UMing CN, not %1")
+                                 .arg(family)));
+        for (int n = 0; n < 121; ++n) {
+            const int c = n * 7 % 225;
+            click(cellpoint(c % 15, c / 15));
+        }
+        click(cellpoint(0, 0), Qt::RightButton);
+        click(cellpoint(0, 0), Qt::RightButton);
+        click(cellpoint(1, 0));  // a second continuation of the position after 119
+        click(cellpoint(1, 0), Qt::RightButton);
+        QCOMPARE(f().state().moveno, 120);
+
+        const QImage before =
+            QImage(QStringLiteral(OPENING_TEST_DATA "/board-at-ratio-1.png"))
+                .convertToFormat(QImage::Format_RGB32);
+        QCOMPARE(before.size(), QSize(board::clientwidth, board::clientheight));
+        QVERIFY(f().surface().image().convertToFormat(QImage::Format_RGB32) == before);
+        const QRect square(0, 0, board::picturesize, board::picturesize);
+        QVERIFY(f().grab(square).toImage().convertToFormat(QImage::Format_RGB32) ==
+                before.copy(square));
+    }
+
     // At any scale the surface has the window's pixel ratio, and a click at a logical position
     // lands on the cell drawn there. The suite also runs with QT_SCALE_FACTOR=2.
     void scaledDrawingAgreesWithPointer() {
