@@ -837,8 +837,8 @@ private Q_SLOTS:
             QSKIP("the window is not at pixel ratio 1");
         const QString family = QFontInfo(board::Surface::numberfont()).family();
         if (family != QStringLiteral("AR PL UMing CN"))
-            QSKIP(qPrintable(QStringLiteral("the picture was taken with AR PL UMing CN, not %1")
-                                 .arg(family)));
+            QSKIP(qPrintable(
+                QStringLiteral("the picture was taken with AR PL UMing CN, not %1").arg(family)));
         for (int n = 0; n < 121; ++n) {
             const int c = n * 7 % 225;
             click(cellpoint(c % 15, c / 15));
@@ -849,9 +849,8 @@ private Q_SLOTS:
         click(cellpoint(1, 0), Qt::RightButton);
         QCOMPARE(f().state().moveno, 120);
 
-        const QImage before =
-            QImage(QStringLiteral(OPENING_TEST_DATA "/board-at-ratio-1.png"))
-                .convertToFormat(QImage::Format_RGB32);
+        const QImage before = QImage(QStringLiteral(OPENING_TEST_DATA "/board-at-ratio-1.png"))
+                                  .convertToFormat(QImage::Format_RGB32);
         QCOMPARE(before.size(), QSize(board::clientwidth, board::clientheight));
         QVERIFY(f().surface().image().convertToFormat(QImage::Format_RGB32) == before);
         const QRect square(0, 0, board::picturesize, board::picturesize);
@@ -859,8 +858,55 @@ private Q_SLOTS:
                 before.copy(square));
     }
 
+    // What the window shows at its pixel ratio (the suite also runs at 1.25, 1.5, 2 and 3) is
+    // the board drawn for that ratio: every grid line one width, and the last stone's number
+    // about ratio squared times its ink at ratio 1.
+    void crispAtItsRatio() {
+        start();
+        const qreal ratio = f().devicePixelRatioF();
+        click(cellpoint(3, 3));
+        click(cellpoint(8, 8));
+        click(cellpoint(12, 12));
+        const QImage shown = f().grab().toImage();
+        QCOMPARE(shown.width(), qRound(board::clientwidth * ratio));
+
+        const int row = static_cast<int>((15 + 13 + 0.5) * ratio);
+        std::vector<int> widths;
+        int run = 0;
+        for (int x = 0; x <= static_cast<int>(400 * ratio); ++x) {
+            if ((shown.pixel(x, row) | 0xFF000000u) == 0xFF000000u) {
+                ++run;
+            } else if (run > 0) {
+                widths.push_back(run);
+                run = 0;
+            }
+        }
+        QCOMPARE(widths, std::vector<int>(15, std::max(1, static_cast<int>(std::lround(ratio)))));
+
+        const auto cyan = [](const QImage& image, double r) {
+            const QRect cell =
+                QRectF(QPointF(cellpoint(12, 12) - QPoint(13, 13)) * r, QSizeF(27, 27) * r)
+                    .toRect();
+            int n = 0;
+            for (int y = cell.top(); y <= cell.bottom(); ++y)
+                for (int x = cell.left(); x <= cell.right(); ++x)
+                    n += (image.pixel(x, y) | 0xFF000000u) == 0xFF00FFFFu ? 1 : 0;
+            return n;
+        };
+        board::Surface one(1.0);
+        board::Board(f().state(), one).refreshscr();
+        const int atone = cyan(one.image(), 1.0);
+        const int atratio = cyan(shown, ratio);
+        QVERIFY(atone > 5);
+        QVERIFY2(std::abs(atratio - atone * ratio * ratio) <= 0.2 * atone * ratio * ratio,
+                 qPrintable(QStringLiteral("%1 pixels at ratio 1, %2 at %3")
+                                .arg(atone)
+                                .arg(atratio)
+                                .arg(ratio)));
+    }
+
     // At any scale the surface has the window's pixel ratio, and a click at a logical position
-    // lands on the cell drawn there. The suite also runs with QT_SCALE_FACTOR=2.
+    // lands on the cell drawn there. The suite also runs with QT_SCALE_FACTOR 1.25 to 3.
     void scaledDrawingAgreesWithPointer() {
         start();
         const qreal ratio = f().devicePixelRatioF();
@@ -869,11 +915,17 @@ private Q_SLOTS:
         const QImage& image = f().surface().image();
         QCOMPARE(image.devicePixelRatio(), ratio);
         QCOMPARE(image.width(), qRound(634 * ratio));
-        const QPoint inside = (cellpoint(8, 6) - QPoint(9, 8)) * ratio;
+        // The device pixels under the middles of two logical pixels, just inside and just
+        // outside the stone's edge.
+        const auto under = [&](const QPoint& logical) {
+            return QPoint(static_cast<int>((logical.x() + 0.5) * ratio),
+                          static_cast<int>((logical.y() + 0.5) * ratio));
+        };
+        const QPoint inside = under(cellpoint(8, 6) - QPoint(9, 8));
         QCOMPARE(image.pixel(inside), 0xFF000000u);
         const QImage shown = f().grab().toImage();
         QCOMPARE(shown.pixel(inside) | 0xFF000000u, 0xFF000000u);
-        QCOMPARE(shown.pixel((cellpoint(8, 6) - QPoint(10, 9)) * ratio) | 0xFF000000u, 0xFFFFDF02u);
+        QCOMPARE(shown.pixel(under(cellpoint(8, 6) - QPoint(10, 9))) | 0xFF000000u, 0xFFFFDF02u);
     }
 };
 
