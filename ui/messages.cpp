@@ -161,4 +161,9 @@ QString cannotrestore(board::Press press) {
         .arg(why);
 }
 
+QString bookfolderfailure(const std::filesystem::path& folder, const std::error_code& error) {
+    return QStringLiteral("无法使用定式库文件夹%1：%2。编辑器没有启动。")
+        .arg(quotedpath(folder), QString::fromStdString(error.message()));
+}
+
 }  // namespace ui
