@@ -78,25 +78,23 @@ command -v "$(key TryExec)" >/dev/null || fail "TryExec $(key TryExec) not on th
 (cd "$HOME" && exec sh -c "exec $(key Exec)") >"$work/editor.log" 2>&1 &
 app=$!
 class=$(key StartupWMClass)
-box=$(timeout 20 xdotool search --sync --onlyvisible --class "^$class\$" | head -1) ||
-    { cat "$work/editor.log"; fail "no window of class $class"; }
-[ "$(xdotool getwindowname "$box")" = 澜枰定式编辑器 ] || fail "the first window is not the count box"
+# The first visible window of the launcher's class whose title matches, waited for up to 20 s (a
+# window that closes while xdotool looks at it fails that search; the next one does not see it).
+await() {
+    local w
+    for _ in $(seq 200); do
+        for w in $(xdotool search --onlyvisible --class "^$class\$" 2>/dev/null || true); do
+            # $1 unquoted: a pattern.
+            [[ "$(xdotool getwindowname "$w" 2>/dev/null)" == $1 ]] && { echo "$w"; return 0; }
+        done
+        sleep 0.1
+    done
+    return 1
+}
+box=$(await 澜枰定式编辑器) || { cat "$work/editor.log"; fail "no count box of class $class"; }
 xdotool windowfocus --sync "$box"
 xdotool key Return
-# The editor's window: of the launcher's class, with the version in its title.
-editorwindow() {
-    local w
-    for w in $(xdotool search --onlyvisible --class "^$class\$" 2>/dev/null); do
-        [[ "$(xdotool getwindowname "$w")" == *v1.0* ]] && { echo "$w"; return; }
-    done
-}
-win=""
-for _ in $(seq 100); do
-    win=$(editorwindow)
-    [ -n "$win" ] && break
-    sleep 0.1
-done
-[ -n "$win" ] || fail "no editor window of class $class"
+win=$(await '*v1.0*') || fail "no editor window of class $class"
 echo "ok: the launcher's command started the installed editor, window class $class"
 sleep 0.3
 import -window root "$work/shot.png"
