@@ -13,16 +13,15 @@ int main(int argc, char** argv) {
     ui::installqttranslation();
 
     QCommandLineParser parser;
-    parser.setApplicationDescription(
-        QStringLiteral("Edits the opening book Opening.lib in the working directory."));
+    // In Chinese like the window and Qt's own texts of the help.
+    parser.setApplicationDescription(QStringLiteral("编辑工作目录中的定式库 Opening.lib。"));
     parser.addHelpOption();
     parser.addVersionOption();
     const QCommandLineOption bookfolder(
         QStringLiteral("book-folder"),
-        QStringLiteral(
-            "Edit Opening.lib in the per-user book folder, $XDG_DATA_HOME/opening-editor "
-            "(by default ~/.local/share/opening-editor), made on first use, instead "
-            "of the working directory. The desktop's launcher starts the editor so."));
+        QStringLiteral("改为编辑本用户的定式库文件夹 $XDG_DATA_HOME/opening-editor（默认为 "
+                       "~/.local/share/opening-editor，首次使用时创建）中的 Opening.lib。"
+                       "桌面菜单中的启动器这样启动编辑器。"));
     parser.addOption(bookfolder);
     parser.process(app);
 
