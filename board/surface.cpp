@@ -1,19 +1,90 @@
 #include "board/surface.h"
 
 #include "board/board_geometry.h"
+#include "board/picture.h"
 
 #include <QFontMetrics>
 #include <QPainter>
+#include <QPainterPath>
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 namespace board {
 
 namespace {
 
-QColor rgb(std::uint32_t colour) {
-    return QColor((colour >> 16) & 0xFF, (colour >> 8) & 0xFF, colour & 0xFF);
+bool atratioone(qreal ratio) {
+    return qFuzzyCompare(ratio, 1.0);
+}
+
+// The pixels a text inks, as offsets from its top-left corner in device pixels: the text is
+// drawn once, white on black, and every lit pixel kept. At ratio 1 the painter draws the face's
+// bitmap-hinted bold glyphs. At any other ratio scaling those would thin the strokes (the bitmap
+// face has no larger sizes), so the face's outlines are filled and stroked with a round pen of
+// `weight` logical pixels instead, each character at the advance it has at ratio 1: the number
+// keeps its place and its proportions.
+std::vector<QPoint> inkpixels(const QString& text, const QFont& font, qreal ratio, double weight) {
+    const QFontMetrics metrics(font);
+    const QSize size(metrics.horizontalAdvance(text) + metrics.height(), metrics.height() * 2);
+    QImage scratch((QSizeF(size) * ratio).toSize(), QImage::Format_RGB32);
+    scratch.setDevicePixelRatio(ratio);
+    scratch.fill(Qt::black);
+    {
+        QPainter p(&scratch);
+        if (atratioone(ratio)) {
+            p.setFont(font);
+            p.setPen(Qt::white);
+            p.drawText(QRectF(0, 0, 0, 0),
+                       Qt::AlignLeft | Qt::AlignTop | Qt::TextDontClip | Qt::TextSingleLine, text);
+        } else {
+            QPainterPath path;
+            int x = 0;
+            for (const QChar c : text) {
+                path.addText(QPointF(x, metrics.ascent()), font, QString(c));
+                x += metrics.horizontalAdvance(c);
+            }
+            p.setPen(weight > 0
+                         ? QPen(Qt::white, weight, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin)
+                         : QPen(Qt::NoPen));
+            p.setBrush(Qt::white);
+            p.drawPath(path);
+        }
+    }
+    std::vector<QPoint> pixels;
+    for (int y = 0; y < scratch.height(); ++y) {
+        const auto* line = reinterpret_cast<const QRgb*>(scratch.constScanLine(y));
+        for (int x = 0; x < scratch.width(); ++x) {
+            if (qGray(line[x]) >= 128) {
+                pixels.emplace_back(x, y);
+            }
+        }
+    }
+    return pixels;
+}
+
+// The outline width at which the digits drawn from outlines at this ratio ink ratio² times the
+// pixels the bitmap face inks at ratio 1, so that they look as bold; found by halving 0..3
+// logical pixels.
+double numberweightat(const QFont& font, qreal ratio) {
+    if (atratioone(ratio)) {
+        return 0.0;
+    }
+    const QString digits = QStringLiteral("0123456789");
+    const double target =
+        static_cast<double>(inkpixels(digits, font, 1.0, 0.0).size()) * ratio * ratio;
+    double low = 0.0;
+    double high = 3.0;
+    for (int i = 0; i < 16; ++i) {
+        const double middle = (low + high) / 2.0;
+        if (static_cast<double>(inkpixels(digits, font, ratio, middle).size()) < target) {
+            low = middle;
+        } else {
+            high = middle;
+        }
+    }
+    return high;
 }
 
 }  // namespace
@@ -27,13 +98,25 @@ void Surface::setdevicepixelratio(qreal ratio) {
     const int h = static_cast<int>(std::lround(clientheight * ratio));
     image_ = QImage(w, h, QImage::Format_RGB32);
     image_.setDevicePixelRatio(ratio);
+    weight_ = numberweightat(font_, ratio);
     ink_.clear();
     clear();
 }
 
-const QImage& Surface::picture() {
-    static const QImage image(QStringLiteral(":/board/board.png"));
-    return image;
+const QImage& Surface::picture(qreal ratio) {
+    static const QImage embedded =
+        QImage(QStringLiteral(":/board/board.png")).convertToFormat(QImage::Format_RGB32);
+    if (atratioone(ratio)) {
+        return embedded;
+    }
+    static std::map<qreal, QImage> drawn;
+    auto it = drawn.find(ratio);
+    if (it == drawn.end()) {
+        QImage image = drawboardpicture(ratio);
+        image.setDevicePixelRatio(ratio);
+        it = drawn.emplace(ratio, std::move(image)).first;
+    }
+    return it->second;
 }
 
 QFont Surface::numberfont() {
@@ -46,10 +129,15 @@ QFont Surface::numberfont() {
     return font;
 }
 
+// The background colour with the board picture's device pixels copied in at the top-left corner.
 void Surface::clear() {
-    QPainter p(&image_);
-    p.fillRect(QRectF(0, 0, clientwidth, clientheight), rgb(background));
-    p.drawImage(QRectF(0, 0, picturesize, picturesize), picture());
+    image_.fill(0xFF000000u | background);
+    const QImage& pic = picture(image_.devicePixelRatio());
+    const int rows = std::min(pic.height(), image_.height());
+    const auto bytes = static_cast<std::size_t>(std::min(pic.width(), image_.width())) * 4;
+    for (int y = 0; y < rows; ++y) {
+        std::memcpy(image_.scanLine(y), pic.constScanLine(y), bytes);
+    }
 }
 
 // Fills the device pixels whose centres lie within `outer` of (cx, cy) and not within `inner`
@@ -124,37 +212,15 @@ void Surface::circle(std::uint32_t colour, double xtwips, double ytwips, double 
     fillring(cx, cy, r - 0.5 * s, r + 0.5 * s, colour);
 }
 
-// The pixels a text inks, as offsets from its top-left corner in device pixels: the text is
-// drawn once, white on black, in the surface's font at its pixel ratio, and every lit pixel kept.
-// Drawing it afterwards writes those pixels in the text colour, with nothing behind them touched.
+// Each text's pixels are found once; drawing it afterwards writes those pixels in the text
+// colour, with nothing behind them touched.
 const std::vector<QPoint>& Surface::inkof(const QString& text) {
     auto it = ink_.find(text);
     if (it != ink_.end()) {
         return it->second;
     }
-    const qreal ratio = image_.devicePixelRatio();
-    const QFontMetrics metrics(font_);
-    const QSize size(metrics.horizontalAdvance(text) + metrics.height(), metrics.height() * 2);
-    QImage scratch((QSizeF(size) * ratio).toSize(), QImage::Format_RGB32);
-    scratch.setDevicePixelRatio(ratio);
-    scratch.fill(Qt::black);
-    {
-        QPainter p(&scratch);
-        p.setFont(font_);
-        p.setPen(Qt::white);
-        p.drawText(QRectF(0, 0, 0, 0),
-                   Qt::AlignLeft | Qt::AlignTop | Qt::TextDontClip | Qt::TextSingleLine, text);
-    }
-    std::vector<QPoint> pixels;
-    for (int y = 0; y < scratch.height(); ++y) {
-        const auto* line = reinterpret_cast<const QRgb*>(scratch.constScanLine(y));
-        for (int x = 0; x < scratch.width(); ++x) {
-            if (qGray(line[x]) >= 128) {
-                pixels.emplace_back(x, y);
-            }
-        }
-    }
-    return ink_.emplace(text, std::move(pixels)).first->second;
+    return ink_.emplace(text, inkpixels(text, font_, image_.devicePixelRatio(), weight_))
+        .first->second;
 }
 
 void Surface::drawtext(const QString& text, const core::textbox& rect) {

@@ -45,10 +45,15 @@ public:
     [[nodiscard]] const QImage& image() const { return image_; }
     QImage& image() { return image_; }
 
-    // The embedded board picture, 435 x 435 pixels.
-    static const QImage& picture();
+    // The board picture for a pixel ratio, 435 x 435 logical pixels: at ratio 1 the embedded
+    // board.png, at any other drawn for that ratio once (board/picture.h) and kept.
+    static const QImage& picture(qreal ratio = 1.0);
     // The font of the move numbers: a Song-style face, 9 point (12 px), bold, two-coloured.
     static QFont numberfont();
+
+    // The width in logical pixels of the outline that gives the numbers, drawn from the face's
+    // outlines at this ratio, the weight of the bitmap-hinted face at ratio 1 (0 at ratio 1).
+    [[nodiscard]] double numberweight() const { return weight_; }
 
 private:
     void fillring(double cx, double cy, double inner, double outer, std::uint32_t colour);
@@ -56,6 +61,7 @@ private:
 
     QImage image_;
     QFont font_;
+    double weight_ = 0.0;
     std::uint32_t textcolour_ = 0;
     std::map<QString, std::vector<QPoint>> ink_;  // the pixels each text drawn so far inks
 };

@@ -10,7 +10,7 @@
 # Extra arguments go to the Google Benchmark suite (e.g. --benchmark_filter=Savelib).
 set -euo pipefail
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
-"$root/scripts/setup.sh" xvfb
+"$root/scripts/setup.sh" --tests
 "$root/scripts/build.sh" "$root/build" >/dev/null
 build="$root/build"
 work=$(mktemp -d)

@@ -1,10 +1,26 @@
 #!/usr/bin/env bash
-# Installs the Debian packages the editor and its tests need, only those that are missing.
-# Usage: scripts/setup.sh [EXTRA-PACKAGE...]
+# Installs the Debian packages the project needs, only those that are missing (through sudo when
+# not root):
+#   scripts/setup.sh                     what building and running the editor and opening-book need
+#   scripts/setup.sh --tests             that and what the tests, fuzz runs and benchmarks need
+#   scripts/setup.sh [--tests] PACKAGE…  and these besides
 set -euo pipefail
 
-packages=(cmake g++ make pkg-config libgtest-dev libgmock-dev libbenchmark-dev
-          qt6-base-dev libxcb1-dev fonts-arphic-uming fonts-dejavu-core "$@")
+# The compiler and Qt, the Song-style face of the numbers and the controls, the serif faces of
+# the board's labels (drawn at the screen's scale), and Qt's translations (its own texts in
+# Chinese).
+packages=(cmake g++ make qt6-base-dev fonts-arphic-uming fonts-dejavu-core fonts-dejavu-extra
+          qt6-translations-l10n)
+if [ "${1:-}" = "--tests" ]; then
+    shift
+    # GoogleTest, Google Benchmark, clang's libFuzzer, the real window under Xvfb (xdotool,
+    # screenshots), the X client library of the start-up benchmark, the launcher's and metadata's validators, librsvg for the scalable icon, and
+    # dpkg-shlibdeps for the Debian package.
+    packages+=(pkg-config libgtest-dev libgmock-dev libbenchmark-dev clang libclang-rt-14-dev
+               xvfb xdotool x11-apps imagemagick desktop-file-utils appstream librsvg2-bin
+               dpkg-dev libxcb1-dev)
+fi
+packages+=("$@")
 
 missing=()
 for p in "${packages[@]}"; do

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Sets up a fresh Debian 12 machine, builds, and runs every test:
-#   1. the normal build and its tests (unit, window, the real window under Xvfb, corpus replay);
+#   1. the normal build and its tests (unit, window, the real window under Xvfb, corpus replay,
+#      the installed files and the Debian package);
 #   2. the same suite built with AddressSanitizer and UndefinedBehaviorSanitizer;
 #   3. the two fuzz targets, 60 seconds each with a fixed seed.
 # scripts/test.sh --quick runs step 1 alone.
@@ -10,7 +11,7 @@ quick=false
 [ "${1:-}" = "--quick" ] && quick=true
 jobs=$(nproc)
 
-"$root/scripts/setup.sh" xvfb xdotool x11-apps imagemagick clang libclang-rt-14-dev
+"$root/scripts/setup.sh" --tests
 
 echo "== normal build"
 "$root/scripts/build.sh" "$root/build"

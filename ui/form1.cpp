@@ -5,6 +5,8 @@
 #include "ui/messages.h"
 #include "ui/text_number.h"
 
+#include <QApplication>
+#include <QGridLayout>
 #include <QHelpEvent>
 #include <QIcon>
 #include <QKeyEvent>
@@ -15,6 +17,8 @@
 #include <QPushButton>
 #include <QScrollBar>
 #include <QShortcut>
+#include <QStyleOptionFocusRect>
+#include <QStylePainter>
 #include <QToolTip>
 
 namespace ui {
@@ -22,6 +26,15 @@ namespace ui {
 void ModalBoxes::show(QWidget* parent, const QString& title, const QString& text,
                       QMessageBox::Icon icon) {
     QMessageBox box(icon, title, text, QMessageBox::Ok, parent);
+    // A window manager shortens a title that does not fit beside its title bar's icon and
+    // buttons ("澜…" over the node count). Qt leaves 50 pixels beside the title; a spacer under
+    // the box's contents makes room for the title and eight of its lines' heights.
+    if (auto* grid = qobject_cast<QGridLayout*>(box.layout())) {
+        const QFontMetrics metrics(QApplication::font("QMdiSubWindowTitleBar"));
+        const int width = metrics.horizontalAdvance(title) + 8 * metrics.height();
+        grid->addItem(new QSpacerItem(width, 0, QSizePolicy::Minimum, QSizePolicy::Fixed),
+                      grid->rowCount(), 0, 1, grid->columnCount());
+    }
     box.exec();
 }
 
@@ -46,6 +59,27 @@ QPushButton* button(QWidget* parent, const QString& text, int x, int y, int w, i
     return b;
 }
 
+// A scroll bar that shows the keyboard focus the way the style shows it on other controls; most
+// styles (Fusion among them) draw no focus on a scroll bar. Like them, the frame appears when the
+// focus came by keyboard (Tab), not by a click.
+class ScoreBar : public QScrollBar {
+public:
+    using QScrollBar::QScrollBar;
+
+protected:
+    void paintEvent(QPaintEvent* event) override {
+        QScrollBar::paintEvent(event);
+        if (!hasFocus()) {
+            return;
+        }
+        QStylePainter p(this);
+        QStyleOptionFocusRect option;
+        option.initFrom(this);
+        option.backgroundColor = palette().color(QPalette::Window);
+        p.drawPrimitive(QStyle::PE_FrameFocusRect, option);
+    }
+};
+
 }  // namespace
 
 Form1::Form1(MessageSink* boxes)
@@ -57,9 +91,8 @@ Form1::Form1(MessageSink* boxes)
     setWindowTitle(caption());
     setWindowIcon(QIcon(QStringLiteral(":/board/icon.png")));
     setFixedSize(board::clientwidth, board::clientheight);
-    QPalette pal = palette();
-    pal.setColor(QPalette::Window, QColor(0xFF, 0xDF, 0x02));
-    setPalette(pal);
+    // The board colour behind the controls is the surface's own (the window paints all of it);
+    // the window's palette stays the desktop's, so the controls draw their frames in its colours.
     setFont(controlfont());
     setMouseTracking(true);
     setAttribute(Qt::WA_OpaquePaintEvent);
@@ -70,7 +103,10 @@ Form1::Form1(MessageSink* boxes)
 
     Label1 = new QLabel(QStringLiteral("着法评分"), this);
     Label1->setGeometry(436, 14, 49, 17);
-    Label1->setAutoFillBackground(true);  // the window's own colour, from the palette
+    QPalette yellow = Label1->palette();
+    yellow.setColor(QPalette::Window, QColor(0xFF, 0xDF, 0x02));
+    Label1->setPalette(yellow);
+    Label1->setAutoFillBackground(true);  // the board colour, from its palette
 
     Text1 = new QLineEdit(QStringLiteral("50"), this);
     Text1->setGeometry(486, 11, 25, 18);
@@ -79,15 +115,15 @@ Form1::Form1(MessageSink* boxes)
 
     Command5 = button(this, QStringLiteral("修改当前着法评分"), 516, 10, 107, 21);
 
-    HScroll1 = new QScrollBar(Qt::Horizontal, this);
+    HScroll1 = new ScoreBar(Qt::Horizontal, this);
     HScroll1->setGeometry(436, 36, 187, 19);
     HScroll1->setRange(0, 100);
     HScroll1->setSingleStep(1);
     HScroll1->setPageStep(5);
     HScroll1->setValue(50);
     HScroll1->setFocusPolicy(Qt::StrongFocus);
-    // Keys move the bar as on other desktops: Right, Down and Page Down towards 100.
-    HScroll1->setInvertedControls(false);
+    // The bar keeps Qt's own settings, so the mouse wheel turns it as in other Qt programs; the
+    // keys are mapped in eventFilter, as Qt's inverted controls would turn Right towards 0.
     HScroll1->installEventFilter(this);
 
     Command7 = button(this, QStringLiteral("删除当前点"), 436, 66, 187, 77);
@@ -306,9 +342,12 @@ void Form1::boardtip(QHelpEvent* event) {
 }
 
 bool Form1::eventFilter(QObject* watched, QEvent* event) {
+    // Keys move the bar as on other desktops: Right, Down and Page Down towards 100.
     if (watched == HScroll1 && event->type() == QEvent::KeyPress) {
         QAbstractSlider::SliderAction action = QAbstractSlider::SliderNoAction;
         switch (static_cast<QKeyEvent*>(event)->key()) {
+        case Qt::Key_Left: action = QAbstractSlider::SliderSingleStepSub; break;
+        case Qt::Key_Right: action = QAbstractSlider::SliderSingleStepAdd; break;
         case Qt::Key_PageUp: action = QAbstractSlider::SliderPageStepSub; break;
         case Qt::Key_PageDown: action = QAbstractSlider::SliderPageStepAdd; break;
         case Qt::Key_Up: action = QAbstractSlider::SliderSingleStepSub; break;

@@ -195,4 +195,9 @@ QString exittip() {
     return QStringLiteral("退出，不写入定式库\n标题末尾有“ *”时，未写入的修改会丢失");
 }
 
+QString bookfolderfailure(const std::filesystem::path& folder, const std::error_code& error) {
+    return QStringLiteral("无法使用定式库文件夹%1：%2。编辑器没有启动。")
+        .arg(quotedpath(folder), QString::fromStdString(error.message()));
+}
+
 }  // namespace ui

@@ -23,6 +23,8 @@ QString keptcopy(const library::Book::Kept& kept, const std::filesystem::path& b
 QString noroom(board::Press press);
 // For Press::restoresamecell, Press::restorenoslot and Press::restorelinegone.
 QString cannotrestore(board::Press press);
+// The per-user book folder cannot be made or entered; the editor does not start.
+QString bookfolderfailure(const std::filesystem::path& folder, const std::error_code& error);
 
 // Under the pointer on the board: a stone with its move number and score; a marked cell with the
 // continuation's score and the number of the book's lines through it.

@@ -2,12 +2,15 @@
 
 #include "board/board.h"
 #include "board/board_geometry.h"
+#include "board/picture.h"
 #include "board/surface.h"
 #include "core/editor_state.h"
 
+#include <QFile>
 #include <QFontInfo>
 #include <QtTest>
 
+#include <cmath>
 #include <set>
 
 namespace {
@@ -44,6 +47,43 @@ int centre(int cell) {
 }
 QRect cellbox(int x, int y) {
     return QRect(centre(x) - 13, centre(y) - 13, 27, 27);
+}
+
+// The widths of the runs of a colour along one row (or column) of an image, between first and
+// last.
+std::vector<int> runs(const QImage& image, bool row, int at, int first, int last, QRgb colour) {
+    std::vector<int> widths;
+    int run = 0;
+    for (int i = first; i <= last + 1; ++i) {
+        const bool inked = i <= last && (row ? image.pixel(i, at) : image.pixel(at, i)) == colour;
+        if (inked) {
+            ++run;
+        } else if (run > 0) {
+            widths.push_back(run);
+            run = 0;
+        }
+    }
+    return widths;
+}
+
+// Pixels of a colour whose middles lie from inner to outer logical pixels off the middle of a
+// cell's centre pixel, at the image's pixel ratio.
+int inkaround(const QImage& image, int x, int y, double inner, double outer, QRgb colour,
+              const QImage* unlike = nullptr) {
+    const double r = image.devicePixelRatio();
+    const double cx = (centre(x) + 0.5) * r;
+    const double cy = (centre(y) + 0.5) * r;
+    int n = 0;
+    for (int py = static_cast<int>(cy - outer * r) - 1; py <= cy + outer * r + 1; ++py) {
+        for (int px = static_cast<int>(cx - outer * r) - 1; px <= cx + outer * r + 1; ++px) {
+            const double d = std::hypot(px + 0.5 - cx, py + 0.5 - cy) / r;
+            if (d >= inner && d <= outer && image.pixel(px, py) == colour &&
+                (unlike == nullptr || unlike->pixel(px, py) != colour)) {
+                ++n;
+            }
+        }
+    }
+    return n;
 }
 
 }  // namespace
@@ -458,6 +498,151 @@ private Q_SLOTS:
         play(0, 0);
         QCOMPARE(play(1, 14), board::Press::norecord);
         QCOMPARE(state.moveno, 2);
+    }
+
+    // The pictures the program ships are what the description draws now: the board at ratio 1
+    // and the window icon (embedded), the icon theme's renderings and the scalable icon
+    // (desktop/icons). After a change of board/picture.cpp, build/tools/board-picture remakes
+    // them.
+    void shippedPicturesAreUpToDate() {
+        const QImage icon = QImage(QStringLiteral(":/board/icon.png"));
+        QCOMPARE(icon.size(), QSize(32, 32));
+        QVERIFY(board::drawicon(32) == icon.convertToFormat(QImage::Format_ARGB32));
+        for (const int size : {48, 64, 128, 256}) {
+            const QImage shipped(QStringLiteral(OPENING_ICON_FOLDER "/icon-%1.png").arg(size));
+            QCOMPARE(shipped.size(), QSize(size, size));
+            QVERIFY2(board::drawicon(size) == shipped.convertToFormat(QImage::Format_ARGB32),
+                     qPrintable(QString::number(size)));
+        }
+        QFile svg(QStringLiteral(OPENING_ICON_FOLDER "/icon.svg"));
+        QVERIFY(svg.open(QIODevice::ReadOnly));
+        QCOMPARE(svg.readAll(), board::iconsvg());
+
+        QFont serif;
+        serif.setFamilies({QStringLiteral("DejaVu Serif Condensed")});
+        serif.setBold(true);
+        if (QFontInfo(serif).styleName() != QStringLiteral("Condensed Bold")) {
+            QSKIP("the board's labels were drawn in DejaVu Serif Condensed Bold, not installed");
+        }
+        QVERIFY(board::drawboardpicture(1.0) ==
+                board::Surface::picture().convertToFormat(QImage::Format_RGB32));
+    }
+
+    // At every ratio the board picture is set on whole device pixels: two colours only (no
+    // blending), all 30 grid lines one width (the ratio rounded), the capital H of the labels
+    // 13 logical pixels tall, every label and star point there.
+    void pictureAtRatio_data() {
+        QTest::addColumn<double>("ratio");
+        for (const double r : {1.0, 1.25, 1.5, 1.75, 2.0, 2.5, 3.0}) {
+            QTest::newRow(qPrintable(QString::number(r))) << r;
+        }
+    }
+    void pictureAtRatio() {
+        QFETCH(double, ratio);
+        board::Surface scaled(ratio);
+        const QImage& pic = board::Surface::picture(ratio);
+        const int size = static_cast<int>(std::lround(435 * ratio));
+        QCOMPARE(pic.size(), QSize(size, size));
+        QCOMPARE(pic.devicePixelRatio(), ratio);
+        const QRgb ink = rgb(board::black);
+        const QRgb yellow = rgb(board::background);
+        for (int y = 0; y < size; ++y)
+            for (int x = 0; x < size; ++x)
+                QVERIFY(pic.pixel(x, y) == ink || pic.pixel(x, y) == yellow);
+
+        // Across the middle of the first row of cells and of the first column: 15 lines each.
+        const int width = std::max(1, static_cast<int>(std::lround(ratio)));
+        const int middle = static_cast<int>((15 + 13 + 0.5) * ratio);
+        const int end = static_cast<int>(400 * ratio);
+        const std::vector<int> lines(15, width);
+        QCOMPARE(runs(pic, true, middle, 0, end, ink), lines);
+        QCOMPARE(runs(pic, false, middle, 0, end, ink), lines);
+        // The surface shows the picture's pixels as they are.
+        QCOMPARE(runs(scaled.image(), true, middle, 0, end, ink), lines);
+
+        // The star points: discs of 2.5 logical pixels about the line crossings, here measured
+        // along a row off the horizontal line.
+        for (const int k : {3, 7, 11}) {
+            const double m = (15 + 27 * k + 0.5) * ratio;
+            const int y = static_cast<int>(m + 1.5 * ratio);
+            const double d = (y + 0.5 - m) / ratio;
+            const int across = runs(pic, true, y, static_cast<int>(m - 4 * ratio),
+                                    static_cast<int>(m + 4 * ratio), ink)
+                                   .at(0);
+            const double chord = 2 * std::sqrt(2.5 * 2.5 - d * d) * ratio;
+            QVERIFY2(std::abs(across - chord) <= 1.5,
+                     qPrintable(QStringLiteral("%1 pixels, %2 expected").arg(across).arg(chord)));
+        }
+
+        const auto inkin = [&](const QRectF& logical) {
+            return inkbox(pic, QRectF(logical.topLeft() * ratio, logical.size() * ratio).toRect(),
+                          ink);
+        };
+        const QRect h = inkin(QRectF(204 - 13, 395, 27, 40));
+        QCOMPARE(h.height(), static_cast<int>(std::lround(13 * ratio)));
+        for (int k = 0; k < 15; ++k) {
+            const int line = 15 + 27 * k;
+            const QRect letter = inkin(QRectF(line - 13, 395, 27, 40));
+            QVERIFY2(letter.isValid(), qPrintable(QStringLiteral("letter %1").arg(k)));
+            QVERIFY(std::abs((letter.left() + letter.right() + 1) / 2.0 - (line + 0.5) * ratio) <=
+                    1.0);
+            const QRect number = inkin(QRectF(395, line - 13, 40, 27));
+            QVERIFY2(number.isValid(), qPrintable(QStringLiteral("number %1").arg(15 - k)));
+            QVERIFY(number.right() < size);
+        }
+    }
+
+    // Stones, outlines, marks and numbers keep their proportions and weight at every ratio: each
+    // one's ink is the ratio squared times its ink at ratio 1, give or take a fifth.
+    void inkAtRatio_data() {
+        QTest::addColumn<double>("ratio");
+        for (const double r : {1.25, 1.5, 2.0, 3.0}) {
+            QTest::newRow(qPrintable(QString::number(r))) << r;
+        }
+    }
+    void inkAtRatio() {
+        QFETCH(double, ratio);
+        state.board[3][3] = 17;   // black, white number
+        state.board[8][8] = 118;  // white, black number and black outline
+        state.moveno = 150;       // neither is the last stone
+        state.movelist[0].next[0] = 1;
+        state.movelist[1].x = 11;  // a mark
+        state.movelist[1].y = 11;
+        state.nodecount = 2;
+        struct Inks {
+            int stone, whitenumber, blacknumber, outline, mark;
+        };
+        const auto inks = [&](double r) {
+            board::Surface empty(r);
+            board::Surface drawn(r);
+            board::Board(state, drawn).refreshscr();
+            const QImage& i = drawn.image();
+            return Inks{inkaround(i, 3, 3, 0, 14, rgb(board::black)) +
+                            inkaround(i, 3, 3, 0, 14, rgb(board::white)),
+                        inkaround(i, 3, 3, 0, 11, rgb(board::white)),
+                        inkaround(i, 8, 8, 0, 10, rgb(board::black)),
+                        inkaround(i, 8, 8, 10.5, 14, rgb(board::black), &empty.image()),
+                        inkaround(i, 11, 11, 0, 13, rgb(board::markcolour))};
+        };
+        const Inks one = inks(1.0);
+        const Inks scaled = inks(ratio);
+        QCOMPARE(one.mark, 52);
+        const auto about = [&](int at1, int atratio, const char* what) {
+            const double expected = at1 * ratio * ratio;
+            QVERIFY2(std::abs(atratio - expected) <= 0.2 * expected,
+                     qPrintable(QStringLiteral("%1: %2 at ratio 1, %3 at %4")
+                                    .arg(QLatin1String(what))
+                                    .arg(at1)
+                                    .arg(atratio)
+                                    .arg(ratio)));
+        };
+        about(one.stone, scaled.stone, "black stone");
+        about(one.whitenumber, scaled.whitenumber, "white number");
+        about(one.blacknumber, scaled.blacknumber, "black number");
+        about(one.outline, scaled.outline, "outline");
+        about(one.mark, scaled.mark, "mark");
+        state.board[3][3] = 0;
+        state.board[8][8] = 0;
     }
 
     // On a HiDPI surface the same drawing lands on the same logical cells at twice the pixels.

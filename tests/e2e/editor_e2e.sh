@@ -68,6 +68,18 @@ expect_caption() {
     done
     fail "$2: the caption is '$name'"
 }
+# The first visible window whose name matches, waited for up to 20 s. A window that closes while
+# xdotool looks at it (the count box after Return) makes that search fail with BadWindow; the
+# next one does not see it.
+await() {
+    local id
+    for _ in $(seq 200); do
+        id=$(xdotool search --onlyvisible --name "$1" 2>/dev/null | head -1 || true)
+        [ -n "$id" ] && { echo "$id"; return 0; }
+        sleep 0.1
+    done
+    return 1
+}
 centre() { echo $((27 * $1 + 15)); }
 clickcell() {  # clickcell X Y BUTTON
     xdotool mousemove --window "$win" "$(centre "$1")" "$(centre "$2")"
@@ -85,15 +97,14 @@ printf 'h8:50 i9:60\n' | "$tool" import - Opening.lib
 
 "$editor" >"$work/editor.log" 2>&1 &
 app=$!
-box=$(timeout 20 xdotool search --sync --onlyvisible --name '^澜枰定式编辑器$' | head -1) ||
-    fail "no node count box"
+box=$(await '^澜枰定式编辑器$') || fail "no node count box"
 [ -z "$(xdotool search --onlyvisible --name 'v1\.0' 2>/dev/null)" ] || fail "window shown before the count box"
 # Return closes the box on the press. Sent to the box as a window, the release would go to a window
 # that is gone and leave Return held (its autorepeat then closes later boxes); a real key on the
 # focused box is released wherever the focus goes.
 xdotool windowfocus --sync "$box"
 xdotool key Return
-win=$(timeout 20 xdotool search --sync --onlyvisible --name 'v1\.0' | head -1) || fail "no window"
+win=$(await 'v1\.0') || fail "no window"
 eval "$(xdotool getwindowgeometry --shell "$win")"
 wx=$X
 wy=$Y

@@ -5,6 +5,7 @@
 #include "library/book_file.h"
 #include "ui/form1.h"
 #include "ui/messages.h"
+#include "ui/startup.h"
 
 #include "support/book_support.h"
 #include "support/temp_dir.h"
@@ -12,6 +13,7 @@
 #include <QFontInfo>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QPushButton>
 #include <QScrollBar>
 #include <QTimer>
@@ -20,6 +22,7 @@
 
 #include <cerrno>
 #include <functional>
+#include <optional>
 
 // The library's unlink goes through the test (the linker's --wrap), so that a save can be made to
 // fail removing a temporary file after it has replaced the book.
@@ -165,7 +168,12 @@ private:
     }
 
 private Q_SLOTS:
-    void initTestCase() { home = QDir::currentPath(); }
+    void initTestCase() {
+        home = QDir::currentPath();
+        QVERIFY2(ui::installqttranslation(),
+                 "Qt's Chinese translation is missing (qt6-translations-l10n, which "
+                 "scripts/setup.sh installs)");
+    }
     void init() {
         dir = std::make_unique<testsupport::TempDir>();
         QDir::setCurrent(QString::fromStdString(dir->path().string()));
@@ -350,30 +358,111 @@ private Q_SLOTS:
         QCOMPARE(testsupport::readbytes(dir->path() / names[1]), theirs);
     }
 
-    // The real count box: modal, no icon, one OK button, the application's title; the window
-    // appears only after OK.
+    // The per-user book folder follows the XDG rules: $XDG_DATA_HOME when it is an absolute
+    // path, ~/.local/share otherwise. Entering it makes the missing folders, readable by the user
+    // alone, and the editor started there makes its book there.
+    void userBookFolder_data() {
+        QTest::addColumn<QByteArray>("xdg");    // a null array: not set
+        QTest::addColumn<QString>("expected");  // under the test's folder
+        QTest::newRow("not set") << QByteArray() << "home/.local/share/opening-editor";
+        QTest::newRow("empty") << QByteArray("") << "home/.local/share/opening-editor";
+        QTest::newRow("relative") << QByteArray("data") << "home/.local/share/opening-editor";
+        QTest::newRow("absolute") << QByteArray("/") << "data/opening-editor";
+    }
+    void userBookFolder() {
+        QFETCH(QByteArray, xdg);
+        QFETCH(QString, expected);
+        const QByteArray oldhome = qgetenv("HOME");
+        const QByteArray oldxdg = qgetenv("XDG_DATA_HOME");
+        const bool hadxdg = qEnvironmentVariableIsSet("XDG_DATA_HOME");
+        const auto restore = qScopeGuard([&] {
+            qputenv("HOME", oldhome);
+            if (hadxdg)
+                qputenv("XDG_DATA_HOME", oldxdg);
+            else
+                qunsetenv("XDG_DATA_HOME");
+        });
+        const std::filesystem::path root = dir->path();
+        qputenv("HOME", QByteArray::fromStdString((root / "home").string()));
+        if (xdg.isNull())
+            qunsetenv("XDG_DATA_HOME");
+        else
+            qputenv("XDG_DATA_HOME",
+                    xdg == "/" ? QByteArray::fromStdString((root / "data").string()) : xdg);
+
+        const std::filesystem::path folder = ui::userbookfolder();
+        QCOMPARE(QString::fromStdString(folder.string()),
+                 QString::fromStdString((root / expected.toStdString()).string()));
+        QVERIFY(!ui::enterbookfolder(folder));
+        QCOMPARE(std::filesystem::current_path(), folder);
+        for (auto made = folder; made != root; made = made.parent_path()) {
+            QCOMPARE(std::filesystem::status(made).permissions(),
+                     std::filesystem::perms::owner_all);
+        }
+        start(false);
+        QVERIFY(std::filesystem::is_regular_file(folder / "Opening.lib"));
+        form.reset();
+        QVERIFY(!ui::enterbookfolder(folder));  // a second start finds it there
+    }
+
+    // A folder that cannot be made is reported with its name, and nothing is entered.
+    void userBookFolderRefused() {
+        testsupport::writebytes(dir->path() / "file", {1});
+        const std::filesystem::path folder = dir->path() / "file" / "opening-editor";
+        const std::error_code error = ui::enterbookfolder(folder);
+        QVERIFY(error);
+        QCOMPARE(std::filesystem::current_path(), dir->path());
+        const QString text = ui::bookfolderfailure(folder, error);
+        QVERIFY2(text.contains(QString::fromStdString(folder.string())), qPrintable(text));
+    }
+
+    // The real count box: modal, no icon, one OK button in Qt's Chinese ("确定"), the
+    // application's title, wide enough for a title bar to show that title beside an icon and
+    // three buttons; the window appears only after OK.
     void realCountBox() {
         writebook(lib(), {{{7, 7, 50}}});
         ui::Form1 real;
-        bool seen = false;
+        // What the box showed, noted while it is open and checked once it is closed: a failed
+        // check inside would leave the box open.
+        struct Seen {
+            QString text, title, button;
+            QMessageBox::Icon icon;
+            int buttons, width;
+            bool windowvisible;
+        };
+        std::optional<Seen> seen;
         QTimer poll;
         poll.setInterval(20);
         connect(&poll, &QTimer::timeout, this, [&] {
             auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
-            if (box == nullptr)
+            if (box == nullptr || seen)
                 return;
-            seen = true;
-            QCOMPARE(box->text(), QStringLiteral("2"));
-            QCOMPARE(box->icon(), QMessageBox::NoIcon);
-            QCOMPARE(box->windowTitle(), ui::apptitle());
-            QCOMPARE(box->buttons().size(), 1);
-            QVERIFY(!real.isVisible());
-            box->button(QMessageBox::Ok)->click();
+            seen = Seen{box->text(),
+                        box->windowTitle(),
+                        box->button(QMessageBox::Ok) ? box->button(QMessageBox::Ok)->text()
+                                                     : QString(),
+                        box->icon(),
+                        static_cast<int>(box->buttons().size()),
+                        box->width(),
+                        real.isVisible()};
+            if (QAbstractButton* ok = box->button(QMessageBox::Ok))
+                ok->click();
+            else
+                box->done(0);
         });
         poll.start();
         real.startup();
         poll.stop();
         QVERIFY(seen);
+        QCOMPARE(seen->text, QStringLiteral("2"));
+        QCOMPARE(seen->icon, QMessageBox::NoIcon);
+        QCOMPARE(seen->title, ui::apptitle());
+        QCOMPARE(seen->buttons, 1);
+        QCOMPARE(seen->button, QStringLiteral("确定"));
+        const QFontMetrics title(QApplication::font("QMdiSubWindowTitleBar"));
+        QVERIFY2(seen->width >= title.horizontalAdvance(seen->title) + 100,
+                 qPrintable(QString::number(seen->width)));
+        QVERIFY(!seen->windowvisible);
         QVERIFY(!real.isVisible());
         real.showstarted();
         QVERIFY(real.isVisible());
@@ -469,12 +558,115 @@ private Q_SLOTS:
         QTest::keyClick(f().HScroll1, Qt::Key_Left);
         QCOMPARE(f().HScroll1->value(), 50);
         QCOMPARE(f().Text1->text(), QStringLiteral("50"));
+        QTest::keyClick(f().HScroll1, Qt::Key_Down);
+        QCOMPARE(f().HScroll1->value(), 51);
+        QTest::keyClick(f().HScroll1, Qt::Key_Up);
+        QTest::keyClick(f().HScroll1, Qt::Key_Up);
+        QCOMPARE(f().HScroll1->value(), 49);
+        QTest::keyClick(f().HScroll1, Qt::Key_Right);
+        QCOMPARE(f().Text1->text(), QStringLiteral("50"));
         f().HScroll1->setSliderDown(true);
         f().HScroll1->setSliderPosition(37);
         QCOMPARE(f().Text1->text(), QStringLiteral("37"));
         f().HScroll1->setSliderPosition(38);
         QCOMPARE(f().Text1->text(), QStringLiteral("38"));
         f().HScroll1->setSliderDown(false);
+    }
+
+    // The mouse wheel turns the bar as it turns a plain Qt scroll bar, either way, vertical or
+    // horizontal, and the text follows.
+    void wheelAsInOtherQtPrograms_data() {
+        QTest::addColumn<QPoint>("delta");
+        QTest::newRow("up") << QPoint(0, 120);
+        QTest::newRow("down") << QPoint(0, -120);
+        QTest::newRow("left") << QPoint(120, 0);
+        QTest::newRow("right") << QPoint(-120, 0);
+    }
+    void wheelAsInOtherQtPrograms() {
+        QFETCH(QPoint, delta);
+        start();
+        QScrollBar plain(Qt::Horizontal);
+        plain.setRange(0, 100);
+        plain.setPageStep(5);
+        plain.setValue(50);
+        for (QScrollBar* bar : {&plain, f().HScroll1}) {
+            const QPointF at(bar->width() / 2.0, bar->height() / 2.0);
+            QWheelEvent wheel(at, bar->mapToGlobal(at), QPoint(), delta, Qt::NoButton,
+                              Qt::NoModifier, Qt::NoScrollPhase, false);
+            QApplication::sendEvent(bar, &wheel);
+        }
+        QVERIFY(plain.value() != 50);
+        QCOMPARE(f().HScroll1->value(), plain.value());
+        QCOMPARE(f().Text1->text(), QString::number(plain.value()));
+    }
+
+    // Tabbed to, the bar shows the keyboard focus as the style draws it, in the hue of the
+    // palette's highlight (Fusion: a blue frame over a blue tint), which the bar has not before
+    // or after.
+    void barShowsTabFocus() {
+        start();
+        QVERIFY(QTest::qWaitForWindowActive(&f()));
+        const auto bluish = [&] {
+            const QImage bar = f().HScroll1->grab().toImage();
+            int n = 0;
+            for (int y = 0; y < bar.height(); ++y)
+                for (int x = 0; x < bar.width(); ++x) {
+                    const QRgb c = bar.pixel(x, y);
+                    n += qBlue(c) > qRed(c) + 12 ? 1 : 0;
+                }
+            return n;
+        };
+        QCOMPARE(bluish(), 0);
+        f().Command3->setFocus();
+        key(Qt::Key_Tab);
+        QCOMPARE(QApplication::focusWidget(), f().HScroll1);
+        QVERIFY2(bluish() > 2 * f().HScroll1->width(), qPrintable(QString::number(bluish())));
+        key(Qt::Key_Tab);
+        QCOMPARE(bluish(), 0);
+    }
+
+    // Only the window's background and the label are in the board colour: every other control
+    // draws its frame in the desktop's own grey (where the yellow palette once gave (182, 159,
+    // 1)), and none of its pixels is yellow.
+    void controlsInTheDesktopsColours() {
+        start();
+        const QImage shown = f().grab().toImage();
+        const auto yellow = [](QRgb c) {
+            return qRed(c) > qBlue(c) + 60 && qGreen(c) > qBlue(c) + 60;
+        };
+        for (QWidget* w : {static_cast<QWidget*>(f().Text1), static_cast<QWidget*>(f().Command5),
+                           static_cast<QWidget*>(f().HScroll1), static_cast<QWidget*>(f().Command7),
+                           static_cast<QWidget*>(f().Command1), static_cast<QWidget*>(f().Command2),
+                           static_cast<QWidget*>(f().Command3)}) {
+            const QRect r = w->geometry();
+            const QRgb frame = shown.pixel(r.center().x(), r.top());
+            QVERIFY2(qRed(frame) == qGreen(frame) && qGreen(frame) == qBlue(frame) &&
+                         qRed(frame) < 230,
+                     qPrintable(QStringLiteral("%1: (%2, %3, %4)")
+                                    .arg(w->objectName().isEmpty() ? QString::number(r.y())
+                                                                   : w->objectName())
+                                    .arg(qRed(frame))
+                                    .arg(qGreen(frame))
+                                    .arg(qBlue(frame))));
+            for (int y = r.top() + 2; y <= r.bottom() - 2; ++y)
+                for (int x = r.left() + 2; x <= r.right() - 2; ++x)
+                    QVERIFY(!yellow(shown.pixel(x, y)));
+        }
+        QCOMPARE(shown.pixel(f().Label1->geometry().topLeft()) | 0xFF000000u, 0xFFFFDF02u);
+    }
+
+    // The text box's menu is Qt's, in Chinese like the window.
+    void textBoxMenuInChinese() {
+        start(false);
+        const std::unique_ptr<QMenu> menu(f().Text1->createStandardContextMenu());
+        int texts = 0;
+        for (const QAction* action : menu->actions()) {
+            if (action->isSeparator())
+                continue;
+            ++texts;
+            QVERIFY2(action->text().at(0).unicode() >= 0x4E00, qPrintable(action->text()));
+        }
+        QVERIFY(texts >= 6);
     }
 
     // "修改当前着法评分" stores the bar's value in the current move; right after start-up that is
@@ -1228,8 +1420,86 @@ private Q_SLOTS:
         QCOMPARE(testsupport::readbytes(lib()), before);
     }
 
+    // At pixel ratio 1 the board is drawn exactly as the window always drew it, pixel for pixel:
+    // a picture taken of this position before the drawing learnt other ratios. It has black and
+    // white stones with one-, two- and three-digit numbers, the white stones' outlines, the last
+    // number highlighted and two marks.
+    void drawingAtRatioOne() {
+        start();
+        if (f().devicePixelRatioF() != 1.0)
+            QSKIP("the window is not at pixel ratio 1");
+        const QString family = QFontInfo(board::Surface::numberfont()).family();
+        if (family != QStringLiteral("AR PL UMing CN"))
+            QSKIP(qPrintable(
+                QStringLiteral("the picture was taken with AR PL UMing CN, not %1").arg(family)));
+        for (int n = 0; n < 121; ++n) {
+            const int c = n * 7 % 225;
+            click(cellpoint(c % 15, c / 15));
+        }
+        click(cellpoint(0, 0), Qt::RightButton);
+        click(cellpoint(0, 0), Qt::RightButton);
+        click(cellpoint(1, 0));  // a second continuation of the position after 119
+        click(cellpoint(1, 0), Qt::RightButton);
+        QCOMPARE(f().state().moveno, 120);
+
+        const QImage before = QImage(QStringLiteral(OPENING_TEST_DATA "/board-at-ratio-1.png"))
+                                  .convertToFormat(QImage::Format_RGB32);
+        QCOMPARE(before.size(), QSize(board::clientwidth, board::clientheight));
+        QVERIFY(f().surface().image().convertToFormat(QImage::Format_RGB32) == before);
+        const QRect square(0, 0, board::picturesize, board::picturesize);
+        QVERIFY(f().grab(square).toImage().convertToFormat(QImage::Format_RGB32) ==
+                before.copy(square));
+    }
+
+    // What the window shows at its pixel ratio (the suite also runs at 1.25, 1.5, 2 and 3) is
+    // the board drawn for that ratio: every grid line one width, and the last stone's number
+    // about ratio squared times its ink at ratio 1.
+    void crispAtItsRatio() {
+        start();
+        const qreal ratio = f().devicePixelRatioF();
+        click(cellpoint(3, 3));
+        click(cellpoint(8, 8));
+        click(cellpoint(12, 12));
+        const QImage shown = f().grab().toImage();
+        QCOMPARE(shown.width(), qRound(board::clientwidth * ratio));
+
+        const int row = static_cast<int>((15 + 13 + 0.5) * ratio);
+        std::vector<int> widths;
+        int run = 0;
+        for (int x = 0; x <= static_cast<int>(400 * ratio); ++x) {
+            if ((shown.pixel(x, row) | 0xFF000000u) == 0xFF000000u) {
+                ++run;
+            } else if (run > 0) {
+                widths.push_back(run);
+                run = 0;
+            }
+        }
+        QCOMPARE(widths, std::vector<int>(15, std::max(1, static_cast<int>(std::lround(ratio)))));
+
+        const auto cyan = [](const QImage& image, double r) {
+            const QRect cell =
+                QRectF(QPointF(cellpoint(12, 12) - QPoint(13, 13)) * r, QSizeF(27, 27) * r)
+                    .toRect();
+            int n = 0;
+            for (int y = cell.top(); y <= cell.bottom(); ++y)
+                for (int x = cell.left(); x <= cell.right(); ++x)
+                    n += (image.pixel(x, y) | 0xFF000000u) == 0xFF00FFFFu ? 1 : 0;
+            return n;
+        };
+        board::Surface one(1.0);
+        board::Board(f().state(), one).refreshscr();
+        const int atone = cyan(one.image(), 1.0);
+        const int atratio = cyan(shown, ratio);
+        QVERIFY(atone > 5);
+        QVERIFY2(std::abs(atratio - atone * ratio * ratio) <= 0.2 * atone * ratio * ratio,
+                 qPrintable(QStringLiteral("%1 pixels at ratio 1, %2 at %3")
+                                .arg(atone)
+                                .arg(atratio)
+                                .arg(ratio)));
+    }
+
     // At any scale the surface has the window's pixel ratio, and a click at a logical position
-    // lands on the cell drawn there. The suite also runs with QT_SCALE_FACTOR=2.
+    // lands on the cell drawn there. The suite also runs with QT_SCALE_FACTOR 1.25 to 3.
     void scaledDrawingAgreesWithPointer() {
         start();
         const qreal ratio = f().devicePixelRatioF();
@@ -1238,11 +1508,17 @@ private Q_SLOTS:
         const QImage& image = f().surface().image();
         QCOMPARE(image.devicePixelRatio(), ratio);
         QCOMPARE(image.width(), qRound(634 * ratio));
-        const QPoint inside = (cellpoint(8, 6) - QPoint(9, 8)) * ratio;
+        // The device pixels under the middles of two logical pixels, just inside and just
+        // outside the stone's edge.
+        const auto under = [&](const QPoint& logical) {
+            return QPoint(static_cast<int>((logical.x() + 0.5) * ratio),
+                          static_cast<int>((logical.y() + 0.5) * ratio));
+        };
+        const QPoint inside = under(cellpoint(8, 6) - QPoint(9, 8));
         QCOMPARE(image.pixel(inside), 0xFF000000u);
         const QImage shown = f().grab().toImage();
         QCOMPARE(shown.pixel(inside) | 0xFF000000u, 0xFF000000u);
-        QCOMPARE(shown.pixel((cellpoint(8, 6) - QPoint(10, 9)) * ratio) | 0xFF000000u, 0xFFFFDF02u);
+        QCOMPARE(shown.pixel(under(cellpoint(8, 6) - QPoint(10, 9))) | 0xFF000000u, 0xFFFFDF02u);
     }
 };
 

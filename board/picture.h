@@ -1,0 +1,25 @@
+#pragma once
+
+// The board picture and the program's icon, each drawn from one description at any scale. The
+// window shows the board picture at its screen's pixel ratio; tools/board-picture writes the
+// renderings the program ships (board/assets/, desktop/icons/) from the same code.
+
+#include <QByteArray>
+#include <QImage>
+
+namespace board {
+
+// The board picture for a device pixel ratio: a square of lround(435 * ratio) device pixels in
+// two colours, the board colour and black. Every length of the layout (in logical pixels) is
+// scaled, then set on whole device pixels: all grid lines have one width, lround(ratio) pixels
+// (at least 1), the star points are discs about the lines' middle, and the labels are set in a
+// face sized for the ratio. At ratio 1 this is board/assets/board.png.
+QImage drawboardpicture(double ratio);
+
+// The icon as a size x size image with an alpha channel: a yellow board with a black and a white
+// stone and a mark. At 32 this is board/assets/icon.png, the window's icon.
+QImage drawicon(int size);
+// The same icon as SVG, a 32-unit square.
+QByteArray iconsvg();
+
+}  // namespace board

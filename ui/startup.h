@@ -1,0 +1,29 @@
+#pragma once
+
+// What the program sets up before its window: Qt's own texts in the window's language, and the
+// folder whose Opening.lib it edits.
+//
+// A start from a terminal edits the book in the working directory. A start from the desktop's
+// menu has no useful working directory (usually the home folder), so the launcher passes
+// --book-folder, and the editor works in the per-user book folder instead.
+
+#include <filesystem>
+#include <system_error>
+
+namespace ui {
+
+// Installs Qt's Chinese translation (qtbase_zh_CN from Qt's translations folder) into the
+// running application, whatever the user's locale: the message boxes' buttons and the text box's
+// menu then read like the rest of the window. False when the translation is not installed; the
+// texts stay in English.
+bool installqttranslation();
+
+// The per-user book folder: "opening-editor" under $XDG_DATA_HOME when that is an absolute path,
+// otherwise under ~/.local/share (the XDG base directory rules).
+std::filesystem::path userbookfolder();
+
+// Creates the folder where it is missing (each new folder readable by the user alone, as the XDG
+// rules ask) and makes it the working directory.
+std::error_code enterbookfolder(const std::filesystem::path& folder);
+
+}  // namespace ui
