@@ -4,6 +4,7 @@
 #include "core/editor_state.h"
 #include "library/book_file.h"
 #include "library/book_text.h"
+#include "library/book_walk.h"
 #include "library/printable.h"
 
 #include <cerrno>

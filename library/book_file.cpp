@@ -1,5 +1,7 @@
 #include "library/book_file.h"
 
+#include "library/book_walk.h"
+
 #include <cerrno>
 #include <fcntl.h>
 #include <sys/stat.h>

@@ -19,7 +19,7 @@
 //   and for a damaged book the fault and its byte position. Nothing here shows or logs anything.
 
 #include "core/editor_state.h"
-#include "library/book_format.h"
+#include "library/book_staging.h"
 #include "library/failure.h"
 #include "library/file_io.h"
 

@@ -4,7 +4,7 @@
 // column a..o from the left, the row 1..15 from the bottom (the board's own labels), e.g.
 // "h8:50 i9:60". Used by the command-line tool to dump, diff and import books.
 
-#include "library/book_format.h"
+#include "library/book_staging.h"
 
 #include <cstddef>
 #include <optional>
