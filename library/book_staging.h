@@ -43,6 +43,19 @@ public:
         return {pathcell_.data() + 1, static_cast<std::size_t>(depth_)};
     }
 
+    // A read-only look at the tree built so far, node 0 the root. A node's children run from
+    // firstchild on through nextsibling, in the order they were entered (the slot order install
+    // gives them); 0 ends the run. Node numbers are those of the builder, not of any install.
+    [[nodiscard]] std::int32_t firstchild(std::int32_t node) const { return at(node).first; }
+    [[nodiscard]] std::int32_t nextsibling(std::int32_t node) const { return at(node).sibling; }
+    [[nodiscard]] std::int32_t parentof(std::int32_t node) const { return at(node).parent; }
+    [[nodiscard]] std::uint8_t cellof(std::int32_t node) const { return at(node).cell; }
+    [[nodiscard]] std::uint8_t scoreof(std::int32_t node) const { return at(node).score; }
+    // The node at `depth` of the line being entered (depth 0: the root), up to its last move.
+    [[nodiscard]] std::int32_t pathnode(int depth) const {
+        return path_[static_cast<std::size_t>(depth)];
+    }
+
     // Replaces the editor's tree by this one and leaves the empty board: all records that were
     // in use are cleared (every child slot), nodecount, curnode, moveno, board and movehist are
     // reset. curx, cury and the score display are left alone.
@@ -60,6 +73,9 @@ private:
     };
 
     void dropfrom(int depth);  // takes the path's moves from `depth` on off the line
+    [[nodiscard]] const Node& at(std::int32_t node) const {
+        return nodes_[static_cast<std::size_t>(node)];
+    }
 
     std::vector<Node> nodes_;
     // Per node, a bit for each cell one of its children stands on: a move new to a position is
