@@ -37,7 +37,7 @@ int failed(const library::Failure& failure);
 // returns 1.
 int writeout(std::string_view text);
 
-// Standard output for a command that prints much: text is gathered and written a megabyte at a
+// Standard output for a command that prints much: text is gathered and written 64 KiB at a
 // time. The first failure is reported once and later output is dropped.
 class Output {
 public:
@@ -52,7 +52,7 @@ public:
     int flush();
 
 private:
-    static constexpr std::size_t chunk = std::size_t{1} << 20;
+    static constexpr std::size_t chunk = std::size_t{1} << 16;
     std::string buffer_;
     int status_ = 0;
 };

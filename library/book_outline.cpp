@@ -2,6 +2,8 @@
 
 #include "library/book_text.h"
 
+#include <cstring>
+
 namespace library {
 
 Outline outline(const TreeBuilder& builder, std::vector<std::int32_t>* index) {
@@ -67,22 +69,27 @@ std::string_view OrderText::of(std::int32_t node) {
         n = outline_[n].parent;
         --d;
     }
-    text_.resize(end_[static_cast<std::size_t>(d)]);
+    char* out = text_.data() + end_[static_cast<std::size_t>(d)];
     for (++d; d <= depth; ++d) {
-        const OutlineNode& move = outline_[up[static_cast<std::size_t>(d)]];
+        const std::int32_t at = up[static_cast<std::size_t>(d)];
+        const OutlineNode& move = outline_[at];
         if (d > 1) {
-            text_ += ' ';
+            *out++ = ' ';
         }
-        text_ += celltext(move.cell);
+        const detail::Label& cell = detail::labels.cells[move.cell];
+        std::memcpy(out, cell.data(), cell.size());
+        out += cell[3];
         if (scores_) {
-            text_ += ':';
-            text_ += scoretext(move.score);
+            *out++ = ':';
+            const detail::Label& score = detail::labels.scores[move.score];
+            std::memcpy(out, score.data(), score.size());
+            out += score[3];
         }
-        path_[static_cast<std::size_t>(d)] = up[static_cast<std::size_t>(d)];
-        end_[static_cast<std::size_t>(d)] = text_.size();
+        path_[static_cast<std::size_t>(d)] = at;
+        end_[static_cast<std::size_t>(d)] = static_cast<std::uint16_t>(out - text_.data());
     }
     depth_ = depth;
-    return text_;
+    return {text_.data(), end_[static_cast<std::size_t>(depth)]};
 }
 
 }  // namespace library

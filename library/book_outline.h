@@ -12,7 +12,6 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
-#include <string>
 #include <string_view>
 #include <vector>
 
@@ -66,9 +65,10 @@ public:
 private:
     const Outline& outline_;
     bool scores_;
-    std::string text_;
+    // At most 8 characters a move (" o15:255"), and room for a label's 4 bytes copied at once.
+    std::array<char, core::maxmoves * 8 + 8> text_{};
     std::array<std::int32_t, core::maxmoves + 1> path_{};  // the node at each depth of text_
-    std::array<std::size_t, core::maxmoves + 1> end_{};    // where text_ ends after each depth
+    std::array<std::uint16_t, core::maxmoves + 1> end_{};  // where text_ ends after each depth
     int depth_ = 0;
 };
 

@@ -1,7 +1,10 @@
 #include "library/book_positions.h"
 
+#include "core/fresh_memory.h"
+
 #include <algorithm>
 #include <bit>
+#include <cstddef>
 
 namespace library {
 
@@ -72,8 +75,7 @@ struct Entry {
 // but the root it notes the smallest of its keys and the stones under the symmetry that gives it:
 // two nodes whose positions are images of one another get the same key and, unless two of a
 // node's own keys collide, the same stones.
-template <int Count>
-void keysof(const Outline& outline, std::vector<Entry>& entries, std::vector<Stones>& images) {
+template <int Count> void keysof(const Outline& outline, Entry* entries, Stones* images) {
     std::array<std::uint64_t, Count> hash{};
     std::array<Stones, Count> stones{};
     std::array<std::uint8_t, core::maxmoves + 1> path{};
@@ -101,10 +103,30 @@ void keysof(const Outline& outline, std::vector<Entry>& entries, std::vector<Sto
                 best = s;
             }
         }
-        entries.push_back({hash[best], i});
+        entries[i - 1] = {hash[best], i};
         images[static_cast<std::size_t>(i)] = stones[best];
     }
 }
+
+// The tables of one search, in one piece of fresh memory (core/fresh_memory.h): the kernel hands
+// it out zero and, from 2 MiB on, in huge pages, so a search over the largest book takes a few
+// page faults instead of a thousand (which cost more than the search).
+class Scratch {
+public:
+    explicit Scratch(std::size_t bytes) : memory_(core::freshtable<std::byte>(bytes)) {}
+    // count zero objects of T, aligned to a cache line; T's value must be all zero bytes.
+    template <class T> std::span<T> take(std::size_t count) {
+        used_ = (used_ + 63) / 64 * 64;
+        T* at = reinterpret_cast<T*>(memory_.get() + used_);
+        used_ += count * sizeof(T);
+        return {at, count};
+    }
+    static std::size_t bytesfor(std::size_t count, std::size_t size) { return count * size + 64; }
+
+private:
+    core::FreshTable<std::byte> memory_;
+    std::size_t used_ = 0;
+};
 
 bool images(const Stones& a, const Stones& b) {
     for (int s = 0; s < symmetries; ++s) {
@@ -149,20 +171,23 @@ Transpositions transpositions(const Outline& outline, bool symmetric) {
     if (n < 3) {
         return result;
     }
-    std::vector<Entry> entries;
-    entries.reserve(n - 1);
-    std::vector<Stones> images(n);
+    const auto bits = static_cast<int>(std::bit_width(n));
+    const std::size_t buckets = std::size_t{1} << bits;
+    Scratch scratch(Scratch::bytesfor(n, sizeof(Stones)) + 2 * Scratch::bytesfor(n, sizeof(Entry)) +
+                    2 * Scratch::bytesfor(buckets + 1, sizeof(std::uint32_t)) +
+                    Scratch::bytesfor(n, sizeof(std::int32_t)));
+    const std::span<Stones> images = scratch.take<Stones>(n);
+    const std::span<Entry> entries = scratch.take<Entry>(n - 1);
     if (symmetric) {
-        keysof<symmetries>(outline, entries, images);
+        keysof<symmetries>(outline, entries.data(), images.data());
     } else {
-        keysof<1>(outline, entries, images);
+        keysof<1>(outline, entries.data(), images.data());
     }
 
     // Equal keys side by side: a counting sort on the keys' top bits into about two buckets per
     // node, which keeps save order within a bucket; the rare bucket of several keys is then
     // sorted by key, save order kept among equal ones.
-    const auto bits = static_cast<int>(std::bit_width(n));
-    std::vector<std::uint32_t> bucket((std::size_t{1} << bits) + 1);
+    const std::span<std::uint32_t> bucket = scratch.take<std::uint32_t>(buckets + 1);
     auto bucketof = [&](const Entry& e) { return static_cast<std::size_t>(e.key >> (64 - bits)); };
     for (const Entry& e : entries) {
         ++bucket[bucketof(e) + 1];
@@ -170,20 +195,21 @@ Transpositions transpositions(const Outline& outline, bool symmetric) {
     for (std::size_t b = 1; b < bucket.size(); ++b) {
         bucket[b] += bucket[b - 1];
     }
-    std::vector<Entry> sorted(entries.size());
-    {
-        std::vector<std::uint32_t> next(bucket.begin(), bucket.end() - 1);
-        for (const Entry& e : entries) {
-            sorted[next[bucketof(e)]++] = e;
-        }
+    const std::span<Entry> sorted = scratch.take<Entry>(n - 1);
+    const std::span<std::uint32_t> next = scratch.take<std::uint32_t>(buckets);
+    std::copy(bucket.begin(), bucket.end() - 1, next.begin());
+    for (const Entry& e : entries) {
+        sorted[next[bucketof(e)]++] = e;
     }
+    // Insertion sort: a bucket holds one key, or the few orders of one position, nearly always.
     for (std::size_t b = 0; b + 1 < bucket.size(); ++b) {
-        if (bucket[b + 1] - bucket[b] > 2) {
-            std::stable_sort(sorted.begin() + bucket[b], sorted.begin() + bucket[b + 1],
-                             [](const Entry& x, const Entry& y) { return x.key < y.key; });
-        } else if (bucket[b + 1] - bucket[b] == 2 &&
-                   sorted[bucket[b]].key > sorted[bucket[b] + 1].key) {
-            std::swap(sorted[bucket[b]], sorted[bucket[b] + 1]);
+        for (std::size_t i = bucket[b] + 1; i < bucket[b + 1]; ++i) {
+            const Entry e = sorted[i];
+            std::size_t j = i;
+            for (; j > bucket[b] && sorted[j - 1].key > e.key; --j) {
+                sorted[j] = sorted[j - 1];
+            }
+            sorted[j] = e;
         }
     }
 
@@ -195,9 +221,10 @@ Transpositions transpositions(const Outline& outline, bool symmetric) {
     };
     std::vector<Group> groups;
     std::vector<std::int32_t> members;
-    std::vector<std::int32_t> groupat(n, -1);  // the group whose first node it is
-    std::vector<std::size_t> reps;             // per class of the run: its first member
-    std::vector<std::uint32_t> classof;        // per member of the run
+    // The group whose first node it is, plus one; 0 for none.
+    const std::span<std::int32_t> groupat = scratch.take<std::int32_t>(n);
+    std::vector<std::size_t> reps;       // per class of the run: its first member
+    std::vector<std::uint32_t> classof;  // per member of the run
     auto same = [&](std::int32_t x, std::int32_t y) {
         const Stones& a = images[static_cast<std::size_t>(x)];
         const Stones& b = images[static_cast<std::size_t>(y)];
@@ -206,7 +233,11 @@ Transpositions transpositions(const Outline& outline, bool symmetric) {
         // symmetries themselves decide.
         return a == b || (symmetric && library::images(a, b));
     };
+    constexpr std::size_t ahead = 16;  // the stones of nodes further on are fetched meanwhile
     for (std::size_t r = 0; r < sorted.size();) {
+        if (r + ahead < sorted.size()) {
+            __builtin_prefetch(&images[static_cast<std::size_t>(sorted[r + ahead].node)]);
+        }
         std::size_t end = r + 1;
         while (end < sorted.size() && sorted[end].key == sorted[r].key) {
             ++end;
@@ -233,7 +264,7 @@ Transpositions transpositions(const Outline& outline, bool symmetric) {
                 }
                 if (members.size() - begin >= 2) {
                     groupat[static_cast<std::size_t>(members[begin])] =
-                        static_cast<std::int32_t>(groups.size());
+                        static_cast<std::int32_t>(groups.size() + 1);
                     groups.push_back({begin, members.size() - begin});
                 } else {
                     members.resize(begin);
@@ -247,8 +278,8 @@ Transpositions transpositions(const Outline& outline, bool symmetric) {
     result.nodes.reserve(members.size());
     result.starts.reserve(groups.size() + 1);
     for (std::size_t i = 1; i < n; ++i) {
-        if (groupat[i] >= 0) {
-            const Group& g = groups[static_cast<std::size_t>(groupat[i])];
+        if (groupat[i] != 0) {
+            const Group& g = groups[static_cast<std::size_t>(groupat[i] - 1)];
             const auto first = members.begin() + static_cast<std::ptrdiff_t>(g.begin);
             result.nodes.insert(result.nodes.end(), first,
                                 first + static_cast<std::ptrdiff_t>(g.size));

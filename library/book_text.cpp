@@ -2,7 +2,6 @@
 
 #include "library/printable.h"
 
-#include <algorithm>
 #include <array>
 
 namespace library {
@@ -72,35 +71,6 @@ std::optional<std::string> parsemove(std::string_view token, ParsedMove& move) {
     return std::nullopt;
 }
 
-// The text of every cell and score, made once.
-struct Labels {
-    std::array<std::array<char, 4>, cellcount> cells{};  // the text, then its length in [3]
-    std::array<std::array<char, 4>, 256> scores{};
-    Labels() {
-        for (int p = 0; p < cellcount; ++p) {
-            const Cell c = unpackpoint(static_cast<std::uint8_t>(p));
-            const std::string text = std::string(1, static_cast<char>('a' + c.x)) +
-                                     std::to_string(core::boardsize - c.y);
-            std::copy(text.begin(), text.end(), cells[static_cast<std::size_t>(p)].begin());
-            cells[static_cast<std::size_t>(p)][3] = static_cast<char>(text.size());
-        }
-        for (int v = 0; v < 256; ++v) {
-            const std::string text = std::to_string(v);
-            std::copy(text.begin(), text.end(), scores[static_cast<std::size_t>(v)].begin());
-            scores[static_cast<std::size_t>(v)][3] = static_cast<char>(text.size());
-        }
-    }
-};
-
-const Labels& labels() {
-    static const Labels table;
-    return table;
-}
-
-std::string_view labeltext(const std::array<char, 4>& label) {
-    return {label.data(), static_cast<std::size_t>(label[3])};
-}
-
 }  // namespace
 
 std::string formatmove(const Move& move) {
@@ -109,14 +79,6 @@ std::string formatmove(const Move& move) {
     text += ':';
     text += std::to_string(move.score);
     return text;
-}
-
-std::string_view celltext(std::uint8_t packed) {
-    return labeltext(labels().cells[packed]);
-}
-
-std::string_view scoretext(std::uint8_t score) {
-    return labeltext(labels().scores[score]);
 }
 
 std::string formatline(std::span<const Move> line) {
