@@ -11,9 +11,9 @@ namespace workbench {
 
 const char diffdetails[] =
     "Compares the two trees move order by move order, one row per difference:\n"
-    "  - h8 i9        a move only in A (the topmost one; \" (+N below)\" when moves follow it)\n"
-    "  + h8 g9 (+2 below)   a move only in B\n"
-    "  ~ h8 i9: 60 -> 65   a move in both, scored 60 in A and 65 in B\n"
+    "  - h8 i9               a move only in A (the topmost one: nothing below it is listed)\n"
+    "  + h8 g9 (+2 below)    a move only in B, with the number of moves that follow it\n"
+    "  ~ h8 i9: 60 -> 65     a move in both, scored 60 in A and 65 in B\n"
     "A move order is written as dump writes a line, without scores. The rows come in save\n"
     "order; under a move in both, A's continuations come first, then those only in B. The order\n"
     "of a position's continuations is no difference.\n"

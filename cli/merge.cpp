@@ -93,12 +93,17 @@ int runmerge(const tool::Args& args) {
         }
     }
     std::cerr << "opening-book: merged " << tool::plural(files.size(), "book", "books") << " into "
-              << tool::quoted(out) << ": "
-              << tool::plural(static_cast<std::size_t>(merged.nodecount()), "node", "nodes") << "; "
-              << tool::plural(conflicts.size(), "move", "moves")
-              << " of later books already there with another score kept the first"
-              << (conflicts.empty() || args.has("--conflicts") ? "" : " (--conflicts lists them)")
-              << '\n';
+              << tool::quoted(out) << " ("
+              << tool::plural(static_cast<std::size_t>(merged.nodecount()), "node", "nodes")
+              << "); ";
+    if (conflicts.empty()) {
+        std::cerr << "no move of the later books had another score\n";
+    } else {
+        std::cerr << tool::plural(conflicts.size(), "move", "moves") << " of the later books "
+                  << (conflicts.size() == 1 ? "was" : "were")
+                  << " already there with another score and kept the first"
+                  << (args.has("--conflicts") ? "" : " (--conflicts lists them)") << '\n';
+    }
     return 0;
 }
 

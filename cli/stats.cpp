@@ -60,6 +60,9 @@ std::string shortened(const std::string& order) {
 }
 
 std::string reached(std::size_t positions, std::size_t orders) {
+    if (positions == 0) {
+        return "none";
+    }
     return tool::plural(positions, "position", "positions") + " reached by " +
            tool::plural(orders, "move order", "move orders");
 }

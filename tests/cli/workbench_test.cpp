@@ -62,7 +62,8 @@ TEST_F(WorkbenchTest, Merge) {
     const Result merged = run("merge out.lib a.lib b.lib c.lib");
     ASSERT_EQ(merged.status, 0) << merged.err;
     EXPECT_EQ(merged.out, "");
-    EXPECT_NE(merged.err.find("merged 3 books into \"out.lib\": 6 nodes; 3 moves"),
+    EXPECT_NE(merged.err.find(
+                  "merged 3 books into \"out.lib\" (6 nodes); 3 moves of the later books were"),
               std::string::npos)
         << merged.err;
     EXPECT_NE(merged.err.find("--conflicts lists them"), std::string::npos) << merged.err;
@@ -76,7 +77,8 @@ TEST_F(WorkbenchTest, Merge) {
     // A book with no conflict says so in its count alone.
     const Result clean = run("merge out.lib a.lib a.lib");
     EXPECT_EQ(clean.status, 0);
-    EXPECT_NE(clean.err.find("0 moves"), std::string::npos) << clean.err;
+    EXPECT_NE(clean.err.find("no move of the later books had another score"), std::string::npos)
+        << clean.err;
     EXPECT_EQ(clean.err.find("--conflicts"), std::string::npos) << clean.err;
 }
 
