@@ -31,9 +31,7 @@ void addbelow(tool::Output& out, const library::Outline& tree, std::int32_t node
     }
 }
 
-}  // namespace
-
-int rundiff(const tool::Args& args) {
+int diff(const tool::Args& args) {
     const auto a = tool::readoutline(args.operands[0]);
     if (!a) {
         return trouble;
@@ -73,6 +71,12 @@ int rundiff(const tool::Args& args) {
         return trouble;
     }
     return differences.empty() ? 0 : 1;
+}
+
+}  // namespace
+
+int rundiff(const tool::Args& args) {
+    return tool::guarded(2, [&] { return diff(args); });
 }
 
 }  // namespace workbench

@@ -36,9 +36,7 @@ std::string describe(library::TreeBuilder::Status status) {
     return "cannot be entered";
 }
 
-}  // namespace
-
-int runmerge(const tool::Args& args) {
+int merge(const tool::Args& args) {
     const std::string& out = args.operands[0];
     const std::vector<std::string> files(args.operands.begin() + 1, args.operands.end());
     library::TreeBuilder merged;
@@ -105,6 +103,12 @@ int runmerge(const tool::Args& args) {
                   << (args.has("--conflicts") ? "" : " (--conflicts lists them)") << '\n';
     }
     return 0;
+}
+
+}  // namespace
+
+int runmerge(const tool::Args& args) {
+    return tool::guarded(1, [&] { return merge(args); });
 }
 
 }  // namespace workbench

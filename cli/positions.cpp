@@ -30,7 +30,9 @@ const char finddetails[] =
     "    k11:70\n"
     "Nothing found prints nothing (exit status 0).\n";
 
-int runpositions(const tool::Args& args) {
+namespace {
+
+int positions(const tool::Args& args) {
     const auto tree = tool::readoutline(tool::bookof(args, 0));
     if (!tree) {
         return 1;
@@ -58,7 +60,7 @@ int runpositions(const tool::Args& args) {
     return 0;
 }
 
-int runfind(const tool::Args& args) {
+int find(const tool::Args& args) {
     const std::string& moves = args.operands[0];
     std::vector<std::uint8_t> cells;
     if (auto reason = library::parsecells(moves, cells)) {
@@ -89,6 +91,16 @@ int runfind(const tool::Args& args) {
         }
     }
     return out.flush();
+}
+
+}  // namespace
+
+int runpositions(const tool::Args& args) {
+    return tool::guarded(1, [&] { return positions(args); });
+}
+
+int runfind(const tool::Args& args) {
+    return tool::guarded(1, [&] { return find(args); });
 }
 
 }  // namespace workbench

@@ -163,9 +163,7 @@ std::string json(const library::BookStats& s, const std::string& deepest,
            "}\n";
 }
 
-}  // namespace
-
-int runstats(const tool::Args& args) {
+int stats(const tool::Args& args) {
     const auto tree = tool::readoutline(tool::bookof(args, 0));
     if (!tree) {
         return 1;
@@ -176,6 +174,12 @@ int runstats(const tool::Args& args) {
     const std::string widest(s.widestnode != 0 ? order.of(s.widestnode) : "");
     return tool::writeout(args.has("--json") ? json(s, deepest, widest)
                                              : readable(s, deepest, widest));
+}
+
+}  // namespace
+
+int runstats(const tool::Args& args) {
+    return tool::guarded(1, [&] { return stats(args); });
 }
 
 }  // namespace workbench

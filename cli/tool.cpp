@@ -55,6 +55,10 @@ int Output::flush() {
     return status_;
 }
 
+void outofmemory() {
+    std::cerr << "opening-book: not enough memory\n";
+}
+
 const std::string& bookof(const Args& args, std::size_t index) {
     static const std::string defaultbook = library::libname;
     return args.operands.size() > index ? args.operands[index] : defaultbook;
@@ -75,12 +79,7 @@ std::optional<library::Outline> readoutline(const std::string& file) {
         failed(*failure);
         return std::nullopt;
     }
-    try {
-        return library::outline(builder);
-    } catch (const std::bad_alloc&) {
-        failed(library::memoryfailure(file));
-        return std::nullopt;
-    }
+    return library::outline(builder);
 }
 
 int writebookfile(library::Book& book, const core::EditorState& state) {

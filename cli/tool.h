@@ -9,6 +9,7 @@
 #include "library/book_outline.h"
 
 #include <memory>
+#include <new>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -56,6 +57,18 @@ private:
     std::string buffer_;
     int status_ = 0;
 };
+
+// Runs a command's body; running out of memory on the way is a message and the status trouble,
+// never an abort.
+void outofmemory();
+template <class Fn> int guarded(int trouble, Fn&& body) {
+    try {
+        return body();
+    } catch (const std::bad_alloc&) {
+        outofmemory();
+        return trouble;
+    }
+}
 
 // The book at operand index, or Opening.lib when there are fewer operands.
 const std::string& bookof(const Args& args, std::size_t index);
