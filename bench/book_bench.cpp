@@ -8,7 +8,9 @@
 //   read floor:  read the book file whole into fresh memory (no zero-fill) and descramble it once;
 //   write floor: scramble the bytes once and write them durably (write, fsync, rename), the least
 //                any save that cannot tear the book must do;
-//   memory floor: copy the book's bytes once into fresh memory and scramble them.
+//   memory floor: copy the book's bytes once into fresh memory and scramble them;
+//   count floor: what "opening-book count" does in one process (read the book into the tree),
+//                the yardstick of the workbench's commands (positions, stats, diff).
 // A "cold" variant starts from fresh tables and buffers each time, as a new process does (the
 // kernel hands out and clears their pages again); the plain ones reuse them, warm.
 // ns_per_move is the time per stored move of the book.
@@ -17,8 +19,13 @@
 #include "board/surface.h"
 #include "core/editor_state.h"
 #include "core/tree_walk.h"
+#include "library/book_diff.h"
 #include "library/book_file.h"
 #include "library/book_format.h"
+#include "library/book_outline.h"
+#include "library/book_positions.h"
+#include "library/book_stats.h"
+#include "library/book_text.h"
 #include "tools/book_shapes.h"
 
 #include <QGuiApplication>
@@ -108,12 +115,20 @@ void memoryfloorbody(const Book& b) {
     benchmark::DoNotOptimize(copy.data());
 }
 
-constexpr int readfloor = 0, writefloor = 1, memoryfloor = 2;
+void countfloorbody(const Book& b) {
+    static core::EditorState state;
+    if (library::readbook(b.lib, state))
+        std::abort();
+    benchmark::DoNotOptimize(state.nodecount);
+}
+
+constexpr int readfloor = 0, writefloor = 1, memoryfloor = 2, countfloor = 3;
 
 void floorbody(int which, Book& b) {
     switch (which) {
     case readfloor: readfloorbody(b); break;
     case writefloor: writefloorbody(b); break;
+    case countfloor: countfloorbody(b); break;
     default: memoryfloorbody(b); break;
     }
 }
@@ -281,6 +296,92 @@ void BM_LinesThrough(benchmark::State& s) {
           [&](Book& b) { benchmark::DoNotOptimize(core::linesthrough(*b.tree, 0)); });
 }
 
+// The workbench's commands in one process, each against what count does with the same book.
+
+// A book's file read into the staging tree and laid out in save order, as the commands read it.
+library::Outline outlineof(const fs::path& file) {
+    library::TreeBuilder& builder = library::stagingbuilder();
+    if (library::readbook(file, builder))
+        std::abort();
+    return library::outline(builder);
+}
+
+// Output as the tool writes it, a megabyte at a time (here dropped instead of written).
+struct Sink {
+    std::string text;
+    std::size_t total = 0;
+    void add(std::string_view part) {
+        text += part;
+        text += '\n';
+        if (text.size() >= (std::size_t{1} << 20)) {
+            total += text.size();
+            text.clear();
+        }
+    }
+};
+
+// A second file of the book: a copy of its bytes, or the same tree with every score changed.
+const fs::path& twin(Book& b, bool rescored) {
+    static std::map<std::pair<const Book*, bool>, fs::path> twins;
+    fs::path& file = twins[{&b, rescored}];
+    if (file.empty()) {
+        file = b.dir / (rescored ? "rescored.lib" : "copy.lib");
+        library::Bytes bytes = b.scrambled;
+        if (rescored) {
+            core::EditorState other;
+            if (library::loadbook(b.plain, other))
+                std::abort();
+            for (int i = 1; i < other.nodecount; ++i) {
+                auto& score = other.movelist[static_cast<std::size_t>(i)].score;
+                score = static_cast<std::uint8_t>((score + 1) % 101);
+            }
+            bytes = library::writebook(other);
+            library::scramble(bytes);
+        }
+        if (library::writefile(file, bytes, library::Replace::durable))
+            std::abort();
+    }
+    return file;
+}
+
+// opening-book positions [--symmetric]: the groups found and every row of them written as text.
+template <bool Symmetric> void BM_Positions(benchmark::State& s) {
+    timed(s, argof(s), countfloor, [&](Book& b) {
+        const library::Outline tree = outlineof(b.lib);
+        const library::Transpositions found = library::transpositions(tree, Symmetric);
+        library::OrderText order(tree, true);
+        Sink out;
+        for (const std::int32_t node : found.nodes) {
+            out.add(order.of(node));
+        }
+        benchmark::DoNotOptimize(out.total);
+    });
+}
+
+// opening-book stats.
+void BM_Stats(benchmark::State& s) {
+    timed(s, argof(s), countfloor, [&](Book& b) {
+        const library::BookStats stats = library::bookstats(outlineof(b.lib));
+        benchmark::DoNotOptimize(stats.positions);
+    });
+}
+
+// opening-book diff of the book and a copy (every node compared, nothing printed), and of the
+// book and its twin with every score changed (a row per node).
+template <bool Rescored> void BM_Diff(benchmark::State& s) {
+    timed(s, argof(s), countfloor, [&](Book& b) {
+        const library::Outline a = outlineof(b.lib);
+        const library::Outline other = outlineof(twin(b, Rescored));
+        const auto differences = library::difference(a, other);
+        library::OrderText order(a, false);
+        Sink out;
+        for (const library::Difference& d : differences) {
+            out.add(order.of(d.a));
+        }
+        benchmark::DoNotOptimize(out.total);
+    });
+}
+
 // The sweep of the max shape, and the deep shape's largest book.
 void sizes(benchmark::internal::Benchmark* b) {
     for (const int n : {1000, 3000, 10000, 30000})
@@ -308,6 +409,11 @@ BENCHMARK(BM_Loadlib)->Apply(sizes);
 BENCHMARK(BM_LoadlibCold)->Apply(sizes);
 BENCHMARK(BM_WriteBook)->Apply(sizes);
 BENCHMARK(BM_Savelib)->Apply(sizes);
+BENCHMARK(BM_Positions<false>)->Name("BM_Positions")->Apply(largest);
+BENCHMARK(BM_Positions<true>)->Name("BM_PositionsSymmetric")->Apply(largest);
+BENCHMARK(BM_Stats)->Apply(largest);
+BENCHMARK(BM_Diff<false>)->Name("BM_DiffSame")->Apply(largest);
+BENCHMARK(BM_Diff<true>)->Name("BM_DiffRescored")->Apply(largest);
 
 // A full board: 225 stones, and a current node with 100 children to mark.
 void BM_RefreshFull(benchmark::State& s) {

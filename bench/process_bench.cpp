@@ -1,10 +1,12 @@
 // Times whole processes, as a user meets them: each command is started afresh (posix_spawn) and
 // waited for, the commands taking turns (A B A B ...) so that all see the machine in the same
 // state, and each median is compared with the first command of its group, its floor.
-//   process-bench [--runs N] [--warmup N] LABEL=COMMAND ... [-- LABEL=COMMAND ...]
-// COMMAND is split at blanks; "--" starts a new group. For each command it prints the median and
-// the fastest wall time, the median as a multiple of its group's floor, and the peak resident
-// memory (the child's maximum resident set, from wait4).
+//   process-bench [--runs N] [--warmup N] [--allow-status N]
+//                 LABEL=COMMAND ... [-- LABEL=COMMAND ...]
+// COMMAND is split at blanks; "--" starts a new group. A command must exit with 0, or with the
+// status --allow-status names (1 for "opening-book diff" of two books that differ). For each
+// command it prints the median and the fastest wall time, the median as a multiple of its group's
+// floor, and the peak resident memory (the child's maximum resident set, from wait4).
 
 #include <fcntl.h>
 #include <spawn.h>
@@ -39,8 +41,9 @@ double median(std::vector<double> v) {
     return n % 2 == 1 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
 }
 
-// Runs the command once with its output on /dev/null; returns the wall time in seconds.
-double runonce(Command& c) {
+// Runs the command once with its output and messages on /dev/null; returns the wall time in
+// seconds.
+double runonce(Command& c, int allowed) {
     std::vector<char*> argv;
     for (std::string& a : c.argv) {
         argv.push_back(a.data());
@@ -49,6 +52,7 @@ double runonce(Command& c) {
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
     const auto start = std::chrono::steady_clock::now();
     pid_t pid = 0;
     if (posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ) != 0) {
@@ -64,7 +68,7 @@ double runonce(Command& c) {
     const double seconds =
         std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     posix_spawn_file_actions_destroy(&actions);
-    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+    if (!WIFEXITED(status) || (WEXITSTATUS(status) != 0 && WEXITSTATUS(status) != allowed)) {
         std::fprintf(stderr, "process-bench: %s failed (status %d)\n", c.label.c_str(), status);
         std::exit(1);
     }
@@ -77,6 +81,7 @@ double runonce(Command& c) {
 int main(int argc, char** argv) {
     int runs = 30;
     int warmup = 3;
+    int allowed = 0;
     std::vector<Command> commands;
     std::size_t group = 0;
     for (int i = 1; i < argc; ++i) {
@@ -87,6 +92,8 @@ int main(int argc, char** argv) {
             runs = std::atoi(argv[++i]);
         } else if (arg == "--warmup" && i + 1 < argc) {
             warmup = std::atoi(argv[++i]);
+        } else if (arg == "--allow-status" && i + 1 < argc) {
+            allowed = std::atoi(argv[++i]);
         } else if (const auto eq = arg.find('='); eq != std::string::npos) {
             Command c;
             c.label = arg.substr(0, eq);
@@ -97,17 +104,19 @@ int main(int argc, char** argv) {
             }
             commands.push_back(std::move(c));
         } else {
-            std::fprintf(stderr, "usage: process-bench [--runs N] [--warmup N] LABEL=COMMAND...\n");
+            std::fprintf(stderr, "usage: process-bench [--runs N] [--warmup N] [--allow-status N] "
+                                 "LABEL=COMMAND...\n");
             return 2;
         }
     }
     if (commands.empty() || runs < 1) {
-        std::fprintf(stderr, "usage: process-bench [--runs N] [--warmup N] LABEL=COMMAND...\n");
+        std::fprintf(stderr, "usage: process-bench [--runs N] [--warmup N] [--allow-status N] "
+                             "LABEL=COMMAND...\n");
         return 2;
     }
     for (int r = 0; r < warmup + runs; ++r) {
         for (Command& c : commands) {
-            const double s = runonce(c);
+            const double s = runonce(c, allowed);
             if (r >= warmup) {
                 c.seconds.push_back(s);
             }

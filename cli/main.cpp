@@ -1,19 +1,22 @@
 // opening-book: the opening book as text, for inspecting, checking, diffing and keeping a book
-// in version control, and for rescuing what can be read of a damaged one.
+// in version control, and for rescuing what can be read of a damaged one; the workbench for
+// merging books, comparing them, and finding one position however it was reached.
 
+#include "cli/tool.h"
+#include "cli/workbench.h"
 #include "core/editor_state.h"
 #include "library/book_file.h"
 #include "library/book_text.h"
-#include "library/printable.h"
+#include "library/book_walk.h"
 
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <cstdint>
 #include <iostream>
 #include <memory>
-#include <new>
 #include <span>
 #include <string>
 #include <string_view>
@@ -28,10 +31,15 @@ constexpr std::uint64_t maxtextbytes = std::uint64_t{1} << 30;
 // file opened later takes its number).
 bool stdinclosed = false;
 
-struct Args {
-    std::vector<std::string> operands;
-    bool force = false;
-};
+using tool::Args;
+using tool::bookof;
+using tool::failed;
+using tool::newstate;
+using tool::quoted;
+using tool::writebookfile;
+using tool::writeout;
+
+constexpr std::size_t anynumber = SIZE_MAX;
 
 struct Command {
     const char* name;
@@ -41,6 +49,8 @@ struct Command {
     std::size_t maxoperands;
     bool takesforce;
     int (*run)(const Args&);
+    const char* options = "";       // the options it takes besides --force, blank-separated
+    const char* details = nullptr;  // more lines for COMMAND --help
 };
 
 int runcount(const Args& args);
@@ -55,6 +65,19 @@ constexpr Command commands[] = {
      false, rundump},
     {"check", "[FILE]", "say whether the book is sound; for a damaged one, the fault", 0, 1, false,
      runcheck},
+    {"diff", "A B", "list moves only in A (-), only in B (+), or scored otherwise (~)", 2, 2, false,
+     workbench::rundiff, "", workbench::diffdetails},
+    {"positions", "[--symmetric] [FILE]",
+     "print every position the book reaches by more than one move order", 0, 1, false,
+     workbench::runpositions, "--symmetric", workbench::positionsdetails},
+    {"find", "MOVES [--symmetric] [FILE]",
+     "print each move order that reaches MOVES, and its continuations", 1, 2, false,
+     workbench::runfind, "--symmetric", workbench::finddetails},
+    {"stats", "[--json] [FILE]", "print the book's figures: size, depth, scores, transpositions", 0,
+     1, false, workbench::runstats, "--json", workbench::statsdetails},
+    {"merge", "[--force] [--conflicts] OUT FILE...",
+     "write the lines of every FILE, in their order, as the book OUT", 2, anynumber, true,
+     workbench::runmerge, "--conflicts", workbench::mergedetails},
     {"import", "[--force] TEXT [FILE]",
      "write the lines of TEXT (- for standard input) as the book FILE", 1, 2, true, runimport},
 };
@@ -66,54 +89,29 @@ std::string synopsis(const Command& c) {
 std::string usage() {
     std::string text = "usage: opening-book COMMAND [ARGS]\n\n";
     for (const Command& c : commands) {
+        // A synopsis too long for the column puts its help on the next row.
         std::string line = "  " + synopsis(c);
-        line.resize(std::max<std::size_t>(line.size() + 2, 30), ' ');
+        if (line.size() + 2 > 34) {
+            line += "\n";
+            line.append(34, ' ');
+        } else {
+            line.resize(34, ' ');
+        }
         text += line + c.help + "\n";
     }
     text += "\n"
-            "FILE defaults to Opening.lib in the working directory. Only import writes a file; it\n"
-            "replaces a sound book, and keeps anything else under a new name first\n"
-            "(FILE.kept-<date>-<time>). A TEXT with no line replaces a book that has lines only\n"
-            "with --force. opening-book COMMAND --help describes one command.\n"
-            "Exit status: 0 success, 1 damaged book, bad text or file error, 2 usage error.\n";
+            "FILE defaults to Opening.lib in the working directory. Only import and merge write a\n"
+            "file; they replace a sound book, and keep anything else under a new name first\n"
+            "(FILE.kept-<date>-<time>). A TEXT or merge with no line replaces a book that has\n"
+            "lines only with --force. opening-book COMMAND --help describes one command.\n"
+            "Exit status: 0 success, 1 damaged book, bad text or file error, 2 usage error;\n"
+            "diff: 0 the same tree, 1 different, 2 trouble.\n";
     return text;
-}
-
-std::string quoted(const std::string& name) {
-    return "\"" + library::printable(name, 200) + "\"";
 }
 
 int usageerror(const std::string& message) {
     std::cerr << "opening-book: " << message << "\n\n" << usage();
     return 2;
-}
-
-int failed(const library::Failure& failure) {
-    std::cerr << "opening-book: " << library::describe(failure) << '\n';
-    return 1;
-}
-
-// Writes all of text to standard output; a failure (a full disk, a closed pipe) is reported.
-int writeout(std::string_view text) {
-    std::size_t done = 0;
-    while (done < text.size()) {
-        const ssize_t n = ::write(STDOUT_FILENO, text.data() + done, text.size() - done);
-        if (n < 0 && errno == EINTR) {
-            continue;
-        }
-        if (n <= 0) {
-            std::cerr << "opening-book: cannot write standard output: "
-                      << std::strerror(n < 0 ? errno : EIO) << '\n';
-            return 1;
-        }
-        done += static_cast<std::size_t>(n);
-    }
-    return 0;
-}
-
-const std::string& bookof(const Args& args, std::size_t index) {
-    static const std::string defaultbook = library::libname;
-    return args.operands.size() > index ? args.operands[index] : defaultbook;
 }
 
 int countlines(const core::EditorState& state) {
@@ -124,16 +122,6 @@ int countlines(const core::EditorState& state) {
         }
     });
     return lines;
-}
-
-// The tables of a tree, or a message when there is no memory for them.
-std::unique_ptr<core::EditorState> newstate() {
-    try {
-        return std::make_unique<core::EditorState>();
-    } catch (const std::bad_alloc&) {
-        std::cerr << "opening-book: not enough memory for the tree\n";
-        return nullptr;
-    }
 }
 
 // The book FILE read into a new tree, or a message saying why not.
@@ -192,20 +180,6 @@ library::Outcome readtext(const std::string& source, library::Bytes& bytes) {
     return failure;
 }
 
-// Writes the tree into FILE as the editor's save does; a FILE that is not a sound book is kept
-// first, and the kept name is reported.
-int writebookfile(library::Book& book, const core::EditorState& state) {
-    if (auto failure = book.save(state)) {
-        return failed(*failure);
-    }
-    if (const auto& kept = book.kept()) {
-        std::cerr << "opening-book: " << quoted(book.file().string())
-                  << " was not a sound book; it was kept as " << quoted(kept->file.string())
-                  << " before the new book was written\n";
-    }
-    return 0;
-}
-
 int runimport(const Args& args) {
     // TEXT first: nothing else may have been opened in standard input's place.
     const std::string& source = args.operands[0];
@@ -239,6 +213,18 @@ int runimport(const Args& args) {
     return writebookfile(book, *state);
 }
 
+bool takes(const Command& command, std::string_view option) {
+    std::string_view options = command.options;
+    while (!options.empty()) {
+        const std::size_t blank = options.find(' ');
+        if (options.substr(0, blank) == option) {
+            return true;
+        }
+        options = blank == std::string_view::npos ? std::string_view{} : options.substr(blank + 1);
+    }
+    return false;
+}
+
 // Splits a command's arguments into options and operands and checks them against the table.
 int dispatch(const Command& command, std::span<const std::string> rest) {
     Args args;
@@ -248,9 +234,13 @@ int dispatch(const Command& command, std::span<const std::string> rest) {
             operandsonly = true;
         } else if (!operandsonly && (arg == "--help" || arg == "-h")) {
             return writeout("usage: opening-book " + synopsis(command) + "\n\n" + command.help +
-                            "\n");
+                            "\n" + (command.details ? std::string("\n") + command.details : ""));
         } else if (!operandsonly && arg == "--force" && command.takesforce) {
             args.force = true;
+        } else if (!operandsonly && takes(command, arg)) {
+            if (!args.has(arg)) {
+                args.options.push_back(arg);
+            }
         } else if (!operandsonly && arg.size() > 1 && arg.starts_with("-")) {
             return usageerror(std::string(command.name) + " has no option " + quoted(arg));
         } else {

@@ -1,5 +1,7 @@
 #include "library/book_file.h"
 
+#include "library/book_walk.h"
+
 #include <cerrno>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -89,20 +91,30 @@ Outcome Book::load(core::EditorState& state) {
 }
 
 Outcome Book::read(core::EditorState& state) {
+    TreeBuilder& builder = stagingbuilder();
+    // The file's bytes are let go inside read, before the tree's pages are touched.
+    if (auto failure = read(builder)) {
+        return failure;
+    }
+    builder.install(state);
+    return std::nullopt;
+}
+
+Outcome Book::read(TreeBuilder& builder) {
     try {
         Buffer bytes;
         if (auto failure = readbookbytes(lib_, bytes, nullptr, false)) {
+            builder.clear();
             return failure;
         }
         scramble(bytes.span());
-        TreeBuilder& builder = stagingbuilder();
         if (auto fault = parsebook(bytes.span(), builder)) {
+            builder.clear();
             return damaged(lib_, *fault);
         }
-        bytes = Buffer{};  // the file's bytes are done with before the tree's pages are touched
-        builder.install(state);
         return std::nullopt;
     } catch (const std::bad_alloc&) {
+        builder.clear();
         return memoryfailure(lib_);
     }
 }
@@ -284,6 +296,11 @@ Outcome savelib(const core::EditorState& state, const std::filesystem::path& lib
 Outcome readbook(const std::filesystem::path& file, core::EditorState& state) {
     Book book(file);
     return book.read(state);
+}
+
+Outcome readbook(const std::filesystem::path& file, TreeBuilder& builder) {
+    Book book(file);
+    return book.read(builder);
 }
 
 }  // namespace library

@@ -19,7 +19,7 @@
 //   and for a damaged book the fault and its byte position. Nothing here shows or logs anything.
 
 #include "core/editor_state.h"
-#include "library/book_format.h"
+#include "library/book_staging.h"
 #include "library/failure.h"
 #include "library/file_io.h"
 
@@ -50,6 +50,9 @@ public:
     // Reads the book into the tree without creating or changing any file; a missing book is a
     // failure here. It is not remembered: a tool that only looks never saves.
     Outcome read(core::EditorState& state);
+    // The same into the staging tree alone, for a tool that looks at the tree without the
+    // editor's tables: the builder holds the book's tree afterwards (cleared on a failure).
+    Outcome read(TreeBuilder& builder);
 
     // Only looks: a sound book, or no file at all, is remembered as what a save may replace
     // without keeping it; the tree is not touched. nodes gets the book's node count (0 when
@@ -93,5 +96,6 @@ Outcome scramblefile(const std::filesystem::path& source, const std::filesystem:
 Outcome loadlib(core::EditorState& state, const std::filesystem::path& lib = libname);
 Outcome savelib(const core::EditorState& state, const std::filesystem::path& lib = libname);
 Outcome readbook(const std::filesystem::path& file, core::EditorState& state);
+Outcome readbook(const std::filesystem::path& file, TreeBuilder& builder);
 
 }  // namespace library

@@ -2,6 +2,8 @@
 
 #include "library/printable.h"
 
+#include <array>
+
 namespace library {
 
 namespace {
@@ -33,6 +35,21 @@ struct ParsedMove {
     std::uint8_t score;
 };
 
+// A cell as the board labels it: a column letter a..o in either case and a row 1..15.
+bool parsecell(std::string_view cell, std::uint8_t& packed) {
+    if (cell.size() < 2) {
+        return false;
+    }
+    const char letter = static_cast<char>(cell[0] | 0x20);  // lower case
+    int row = 0;
+    if (letter < 'a' || letter > 'o' || !readnumber(cell.substr(1), 2, row) || row < 1 ||
+        row > core::boardsize || cell[1] == '0') {
+        return false;
+    }
+    packed = packpoint(letter - 'a', core::boardsize - row);
+    return true;
+}
+
 std::optional<std::string> parsemove(std::string_view token, ParsedMove& move) {
     const std::string quoted = "\"" + printable(token, 40) + "\"";
     const std::size_t colon = token.find(':');
@@ -43,17 +60,13 @@ std::optional<std::string> parsemove(std::string_view token, ParsedMove& move) {
     if (cell.size() < 2) {
         return "bad cell in " + quoted;
     }
-    const char letter = static_cast<char>(cell[0] | 0x20);  // lower case
-    int row = 0;
-    if (letter < 'a' || letter > 'o' || !readnumber(cell.substr(1), 2, row) || row < 1 ||
-        row > core::boardsize || cell[1] == '0') {
+    if (!parsecell(cell, move.packed)) {
         return "bad cell in " + quoted + " (columns a..o, rows 1..15)";
     }
     int score = 0;
     if (!readnumber(token.substr(colon + 1), 3, score) || score > 255) {
         return "bad score in " + quoted + " (0..255)";
     }
-    move.packed = packpoint(letter - 'a', core::boardsize - row);
     move.score = static_cast<std::uint8_t>(score);
     return std::nullopt;
 }
@@ -132,6 +145,42 @@ std::optional<TextFault> parsetext(std::string_view text, TreeBuilder& builder) 
         builder.endline();
     }
     return std::nullopt;
+}
+
+std::optional<std::string> parsecells(std::string_view text, std::vector<std::uint8_t>& cells) {
+    cells.clear();
+    std::array<bool, cellcount> used{};
+    std::size_t i = 0;
+    while (true) {
+        while (i < text.size() && (isblank(text[i]) || text[i] == '\n')) {
+            ++i;
+        }
+        if (i == text.size()) {
+            return std::nullopt;
+        }
+        std::size_t j = i;
+        while (j < text.size() && !isblank(text[j]) && text[j] != '\n') {
+            ++j;
+        }
+        const std::string_view token = text.substr(i, j - i);
+        i = j;
+        const std::string quoted = "\"" + printable(token, 40) + "\"";
+        const std::size_t colon = token.find(':');
+        std::uint8_t packed = 0;
+        if (!parsecell(token.substr(0, colon), packed)) {
+            return "bad cell in " + quoted + " (columns a..o, rows 1..15)";
+        }
+        int score = 0;
+        if (colon != std::string_view::npos &&
+            (!readnumber(token.substr(colon + 1), 3, score) || score > 255)) {
+            return "bad score in " + quoted + " (0..255)";
+        }
+        if (used[packed]) {
+            return "cell " + printable(token.substr(0, colon), 40) + " is named twice";
+        }
+        used[packed] = true;
+        cells.push_back(packed);
+    }
 }
 
 }  // namespace library

@@ -3,7 +3,7 @@
 // How the book's file layer reports what went wrong: one value naming the file, what was being
 // done and why, so the window and the tool can each put it into their own words.
 
-#include "library/book_format.h"
+#include "library/book_bytes.h"
 
 #include <cstdint>
 #include <filesystem>

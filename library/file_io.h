@@ -7,7 +7,7 @@
 // whole, never a system call per byte. Every failure comes back as a Failure; nothing here shows
 // or logs anything.
 
-#include "library/book_format.h"
+#include "library/book_bytes.h"
 #include "library/failure.h"
 
 #include <cstdint>

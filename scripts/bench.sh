@@ -4,9 +4,11 @@
 #      (book-once) against the read floor (a C program that reads the file once and descrambles
 #      it once) on the max-shape sweep and the deep book, taking turns, medians of 30, with their
 #      peak memory;
-#   2. the real editor's start-up under Xvfb, timed from the X server's MapNotify of its count
+#   2. the workbench's commands (positions --symmetric, stats, diff) against opening-book count on
+#      the largest book and the deep one, taking turns, medians of 30;
+#   3. the real editor's start-up under Xvfb, timed from the X server's MapNotify of its count
 #      box, with the empty and the largest book (medians of 20);
-#   3. the Google Benchmark suite in one process, warm and cold (medians of 5).
+#   4. the Google Benchmark suite in one process, warm and cold (medians of 5).
 # Extra arguments go to the Google Benchmark suite (e.g. --benchmark_filter=Savelib).
 set -euo pipefail
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
@@ -39,6 +41,23 @@ for f in empty max1000 max3000 max10000 max30000 deep30000; do
            "load $f=$build/bench/book-once $work/load-$f/Opening.lib")
 done
 "$build/bench/process-bench" --runs 30 "${args[@]:1}"
+
+echo "== the workbench's commands against opening-book count (diff: a copy, and every score changed)"
+book="$build/cli/opening-book"
+args=()
+for f in max30000 deep30000; do
+    cp "$work/$f.lib" "$work/$f-copy.lib"
+    "$book" dump "$work/$f.lib" |
+        awk '{ for (i = 1; i <= NF; i++) { split($i, m, ":"); $i = m[1] ":" (m[2] + 1) % 101 } print }' |
+        "$book" import - "$work/$f-rescored.lib"
+    args+=(-- "count $f=$book count $work/$f.lib"
+           "positions --symmetric $f=$book positions --symmetric $work/$f.lib"
+           "positions $f=$book positions $work/$f.lib"
+           "stats $f=$book stats $work/$f.lib"
+           "diff copy $f=$book diff $work/$f.lib $work/$f-copy.lib"
+           "diff rescored $f=$book diff $work/$f.lib $work/$f-rescored.lib")
+done
+"$build/bench/process-bench" --runs 30 --allow-status 1 "${args[@]:1}"
 
 echo "== the editor from its start to the count box on screen (Xvfb)"
 Xvfb -displayfd 5 -nolisten tcp -screen 0 1024x768x24 5>"$work/display" 2>/dev/null &

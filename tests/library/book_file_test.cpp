@@ -51,6 +51,33 @@ TEST_F(BookFileTest, SaveWritesTheScrambledBook) {
     EXPECT_EQ(testsupport::readbytes(lib()), expected);
 }
 
+// A read into the staging tree alone is the read into the tables without the install: the same
+// tree for a sound book, creating no file; a damaged or missing book is a failure that leaves the
+// builder empty.
+TEST_F(BookFileTest, ReadIntoTheStagingTree) {
+    testsupport::enterline(state, {{7, 7, 50}, {8, 6, 60}, {9, 5, 70}});
+    testsupport::enterline(state, {{7, 7, 50}, {6, 6, 40}});
+    ASSERT_FALSE(library::savelib(state, lib()));
+    library::TreeBuilder builder;
+    ASSERT_FALSE(library::readbook(lib(), builder));
+    core::EditorState installed;
+    builder.install(installed);
+    EXPECT_EQ(testsupport::linesof(installed), testsupport::linesof(state));
+    EXPECT_EQ(testsupport::entries(dir.path()), onlylib);
+
+    Bytes bytes = testsupport::readbytes(lib());
+    bytes[14] = 240 ^ 7;  // the second line's last point (byte 15, key 7) made 240: no cell
+    testsupport::writebytes(dir / "bad.lib", bytes);
+    const auto damaged = library::readbook(dir / "bad.lib", builder);
+    ASSERT_TRUE(damaged);
+    EXPECT_EQ(damaged->kind, library::Failure::Kind::damaged);
+    EXPECT_EQ(builder.nodecount(), 1);
+    ASSERT_FALSE(library::readbook(lib(), builder));
+    EXPECT_TRUE(library::readbook(dir / "missing.lib", builder));
+    EXPECT_EQ(builder.nodecount(), 1);
+    EXPECT_FALSE(std::filesystem::exists(dir / "missing.lib"));
+}
+
 // What a save wrote loads back into the same lines, with scores above 100 kept; the root's
 // score is 0 after every load.
 TEST_F(BookFileTest, SaveThenLoadGivesTheSameLines) {

@@ -15,6 +15,20 @@ TEST(BookText, FormatsMovesWithBoardLabels) {
     EXPECT_EQ(library::formatline(Line{}), "");
 }
 
+// The tables for output of many moves agree with formatmove on every cell and score.
+TEST(BookText, LabelTablesAgreeWithFormatMove) {
+    for (int p = 0; p < library::cellcount; ++p) {
+        const library::Cell c = library::unpackpoint(static_cast<std::uint8_t>(p));
+        for (int score = 0; score < 256; ++score) {
+            const library::Move move{static_cast<std::uint8_t>(c.x), static_cast<std::uint8_t>(c.y),
+                                     static_cast<std::uint8_t>(score)};
+            ASSERT_EQ(std::string(library::celltext(static_cast<std::uint8_t>(p))) + ":" +
+                          std::string(library::scoretext(static_cast<std::uint8_t>(score))),
+                      library::formatmove(move));
+        }
+    }
+}
+
 // Letters in any case, runs of blanks, comments and empty rows; lines enter as loading does.
 TEST(BookText, ReadsLinesLikeLoading) {
     library::TreeBuilder builder;
@@ -67,6 +81,32 @@ TEST(BookText, RefusesMalformedRows) {
         EXPECT_EQ(fault->line, c.line) << c.text;
         EXPECT_NE(fault->reason.find(c.reason), std::string::npos)
             << c.text << ": " << fault->reason;
+    }
+}
+
+// A position's cells: any case, any blanks, scores allowed and ignored; a cell twice is refused.
+TEST(BookText, ReadsCells) {
+    struct Case {
+        const char* text;
+        std::vector<std::uint8_t> cells;
+        const char* reason;  // a part of the reason, or nullptr when the text reads
+    };
+    const std::vector<Case> cases = {
+        {"h8 i9 j10", {112, 128, 144}, nullptr}, {"  H8\ti9:60  j10:0 ", {112, 128, 144}, nullptr},
+        {"a1 o15", {0, 224}, nullptr},           {"", {}, nullptr},
+        {"h8 p9", {}, "bad cell in \"p9\""},     {"h8:x", {}, "bad score"},
+        {"h8 i9 H8", {}, "named twice"},
+    };
+    for (const Case& c : cases) {
+        std::vector<std::uint8_t> cells;
+        const auto reason = library::parsecells(c.text, cells);
+        if (c.reason == nullptr) {
+            EXPECT_FALSE(reason) << c.text << ": " << *reason;
+            EXPECT_EQ(cells, c.cells) << c.text;
+        } else {
+            ASSERT_TRUE(reason) << c.text;
+            EXPECT_NE(reason->find(c.reason), std::string::npos) << c.text << ": " << *reason;
+        }
     }
 }
 

@@ -1,0 +1,185 @@
+// opening-book stats: a book's figures, for a person or (--json) for a script.
+
+#include "cli/workbench.h"
+
+#include "library/book_stats.h"
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+namespace workbench {
+
+const char statsdetails[] =
+    "Prints the tree's nodes (the root included), its lines and the moves they store, the\n"
+    "deepest line (its length, its number among the lines of dump, its move order), the position\n"
+    "with the most continuations (the first in save order), how many lines have each length,\n"
+    "how many moves have scores in each range of ten, and how many positions the book reaches by\n"
+    "more than one move order, also counting rotations and reflections of the board as one\n"
+    "position. --json prints the same as one JSON object, with every score counted on its own:\n"
+    "  {\"nodes\": 5, \"lines\": 2, \"moves\": 5,\n"
+    "   \"deepest_line\": {\"moves\": 3, \"line\": 1, \"order\": \"h8 i9 j10\"},\n"
+    "   \"most_continuations\": {\"continuations\": 2, \"order\": \"h8\"},\n"
+    "   \"line_lengths\": {\"2\": 1, \"3\": 1}, \"scores\": {\"40\": 1, \"50\": 1, ...},\n"
+    "   \"transpositions\": {\"positions\": 0, \"orders\": 0},\n"
+    "   \"symmetric_transpositions\": {\"positions\": 0, \"orders\": 0}}\n";
+
+namespace {
+
+std::string padded(std::string text, std::size_t width) {
+    if (text.size() < width) {
+        text.resize(width, ' ');
+    }
+    return text;
+}
+
+std::string rightaligned(const std::string& text, std::size_t width) {
+    return text.size() < width ? std::string(width - text.size(), ' ') + text : text;
+}
+
+std::string bar(std::int64_t count, std::int64_t most) {
+    if (count == 0 || most == 0) {
+        return "";
+    }
+    return "  " +
+           std::string(static_cast<std::size_t>(std::max<std::int64_t>(1, count * 40 / most)), '#');
+}
+
+// A long move order cut for a person: its first six moves and its last three.
+std::string shortened(const std::string& order) {
+    std::vector<std::size_t> blanks;
+    for (std::size_t i = 0; i < order.size(); ++i) {
+        if (order[i] == ' ') {
+            blanks.push_back(i);
+        }
+    }
+    if (blanks.size() < 12) {
+        return order;
+    }
+    return order.substr(0, blanks[5]) + " ..." + order.substr(blanks[blanks.size() - 3]);
+}
+
+std::string reached(std::size_t positions, std::size_t orders) {
+    if (positions == 0) {
+        return "none";
+    }
+    return tool::plural(positions, "position", "positions") + " reached by " +
+           tool::plural(orders, "move order", "move orders");
+}
+
+std::string readable(const library::BookStats& s, const std::string& deepest,
+                     const std::string& widest) {
+    std::string text;
+    auto row = [&](const char* label, const std::string& value) {
+        text += padded(label, 21) + value + "\n";
+    };
+    row("nodes", std::to_string(s.nodes) + " (the root included)");
+    row("lines", std::to_string(s.lines));
+    row("stored moves", std::to_string(s.moves));
+    if (s.lines == 0) {
+        row("deepest line", "none");
+    } else {
+        row("deepest line", tool::plural(static_cast<std::size_t>(s.deepest), "move", "moves") +
+                                " (line " + std::to_string(s.deepestline) +
+                                " of dump): " + shortened(deepest));
+    }
+    if (s.widest == 0) {
+        row("most continuations", "none");
+    } else if (s.widestnode == 0) {
+        row("most continuations", std::to_string(s.widest) + ", on the empty board");
+    } else {
+        const auto depth =
+            static_cast<std::size_t>(std::count(widest.begin(), widest.end(), ' ') + 1);
+        row("most continuations", std::to_string(s.widest) + ", after " +
+                                      tool::plural(depth, "move", "moves") + ": " +
+                                      shortened(widest));
+    }
+    row("transpositions", reached(s.positions, s.orders));
+    row("  with symmetry", reached(s.symmetricpositions, s.symmetricorders));
+
+    text += "\nline lengths\n";
+    const std::int32_t longest = *std::max_element(s.lengths.begin(), s.lengths.end());
+    for (std::size_t n = 1; n < s.lengths.size(); ++n) {
+        if (s.lengths[n] != 0) {
+            text += padded("  " + tool::plural(n, "move", "moves"), 21) +
+                    rightaligned(std::to_string(s.lengths[n]), 8) + bar(s.lengths[n], longest) +
+                    "\n";
+        }
+    }
+    if (s.lines == 0) {
+        text += "  none\n";
+    }
+
+    text += "\nscores of the tree's moves\n";
+    std::array<std::int64_t, 12> ranges{};  // 0-9, ..., 90-99, 100, above 100
+    for (std::size_t v = 0; v < s.scores.size(); ++v) {
+        ranges[std::min<std::size_t>(v / 10, 11)] += s.scores[v];
+    }
+    ranges[10] = s.scores[100];
+    ranges[11] = 0;
+    for (std::size_t v = 101; v < s.scores.size(); ++v) {
+        ranges[11] += s.scores[v];
+    }
+    const std::int64_t most = *std::max_element(ranges.begin(), ranges.end());
+    for (std::size_t r = 0; r < ranges.size(); ++r) {
+        if (r == 11 && ranges[r] == 0) {
+            continue;
+        }
+        const std::string label = r < 10 ? std::to_string(10 * r) + "-" + std::to_string(10 * r + 9)
+                                  : r == 10 ? std::string("100")
+                                            : std::string("above 100");
+        text += padded("  " + label, 21) + rightaligned(std::to_string(ranges[r]), 8) +
+                bar(ranges[r], most) + "\n";
+    }
+    return text;
+}
+
+template <std::size_t N> std::string counts(const std::array<std::int32_t, N>& values) {
+    std::string text = "{";
+    for (std::size_t v = 0; v < N; ++v) {
+        if (values[v] != 0) {
+            text += (text.size() > 1 ? ", \"" : "\"") + std::to_string(v) +
+                    "\": " + std::to_string(values[v]);
+        }
+    }
+    return text + "}";
+}
+
+std::string json(const library::BookStats& s, const std::string& deepest,
+                 const std::string& widest) {
+    auto pair = [](std::size_t positions, std::size_t orders) {
+        return "{\"positions\": " + std::to_string(positions) +
+               ", \"orders\": " + std::to_string(orders) + "}";
+    };
+    return "{\"nodes\": " + std::to_string(s.nodes) + ", \"lines\": " + std::to_string(s.lines) +
+           ", \"moves\": " + std::to_string(s.moves) +
+           ",\n \"deepest_line\": {\"moves\": " + std::to_string(s.deepest) +
+           ", \"line\": " + std::to_string(s.deepestline) + ", \"order\": \"" + deepest +
+           "\"},\n \"most_continuations\": {\"continuations\": " + std::to_string(s.widest) +
+           ", \"order\": \"" + widest + "\"},\n \"line_lengths\": " + counts(s.lengths) +
+           ",\n \"scores\": " + counts(s.scores) +
+           ",\n \"transpositions\": " + pair(s.positions, s.orders) +
+           ",\n \"symmetric_transpositions\": " + pair(s.symmetricpositions, s.symmetricorders) +
+           "}\n";
+}
+
+int stats(const tool::Args& args) {
+    const auto tree = tool::readoutline(tool::bookof(args, 0));
+    if (!tree) {
+        return 1;
+    }
+    const library::BookStats s = library::bookstats(*tree);
+    library::OrderText order(*tree, false);
+    const std::string deepest(s.deepestnode != 0 ? order.of(s.deepestnode) : "");
+    const std::string widest(s.widestnode != 0 ? order.of(s.widestnode) : "");
+    return tool::writeout(args.has("--json") ? json(s, deepest, widest)
+                                             : readable(s, deepest, widest));
+}
+
+}  // namespace
+
+int runstats(const tool::Args& args) {
+    return tool::guarded(1, [&] { return stats(args); });
+}
+
+}  // namespace workbench

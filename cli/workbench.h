@@ -1,0 +1,24 @@
+#pragma once
+
+// The workbench commands of opening-book: merging books, comparing two, finding the positions a
+// book reaches by more than one move order (or as a rotation or reflection of the board), and
+// its figures. Each takes its parsed arguments and returns the exit status; the details are the
+// extra lines COMMAND --help prints.
+
+#include "cli/tool.h"
+
+namespace workbench {
+
+int runmerge(const tool::Args& args);
+int rundiff(const tool::Args& args);
+int runpositions(const tool::Args& args);
+int runfind(const tool::Args& args);
+int runstats(const tool::Args& args);
+
+extern const char mergedetails[];
+extern const char diffdetails[];
+extern const char positionsdetails[];
+extern const char finddetails[];
+extern const char statsdetails[];
+
+}  // namespace workbench

@@ -1,0 +1,73 @@
+#pragma once
+
+// The book file's bytes: packed points, the position-keyed scrambling, and the faults a reader
+// reports with their byte positions. Nothing here knows the tree or the file system.
+//
+// Layout of the plain book: two halves of equal length N, the score half at positions 1..N and
+// the move half at N+1..2N (positions count from 1). Each line of the tree is one record, laid
+// side by side in the two halves: byte 0 holds 0 (score half) and the move count n (move half),
+// bytes 1..n hold the scores and packed points of the line's moves. Each half ends with one
+// filler byte that no reader reads.
+
+#include "core/editor_state.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <span>
+#include <string>
+#include <vector>
+
+namespace library {
+
+using Bytes = std::vector<std::uint8_t>;
+
+inline constexpr std::uint8_t fillerbyte = 0;
+inline constexpr int cellcount = core::boardsize * core::boardsize;
+
+struct Cell {
+    int x;
+    int y;
+    friend bool operator==(const Cell&, const Cell&) = default;
+};
+
+// One byte per cell, numbered row by row from the bottom-left corner: 15 * (14 - y) + x.
+std::uint8_t packpoint(int x, int y);
+Cell unpackpoint(std::uint8_t packed);
+
+// Key of the byte at position (from 1) in a file of the given length.
+std::uint8_t scramblekey(std::size_t position, std::size_t length);
+// Scrambles or descrambles a whole file's bytes in place; the same step serves both ways.
+void scramble(std::span<std::uint8_t> bytes);
+
+// Why a book was refused. position is the 1-based byte position of the offending byte in the
+// file (the same in its scrambled and plain forms); record and move are 1-based, 0 when none.
+struct BookFault {
+    enum class Kind {
+        onebyte,               // a file of exactly one byte
+        countabove225,         // a record's move count above 225
+        badpoint,              // a packed point above 224
+        runsintofiller,        // a record that runs into its half's filler byte or past it
+        samecell,              // a line that puts two stones on one cell
+        toomanycontinuations,  // a position with more continuations than a node has slots
+        toomanyrecords,        // a tree with more nodes than movelist has records
+    };
+    Kind kind;
+    std::size_t position = 0;
+    std::size_t record = 0;
+    int move = 0;
+    int value = 0;  // the offending count or packed point, where there is one
+};
+
+// English, for the command-line tool and logs: e.g. "byte 17 (record 2, move 3): packed point
+// 230 is not a board cell".
+std::string describe(const BookFault& fault);
+
+// One move of a line: the cell (x from the left, y from the top) and its score.
+struct Move {
+    std::uint8_t x = 0;
+    std::uint8_t y = 0;
+    std::uint8_t score = 0;
+    friend bool operator==(const Move&, const Move&) = default;
+};
+
+}  // namespace library

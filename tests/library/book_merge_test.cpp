@@ -1,0 +1,140 @@
+#include "library/book_merge.h"
+
+#include "support/book_support.h"
+#include "support/outline_support.h"
+
+#include <gtest/gtest.h>
+
+#include <random>
+#include <string>
+#include <vector>
+
+namespace {
+
+struct Merged {
+    std::vector<std::string> lines;      // the merged tree as dump rows
+    std::vector<std::string> conflicts;  // "<book>: <move order with kept scores> <other score>"
+    std::optional<library::MergeFault> fault;
+};
+
+Merged merge(const std::vector<std::string>& books) {
+    Merged result;
+    library::TreeBuilder merged;
+    std::vector<library::MergeConflict> conflicts;
+    for (std::size_t k = 0; k < books.size() && !result.fault; ++k) {
+        result.fault = library::mergeinto(merged, testsupport::outlineof(books[k]), k, conflicts);
+    }
+    std::vector<std::int32_t> index;
+    const library::Outline tree = library::outline(merged, &index);
+    for (std::int32_t i = 1; i < tree.size(); ++i) {
+        if (tree.leaf(i)) {
+            result.lines.push_back(testsupport::ordersof(tree, {i}, true)[0]);
+        }
+    }
+    for (const library::MergeConflict& c : conflicts) {
+        result.conflicts.push_back(
+            std::to_string(c.book) + ": " +
+            testsupport::ordersof(tree, {index[static_cast<std::size_t>(c.node)]}, true)[0] + " " +
+            std::to_string(c.other));
+    }
+    return result;
+}
+
+// Books enter in the order given; a move already there is followed and keeps its first score, and
+// each such move of a later book with another score is a conflict.
+TEST(Merge, OrderAndFirstScore) {
+    struct Case {
+        const char* name;
+        std::vector<std::string> books;
+        std::vector<std::string> lines;
+        std::vector<std::string> conflicts;
+    };
+    const std::vector<Case> cases = {
+        {"one book", {"h8:50 i9:60\nh8:50 g9:40\n"}, {"h8:50 i9:60", "h8:50 g9:40"}, {}},
+        {"disjoint books, in their order",
+         {"h8:50\n", "a1:1\n", "o15:2\n"},
+         {"h8:50", "a1:1", "o15:2"},
+         {}},
+        {"a later book extends and branches",
+         {"h8:50 i9:60\n", "h8:50 i9:60 j10:70\nh8:50 g9:40\n"},
+         {"h8:50 i9:60 j10:70", "h8:50 g9:40"},
+         {}},
+        {"the first score is kept",
+         {"h8:50 i9:60\n", "h8:55 i9:60 j10:1\n", "h8:56 i9:61\n"},
+         {"h8:50 i9:60 j10:1"},
+         {"1: h8:50 55", "2: h8:50 56", "2: h8:50 i9:60 61"}},
+        {"new children after the old ones",
+         {"h8:1 i9:1\n", "h8:1 g9:1\nh8:1 i9:1\n"},
+         {"h8:1 i9:1", "h8:1 g9:1"},
+         {}},
+        {"an empty book changes nothing", {"", "h8:1\n", ""}, {"h8:1"}, {}},
+    };
+    for (const Case& c : cases) {
+        const Merged m = merge(c.books);
+        EXPECT_FALSE(m.fault) << c.name;
+        EXPECT_EQ(m.lines, c.lines) << c.name;
+        EXPECT_EQ(m.conflicts, c.conflicts) << c.name;
+    }
+}
+
+// Merging is loading the books' lines one after another: the same tree as importing their dumps
+// one after the other, for random books.
+TEST(Merge, IsLoadingTheLinesInTurn) {
+    std::mt19937 rng(3);
+    for (int round = 0; round < 50; ++round) {
+        std::vector<std::string> books;
+        std::string all;
+        for (int k = 0; k < 3; ++k) {
+            core::EditorState state;
+            for (const testsupport::Line& line : testsupport::randomlines(rng, 10, 8)) {
+                testsupport::enterline(state, line);
+            }
+            std::string text;
+            for (const testsupport::Line& line : testsupport::linesof(state)) {
+                text += library::formatline(line) + "\n";
+            }
+            books.push_back(text);
+            all += text;
+        }
+        const Merged m = merge(books);
+        ASSERT_FALSE(m.fault);
+        const library::Outline expected = testsupport::outlineof(all);
+        std::vector<std::string> lines;
+        for (std::int32_t i = 1; i < expected.size(); ++i) {
+            if (expected.leaf(i)) {
+                lines.push_back(testsupport::ordersof(expected, {i}, true)[0]);
+            }
+        }
+        ASSERT_EQ(m.lines, lines) << all;
+    }
+}
+
+// What the tables cannot hold is a fault naming the later book's move.
+TEST(Merge, CapacityIsRefused) {
+    // 60 continuations of h8 in each book: 120 together.
+    std::string first;
+    std::string second;
+    const std::uint8_t centre = library::packpoint(7, 7);
+    for (int p = 0, taken = 0; taken < 120; ++p) {
+        if (p != centre) {
+            (taken++ < 60 ? first : second) +=
+                "h8:1 " + std::string(library::celltext(static_cast<std::uint8_t>(p))) + ":1\n";
+        }
+    }
+    const Merged wide = merge({first, second});
+    ASSERT_TRUE(wide.fault);
+    EXPECT_EQ(wide.fault->book, 1u);
+    EXPECT_EQ(wide.fault->status, library::TreeBuilder::Status::toomanycontinuations);
+
+    std::string many;  // 29 999 nodes with the root, then one more, then one too many
+    for (const testsupport::Line& line : testsupport::countedlines(core::maxnodes - 2)) {
+        many += library::formatline(line) + "\n";
+    }
+    EXPECT_FALSE(merge({many, "o15:1\n"}).fault);
+    const Merged full = merge({many, "o15:1\n", "o14:1\n"});
+    ASSERT_TRUE(full.fault);
+    EXPECT_EQ(full.fault->book, 2u);
+    EXPECT_EQ(full.fault->status, library::TreeBuilder::Status::toomanyrecords);
+}
+
+}  // namespace
