@@ -12,7 +12,7 @@
 //   the most bytes come from many leaves as deep as possible: a spine of S moves, then below its
 //   end every slot of every node filled, level by level, until the budget is spent (a node at
 //   depth d has at most min(100, 225 - d) continuations). S is chosen to make the file largest:
-//   with 30 000 nodes, S = 207, 27 829 lines of 208 to 211 moves, a file of 11.8 MB, 98.9 % of
+//   with 30 000 nodes, S = 207, 27 829 lines of 210 and 211 moves, a file of 11.8 MB, 98.9 % of
 //   the bound 29 999 x max over e of (e + 1)(226 - e)/(227 - e) bytes per half.
 // random: lines of up to maxlength moves, each starting from a random beginning of an earlier line,
 //   with random scores, until the budget is spent.
