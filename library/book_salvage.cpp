@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cstring>
 #include <limits>
 
@@ -13,8 +14,9 @@ constexpr int maxcount = core::maxmoves;
 // The farthest the next record can begin after a record at p: p + 226.
 constexpr std::size_t reach = core::maxmoves + 1;
 // Zero bytes in a row that are taken as a zeroed stretch of the file. A book's own byte scrambles
-// to zero only where it equals its key, so four in a row hardly ever come from a book.
-constexpr std::size_t zerorun = 4;
+// to zero only where it equals its key (its position mod 256), so a long run of them needs a run
+// of bytes that count up with their positions, which books hardly ever hold.
+constexpr std::size_t zerorun = 8;
 // A candidate half length is followed for at most this many records ...
 constexpr int followed = 8;
 // ... and needs this much evidence (records framed, plus one for each filler byte that reads 0)
@@ -24,7 +26,7 @@ constexpr int settling = 3;
 constexpr int proof = 3;
 // Marks after position 1 that chains are also followed from, for a file whose first record is
 // damaged.
-constexpr std::size_t extrastarts = 2;
+constexpr std::size_t extrastarts = 4;
 
 // Each byte's key is its position within its half, mod 256.
 std::uint8_t key(std::size_t positioninhalf) {
@@ -65,6 +67,21 @@ public:
     [[nodiscard]] bool at(std::size_t position) const {
         return !bits_.empty() && ((bits_[position / 64] >> (position % 64)) & 1) != 0;
     }
+    // The first zeroed position in first..last, or 0.
+    [[nodiscard]] std::size_t firstin(std::size_t first, std::size_t last) const {
+        if (bits_.empty()) {
+            return 0;
+        }
+        for (std::size_t i = first; i <= last;) {
+            const std::uint64_t word = bits_[i / 64] >> (i % 64);
+            if (word != 0) {
+                const std::size_t found = i + static_cast<std::size_t>(std::countr_zero(word));
+                return found <= last ? found : 0;
+            }
+            i = (i / 64 + 1) * 64;
+        }
+        return 0;
+    }
 
 private:
     std::vector<std::uint64_t> bits_;
@@ -91,22 +108,24 @@ public:
     }
 
     // Records framed in a row (at most `followed`) from the best start, plus one for each filler
-    // byte of the half length that reads 0.
-    int evidence(std::size_t n) {
+    // byte of the half length that reads 0. The starts are position 1 and, when the score half's
+    // filler reads 0 as a saved book's does, the first marks after it; or, `everywhere`, every
+    // mark of the score half until a chain of `followed` is found.
+    int evidence(std::size_t n, bool everywhere = false) {
+        const bool scorefiller = (file_[n - 1] ^ key(n)) == 0;
+        const bool movefiller = 2 * n <= file_.size() && (file_[2 * n - 1] ^ key(n)) == 0;
         int best = chain(n, 1);
-        for (const std::size_t s : starts_) {
-            if (s < n) {
+        for (std::size_t i = 0; (scorefiller || everywhere) && i < starts_.size(); ++i) {
+            if (starts_[i] < n) {
+                best = std::max(best, chain(n, starts_[i]));
+            }
+        }
+        for (std::size_t s = 2; everywhere && best < followed && s < n; ++s) {
+            if (scoremark(s)) {
                 best = std::max(best, chain(n, s));
             }
         }
-        int fillers = 0;
-        if ((file_[n - 1] ^ key(n)) == 0) {
-            ++fillers;
-        }
-        if (2 * n <= file_.size() && (file_[2 * n - 1] ^ key(n)) == 0) {
-            ++fillers;
-        }
-        return best + fillers;
+        return best + (scorefiller ? 1 : 0) + (movefiller ? 1 : 0);
     }
 
     struct Best {
@@ -203,23 +222,29 @@ struct HalfChoice {
     bool recovered = false;  // the file is not 2N bytes long
 };
 
-// Half the length when the file's own records bear it out; otherwise the candidate with the most
-// evidence when it has enough; otherwise half the length, read with care.
+// Half the length when the records at the start of the file bear it out. Otherwise every other
+// candidate is weighed, and half the length is weighed from every record start (its first
+// records may be the damage): the one with the most evidence is taken when it has enough, half
+// the length on a tie; with none, half the length, read with care.
 HalfChoice choosehalf(std::span<const std::uint8_t> file, const Erased& erased) {
     const std::size_t length = file.size();
     Candidates candidates(file, erased);
-    int atlength = -1;
-    if (length % 2 == 0) {
-        atlength = candidates.evidence(length / 2);
-        if (atlength >= settling) {
-            return {length / 2, true, false};
-        }
+    const bool even = length % 2 == 0;
+    if (even && candidates.evidence(length / 2) >= settling) {
+        return {length / 2, true, false};
     }
-    const Candidates::Best best = candidates.search(length % 2 == 0 ? length / 2 : 0);
-    if (best.evidence >= settling && best.evidence > atlength) {
+    const int atlength = even ? candidates.evidence(length / 2, true) : -1;
+    if (atlength > followed) {  // a full chain and a filler: no candidate can do better
+        return {length / 2, true, false};
+    }
+    const Candidates::Best best = candidates.search(even ? length / 2 : 0);
+    if (atlength >= settling && atlength >= best.evidence) {
+        return {length / 2, true, false};
+    }
+    if (best.evidence >= settling) {
         return {best.half, true, true};
     }
-    return {length / 2, false, length % 2 != 0};
+    return {length / 2, false, !even};
 }
 
 // The file descrambled for one half length, with what the walk asks of its bytes. Positions p of
@@ -271,12 +296,17 @@ public:
     // The count byte of a record at p is in the file.
     [[nodiscard]] bool present(std::size_t p) const { return n_ + p <= length_; }
     [[nodiscard]] int count(std::size_t p) const { return plain_[n_ + p - 1]; }
-    // The first moves of a record at p, up to `moves`, that are in the file, not zeroed, board
-    // cells, and distinct.
+    // The first moves of a record at p, up to `moves`, that are in the file, board cells,
+    // distinct, and whose bytes in both halves are not zeroed.
     [[nodiscard]] int sound(std::size_t p, std::size_t moves) const {
         const std::size_t j = p + 1;
-        const std::size_t run = j < run_.size() ? run_[j] : 0;
-        return static_cast<int>(std::min(moves, run));
+        std::size_t run = std::min(moves, j < run_.size() ? run_[j] : std::size_t{0});
+        if (run > 0) {
+            if (const std::size_t lost = erased_.firstin(p + 1, p + run)) {
+                run = lost - p - 1;
+            }
+        }
+        return static_cast<int>(run);
     }
     // A whole record at p that frames and reads soundly: count in the file and not zeroed, within
     // the half, every move in the file and sound. Its landing is not looked at.
@@ -375,9 +405,7 @@ public:
         trying_ = false;
     }
 
-private:
-    using Cells = std::array<std::uint64_t, 4>;
-
+    // How many first moves the line shares with the current path.
     [[nodiscard]] std::size_t common(std::span<const std::uint8_t> line) const {
         const std::size_t limit = std::min(depth_, line.size());
         return static_cast<std::size_t>(
@@ -386,6 +414,10 @@ private:
                 .first -
             line.begin());
     }
+
+private:
+    using Cells = std::array<std::uint64_t, 4>;
+
     void save(std::size_t d) {
         if (trying_) {
             saved_.emplace_back(d, children_[d]);
@@ -464,36 +496,36 @@ private:
             // byte shows the count took in the next record: the record ends before it.
             const std::size_t bound = p + static_cast<std::size_t>(sound) + 1;
             if (std::size_t s = firststart(p + 1, bound)) {
-                s = pick(s, bound, [&](std::size_t q) { return std::pair{p, q - p - 1}; });
+                s = pick(s, bound, p, [&](std::size_t q) { return q - p - 1; });
                 landedfrom_ = 0;
                 drop.kind = Kind::overlap;
                 drop.at = n + s;
-                keep(p, static_cast<int>(s - p - 1), &drop);
+                keep(p, static_cast<int>(s - p - 1), &drop, s);
                 return s;
             }
             movefault(p, sound + 1, drop);
-            keep(p, sound, &drop);
+            keep(p, sound, &drop, x);
             return x;
         }
         // The count leads to a byte the score half does not mark. When no record begins inside
         // the counted moves and x frames a record whose next one frames too, in order, only x's
         // leading 0 is lost.
         if (firststart(p + 1, x - 1) == 0 && h_.readable(x) && h_.landed(h_.next(x)) &&
-            weigh(x, {p, static_cast<std::size_t>(sound)}) >= 2) {
+            weigh(x, p, static_cast<std::size_t>(sound)) >= 2) {
             landedfrom_ = p;
             if (sound == c) {
                 keep(p, c, nullptr);
             } else {
                 movefault(p, sound + 1, drop);
-                keep(p, sound, &drop);
+                keep(p, sound, &drop, x);
             }
             return x;
         }
         drop.kind = Kind::unframed;
         drop.at = n + x;
-        // A record that frames where the count says this one ends speaks for the count: then no
-        // more than the counted moves are kept.
-        return countlost(p, drop, h_.readable(x) ? moves : reach);
+        // A record that frames and lands where the count says this one ends speaks for the
+        // count: then no more than the counted moves are kept.
+        return countlost(p, drop, h_.readable(x) && h_.landed(h_.next(x)) ? moves : reach);
     }
 
     // The record at p has no count to go by: it ends where the next framed record in reach
@@ -506,19 +538,26 @@ private:
         // p was taken as a record start because the record before it ended there. When that
         // record's moves run on soundly through p's bytes to the next start, its count may be the
         // one that is wrong and p no record at all: nothing of p is kept.
-        auto kept = [&](std::size_t s) -> std::pair<std::size_t, std::size_t> {
+        auto kept = [&](std::size_t s) -> std::size_t {
             const bool runson =
                 from != 0 && s - from - 1 <= static_cast<std::size_t>(maxcount) &&
                 static_cast<std::size_t>(h_.sound(from, s - from - 1)) == s - from - 1;
-            return {p,
-                    runson ? 0 : static_cast<std::size_t>(h_.sound(p, std::min(s - p - 1, claim)))};
+            return runson ? 0 : static_cast<std::size_t>(h_.sound(p, std::min(s - p - 1, claim)));
         };
         if (std::size_t s = firststart(p + 1, std::min(p + reach, n))) {
-            s = pick(s, std::min(p + reach, n), kept);
+            s = pick(s, std::min(p + reach, n), p, kept);
             if (s < n) {
                 drop.next = n + s;
             }
-            keep(p, static_cast<int>(kept(s).second), &drop);
+            const std::size_t k = kept(s);
+            keep(p, static_cast<int>(k), &drop, s);
+            // Records may have begun in the bytes before s that were not read.
+            for (std::size_t q = p + k + 1; q < s; ++q) {
+                if (h_.mark(q)) {
+                    skipunframed(q, s - 1);
+                    break;
+                }
+            }
             return s;
         }
         keep(p, 0, &drop);
@@ -544,9 +583,7 @@ private:
         const std::size_t end = std::min(n, h_.length() - n + 1);
         for (std::size_t q = from; q < end; ++q) {
             if (h_.startsat(q, depth_)) {
-                q = pick(q, std::min(q + reach, end - 1), [](std::size_t) {
-                    return std::pair<std::size_t, std::size_t>{0, 0};
-                });
+                q = pick(q, std::min(q + reach, end - 1));
                 if (q > skipfrom) {
                     skipunframed(skipfrom, q - 1);
                 }
@@ -569,6 +606,9 @@ private:
         } else if (h_.erased(pos)) {
             drop.kind = Kind::erased;
             drop.at = pos;
+        } else if (h_.erased(p + static_cast<std::size_t>(m))) {  // the move's score
+            drop.kind = Kind::erased;
+            drop.at = p + static_cast<std::size_t>(m);
         } else {
             const std::uint8_t cell = h_.plain(pos);
             drop.kind = Kind::fault;
@@ -579,19 +619,20 @@ private:
 
     // Where to resume, given s, the first place found: s when it is borne out fully; otherwise
     // a place inside s's record that is borne out better (s then took in a real record), or,
-    // when the record after s does not frame or the order is broken, the place up to `limit`
-    // that is borne out best. kept(q) says which record and how many of its moves would be kept
-    // before resuming at q.
-    template <class Kept> std::size_t pick(std::size_t s, std::size_t limit, Kept kept) {
+    // when the record after s does not frame, the order is broken or the record cut short
+    // before s would not fit, the place up to `limit` that is borne out best. The record cut
+    // short is the one at p, of which kept(q) moves would be kept when resuming at q.
+    template <class Kept>
+    std::size_t pick(std::size_t s, std::size_t limit, std::size_t p, Kept kept) {
         std::size_t chosen = s;
-        int best = weigh(s, kept(s));
+        int best = weigh(s, p, kept(s));
         std::size_t bound = best == 2 ? std::min(limit, h_.next(s) - 1) : limit;
         for (std::size_t q = s + 1; q <= bound && best < 3 && weighing_; ++q) {
             ++weighwork_;
             if (q != h_.half() && !h_.startsat(q, depth_)) {
                 continue;
             }
-            if (const int w = weigh(q, kept(q)); w > best) {
+            if (const int w = weigh(q, p, kept(q)); w > best) {
                 chosen = q;
                 best = w;
                 if (w == 2) {
@@ -601,14 +642,18 @@ private:
         }
         return chosen;
     }
+    std::size_t pick(std::size_t s, std::size_t limit) {
+        return pick(s, limit, 0, [](std::size_t) { return std::size_t{0}; });
+    }
 
-    // How well a place to resume at is borne out, with `before` = (record, moves) kept first.
-    // The bytes of a damaged record that happen to frame a record there seldom also have the
-    // record after it frame, begin with the same first move (as the records of a book mostly
-    // do) and, in a book whose lines have come in the order a save writes them, keep that order.
-    // 3: all of that; 2: the next record begins with another move; 1: the next record does not
-    // frame; 0: the order is broken.
-    int weigh(std::size_t s, std::pair<std::size_t, std::size_t> before) {
+    // How well a place to resume at is borne out, with k moves of the record at p kept before
+    // it. The bytes of a damaged record that happen to frame a record there seldom also have
+    // the record after it frame, begin with the same first move (as the records of a book mostly
+    // do) and, in a book whose lines have come in the order a save writes them, follow the lines
+    // kept so far in that order, with the moves kept before it fitting in between. 3: all of
+    // that; 2: the next record begins with another move; 1: the next record does not frame, or
+    // the moves kept before do not fit; 0: the order is broken.
+    int weigh(std::size_t s, std::size_t p, std::size_t k) {
         const std::size_t n = h_.half();
         if (s == n) {
             return 3;
@@ -622,14 +667,15 @@ private:
         if (!weighing_ || !ordered_) {
             return weight;
         }
+        const bool fits = k == 0 || inplace(p, k, s);
         order_.trial();
-        if (before.second > 0) {
-            order_.add({h_.points(before.first), before.second});
+        if (fits && k > 0) {
+            order_.add({h_.points(p), k});
         }
         const std::span<const std::uint8_t> line{h_.points(s),
                                                  static_cast<std::size_t>(h_.count(s))};
         bool ok = order_.follows(line, true);
-        std::size_t work = 1 + before.second + line.size();
+        std::size_t work = 1 + 2 * k + line.size();
         if (ok && framed && !last) {
             order_.add(line);
             const std::span<const std::uint8_t> after{h_.points(x),
@@ -642,13 +688,17 @@ private:
         if (weighwork_ > weighbudget_) {
             weighing_ = false;  // too many damaged places to weigh: go by the frames alone
         }
-        return ok ? weight : 0;
+        return !ok ? 0 : fits ? weight : std::min(weight, 1);
     }
 
     // Enters the first k moves of the record at p, as loading enters a line. With no drop the
     // record was read whole; a move the tables have no room for ends the line and becomes the
     // reason it was cut short.
-    void keep(std::size_t p, int k, SalvageDrop* drop) {
+    void keep(std::size_t p, int k, SalvageDrop* drop, std::size_t next = 0) {
+        if (drop != nullptr && k > 0 && ordered_ &&
+            !inplace(p, static_cast<std::size_t>(k), next)) {
+            k = 0;
+        }
         if (k > 0) {
             const std::uint8_t* points = h_.points(p);
             const std::uint8_t* scores = h_.scores(p);
@@ -698,6 +748,24 @@ private:
         }
         drop->kept = k;
         adddrop(*drop);
+    }
+
+    // Whether the first k moves of a damaged record at p fit where they stand in a book whose
+    // lines have come in the order a save writes them: they keep that order, and they begin with
+    // the moves the records on either side share (the record at `next`, when it frames), as any
+    // record between those two does. Moves that do not fit are more likely the damage.
+    [[nodiscard]] bool inplace(std::size_t p, std::size_t k, std::size_t next) const {
+        const std::span<const std::uint8_t> line{h_.points(p), k};
+        if (!order_.follows(line, false)) {
+            return false;
+        }
+        if (next == 0 || next >= h_.half() || !h_.readable(next)) {
+            return true;
+        }
+        const std::span<const std::uint8_t> after{h_.points(next),
+                                                  static_cast<std::size_t>(h_.count(next))};
+        const std::size_t shared = std::min(order_.common(after), k);
+        return order_.common(line) >= shared;
     }
 
     // Follows the order of the lines kept, while there is one.
@@ -820,18 +888,22 @@ SalvageReport salvagebook(std::span<const std::uint8_t> scrambled, TreeBuilder& 
         }
     }
     builder.clear();
-    if (scrambled.size() < 2) {  // a single byte: no half to read
-        report.halfrecovered = true;
-        report.skipcount = 1;
-        report.skipped.push_back({SkippedRange::Kind::unframed, 1, scrambled.size()});
-        return report;
+    if (scrambled.size() >= 2) {
+        const Erased erased(scrambled);
+        const HalfChoice choice = choosehalf(scrambled, erased);
+        report.half = choice.half;
+        report.halfrecovered = choice.recovered;
+        const Halves halves(scrambled, choice.half, erased);
+        Walk(halves, builder, report, choice.settled).run();
+        if (choice.settled || report.records != 0 || report.dropcount != 0) {
+            return report;
+        }
     }
-    const Erased erased(scrambled);
-    const HalfChoice choice = choosehalf(scrambled, erased);
-    report.half = choice.half;
-    report.halfrecovered = choice.recovered;
-    const Halves halves(scrambled, choice.half, erased);
-    Walk(halves, builder, report, choice.settled).run();
+    // No half length is borne out and not one record framed: the file has no book to read.
+    report.half = 0;
+    report.halfrecovered = false;
+    report.skipcount = 1;
+    report.skipped.assign(1, {SkippedRange::Kind::unframed, 1, scrambled.size()});
     return report;
 }
 
@@ -869,7 +941,10 @@ std::string describe(const SkippedRange& range) {
     switch (range.kind) {
     case SkippedRange::Kind::unframed:
         if (range.movefirst != 0) {
-            text += " and " + span(range.movefirst, range.movelast);
+            text += " and " + std::to_string(range.movefirst);
+            if (range.movelast != range.movefirst) {
+                text += ".." + std::to_string(range.movelast);
+            }
         }
         return text + ": no record could be framed here";
     case SkippedRange::Kind::beyondend:

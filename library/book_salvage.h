@@ -13,7 +13,7 @@
 // used ends where the next framed record begins, and when none is in reach the walk goes on from
 // the next place where a framed record begins, so a damaged stretch costs only the records in it.
 // A file that is not 2N bytes long (cut short, or with bytes appended) is read with the half
-// length its bytes bear out. Zeroed stretches of the file (four or more zero bytes in a row) are
+// length its bytes bear out. Zeroed stretches of the file (eight or more zero bytes in a row) are
 // taken as lost, not as data.
 
 #include "library/book_format.h"
