@@ -522,7 +522,7 @@ private:
             return x;
         }
         drop.kind = Kind::unframed;
-        drop.at = n + x;
+        drop.at = x;
         // A record that frames and lands where the count says this one ends speaks for the
         // count: then no more than the counted moves are kept.
         return countlost(p, drop, h_.readable(x) && h_.landed(h_.next(x)) ? moves : reach);
@@ -566,13 +566,21 @@ private:
 
     // The first position in from..to where a record begins (or the end of the half), 0 if none.
     [[nodiscard]] std::size_t firststart(std::size_t from, std::size_t to) const {
-        const std::size_t n = h_.half();
         for (std::size_t q = from; q <= to; ++q) {
-            if (q == n || h_.startsat(q, 1)) {
+            if (startshere(q, 1)) {
                 return q;
             }
         }
         return 0;
+    }
+
+    // Whether `depth` records frame from q, or q is the end of the half and the file holds the
+    // move half up to there; past the end of the file nothing can be told.
+    [[nodiscard]] bool startshere(std::size_t q, int depth) const {
+        if (q == h_.half()) {
+            return h_.length() + 1 >= 2 * h_.half();
+        }
+        return h_.startsat(q, depth);
     }
 
     // Looks from `from` on for a place where records begin again; the bytes from `skipfrom` to
@@ -629,7 +637,7 @@ private:
         std::size_t bound = best == 2 ? std::min(limit, h_.next(s) - 1) : limit;
         for (std::size_t q = s + 1; q <= bound && best < 3 && weighing_; ++q) {
             ++weighwork_;
-            if (q != h_.half() && !h_.startsat(q, depth_)) {
+            if (!startshere(q, depth_)) {
                 continue;
             }
             if (const int w = weigh(q, p, kept(q)); w > best) {
@@ -661,8 +669,8 @@ private:
         const std::size_t x = h_.next(s);
         const bool last = x == n || !h_.present(x);
         const bool framed = last || (h_.readable(x) && h_.landed(h_.next(x)));
-        const bool alike =
-            last || (h_.count(s) > 0 && h_.count(x) > 0 && *h_.points(s) == *h_.points(x));
+        const bool alike = last || (framed && h_.count(s) > 0 && h_.count(x) > 0 &&
+                                    *h_.points(s) == *h_.points(x));
         const int weight = !framed ? 1 : alike ? 3 : 2;
         if (!weighing_ || !ordered_) {
             return weight;
@@ -915,7 +923,7 @@ std::string describe(const SalvageDrop& drop) {
     case SalvageDrop::Kind::fault: text += faultphrase(drop.fault); break;
     case SalvageDrop::Kind::unframed:
         text += "its count of " + count + " moves leads to byte " + std::to_string(drop.at) +
-                ", where no record begins";
+                ", where the score half marks no record";
         break;
     case SalvageDrop::Kind::overlap:
         text += "a record begins at byte " + std::to_string(drop.at) + ", inside its count of " +

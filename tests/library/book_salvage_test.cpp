@@ -178,13 +178,15 @@ TEST(SalvageDamage, SmallBookTable) {
         {"count too large, taking in the next record",
          [](Bytes& f) { setplain(f, 19, 9); },
          {a, b, c, d, e},
-         {"record 1 at byte 19: its count of 9 moves leads to byte 29, where no record begins; "
+         {"record 1 at byte 19: its count of 9 moves leads to byte 11, where the score half marks "
+          "no record; "
           "the next record begins at byte 24; its first 4 moves kept"},
          {}},
         {"count too small",
          [](Bytes& f) { setplain(f, 19, 2); },
          {a, b, c, d, e},
-         {"record 1 at byte 19: its count of 2 moves leads to byte 22, where no record begins; "
+         {"record 1 at byte 19: its count of 2 moves leads to byte 4, where the score half marks "
+          "no record; "
           "the next record begins at byte 24; its first 4 moves kept"},
          {}},
         // Record 3's moves run on soundly through record 4's bytes, so record 3's count may be the
@@ -247,6 +249,18 @@ TEST(SalvageDamage, SmallBookTable) {
          {a, b, c},
          {},
          {"bytes 13..17: records whose moves lie beyond the end of the file"},
+         18,
+         true},
+        {"cut, and the count before the cut leading to no record",
+         [](Bytes& f) {
+             setplain(f, 28, 3);
+             f.resize(30);
+         },
+         {a, b},
+         {"record 3 at byte 28: its count of 3 moves leads to byte 14, where the score half marks "
+          "no record; none of its moves kept"},
+         {"bytes 11..12 and 29..30: no record could be framed here",
+          "bytes 13..17: records whose moves lie beyond the end of the file"},
          18,
          true},
         {"cut after the second record's count",
