@@ -12,6 +12,9 @@
 // record whose moves go wrong keeps the moves before the fault. A record whose count cannot be
 // used ends where the next framed record begins, and when none is in reach the walk goes on from
 // the next place where a framed record begins, so a damaged stretch costs only the records in it.
+// Places to resume at are weighed so that bytes of a damaged record that happen to frame are
+// seldom taken for a record: the record after them must frame too, and in a book whose lines come
+// in the depth-first order a save writes, the lines kept must keep that order.
 // A file that is not 2N bytes long (cut short, or with bytes appended) is read with the half
 // length its bytes bear out. Zeroed stretches of the file (eight or more zero bytes in a row) are
 // taken as lost, not as data.
@@ -68,7 +71,7 @@ struct SalvageReport {
 
     std::size_t length = 0;      // bytes in the file
     std::size_t half = 0;        // half length N the file was read with; 0 when it has none
-    bool halfrecovered = false;  // the file is not 2N bytes long and N was found from its bytes
+    bool halfrecovered = false;  // the file is not 2N bytes long: N was worked out from its bytes
     std::size_t records = 0;     // records read and kept whole
     std::size_t unmarked = 0;    // of those, records whose score-half byte 0 is not 0
     std::size_t dropcount = 0;   // records dropped or cut short
