@@ -2,6 +2,7 @@
 // in version control, and for rescuing what can be read of a damaged one; the workbench for
 // merging books, comparing them, and finding one position however it was reached.
 
+#include "cli/salvage.h"
 #include "cli/tool.h"
 #include "cli/workbench.h"
 #include "core/editor_state.h"
@@ -80,6 +81,9 @@ constexpr Command commands[] = {
      workbench::runmerge, "--conflicts", workbench::mergedetails},
     {"import", "[--force] TEXT [FILE]",
      "write the lines of TEXT (- for standard input) as the book FILE", 1, 2, true, runimport},
+    {"salvage", "[--force] FILE OUT",
+     "write every line of a damaged book FILE that can be read soundly as the book OUT", 2, 2, true,
+     rescue::runsalvage, "", rescue::salvagedetails},
 };
 
 std::string synopsis(const Command& c) {

@@ -270,4 +270,34 @@ TEST_F(OpeningBookTest, LinksAndPermissions) {
     EXPECT_EQ(run("dump ro.lib").out, "i9:60\n");
 }
 
+// salvage writes what can be read of a damaged book to OUT and says what it dropped, with byte
+// positions; FILE is never changed, and OUT must be another file. A sound book salvages to the
+// same lines.
+TEST_F(OpeningBookTest, SalvageKeepsWhatCanBeRead) {
+    ASSERT_EQ(run("import - book.lib", "h8:50 i9:60 j10:70\nh8:50 g9:40\nc3:10 d4:20\n").status, 0);
+    std::vector<std::uint8_t> damaged = testsupport::readbytes(dir / "book.lib");
+    damaged[damaged.size() / 2 + 6] ^= 0x80;  // record 2's second packed point: not a cell
+    testsupport::writebytes(dir / "damaged.lib", damaged);
+    ASSERT_EQ(run("check damaged.lib").status, 1);
+
+    const Result r = run("salvage damaged.lib out.lib");
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(r.out.find("kept 2 records whole"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("record 2 at byte 16: packed point 254 at byte 18"), std::string::npos)
+        << r.out;
+    EXPECT_NE(r.out.find("wrote \"out.lib\": 6 nodes, 2 lines"), std::string::npos) << r.out;
+    EXPECT_EQ(run("dump out.lib").out, "h8:50 i9:60 j10:70\nc3:10 d4:20\n");
+    EXPECT_EQ(testsupport::readbytes(dir / "damaged.lib"), damaged);
+
+    const Result sound = run("salvage book.lib same.lib");
+    ASSERT_EQ(sound.status, 0) << sound.err;
+    EXPECT_EQ(run("dump same.lib").out, run("dump book.lib").out);
+
+    const Result self = run("salvage book.lib book.lib");
+    EXPECT_EQ(self.status, 2);
+    EXPECT_NE(self.err.find("another file"), std::string::npos) << self.err;
+    EXPECT_EQ(run("salvage missing.lib out.lib").status, 1);
+    EXPECT_EQ(run("dump out.lib").out, "h8:50 i9:60 j10:70\nc3:10 d4:20\n");
+}
+
 }  // namespace

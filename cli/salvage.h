@@ -1,0 +1,13 @@
+#pragma once
+
+// opening-book salvage: what can still be read of a damaged book, written as a new book.
+
+#include "cli/tool.h"
+
+namespace rescue {
+
+int runsalvage(const tool::Args& args);
+
+extern const char salvagedetails[];
+
+}  // namespace rescue
