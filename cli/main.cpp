@@ -34,7 +34,9 @@ bool stdinclosed = false;
 
 using tool::Args;
 using tool::bookof;
+using tool::countlines;
 using tool::failed;
+using tool::mayreplace;
 using tool::newstate;
 using tool::quoted;
 using tool::writebookfile;
@@ -118,16 +120,6 @@ int usageerror(const std::string& message) {
     return 2;
 }
 
-int countlines(const core::EditorState& state) {
-    int lines = 0;
-    library::walklines(state, [&](const library::LineView& line) {
-        if (!line.moves.empty()) {
-            ++lines;
-        }
-    });
-    return lines;
-}
-
 // The book FILE read into a new tree, or a message saying why not.
 std::unique_ptr<core::EditorState> readfileoperand(const Args& args) {
     auto state = newstate();
@@ -201,12 +193,8 @@ int runimport(const Args& args) {
         return 1;
     }
     library::Book book(file);
-    int nodes = 0;
-    static_cast<void>(book.inspect(&nodes));  // a book that cannot be read is kept by the save
-    if (builder.nodecount() == 1 && nodes > 1 && !args.force) {
-        std::cerr << "opening-book: " << name << " holds no line of moves, and " << quoted(file)
-                  << " holds a book of " << nodes
-                  << " nodes: not replaced (import --force writes the empty book)\n";
+    if (!mayreplace(book, builder.nodecount(), args.force, name + " holds no line of moves",
+                    "import")) {
         return 1;
     }
     const auto state = newstate();

@@ -56,12 +56,8 @@ int merge(const tool::Args& args) {
     }
 
     library::Book book(out);
-    int nodes = 0;
-    static_cast<void>(book.inspect(&nodes));  // a book that cannot be read is kept by the save
-    if (merged.nodecount() == 1 && nodes > 1 && !args.force) {
-        std::cerr << "opening-book: the books hold no line of moves, and " << tool::quoted(out)
-                  << " holds a book of " << nodes
-                  << " nodes: not replaced (merge --force writes the empty book)\n";
+    if (!tool::mayreplace(book, merged.nodecount(), args.force, "the books hold no line of moves",
+                          "merge")) {
         return 1;
     }
     const auto state = tool::newstate();

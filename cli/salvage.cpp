@@ -4,7 +4,6 @@
 #include "cli/salvage.h"
 
 #include "library/book_salvage.h"
-#include "library/book_walk.h"
 
 #include <sys/stat.h>
 
@@ -35,16 +34,6 @@ bool samefile(const std::string& a, const std::string& b) {
         return false;
     }
     return sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
-}
-
-int lines(const core::EditorState& state) {
-    int n = 0;
-    library::walklines(state, [&](const library::LineView& line) {
-        if (!line.moves.empty()) {
-            ++n;
-        }
-    });
-    return n;
 }
 
 void report(const std::string& file, const library::SalvageReport& r, tool::Output& out) {
@@ -99,12 +88,8 @@ int salvage(const tool::Args& args) {
     bytes = library::Buffer{};
 
     library::Book book(outname);
-    int nodes = 0;
-    static_cast<void>(book.inspect(&nodes));  // a file that cannot be read is kept by the save
-    if (builder.nodecount() == 1 && nodes > 1 && !args.force) {
-        std::cerr << "opening-book: nothing could be read from " << tool::quoted(file) << ", and "
-                  << tool::quoted(outname) << " holds a book of " << nodes
-                  << " nodes: not replaced (salvage --force writes the empty book)\n";
+    if (!tool::mayreplace(book, builder.nodecount(), args.force,
+                          "no line could be read from " + tool::quoted(file), "salvage")) {
         return 1;
     }
     const auto state = tool::newstate();
@@ -120,7 +105,8 @@ int salvage(const tool::Args& args) {
     }
     out.add("wrote " + tool::quoted(outname) + ": " +
             tool::plural(static_cast<std::size_t>(state->nodecount), "node", "nodes") + ", " +
-            tool::plural(static_cast<std::size_t>(lines(*state)), "line", "lines") + "\n");
+            tool::plural(static_cast<std::size_t>(tool::countlines(*state)), "line", "lines") +
+            "\n");
     return out.flush();
 }
 

@@ -1,5 +1,7 @@
 #include "cli/tool.h"
 
+#include "library/book_walk.h"
+
 #include "library/book_staging.h"
 #include "library/printable.h"
 
@@ -80,6 +82,29 @@ std::optional<library::Outline> readoutline(const std::string& file) {
         return std::nullopt;
     }
     return library::outline(builder);
+}
+
+bool mayreplace(library::Book& book, int newnodes, bool force, const std::string& empty,
+                const char* command) {
+    int nodes = 0;
+    static_cast<void>(book.inspect(&nodes));
+    if (newnodes > 1 || nodes <= 1 || force) {
+        return true;
+    }
+    std::cerr << "opening-book: " << empty << ", and " << quoted(book.file().string())
+              << " holds a book of " << nodes << " nodes: not replaced (" << command
+              << " --force writes the empty book)\n";
+    return false;
+}
+
+int countlines(const core::EditorState& state) {
+    int lines = 0;
+    library::walklines(state, [&](const library::LineView& line) {
+        if (!line.moves.empty()) {
+            ++lines;
+        }
+    });
+    return lines;
 }
 
 int writebookfile(library::Book& book, const core::EditorState& state) {

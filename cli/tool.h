@@ -80,6 +80,16 @@ std::unique_ptr<core::EditorState> newstate();
 // not (nullopt).
 std::optional<library::Outline> readoutline(const std::string& file);
 
+// Whether a new tree of newnodes nodes may replace the book: it looks at the book first (a book
+// that cannot be read is kept by the save); a tree with no line replaces a book that has lines
+// only when forced. When not, says why (empty saying what holds no line, e.g. "standard input
+// holds no line of moves") and returns false.
+bool mayreplace(library::Book& book, int newnodes, bool force, const std::string& empty,
+                const char* command);
+
+// The lines of a tree (its leaves below the root).
+int countlines(const core::EditorState& state);
+
 // Writes the tree into the book as the editor's save does; a file that is not a sound book is kept
 // first, and the kept name is reported. Returns the exit status.
 int writebookfile(library::Book& book, const core::EditorState& state);
