@@ -213,16 +213,19 @@ void Form1::HScroll1_Change() {
 }
 
 void Form1::Command5_Click() {
+    takesavedshape();
     state_->movelist[static_cast<std::size_t>(state_->curnode)].score =
         static_cast<std::uint8_t>(HScroll1->value());
     showchanges();
 }
 
 void Form1::Command7_Click() {
+    takesavedshape();
     pressed(board_.deletepressed());
 }
 
 void Form1::undodelete() {
+    takesavedshape();
     pressed(board_.undeletepressed(this));
 }
 
@@ -290,10 +293,19 @@ void Form1::message(const QString& text, QMessageBox::Icon icon) {
     boxes_->show(isVisible() ? this : nullptr, apptitle(), text, icon);
 }
 
+// The tree is now the book as read or written. Its shape is taken only when something is about to
+// change the tree, so a load (the editor's start-up among them) does not pay for it.
 void Form1::remembersaved() {
-    core::treeshape(*state_, saved_);
+    shapepending_ = true;
     unsaved_ = false;
     setWindowTitle(caption());
+}
+
+void Form1::takesavedshape() {
+    if (shapepending_) {
+        core::treeshape(*state_, saved_);
+        shapepending_ = false;
+    }
 }
 
 // Exact: the shape is equal exactly when a save would write the book last read or written, so a
@@ -378,6 +390,7 @@ void Form1::mouseMoveEvent(QMouseEvent* event) {
 }
 
 void Form1::mousePressEvent(QMouseEvent* event) {
+    takesavedshape();  // a press may enter a move
     // Ctrl+left press on a stone with stones after it jumps back to it; anywhere else it is a
     // left press like any other (a stone on an empty cell, nothing on the last stone).
     if (event->button() == Qt::LeftButton && event->modifiers().testFlag(Qt::ControlModifier)) {

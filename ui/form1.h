@@ -100,9 +100,12 @@ private:
     void savelib();
     void pressed(board::Press press);
     void message(const QString& text, QMessageBox::Icon icon);
-    // The unsaved marker: the tree's shape is remembered after every load or save that replaced
-    // the book, and compared with it after every action that may have changed the tree.
+    // The unsaved marker: the tree's shape as the book was last read or written (taken just
+    // before the first action that may change the tree after it), compared with the tree's shape
+    // after every such action.
     void remembersaved();
+    // Called before every action that may change the tree.
+    void takesavedshape();
     void showchanges();
     // The tooltip for the board cell under a help event: a stone's number and score, or a
     // continuation's score and the lines through it; none elsewhere.
@@ -117,6 +120,7 @@ private:
     core::TreeShape saved_;  // the tree as last read or written; empty: the empty book
     core::TreeShape shape_;  // the tree now, reused for every comparison
     bool unsaved_ = false;
+    bool shapepending_ = false;  // saved_ is still to be taken from the unchanged tree
 };
 
 }  // namespace ui
