@@ -1,5 +1,6 @@
 // Runs the built opening-book tool the way a user does, in a fresh directory.
 
+#include "support/run_tool.h"
 #include "support/temp_dir.h"
 #include "support/unprivileged.h"
 
@@ -16,32 +17,14 @@ namespace {
 
 using testsupport::TempDir;
 
-struct Result {
-    int status;
-    std::string out;
-    std::string err;
-};
+using testsupport::Result;
 
 class OpeningBookTest : public ::testing::Test {
 protected:
     Result run(const std::string& args, const std::string& input = "") {
-        const std::string in = (dir / "stdin").string();
-        std::ofstream(in) << input;
-        const std::string command = "cd '" + dir.path().string() + "' && '" OPENING_BOOK_EXE "' " +
-                                    args + " < stdin > stdout 2> stderr";
-        const int raw = std::system(command.c_str());
-        Result r{WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, slurp("stdout"), slurp("stderr")};
-        for (const char* name : {"stdin", "stdout", "stderr"}) {
-            std::filesystem::remove(dir / name);
-        }
-        return r;
+        return testsupport::runtool(dir, OPENING_BOOK_EXE, args, input);
     }
-    std::string slurp(const std::string& name) {
-        std::ifstream f(dir / name);
-        std::stringstream s;
-        s << f.rdbuf();
-        return s.str();
-    }
+    std::string slurp(const std::string& name) { return testsupport::slurp(dir, name); }
     void write(const std::string& name, const std::string& text) {
         std::ofstream(dir / name) << text;
     }

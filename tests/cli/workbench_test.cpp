@@ -1,6 +1,7 @@
 // The workbench commands of opening-book (merge, diff, positions, find, stats) run the way a user
 // runs them, in a fresh directory, on small books imported from text.
 
+#include "support/run_tool.h"
 #include "support/temp_dir.h"
 
 #include <gtest/gtest.h>
@@ -16,29 +17,14 @@ namespace {
 
 using testsupport::TempDir;
 
-struct Result {
-    int status;
-    std::string out;
-    std::string err;
-};
+using testsupport::Result;
 
 class WorkbenchTest : public ::testing::Test {
 protected:
     Result run(const std::string& args) {
-        const std::string command = "cd '" + dir.path().string() + "' && '" OPENING_BOOK_EXE "' " +
-                                    args + " < /dev/null > stdout 2> stderr";
-        const int raw = std::system(command.c_str());
-        Result r{WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, slurp("stdout"), slurp("stderr")};
-        std::filesystem::remove(dir / "stdout");
-        std::filesystem::remove(dir / "stderr");
-        return r;
+        return testsupport::runtool(dir, OPENING_BOOK_EXE, args);
     }
-    std::string slurp(const std::string& name) {
-        std::ifstream f(dir / name);
-        std::stringstream s;
-        s << f.rdbuf();
-        return s.str();
-    }
+    std::string slurp(const std::string& name) { return testsupport::slurp(dir, name); }
     // The book `name` imported from text.
     void book(const std::string& name, const std::string& text) {
         std::ofstream(dir / (name + ".txt")) << text;
