@@ -101,8 +101,9 @@ void report(const std::string& lib, const std::string& file, int nodes,
         ended.push_back(plural(read.nomove, "entry", "entries") + " without a move");
     }
     if (!ended.empty()) {
-        std::cerr << "opening-book: lines ended early at " << listed(ended) << " ("
-                  << plural(read.below, "move", "moves") << " below them not entered)\n";
+        std::cerr << "opening-book: lines ended early at " << listed(ended) << "; "
+                  << plural(read.below, "move", "moves") << " below "
+                  << (read.below == 1 ? "was" : "were") << " not entered\n";
     }
 }
 

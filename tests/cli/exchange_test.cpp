@@ -100,7 +100,7 @@ TEST_F(ExchangeTest, ImportLibrary) {
                            "new moves, 1 scored by its comment and 3 at 7\n"))
         << r.err;
     EXPECT_TRUE(has(r.err, "not kept: 1 comment, 1 mark and 1 board text\n")) << r.err;
-    EXPECT_TRUE(has(r.err, "lines ended early at 1 pass (2 moves below them not entered)\n"))
+    EXPECT_TRUE(has(r.err, "lines ended early at 1 pass; 2 moves below were not entered\n"))
         << r.err;
 
     // The option's value may follow an equals sign; the default score is 50.
