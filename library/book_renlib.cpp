@@ -92,9 +92,9 @@ std::optional<RenlibFault> readtext(std::span<const std::uint8_t> b, std::size_t
 }
 
 // Walks a library's nodes in file order, checking every byte it uses, and hands each one to
-// visit, which may refuse it. The depths of the nodes whose promised sibling is still to come
-// only grow from the bottom of the stack to its top (a node can only promise one below the
-// node the next one hangs from), so renlibmaxdepth bounds the stack as it bounds the lines.
+// visit, which may refuse it. The stack holds the depths of the nodes whose promised sibling is
+// still to come; each depth pushed is greater than all below it (a node hangs one below a node at
+// least as deep as the stack's top), so renlibmaxdepth bounds the stack as it bounds the lines.
 template <class Visit>
 std::optional<RenlibFault> walk(std::span<const std::uint8_t> b, RenlibRead& read, Visit&& visit) {
     using Kind = RenlibFault::Kind;
