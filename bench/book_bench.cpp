@@ -20,10 +20,12 @@
 #include "core/editor_state.h"
 #include "core/tree_walk.h"
 #include "library/book_diff.h"
+#include "library/book_export.h"
 #include "library/book_file.h"
 #include "library/book_format.h"
 #include "library/book_outline.h"
 #include "library/book_positions.h"
+#include "library/book_renlib.h"
 #include "library/book_stats.h"
 #include "library/book_text.h"
 #include "tools/book_shapes.h"
@@ -382,6 +384,57 @@ template <bool Rescored> void BM_Diff(benchmark::State& s) {
     });
 }
 
+// opening-book export --format renlib: the book read and laid out, written as a RenLib library,
+// and the library written durably over an earlier export (which is read and recognised first).
+void BM_RenlibExport(benchmark::State& s) {
+    timed(s, argof(s), countfloor, [&](Book& b) {
+        const library::Bytes lib = library::writerenlib(outlineof(b.lib));
+        if (library::writeexport(b.dir / "export.lib", lib, library::isrenlibexport, nullptr))
+            std::abort();
+    });
+}
+
+// The book as the RenLib library its export writes, made once.
+const library::Bytes& renlibof(Book& b) {
+    static std::map<const Book*, library::Bytes> libs;
+    library::Bytes& lib = libs[&b];
+    if (lib.empty()) {
+        lib = library::writerenlib(outlineof(b.lib));
+    }
+    return lib;
+}
+
+// opening-book import --format renlib: the library read into the staging tree alone, and the
+// whole import (library read and entered, the tree installed and saved as a save does over the
+// book an earlier import wrote).
+void BM_RenlibRead(benchmark::State& s) {
+    timed(s, argof(s), countfloor, [&](Book& b) {
+        static library::TreeBuilder builder;
+        const fs::path file = b.dir / "library.lib";
+        if (!fs::exists(file) && library::writefile(file, renlibof(b), library::Replace::durable))
+            std::abort();
+        library::Bytes bytes;
+        if (library::readfile(file, bytes) || library::parserenlib(bytes, builder, 50))
+            std::abort();
+        benchmark::DoNotOptimize(builder.nodecount());
+    });
+}
+void BM_RenlibImport(benchmark::State& s) {
+    timed(s, argof(s), countfloor, [&](Book& b) {
+        static library::TreeBuilder builder;
+        static core::EditorState state;
+        const fs::path file = b.dir / "library.lib";
+        if (!fs::exists(file) && library::writefile(file, renlibof(b), library::Replace::durable))
+            std::abort();
+        library::Bytes bytes;
+        if (library::readfile(file, bytes) || library::parserenlib(bytes, builder, 50))
+            std::abort();
+        builder.install(state);
+        if (library::savelib(state, b.dir / "imported.lib"))
+            std::abort();
+    });
+}
+
 // The sweep of the max shape, and the deep shape's largest book.
 void sizes(benchmark::internal::Benchmark* b) {
     for (const int n : {1000, 3000, 10000, 30000})
@@ -414,6 +467,9 @@ BENCHMARK(BM_Positions<true>)->Name("BM_PositionsSymmetric")->Apply(largest);
 BENCHMARK(BM_Stats)->Apply(largest);
 BENCHMARK(BM_Diff<false>)->Name("BM_DiffSame")->Apply(largest);
 BENCHMARK(BM_Diff<true>)->Name("BM_DiffRescored")->Apply(largest);
+BENCHMARK(BM_RenlibExport)->Apply(largest);
+BENCHMARK(BM_RenlibRead)->Apply(largest);
+BENCHMARK(BM_RenlibImport)->Apply(largest);
 
 // A full board: 225 stones, and a current node with 100 children to mark.
 void BM_RefreshFull(benchmark::State& s) {

@@ -2,6 +2,7 @@
 // in version control, and for rescuing what can be read of a damaged one; the workbench for
 // merging books, comparing them, and finding one position however it was reached.
 
+#include "cli/exchange.h"
 #include "cli/salvage.h"
 #include "cli/tool.h"
 #include "cli/workbench.h"
@@ -52,7 +53,8 @@ struct Command {
     std::size_t maxoperands;
     bool takesforce;
     int (*run)(const Args&);
-    const char* options = "";       // the options it takes besides --force, blank-separated
+    const char* options = "";       // the options it takes besides --force, blank-separated;
+                                    // "--name=" takes a value
     const char* details = nullptr;  // more lines for COMMAND --help
 };
 
@@ -81,8 +83,12 @@ constexpr Command commands[] = {
     {"merge", "[--force] [--conflicts] OUT FILE...",
      "write the lines of every FILE, in their order, as the book OUT", 2, anynumber, true,
      workbench::runmerge, "--conflicts", workbench::mergedetails},
-    {"import", "[--force] TEXT [FILE]",
-     "write the lines of TEXT (- for standard input) as the book FILE", 1, 2, true, runimport},
+    {"import", "[--force] [--format text|renlib] [--score N] TEXT|LIB [FILE]",
+     "write the lines of TEXT or of a RenLib library LIB as the book FILE", 1, 2, true, runimport,
+     "--format= --score=", exchange::importdetails},
+    {"export", "[--format text|renlib] OUT [FILE]",
+     "write the book as text (what dump prints) or as a RenLib library OUT", 1, 2, false,
+     exchange::runexport, "--format=", exchange::exportdetails},
     {"salvage", "[--force] FILE OUT",
      "write every line of a damaged book FILE that can be read soundly as the book OUT", 2, 2, true,
      rescue::runsalvage, "", rescue::salvagedetails},
@@ -105,13 +111,15 @@ std::string usage() {
         }
         text += line + c.help + "\n";
     }
-    text += "\n"
-            "FILE defaults to Opening.lib in the working directory. Only import and merge write a\n"
-            "file; they replace a sound book, and keep anything else under a new name first\n"
-            "(FILE.kept-<date>-<time>). A TEXT or merge with no line replaces a book that has\n"
-            "lines only with --force. opening-book COMMAND --help describes one command.\n"
-            "Exit status: 0 success, 1 damaged book, bad text or file error, 2 usage error;\n"
-            "diff: 0 the same tree, 1 different, 2 trouble.\n";
+    text +=
+        "\n"
+        "FILE defaults to Opening.lib in the working directory. Only import, export, merge and\n"
+        "salvage write a file; they replace a sound book (export: an earlier export), and keep\n"
+        "anything else under a new name first (FILE.kept-<date>-<time>). A new book with no line\n"
+        "replaces a book that has lines only with --force. opening-book COMMAND --help\n"
+        "describes one command.\n"
+        "Exit status: 0 success, 1 damaged book, bad text or file error, 2 usage error;\n"
+        "diff: 0 the same tree, 1 different, 2 trouble.\n";
     return text;
 }
 
@@ -177,6 +185,9 @@ library::Outcome readtext(const std::string& source, library::Bytes& bytes) {
 }
 
 int runimport(const Args& args) {
+    if (!exchange::textimport(args)) {
+        return exchange::runimport(args);
+    }
     // TEXT first: nothing else may have been opened in standard input's place.
     const std::string& source = args.operands[0];
     const std::string& file = bookof(args, 1);
@@ -221,7 +232,9 @@ bool takes(const Command& command, std::string_view option) {
 int dispatch(const Command& command, std::span<const std::string> rest) {
     Args args;
     bool operandsonly = false;
-    for (const std::string& arg : rest) {
+    for (std::size_t i = 0; i < rest.size(); ++i) {
+        const std::string& arg = rest[i];
+        const std::string name = arg.substr(0, arg.find('='));
         if (!operandsonly && arg == "--") {
             operandsonly = true;
         } else if (!operandsonly && (arg == "--help" || arg == "-h")) {
@@ -229,6 +242,14 @@ int dispatch(const Command& command, std::span<const std::string> rest) {
                             "\n" + (command.details ? std::string("\n") + command.details : ""));
         } else if (!operandsonly && arg == "--force" && command.takesforce) {
             args.force = true;
+        } else if (!operandsonly && name.starts_with("--") && takes(command, name + "=")) {
+            if (name.size() < arg.size()) {
+                args.setvalue(name, arg.substr(name.size() + 1));
+            } else if (i + 1 < rest.size()) {
+                args.setvalue(name, rest[++i]);
+            } else {
+                return usageerror(std::string(command.name) + " " + arg + " takes a value");
+            }
         } else if (!operandsonly && takes(command, arg)) {
             if (!args.has(arg)) {
                 args.options.push_back(arg);

@@ -19,6 +19,25 @@ bool Args::has(std::string_view option) const {
     return std::find(options.begin(), options.end(), option) != options.end();
 }
 
+const std::string* Args::value(std::string_view option) const {
+    for (const auto& [name, given] : values) {
+        if (name == option) {
+            return &given;
+        }
+    }
+    return nullptr;
+}
+
+void Args::setvalue(const std::string& option, const std::string& value) {
+    for (auto& [name, given] : values) {
+        if (name == option) {
+            given = value;
+            return;
+        }
+    }
+    values.emplace_back(option, value);
+}
+
 std::string plural(std::size_t n, const char* one, const char* many) {
     return std::to_string(n) + " " + (n == 1 ? one : many);
 }

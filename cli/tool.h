@@ -13,6 +13,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace tool {
@@ -21,8 +22,14 @@ struct Args {
     std::vector<std::string> operands;
     bool force = false;
     std::vector<std::string> options;  // the other options given, each once
+    // Options given with a value ("--format renlib"), each once: a later value replaces one
+    // given before.
+    std::vector<std::pair<std::string, std::string>> values;
 
     [[nodiscard]] bool has(std::string_view option) const;
+    // The value given with an option, or nullptr when the option was not given.
+    [[nodiscard]] const std::string* value(std::string_view option) const;
+    void setvalue(const std::string& option, const std::string& value);
 };
 
 // "1 node", "2 nodes".

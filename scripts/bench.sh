@@ -6,9 +6,11 @@
 #      peak memory;
 #   2. the workbench's commands (positions --symmetric, stats, diff) against opening-book count on
 #      the largest book and the deep one, taking turns, medians of 30;
-#   3. the real editor's start-up under Xvfb, timed from the X server's MapNotify of its count
+#   3. import and export of RenLib libraries (and merge, which writes the book the same way)
+#      against opening-book count on the same two books, taking turns, medians of 30;
+#   4. the real editor's start-up under Xvfb, timed from the X server's MapNotify of its count
 #      box, with the empty and the largest book (medians of 20);
-#   4. the Google Benchmark suite in one process, warm and cold (medians of 5).
+#   5. the Google Benchmark suite in one process, warm and cold (medians of 5).
 # Extra arguments go to the Google Benchmark suite (e.g. --benchmark_filter=Savelib).
 set -euo pipefail
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
@@ -58,6 +60,17 @@ for f in max30000 deep30000; do
            "diff rescored $f=$book diff $work/$f.lib $work/$f-rescored.lib")
 done
 "$build/bench/process-bench" --runs 30 --allow-status 1 "${args[@]:1}"
+
+echo "== RenLib import and export against opening-book count (each over its own earlier output)"
+args=()
+for f in max30000 deep30000; do
+    "$book" export --format renlib "$work/$f-renlib.lib" "$work/$f.lib"
+    args+=(-- "count $f=$book count $work/$f.lib"
+           "export --format renlib $f=$book export --format renlib $work/$f-export.lib $work/$f.lib"
+           "import --format renlib $f=$book import --format renlib $work/$f-renlib.lib $work/$f-imported.lib"
+           "merge $f=$book merge $work/$f-merged.lib $work/$f.lib")
+done
+"$build/bench/process-bench" --runs 30 "${args[@]:1}"
 
 echo "== the editor from its start to the count box on screen (Xvfb)"
 Xvfb -displayfd 5 -nolisten tcp -screen 0 1024x768x24 5>"$work/display" 2>/dev/null &

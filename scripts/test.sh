@@ -29,7 +29,7 @@ echo "== bounded fuzz runs (libFuzzer, ASan + UBSan)"
 CXX=clang++ "$root/scripts/build.sh" "$root/build-fuzz" -DOPENING_FUZZ=ON -DOPENING_BUILD_UI=OFF \
     -DOPENING_BUILD_TESTS=OFF \
     -DCMAKE_CXX_FLAGS="-fsanitize=address,undefined,fuzzer-no-link -fno-sanitize-recover=all -fno-omit-frame-pointer"
-for target in load salvage text; do
+for target in load salvage text renlib; do
     scratch=$(mktemp -d)
     status=0
     "$root/build-fuzz/fuzz/fuzz_$target" -seed=1 -max_total_time=60 -print_final_stats=1 \

@@ -108,12 +108,15 @@ TEST_F(OpeningBookTest, Usage) {
     const Result help = run("--help");
     EXPECT_EQ(help.status, 0);
     for (const char* command :
-         {"count [FILE]", "dump [FILE]", "check [FILE]", "import [--force] TEXT [FILE]"}) {
+         {"count [FILE]", "dump [FILE]", "check [FILE]",
+          "import [--force] [--format text|renlib] [--score N] TEXT|LIB [FILE]"}) {
         EXPECT_NE(help.out.find(command), std::string::npos) << command;
     }
     const Result one = run("import --help");
     EXPECT_EQ(one.status, 0);
-    EXPECT_NE(one.out.find("usage: opening-book import [--force] TEXT [FILE]"), std::string::npos)
+    EXPECT_NE(one.out.find("usage: opening-book import [--force] [--format text|renlib] [--score "
+                           "N] TEXT|LIB [FILE]"),
+              std::string::npos)
         << one.out;
     EXPECT_EQ(run("count --force").status, 2);
 }
