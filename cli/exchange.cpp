@@ -136,12 +136,8 @@ int importlibrary(const tool::Args& args) {
     }
     bytes = {};
     library::Book book(file);
-    int nodes = 0;
-    static_cast<void>(book.inspect(&nodes));  // a book that cannot be read is kept by the save
-    if (builder.nodecount() == 1 && nodes > 1 && !args.force) {
-        std::cerr << "opening-book: " << tool::quoted(lib) << " holds no line of moves, and "
-                  << tool::quoted(file) << " holds a book of " << nodes
-                  << " nodes: not replaced (import --force writes the empty book)\n";
+    if (!tool::mayreplace(book, builder.nodecount(), args.force,
+                          tool::quoted(lib) + " holds no line of moves", "import")) {
         return 1;
     }
     const auto state = tool::newstate();

@@ -56,33 +56,15 @@ Outcome writeexport(const std::filesystem::path& out, std::span<const std::uint8
         kept->clear();
     }
     try {
-        std::filesystem::path target;
-        if (auto failure = resolvetarget(out, target)) {
+        Replaceable found;
+        if (auto failure = replaceable(out, found)) {
             return failure;
         }
-        removeleftovers(target);
-        struct stat st {};
-        const bool exists = ::stat(target.c_str(), &st) == 0;
-        if (!exists && errno != ENOENT) {
-            return filefailure(Failure::Action::open, out, errno);
-        }
-        if (exists && !S_ISREG(st.st_mode)) {
-            Failure f;
-            f.kind = Failure::Kind::notafile;
-            f.file = out;
-            f.type = filetypeof(st.st_mode);
-            return f;
-        }
-        if (exists && !maywrite(target)) {
-            Failure f;
-            f.kind = Failure::Kind::readonly;
-            f.file = out;
-            return f;
-        }
+        const std::filesystem::path& target = found.target;
         // A file that cannot be read, or is too large to be an export, cannot be told apart from
         // one worth keeping.
         bool keep = false;
-        if (exists && st.st_size > 0) {
+        if (found.exists && found.size > 0) {
             Bytes old;
             keep = readfile(target, old).has_value() || !earlier(old);
         }

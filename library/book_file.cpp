@@ -191,31 +191,13 @@ Outcome Book::save(const core::EditorState& state) {
         return first;
     };
     try {
-        std::filesystem::path target;
-        if (auto failure = resolvetarget(lib_, target)) {
+        Replaceable found;
+        if (auto failure = replaceable(lib_, found)) {
             return failure;
         }
-        removeleftovers(target);
-        struct stat st {};
-        const bool exists = ::stat(target.c_str(), &st) == 0;
-        if (!exists && errno != ENOENT) {
-            return filefailure(Action::open, lib_, errno);
-        }
-        if (exists && !S_ISREG(st.st_mode)) {
-            Failure f;
-            f.kind = Failure::Kind::notafile;
-            f.file = lib_;
-            f.type = filetypeof(st.st_mode);
-            return f;
-        }
-        if (exists && !maywrite(target)) {
-            Failure f;
-            f.kind = Failure::Kind::readonly;
-            f.file = lib_;
-            return f;
-        }
+        const std::filesystem::path& target = found.target;
         // An empty file holds nothing that could be lost.
-        const bool keep = exists && st.st_size > 0 && !unchanged(target);
+        const bool keep = found.exists && found.size > 0 && !unchanged(target);
 
         Bytes plain = writebook(state);
         if (plain.empty()) {

@@ -517,6 +517,35 @@ Outcome resolvetarget(const std::filesystem::path& name, std::filesystem::path& 
     return fileerror(Action::open, name, err);
 }
 
+Outcome replaceable(const std::filesystem::path& name, Replaceable& found) {
+    found = Replaceable{};
+    if (auto failure = resolvetarget(name, found.target)) {
+        return failure;
+    }
+    removeleftovers(found.target);
+    struct stat st {};
+    found.exists = ::stat(found.target.c_str(), &st) == 0;
+    if (!found.exists && errno != ENOENT) {
+        return fileerror(Action::open, name);
+    }
+    if (!found.exists) {
+        return std::nullopt;
+    }
+    found.size = static_cast<std::uint64_t>(st.st_size);
+    Failure f;
+    f.file = name;
+    if (!S_ISREG(st.st_mode)) {
+        f.kind = Failure::Kind::notafile;
+        f.type = filetypeof(st.st_mode);
+        return f;
+    }
+    if (!maywrite(found.target)) {
+        f.kind = Failure::Kind::readonly;
+        return f;
+    }
+    return std::nullopt;
+}
+
 bool maywrite(const std::filesystem::path& file) {
     if (::geteuid() == 0) {
         struct stat st {};

@@ -98,6 +98,19 @@ Outcome removefile(const std::filesystem::path& file);
 // the link leads to (every link on the way followed). A link that leads nowhere is refused.
 Outcome resolvetarget(const std::filesystem::path& name, std::filesystem::path& target);
 
+// What a replacement of the file at `name` finds there: the file the name stands for (a link
+// followed), whether it exists and its size.
+struct Replaceable {
+    std::filesystem::path target;
+    bool exists = false;
+    std::uint64_t size = 0;
+};
+// Looks at the file a replacement would replace, before anything is written: a link that leads
+// nowhere, something that is not a regular file, or a file whose permission bits do not let the
+// user write it is refused (the failures name `name`); the leftovers of killed saves beside the
+// real file are removed on the way.
+Outcome replaceable(const std::filesystem::path& name, Replaceable& found);
+
 // Whether the user may write an existing file by its permission bits. For root, which the
 // kernel lets write anything, a file without any write bit counts as read-only.
 bool maywrite(const std::filesystem::path& file);
