@@ -140,12 +140,7 @@ int importlibrary(const tool::Args& args) {
                           tool::quoted(lib) + " holds no line of moves", "import")) {
         return 1;
     }
-    const auto state = tool::newstate();
-    if (!state) {
-        return 1;
-    }
-    builder.install(*state);
-    if (const int status = tool::writebookfile(book, *state); status != 0) {
+    if (const int status = tool::writetree(book, builder); status != 0) {
         return status;
     }
     report(lib, file, builder.nodecount(), read, score);

@@ -40,7 +40,6 @@ using tool::failed;
 using tool::mayreplace;
 using tool::newstate;
 using tool::quoted;
-using tool::writebookfile;
 using tool::writeout;
 
 constexpr std::size_t anynumber = SIZE_MAX;
@@ -208,12 +207,7 @@ int runimport(const Args& args) {
                     "import")) {
         return 1;
     }
-    const auto state = newstate();
-    if (!state) {
-        return 1;
-    }
-    builder.install(*state);
-    return writebookfile(book, *state);
+    return tool::writetree(book, builder);
 }
 
 bool takes(const Command& command, std::string_view option) {

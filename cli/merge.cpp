@@ -60,12 +60,7 @@ int merge(const tool::Args& args) {
                           "merge")) {
         return 1;
     }
-    const auto state = tool::newstate();
-    if (!state) {
-        return 1;
-    }
-    merged.install(*state);
-    if (const int status = tool::writebookfile(book, *state); status != 0) {
+    if (const int status = tool::writetree(book, merged); status != 0) {
         return status;
     }
 

@@ -92,21 +92,16 @@ int salvage(const tool::Args& args) {
                           "no line could be read from " + tool::quoted(file), "salvage")) {
         return 1;
     }
-    const auto state = tool::newstate();
-    if (!state) {
-        return 1;
-    }
-    builder.install(*state);
     tool::Output out;
     report(file, result, out);
-    if (const int status = tool::writebookfile(book, *state); status != 0) {
+    int lines = 0;
+    if (const int status = tool::writetree(book, builder, &lines); status != 0) {
         out.flush();
         return status;
     }
     out.add("wrote " + tool::quoted(outname) + ": " +
-            tool::plural(static_cast<std::size_t>(state->nodecount), "node", "nodes") + ", " +
-            tool::plural(static_cast<std::size_t>(tool::countlines(*state)), "line", "lines") +
-            "\n");
+            tool::plural(static_cast<std::size_t>(builder.nodecount()), "node", "nodes") + ", " +
+            tool::plural(static_cast<std::size_t>(lines), "line", "lines") + "\n");
     return out.flush();
 }
 

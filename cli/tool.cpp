@@ -126,6 +126,18 @@ int countlines(const core::EditorState& state) {
     return lines;
 }
 
+int writetree(library::Book& book, const library::TreeBuilder& tree, int* lines) {
+    const auto state = newstate();
+    if (!state) {
+        return 1;
+    }
+    tree.install(*state);
+    if (lines != nullptr) {
+        *lines = countlines(*state);
+    }
+    return writebookfile(book, *state);
+}
+
 int writebookfile(library::Book& book, const core::EditorState& state) {
     if (auto failure = book.save(state)) {
         return failed(*failure);

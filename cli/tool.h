@@ -97,6 +97,10 @@ bool mayreplace(library::Book& book, int newnodes, bool force, const std::string
 // The lines of a tree (its leaves below the root).
 int countlines(const core::EditorState& state);
 
+// Writes a tree built in the staging table into the book: installed into fresh tables and saved
+// as writebookfile does. lines, when given, gets the tree's line count. Returns the exit status.
+int writetree(library::Book& book, const library::TreeBuilder& tree, int* lines = nullptr);
+
 // Writes the tree into the book as the editor's save does; a file that is not a sound book is kept
 // first, and the kept name is reported. Returns the exit status.
 int writebookfile(library::Book& book, const core::EditorState& state);

@@ -3,9 +3,7 @@
 #include "library/book_walk.h"
 
 #include <cerrno>
-#include <fcntl.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include <new>
 
@@ -52,20 +50,9 @@ Outcome Book::load(core::EditorState& state) {
         Outcome failure = readbookbytes(lib_, bytes, &stamp, true);
         if (missing(failure)) {
             // A missing book is created empty; in a folder where it cannot be, it is still the
-            // empty book, and a save will say why it cannot write it.
-            const int fd = ::open(lib_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+            // empty book (remembered as no file), and a save will say why it cannot write it.
             stamp = Stamp{};
-            if (fd >= 0) {
-                struct stat st {};
-                if (::fstat(fd, &st) == 0) {
-                    stamp.exists = true;
-                    stamp.device = static_cast<std::uint64_t>(st.st_dev);
-                    stamp.inode = static_cast<std::uint64_t>(st.st_ino);
-                    stamp.racy = true;  // an empty file: its digest is cheap to compare
-                    stamp.digest = digest({});
-                }
-                ::close(fd);
-            }
+            static_cast<void>(createempty(lib_, &stamp));
             failure.reset();
         }
         if (failure) {
@@ -101,9 +88,33 @@ Outcome Book::read(core::EditorState& state) {
 }
 
 Outcome Book::read(TreeBuilder& builder) {
+    return parse(builder, nullptr);
+}
+
+Outcome Book::inspect(int* nodes) {
+    TreeBuilder& builder = stagingbuilder();
+    Stamp stamp;
+    Outcome failure = parse(builder, &stamp);
+    if (missing(failure)) {
+        stamp = Stamp{};
+        failure.reset();
+    }
+    if (failure) {
+        return failure;
+    }
+    if (nodes != nullptr) {
+        *nodes = stamp.exists ? builder.nodecount() : 0;
+    }
+    known_ = stamp;
+    return std::nullopt;
+}
+
+// Reads the book into the builder without creating or changing any file; on any failure the
+// builder is left empty. The stamp of what was read goes to *stamp when it is given.
+Outcome Book::parse(TreeBuilder& builder, Stamp* stamp) {
     try {
         Buffer bytes;
-        if (auto failure = readbookbytes(lib_, bytes, nullptr, false)) {
+        if (auto failure = readbookbytes(lib_, bytes, stamp, false)) {
             builder.clear();
             return failure;
         }
@@ -115,36 +126,6 @@ Outcome Book::read(TreeBuilder& builder) {
         return std::nullopt;
     } catch (const std::bad_alloc&) {
         builder.clear();
-        return memoryfailure(lib_);
-    }
-}
-
-Outcome Book::inspect(int* nodes) {
-    try {
-        Buffer bytes;
-        Stamp stamp;
-        Outcome failure = readbookbytes(lib_, bytes, &stamp, false);
-        if (missing(failure)) {
-            known_ = Stamp{};
-            if (nodes != nullptr) {
-                *nodes = 0;
-            }
-            return std::nullopt;
-        }
-        if (failure) {
-            return failure;
-        }
-        scramble(bytes.span());
-        TreeBuilder& builder = stagingbuilder();
-        if (auto fault = parsebook(bytes.span(), builder)) {
-            return damaged(lib_, *fault);
-        }
-        if (nodes != nullptr) {
-            *nodes = builder.nodecount();
-        }
-        known_ = stamp;
-        return std::nullopt;
-    } catch (const std::bad_alloc&) {
         return memoryfailure(lib_);
     }
 }
@@ -250,12 +231,7 @@ Outcome scramblefile(const std::filesystem::path& source, const std::filesystem:
     Bytes& bytes = targetbytes != nullptr ? *targetbytes : local;
     Outcome failure = readfile(source, bytes);
     if (missing(failure)) {
-        const int fd = ::open(source.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-        if (fd < 0) {
-            return filefailure(Action::create, source, errno);
-        }
-        ::close(fd);
-        failure.reset();
+        failure = createempty(source);
     }
     if (failure) {
         return failure;

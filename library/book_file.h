@@ -78,6 +78,7 @@ public:
 
 private:
     bool unchanged(const std::filesystem::path& target) const;
+    Outcome parse(TreeBuilder& builder, Stamp* stamp);
 
     std::filesystem::path lib_;
     std::optional<Stamp> known_;

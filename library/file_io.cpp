@@ -423,6 +423,18 @@ Outcome readregular(const std::filesystem::path& file, Out& out, Stamp* stamp,
 
 }  // namespace
 
+Outcome createempty(const std::filesystem::path& file, Stamp* stamp) {
+    Descriptor fd(::open(file.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666));
+    if (fd.get() < 0) {
+        return fileerror(Action::create, file);
+    }
+    if (stamp != nullptr) {
+        struct stat st {};
+        *stamp = ::fstat(fd.get(), &st) == 0 ? stampof(st, {}) : Stamp{};
+    }
+    return std::nullopt;
+}
+
 Outcome readall(int fd, const std::filesystem::path& name, Bytes& out, std::uint64_t maxbytes) {
     return readinto(fd, name, out, maxbytes);
 }

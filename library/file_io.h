@@ -79,6 +79,10 @@ Outcome readfile(const std::filesystem::path& file, Bytes& out, Stamp* stamp = n
 Outcome readfile(const std::filesystem::path& file, Buffer& out, Stamp* stamp = nullptr,
                  std::uint64_t maxbytes = maxbookbytes);
 
+// Creates file empty where no file of that name is (never through a link, never replacing one)
+// with the usual permissions; its stamp goes to *stamp when it is given.
+Outcome createempty(const std::filesystem::path& file, Stamp* stamp = nullptr);
+
 // Reads what a descriptor gives until its end (a file, a pipe, a terminal), at most maxbytes;
 // name is what a failure calls it.
 Outcome readall(int fd, const std::filesystem::path& name, Bytes& out,
