@@ -385,11 +385,12 @@ template <bool Rescored> void BM_Diff(benchmark::State& s) {
 }
 
 // opening-book export --format renlib: the book read and laid out, written as a RenLib library,
-// and the library written durably over an earlier export (which is read and recognised first).
+// and the library written durably over an earlier export (which is recognised by its mark).
 void BM_RenlibExport(benchmark::State& s) {
     timed(s, argof(s), countfloor, [&](Book& b) {
         const library::Bytes lib = library::writerenlib(outlineof(b.lib));
-        if (library::writeexport(b.dir / "export.lib", lib, library::isrenlibexport, nullptr))
+        library::ExportResult result;
+        if (library::writeexport(b.dir / "export.lib", lib, false, &result) || result.refused)
             std::abort();
     });
 }

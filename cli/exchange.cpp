@@ -24,8 +24,13 @@ const char importdetails[] =
     "how many were dropped. A pass, a move off the board or on a cell its line already holds,\n"
     "and an entry that is no move end their line there (counted). A damaged library, or one\n"
     "the tables cannot hold (more than 100 continuations of a position, more than 30000\n"
-    "nodes), is refused with its byte position and nothing is written. FILE is written as a\n"
-    "save writes it; a TEXT or LIB with no line replaces a book with lines only with --force.\n";
+    "nodes), is refused with its byte position and nothing is written.\n"
+    "With --add the lines are added to the book FILE's own (a missing FILE is the empty book):\n"
+    "its moves keep their scores, and standard error says how many moves were new. Without it\n"
+    "FILE is replaced, as a save writes it; when the new book lacks some of FILE's lines, or\n"
+    "would give a move of FILE a default score, FILE is first kept under a new name\n"
+    "(FILE.kept-<date>-<time>) and standard error says how many lines it drops. A TEXT or LIB\n"
+    "with no line replaces a book with lines only with --force.\n";
 
 const char exportdetails[] =
     "Writes the book FILE as the file OUT: as text, what dump prints (the default, or\n"
@@ -33,8 +38,10 @@ const char exportdetails[] =
     "same tree, each position's continuations in the book's order, the first moves as\n"
     "siblings under the root, each move's score as its comment \"score N\" (import reads it\n"
     "back). The empty book is a library of the root alone. OUT is written as a save writes the\n"
-    "book: atomically, and a file that is not an earlier export of the same form (a book, a\n"
-    "text written by hand, a library saved by RenLib) is kept under a new name first.\n";
+    "book, atomically. An existing OUT is replaced only when it is an earlier export that no one\n"
+    "has changed since (an export marks the file it writes with the digest of its bytes) or\n"
+    "already holds the very bytes; anything else (a book, a text edited by hand, a library\n"
+    "saved by RenLib) is refused, and --force keeps it under a new name before writing.\n";
 
 namespace {
 
@@ -73,13 +80,18 @@ std::string listed(const std::vector<std::string>& parts) {
 }
 
 void report(const std::string& lib, const std::string& file, int nodes,
-            const library::RenlibRead& read, std::uint8_t score) {
+            const library::RenlibRead& read, std::uint8_t score, bool added) {
     using tool::plural;
-    std::cerr << "opening-book: imported " << tool::quoted(lib) << " (" << versionof(read)
-              << ") into " << tool::quoted(file) << " ("
-              << plural(static_cast<std::size_t>(nodes), "node", "nodes")
-              << "): " << plural(read.scored + read.defaulted, "new move", "new moves") << ", "
-              << read.scored << " scored by " << (read.scored == 1 ? "its" : "their")
+    if (added) {
+        std::cerr << "opening-book: read " << tool::quoted(lib) << " (" << versionof(read)
+                  << "): " << plural(read.scored + read.defaulted, "move", "moves");
+    } else {
+        std::cerr << "opening-book: imported " << tool::quoted(lib) << " (" << versionof(read)
+                  << ") into " << tool::quoted(file) << " ("
+                  << plural(static_cast<std::size_t>(nodes), "node", "nodes")
+                  << "): " << plural(read.scored + read.defaulted, "new move", "new moves");
+    }
+    std::cerr << ", " << read.scored << " scored by " << (read.scored == 1 ? "its" : "their")
               << " comment and " << read.defaulted << " at " << static_cast<int>(score) << '\n';
     std::cerr << "opening-book: not kept: "
               << listed({plural(read.comments, "comment", "comments"),
@@ -136,14 +148,12 @@ int importlibrary(const tool::Args& args) {
     }
     bytes = {};
     library::Book book(file);
-    if (!tool::mayreplace(book, builder.nodecount(), args.force,
-                          tool::quoted(lib) + " holds no line of moves", "import")) {
-        return 1;
-    }
-    if (const int status = tool::writetree(book, builder); status != 0) {
+    if (const int status =
+            writeimport(args, book, builder, tool::quoted(lib), &read.defaultednodes);
+        status != 0) {
         return status;
     }
-    report(lib, file, builder.nodecount(), read, score);
+    report(lib, file, builder.nodecount(), read, score, args.has("--add"));
     return 0;
 }
 
@@ -167,20 +177,73 @@ int exportbook(const tool::Args& args) {
         const std::string text = library::linestext(*book);
         bytes.assign(text.begin(), text.end());
     }
-    std::filesystem::path kept;
-    if (auto failure = library::writeexport(
-            out, bytes, renlib ? library::isrenlibexport : library::istextexport, &kept)) {
+    library::ExportResult result;
+    if (auto failure = library::writeexport(out, bytes, args.force, &result)) {
         return tool::failed(*failure);
     }
-    if (!kept.empty()) {
-        std::cerr << "opening-book: " << tool::quoted(out) << " was not an earlier export; it was "
-                  << "kept as " << tool::quoted(kept.string())
-                  << " before the export was written\n";
+    if (result.refused) {
+        library::TreeBuilder other;
+        const bool isbook = !library::readbook(out, other);
+        std::cerr << "opening-book: " << tool::quoted(out) << " is "
+                  << (isbook ? "a book of " +
+                                   tool::plural(static_cast<std::size_t>(other.nodecount()), "node",
+                                                "nodes") +
+                                   ", not an export"
+                             : std::string("not an earlier export, or was changed since"))
+                  << "; not replaced (export --force keeps it under a new name and writes the "
+                     "export)\n";
+        return 1;
+    }
+    if (!result.kept.empty()) {
+        std::cerr << "opening-book: " << tool::quoted(out) << " was kept as "
+                  << tool::quoted(result.kept.string()) << " before the export was written\n";
+    }
+    if (!result.marked) {
+        std::cerr << "opening-book: note: the file system of " << tool::quoted(out)
+                  << " keeps no extended attributes, so the next export over it will need "
+                     "--force unless the book is unchanged\n";
     }
     return 0;
 }
 
 }  // namespace
+
+int writeimport(const tool::Args& args, library::Book& book, const library::TreeBuilder& tree,
+                const std::string& source, const std::vector<std::int32_t>* unchosen) {
+    const tool::OldBook old = tool::lookat(book);
+    tool::Writing writing;
+    writing.command = "import";
+    writing.source = source;
+    writing.force = args.force;
+    if (!args.has("--add")) {
+        writing.unchosen = unchosen;
+        writing.addinstead = "import --add adds to the book instead";
+        return tool::replacebook(book, old, tree, writing);
+    }
+    library::TreeBuilder merged;
+    std::size_t conflicts = 0;
+    if (!tool::addtobook(book, old, tree, source, merged, &conflicts)) {
+        return 1;
+    }
+    int lines = 0;
+    if (const int status = tool::replacebook(book, old, merged, writing, &lines); status != 0) {
+        return status;
+    }
+    using tool::plural;
+    const int before = old.tree.size();
+    std::cerr << "opening-book: added "
+              << plural(static_cast<std::size_t>(merged.nodecount() - before), "new move",
+                        "new moves")
+              << " of " << source << " to " << tool::quoted(book.file().string()) << " ("
+              << plural(static_cast<std::size_t>(merged.nodecount()), "node", "nodes") << ", "
+              << plural(static_cast<std::size_t>(lines), "line", "lines") << ")";
+    if (conflicts > 0) {
+        std::cerr << "; " << plural(conflicts, "move", "moves") << " already there with another "
+                  << "score kept the book's";
+    }
+    std::cerr << '\n';
+    return 0;
+}
 
 bool textimport(const tool::Args& args) {
     const std::string* format = formatof(args);

@@ -15,6 +15,12 @@ bool textimport(const tool::Args& args);
 int runimport(const tool::Args& args);
 int runexport(const tool::Args& args);
 
+// Writes an import's tree (read from source, a name for messages) as the book: replacing it, or
+// with --add adding its lines to the book's. unchosen: nodes of tree whose scores were a default.
+// Returns the exit status.
+int writeimport(const tool::Args& args, library::Book& book, const library::TreeBuilder& tree,
+                const std::string& source, const std::vector<std::int32_t>* unchosen);
+
 extern const char importdetails[];
 extern const char exportdetails[];
 

@@ -37,7 +37,6 @@ using tool::Args;
 using tool::bookof;
 using tool::countlines;
 using tool::failed;
-using tool::mayreplace;
 using tool::newstate;
 using tool::quoted;
 using tool::writeout;
@@ -82,11 +81,11 @@ constexpr Command commands[] = {
     {"merge", "[--force] [--conflicts] OUT FILE...",
      "write the lines of every FILE, in their order, as the book OUT", 2, anynumber, true,
      workbench::runmerge, "--conflicts", workbench::mergedetails},
-    {"import", "[--force] [--format text|renlib] [--score N] TEXT|LIB [FILE]",
-     "write the lines of TEXT or of a RenLib library LIB as the book FILE", 1, 2, true, runimport,
-     "--format= --score=", exchange::importdetails},
-    {"export", "[--format text|renlib] OUT [FILE]",
-     "write the book as text (what dump prints) or as a RenLib library OUT", 1, 2, false,
+    {"import", "[--add] [--force] [--format text|renlib] [--score N] TEXT|LIB [FILE]",
+     "write the lines of TEXT or of a RenLib library LIB as the book FILE, or add them to it", 1, 2,
+     true, runimport, "--add --format= --score=", exchange::importdetails},
+    {"export", "[--force] [--format text|renlib] OUT [FILE]",
+     "write the book as text (what dump prints) or as a RenLib library OUT", 1, 2, true,
      exchange::runexport, "--format=", exchange::exportdetails},
     {"salvage", "[--force] FILE OUT",
      "write every line of a damaged book FILE that can be read soundly as the book OUT", 2, 2, true,
@@ -203,11 +202,7 @@ int runimport(const Args& args) {
         return 1;
     }
     library::Book book(file);
-    if (!mayreplace(book, builder.nodecount(), args.force, name + " holds no line of moves",
-                    "import")) {
-        return 1;
-    }
-    return tool::writetree(book, builder);
+    return exchange::writeimport(args, book, builder, name, nullptr);
 }
 
 bool takes(const Command& command, std::string_view option) {

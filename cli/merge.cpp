@@ -24,18 +24,6 @@ const char mergedetails[] =
 
 namespace {
 
-std::string describe(library::TreeBuilder::Status status) {
-    switch (status) {
-    case library::TreeBuilder::Status::toomanycontinuations:
-        return "would give a position more than 100 continuations";
-    case library::TreeBuilder::Status::toomanyrecords:
-        return "would need more than 30000 tree nodes";
-    case library::TreeBuilder::Status::samecell: return "puts two stones on one cell";
-    case library::TreeBuilder::Status::ok: break;
-    }
-    return "cannot be entered";
-}
-
 int merge(const tool::Args& args) {
     const std::string& out = args.operands[0];
     const std::vector<std::string> files(args.operands.begin() + 1, args.operands.end());
@@ -49,18 +37,20 @@ int merge(const tool::Args& args) {
         if (const auto fault = library::mergeinto(merged, *book, k, conflicts)) {
             library::OrderText order(*book, false);
             std::cerr << "opening-book: the move " << order.of(fault->node) << " of "
-                      << tool::quoted(files[k]) << " " << describe(fault->status)
+                      << tool::quoted(files[k]) << " " << tool::describe(fault->status)
                       << "; nothing was written\n";
             return 1;
         }
     }
 
     library::Book book(out);
-    if (!tool::mayreplace(book, merged.nodecount(), args.force, "the books hold no line of moves",
-                          "merge")) {
-        return 1;
-    }
-    if (const int status = tool::writetree(book, merged); status != 0) {
+    const tool::OldBook old = tool::lookat(book);
+    tool::Writing writing;
+    writing.command = "merge";
+    writing.source = "the books";
+    writing.force = args.force;
+    writing.addinstead = "to merge into it, name it first among the books: merge OUT OUT FILE...";
+    if (const int status = tool::replacebook(book, old, merged, writing); status != 0) {
         return status;
     }
 

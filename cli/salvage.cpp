@@ -88,14 +88,15 @@ int salvage(const tool::Args& args) {
     bytes = library::Buffer{};
 
     library::Book book(outname);
-    if (!tool::mayreplace(book, builder.nodecount(), args.force,
-                          "no line could be read from " + tool::quoted(file), "salvage")) {
-        return 1;
-    }
+    const tool::OldBook old = tool::lookat(book);
+    tool::Writing writing;
+    writing.command = "salvage";
+    writing.source = "what could be read of " + tool::quoted(file);
+    writing.force = args.force;
     tool::Output out;
     report(file, result, out);
     int lines = 0;
-    if (const int status = tool::writetree(book, builder, &lines); status != 0) {
+    if (const int status = tool::replacebook(book, old, builder, writing, &lines); status != 0) {
         out.flush();
         return status;
     }

@@ -2,6 +2,8 @@
 
 #include "library/book_walk.h"
 
+#include "library/book_diff.h"
+#include "library/book_merge.h"
 #include "library/book_staging.h"
 #include "library/printable.h"
 
@@ -103,17 +105,174 @@ std::optional<library::Outline> readoutline(const std::string& file) {
     return library::outline(builder);
 }
 
-bool mayreplace(library::Book& book, int newnodes, bool force, const std::string& empty,
-                const char* command) {
+OldBook lookat(library::Book& book) {
+    OldBook old;
     int nodes = 0;
-    static_cast<void>(book.inspect(&nodes));
-    if (newnodes > 1 || nodes <= 1 || force) {
-        return true;
+    old.failure = book.inspect(&nodes);
+    old.exists =
+        old.failure ? old.failure->error != std::errc::no_such_file_or_directory : nodes > 0;
+    if (!old.failure) {
+        old.tree = library::outline(library::stagingbuilder());
+    } else {
+        old.tree = library::outline(library::TreeBuilder());
     }
-    std::cerr << "opening-book: " << empty << ", and " << quoted(book.file().string())
-              << " holds a book of " << nodes << " nodes: not replaced (" << command
-              << " --force writes the empty book)\n";
-    return false;
+    for (std::int32_t i = 1; i < old.tree.size(); ++i) {
+        old.lines += old.tree.leaf(i) ? 1 : 0;
+    }
+    return old;
+}
+
+namespace {
+
+// Leaves of a's subtree at node: the lines through that move.
+int leavesbelow(const library::Outline& a, std::int32_t node) {
+    int leaves = 0;
+    for (std::int32_t i = node; i < a[node].end; ++i) {
+        leaves += a.leaf(i) ? 1 : 0;
+    }
+    return leaves;
+}
+
+// What the new tree loses of the old book: lines (its leaves no longer reached) and scores of
+// its own replaced by ones no one chose.
+struct Loss {
+    int lines = 0;
+    int scores = 0;
+};
+
+Loss lossof(const OldBook& old, const library::TreeBuilder& tree, const Writing& writing) {
+    Loss loss;
+    if (old.lines == 0) {
+        return loss;
+    }
+    std::vector<std::int32_t> index;
+    const library::Outline now = library::outline(tree, &index);
+    std::vector<bool> unchosen(static_cast<std::size_t>(now.size()), false);
+    if (writing.unchosen != nullptr) {
+        for (const std::int32_t node : *writing.unchosen) {
+            unchosen[static_cast<std::size_t>(index[static_cast<std::size_t>(node)])] = true;
+        }
+    }
+    for (const library::Difference& d : library::difference(old.tree, now)) {
+        if (d.kind == library::Difference::Kind::onlya) {
+            loss.lines += leavesbelow(old.tree, d.a);
+        } else if (d.kind == library::Difference::Kind::rescored &&
+                   unchosen[static_cast<std::size_t>(d.b)]) {
+            ++loss.scores;
+        }
+    }
+    return loss;
+}
+
+}  // namespace
+
+std::string describe(library::TreeBuilder::Status status) {
+    switch (status) {
+    case library::TreeBuilder::Status::toomanycontinuations:
+        return "would give a position more than " + std::to_string(core::maxchildren) +
+               " continuations";
+    case library::TreeBuilder::Status::toomanyrecords:
+        return "would need more than " + std::to_string(core::maxnodes) + " tree nodes";
+    case library::TreeBuilder::Status::samecell: return "puts two stones on one cell";
+    case library::TreeBuilder::Status::ok: break;
+    }
+    return "cannot be entered";
+}
+
+bool addtobook(const library::Book& book, const OldBook& old, const library::TreeBuilder& tree,
+               const std::string& source, library::TreeBuilder& merged, std::size_t* conflicts) {
+    if (old.failure && old.exists) {
+        std::cerr << "opening-book: cannot add to " << quoted(book.file().string()) << ": "
+                  << library::describe(*old.failure)
+                  << "; nothing was written (salvage reads what can be read of a damaged book)\n";
+        return false;
+    }
+    merged.clear();
+    std::vector<library::MergeConflict> found;
+    const library::Outline adding = library::outline(tree);
+    for (std::size_t k = 0; k < 2; ++k) {
+        const library::Outline& part = k == 0 ? old.tree : adding;
+        if (const auto fault = library::mergeinto(merged, part, k, found)) {
+            library::OrderText order(part, false);
+            std::cerr << "opening-book: the move " << order.of(fault->node) << " of "
+                      << (k == 0 ? quoted(book.file().string()) : source) << " "
+                      << describe(fault->status) << " together with "
+                      << (k == 0 ? source : quoted(book.file().string()))
+                      << "; nothing was written\n";
+            return false;
+        }
+    }
+    if (conflicts != nullptr) {
+        *conflicts = found.size();
+    }
+    return true;
+}
+
+int replacebook(library::Book& book, const OldBook& old, const library::TreeBuilder& tree,
+                const Writing& writing, int* lines) {
+    const std::string name = quoted(book.file().string());
+    if (tree.nodecount() <= 1 && old.lines > 0 && !writing.force) {
+        std::cerr << "opening-book: " << writing.source << " holds no line of moves, and " << name
+                  << " holds a book of "
+                  << plural(static_cast<std::size_t>(old.lines), "line", "lines")
+                  << ": not replaced (" << writing.command << " --force writes the empty book)\n";
+        return 1;
+    }
+    const Loss loss = lossof(old, tree, writing);
+    if (loss.lines > 0 || loss.scores > 0) {
+        book.keepbeforesave();
+    }
+    const auto state = newstate();
+    if (!state) {
+        return 1;
+    }
+    tree.install(*state);
+    if (lines != nullptr) {
+        *lines = countlines(*state);
+    }
+    if (auto failure = book.save(*state)) {
+        return failed(*failure);
+    }
+    if (const auto& kept = book.kept()) {
+        const std::string keptname = quoted(kept->file.string());
+        switch (kept->why) {
+        case library::Book::Why::neverread:
+            std::cerr << "opening-book: " << name << " was not a sound book; it was kept as "
+                      << keptname << " before the new book was written\n";
+            break;
+        case library::Book::Why::changed:
+            std::cerr << "opening-book: " << name << " was changed on disk while "
+                      << writing.command << " ran; that version was kept as " << keptname
+                      << " before the new book was written\n";
+            break;
+        case library::Book::Why::asked:
+            std::cerr << "opening-book: the new book drops "
+                      << (loss.lines > 0
+                              ? std::to_string(loss.lines) + " of the " +
+                                    plural(static_cast<std::size_t>(old.lines), "line", "lines") +
+                                    " of " + name
+                              : "no line of " + name);
+            if (loss.scores > 0) {
+                std::cerr << " and gives "
+                          << plural(static_cast<std::size_t>(loss.scores), "move", "moves")
+                          << " of it a default score instead of "
+                          << (loss.scores == 1 ? "its" : "their") << " own";
+            }
+            std::cerr << "; the old book was kept as " << keptname;
+            if (writing.addinstead != nullptr) {
+                std::cerr << " (" << writing.addinstead << ")";
+            }
+            std::cerr << '\n';
+            break;
+        }
+    }
+    if (!book.locked()) {
+        std::cerr << "opening-book: note: the folder of " << name
+                  << " cannot be locked (its file system does not lock); the book was looked at "
+                     "right before it was replaced, but another writer at that very moment could "
+                     "go unnoticed\n";
+    }
+    return 0;
 }
 
 int countlines(const core::EditorState& state) {
@@ -124,30 +283,6 @@ int countlines(const core::EditorState& state) {
         }
     });
     return lines;
-}
-
-int writetree(library::Book& book, const library::TreeBuilder& tree, int* lines) {
-    const auto state = newstate();
-    if (!state) {
-        return 1;
-    }
-    tree.install(*state);
-    if (lines != nullptr) {
-        *lines = countlines(*state);
-    }
-    return writebookfile(book, *state);
-}
-
-int writebookfile(library::Book& book, const core::EditorState& state) {
-    if (auto failure = book.save(state)) {
-        return failed(*failure);
-    }
-    if (const auto& kept = book.kept()) {
-        std::cerr << "opening-book: " << quoted(book.file().string())
-                  << " was not a sound book; it was kept as " << quoted(kept->file.string())
-                  << " before the new book was written\n";
-    }
-    return 0;
 }
 
 }  // namespace tool

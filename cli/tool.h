@@ -7,7 +7,9 @@
 #include "core/editor_state.h"
 #include "library/book_file.h"
 #include "library/book_outline.h"
+#include "library/book_staging.h"
 
+#include <cstdint>
 #include <memory>
 #include <new>
 #include <optional>
@@ -87,22 +89,47 @@ std::unique_ptr<core::EditorState> newstate();
 // not (nullopt).
 std::optional<library::Outline> readoutline(const std::string& file);
 
-// Whether a new tree of newnodes nodes may replace the book: it looks at the book first (a book
-// that cannot be read is kept by the save); a tree with no line replaces a book that has lines
-// only when forced. When not, says why (empty saying what holds no line, e.g. "standard input
-// holds no line of moves") and returns false.
-bool mayreplace(library::Book& book, int newnodes, bool force, const std::string& empty,
-                const char* command);
+// The book a writing command is about to replace, as it is on disk now.
+struct OldBook {
+    library::Outcome failure;  // it could not be read (a damaged book, ...); nullopt: sound or none
+    bool exists = false;       // there is a file (sound or not)
+    library::Outline tree;     // a sound book's tree (the root alone for none or an unsound one)
+    int lines = 0;
+};
+
+// Looks at the book (see Book::inspect): a sound book, or none, is what a save may replace.
+OldBook lookat(library::Book& book);
+
+// What a writing command tells replacebook about its new tree.
+struct Writing {
+    const char* command = "";  // for messages: "import", "merge", ...
+    std::string source;        // what the new tree came from, for messages
+    bool force = false;        // a tree with no line may replace a book with lines
+    // Nodes of the new tree (its builder's numbers) whose scores no one chose (a default score):
+    // the book is kept first when one of them would replace a score of its own.
+    const std::vector<std::int32_t>* unchosen = nullptr;
+    const char* addinstead = nullptr;  // how to add to the book instead, for the message
+};
+
+// Writes tree as the book, installed into fresh tables and saved as the editor saves, unless it
+// would empty a book with lines without force (refused with a message). The old file is kept
+// first, and standard error says so, when it is not a sound book, was changed on disk since
+// `old` looked at it, or when tree lacks some of its lines or would give one of its moves a score
+// no one chose. lines, when given, gets the new book's line count. Returns the exit status.
+int replacebook(library::Book& book, const OldBook& old, const library::TreeBuilder& tree,
+                const Writing& writing, int* lines = nullptr);
+
+// For --add: the old book's tree with every line of tree entered after its own, as loading
+// enters lines (the book's moves keep their scores), into merged. conflicts gets the moves of tree
+// that the book held with another score. False, with a message, when the book cannot be read or
+// the lines do not fit the tables.
+bool addtobook(const library::Book& book, const OldBook& old, const library::TreeBuilder& tree,
+               const std::string& source, library::TreeBuilder& merged, std::size_t* conflicts);
+
+// Why a tree could not take a move: "would need more than 30000 tree nodes", ...
+std::string describe(library::TreeBuilder::Status status);
 
 // The lines of a tree (its leaves below the root).
 int countlines(const core::EditorState& state);
-
-// Writes a tree built in the staging table into the book: installed into fresh tables and saved
-// as writebookfile does. lines, when given, gets the tree's line count. Returns the exit status.
-int writetree(library::Book& book, const library::TreeBuilder& tree, int* lines = nullptr);
-
-// Writes the tree into the book as the editor's save does; a file that is not a sound book is kept
-// first, and the kept name is reported. Returns the exit status.
-int writebookfile(library::Book& book, const core::EditorState& state);
 
 }  // namespace tool

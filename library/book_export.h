@@ -21,12 +21,28 @@ std::string linestext(const Outline& book);
 bool istextexport(std::span<const std::uint8_t> bytes);
 bool isrenlibexport(std::span<const std::uint8_t> bytes);
 
+// What an export found at OUT and did with it.
+struct ExportResult {
+    // OUT held something an export may not replace without being told: not an earlier export
+    // of ours that no one has changed since. Nothing was written (unless forced).
+    bool refused = false;
+    std::filesystem::path kept;  // forced: the name OUT's old file was kept under
+    bool marked = true;          // the export's mark could be set on OUT (see writeexport)
+};
+
+// The extended attribute an export leaves on the file it writes: the digest of its bytes, so a
+// later export can tell its own earlier file, unchanged, from anything else without reading it
+// as a book or a text.
+inline constexpr const char* exportmark = "user.opening-book.export";
+
 // Writes bytes as the file out: through a symbolic link to the file it leads to, never over what
 // is not a regular file or a file the permission bits do not let the user write, atomically (see
-// replacefile). An existing file that is not empty and that earlier does not recognise is kept
-// first under a new name beside it (see keptname), which goes to *kept (empty when nothing was
-// kept).
+// replacefile). An existing file is replaced only when it is empty, holds these very bytes, or is
+// an earlier export that nobody changed since (its mark matches its bytes); anything else (a
+// text edited by hand, a library saved by RenLib, a book) is refused (result->refused) unless
+// force, and with force kept first under a new name beside it (see keptname). The new file gets
+// the mark where its file system keeps extended attributes.
 Outcome writeexport(const std::filesystem::path& out, std::span<const std::uint8_t> bytes,
-                    bool (*earlier)(std::span<const std::uint8_t>), std::filesystem::path* kept);
+                    bool force, ExportResult* result);
 
 }  // namespace library

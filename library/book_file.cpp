@@ -59,8 +59,12 @@ Outcome Book::load(core::EditorState& state) {
             return failure;
         }
         scramble(bytes.span());
+        // The plain halves a killed save left behind are never read again.
+        const std::filesystem::path dir = lib_.parent_path();
+        static_cast<void>(removefile(dir / scorehalfname));
+        static_cast<void>(removefile(dir / movehalfname));
         // The plain book goes to the scratch file where it can; it is read from memory anyway.
-        const std::filesystem::path dec = lib_.parent_path() / decname;
+        const std::filesystem::path dec = dir / decname;
         static_cast<void>(writefile(dec, bytes.span(), Replace::scratch));
         TreeBuilder& builder = stagingbuilder();
         const auto fault = parsebook(bytes.span(), builder);
@@ -130,32 +134,6 @@ Outcome Book::parse(TreeBuilder& builder, Stamp* stamp) {
     }
 }
 
-// Whether the file at target is still the version last read or written: the same identity, size
-// and modification time settle it unless the stamp was racy; otherwise, and when another file of
-// the same size stands there, the digest of the bytes decides where there is one.
-bool Book::unchanged(const std::filesystem::path& target) const {
-    if (!known_ || !known_->exists) {
-        return false;
-    }
-    struct stat st {};
-    if (::stat(target.c_str(), &st) != 0 ||
-        static_cast<std::uint64_t>(st.st_size) != known_->size) {
-        return false;
-    }
-    if (!known_->racy && static_cast<std::uint64_t>(st.st_dev) == known_->device &&
-        static_cast<std::uint64_t>(st.st_ino) == known_->inode &&
-        static_cast<std::int64_t>(st.st_mtim.tv_sec) * 1'000'000'000 + st.st_mtim.tv_nsec ==
-            known_->mtime) {
-        return true;
-    }
-    if (!known_->digest) {
-        return false;
-    }
-    Buffer bytes;
-    return !readfile(target, bytes) && bytes.size() == known_->size &&
-           digest(bytes.span()) == *known_->digest;
-}
-
 Outcome Book::save(const core::EditorState& state) {
     kept_.reset();
     const std::filesystem::path dir = lib_.parent_path();
@@ -176,9 +154,9 @@ Outcome Book::save(const core::EditorState& state) {
         if (auto failure = replaceable(lib_, found)) {
             return failure;
         }
-        const std::filesystem::path& target = found.target;
-        // An empty file holds nothing that could be lost.
-        const bool keep = found.exists && found.size > 0 && !unchanged(target);
+        Guard guard;
+        guard.keep = keepnext_ ? Guard::Keep::always : Guard::Keep::unlessknown;
+        guard.known = known_;
 
         Bytes plain = writebook(state);
         if (plain.empty()) {
@@ -196,12 +174,13 @@ Outcome Book::save(const core::EditorState& state) {
         if (!failure) {
             failure = writefile(dec, all, Replace::scratch);
         }
-        Stamp stamp;
-        std::filesystem::path keptfile;
+        Replaced done;
         if (!failure) {
             scramble(plain);
-            failure = replacefile(target, plain, keep, &keptfile, &stamp);
-            if (failure && failure->kind == Failure::Kind::file) {
+            failure = replacefile(found.target, plain, guard, &done);
+            if (failure &&
+                (failure->kind == Failure::Kind::file || failure->kind == Failure::Kind::notafile ||
+                 failure->kind == Failure::Kind::busy)) {
                 failure->file = lib_;
             }
         }
@@ -209,10 +188,13 @@ Outcome Book::save(const core::EditorState& state) {
         if (failure) {
             return failure;
         }
-        if (!keptfile.empty()) {
-            kept_ = Kept{keptfile, known_ ? Why::changed : Why::neverread};
+        keepnext_ = false;
+        locked_ = done.locked;
+        if (!done.kept.empty()) {
+            const Why why = done.changed ? Why::changed : !known_ ? Why::neverread : Why::asked;
+            kept_ = Kept{done.kept, why};
         }
-        known_ = stamp;
+        known_ = done.stamp;
         if (cleaned) {
             Failure f = *cleaned;
             f.committed = true;

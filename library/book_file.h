@@ -8,13 +8,15 @@
 //   changes "Opening.lib" beyond creating it empty when it is missing;
 // - a save either replaces the book completely (written, flushed to disk, renamed over the old
 //   file) or leaves the old file byte for byte;
-// - a save never destroys a file it did not read: when the file on disk is not the book last
-//   read or written (its load was refused, or it was changed since), the file is first kept
-//   under a new name beside it (see kept());
+// - a save never destroys a file it did not read: when the file on disk does not hold the bytes
+//   of the book last read or written (its load was refused, or it was changed since), the file
+//   is first kept under a new name beside it (see kept()); the file is looked at right before
+//   the rename, under a lock on the folder that every writer of this program shares;
 // - what is not a regular file is refused at once, a book behind a symbolic link is read and
 //   replaced where the link leads, and a file whose permissions forbid writing is not replaced;
-// - the temporary files are gone when a load or save returns, whether it succeeded or not, and
-//   the hidden temporary files of killed saves are removed by the next load or save;
+// - the temporary files are gone when a load or save returns, whether it succeeded or not; the
+//   hidden temporary files and the plain halves of killed saves are removed by the next load or
+//   save;
 // - every failure comes back as a Failure that names the file, what was being done and why,
 //   and for a damaged book the fault and its byte position. Nothing here shows or logs anything.
 
@@ -62,10 +64,15 @@ public:
     // Writes the tree into the book, replacing it atomically. Only reads the state.
     Outcome save(const core::EditorState& state);
 
+    // The next save keeps the file it replaces first whatever it holds (when it is not empty):
+    // for a writer that knows its new book drops lines of the old one.
+    void keepbeforesave() { keepnext_ = true; }
+
     // Why the last save kept the file it replaced, and under which name.
     enum class Why {
         neverread,  // no book had been read or written (a refused load)
         changed,    // the file was changed on disk since it was last read or written
+        asked,      // keepbeforesave() asked for it
     };
     struct Kept {
         std::filesystem::path file;
@@ -76,13 +83,18 @@ public:
     // Whether a book has been read or written (or found missing) and is remembered.
     [[nodiscard]] bool known() const { return known_.has_value(); }
 
+    // Whether the last save held the folder's lock from its last look to the rename; false where
+    // locks do not work (then the look alone guarded it).
+    [[nodiscard]] bool locked() const { return locked_; }
+
 private:
-    bool unchanged(const std::filesystem::path& target) const;
     Outcome parse(TreeBuilder& builder, Stamp* stamp);
 
     std::filesystem::path lib_;
     std::optional<Stamp> known_;
     std::optional<Kept> kept_;
+    bool keepnext_ = false;
+    bool locked_ = true;
 };
 
 // Makes target a new file holding the whole source, scrambled (the same step descrambles).

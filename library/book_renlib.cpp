@@ -288,6 +288,9 @@ public:
         }
         if (builder_.nodecount() > before) {
             ++(score ? read_.scored : read_.defaulted);
+            if (!score) {
+                read_.defaultednodes.push_back(builder_.pathnode(node.depth));
+            }
         }
         return std::nullopt;
     }

@@ -34,6 +34,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace library {
 
@@ -84,8 +85,9 @@ std::string describe(const RenlibFault& fault);
 struct RenlibRead {
     int major = 0;  // the header's version; 0 for a library without header
     int minor = 0;
-    std::size_t scored = 0;     // new moves whose comment gave their score
-    std::size_t defaulted = 0;  // new moves that got the default score
+    std::size_t scored = 0;                    // new moves whose comment gave their score
+    std::size_t defaulted = 0;                 // new moves that got the default score
+    std::vector<std::int32_t> defaultednodes;  // those moves, as the builder's node numbers
     // Dropped: comments not in the score form (every comment of the root and of a node not
     // entered), marks (a mark or start flag), board texts.
     std::size_t comments = 0;

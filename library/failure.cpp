@@ -1,5 +1,6 @@
 #include "library/failure.h"
 
+#include "library/file_io.h"
 #include "library/printable.h"
 
 namespace library {
@@ -55,6 +56,9 @@ std::string describe(const Failure& failure) {
         return "cannot keep a copy of \"" + printable(failure.target.string(), 200) +
                "\" under the name " + name + " before replacing it: " + failure.error.message() +
                "; nothing was written";
+    case Failure::Kind::busy:
+        return "cannot replace " + name + ": another writer has held its folder locked for " +
+               std::to_string(folderlockmilliseconds / 1000) + " s; nothing was written";
     case Failure::Kind::file: break;
     }
     std::string verb;

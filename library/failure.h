@@ -27,6 +27,7 @@ struct Failure {
         danglinglink,  // a symbolic link to nothing; see target
         memory,        // the memory for the book could not be had
         keep,          // the file on disk could not be kept before being replaced; see action
+        busy,          // another writer held the folder's lock too long; nothing was written
     };
     enum class Action { create, open, read, write, sync, rename, remove };
 

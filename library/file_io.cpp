@@ -11,6 +11,7 @@
 #include <signal.h>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -20,6 +21,7 @@
 #include <new>
 #include <string>
 #include <utility>
+#include <vector>
 
 namespace library {
 
@@ -75,35 +77,11 @@ FileType filetypeof(std::uint32_t mode) {
 
 namespace {
 
-std::int64_t nanoseconds(const timespec& t) {
-    return static_cast<std::int64_t>(t.tv_sec) * 1'000'000'000 + t.tv_nsec;
-}
-
-// File systems keep times in steps: most in nanoseconds taken from the kernel's clock tick (at
-// most 10 ms), some (FAT, many network and user-space file systems) in whole seconds or two. A
-// file changed less than one step (with room to spare) before a stamp is taken counts as racy; a
-// time without a fraction of a second is taken to come from a file system of the coarse kind.
-constexpr std::int64_t finestep = 20'000'000;
-constexpr std::int64_t coarsestep = 3'000'000'000;
-
-bool racy(std::int64_t changed, std::int64_t now) {
-    const std::int64_t step = changed % 1'000'000'000 == 0 ? coarsestep : finestep;
-    return changed + step > now;
-}
-
-Stamp stampof(const struct stat& st, std::span<const std::uint8_t> bytes) {
+Stamp stampof(std::uint64_t size, std::span<const std::uint8_t> bytes) {
     Stamp s;
     s.exists = true;
-    s.device = static_cast<std::uint64_t>(st.st_dev);
-    s.inode = static_cast<std::uint64_t>(st.st_ino);
-    s.size = static_cast<std::uint64_t>(st.st_size);
-    s.mtime = nanoseconds(st.st_mtim);
-    timespec now{};
-    ::clock_gettime(CLOCK_REALTIME, &now);
-    s.racy = racy(std::max(s.mtime, nanoseconds(st.st_ctim)), nanoseconds(now));
-    if (s.racy) {
-        s.digest = digest(bytes);
-    }
+    s.size = size;
+    s.digest = digest(bytes);
     return s;
 }
 
@@ -177,9 +155,47 @@ Outcome writescratch(const std::filesystem::path& file, std::span<const std::uin
     return std::nullopt;
 }
 
+constexpr const char* aclattribute = "system.posix_acl_access";
+
+// A file's access ACL as the kernel keeps it (the entries beyond its permission bits); empty
+// when it has none, or its file system keeps none.
+std::vector<char> aclof(const std::filesystem::path& file) {
+    std::vector<char> acl;
+    for (int attempt = 0; attempt < 4; ++attempt) {
+        const ssize_t n = ::getxattr(file.c_str(), aclattribute, nullptr, 0);
+        if (n <= 0) {
+            return {};
+        }
+        acl.resize(static_cast<std::size_t>(n));
+        const ssize_t got = ::getxattr(file.c_str(), aclattribute, acl.data(), acl.size());
+        if (got >= 0) {
+            acl.resize(static_cast<std::size_t>(got));
+            return acl;
+        }
+        if (errno != ERANGE) {
+            return {};
+        }
+    }
+    return {};
+}
+
+// Gives a new file the permissions of the file it stands in for: mode and, when that file had
+// one, its access ACL; without one, any ACL the new file inherited from its folder goes. Never
+// wider than the old file: where the ACL cannot be set or removed, the group's and others' bits
+// go too (the mode's group bits stand for the ACL's mask). False when the mode cannot be set.
+bool dress(int fd, mode_t mode, const std::vector<char>& acl) {
+    if (::fchmod(fd, mode) != 0) {
+        return false;
+    }
+    const bool aclok = acl.empty() ? ::fremovexattr(fd, aclattribute) == 0 || errno == ENODATA ||
+                                         errno == ENOTSUP || errno == EOPNOTSUPP
+                                   : ::fsetxattr(fd, aclattribute, acl.data(), acl.size(), 0) == 0;
+    return aclok || ::fchmod(fd, mode & ~mode_t{077}) == 0;
+}
+
 // A copy of target under a new name, for when the folder takes no hard links.
 Outcome copyfile(const std::filesystem::path& target, const std::filesystem::path& name,
-                 mode_t mode) {
+                 mode_t mode, const std::vector<char>& acl) {
     Bytes bytes;
     if (auto failure = readfile(target, bytes)) {
         return failure;
@@ -196,11 +212,11 @@ Outcome copyfile(const std::filesystem::path& target, const std::filesystem::pat
     if (!writeall(fd.get(), bytes)) {
         return fail(Action::write);
     }
+    if (!dress(fd.get(), mode, acl)) {
+        return fail(Action::write);
+    }
     if (::fsync(fd.get()) != 0) {
         return fail(Action::sync);
-    }
-    if (::fchmod(fd.get(), mode) != 0) {
-        return fail(Action::write);
     }
     if (::close(fd.release()) != 0) {
         return fail(Action::write);
@@ -211,15 +227,14 @@ Outcome copyfile(const std::filesystem::path& target, const std::filesystem::pat
 // Keeps target under the first free kept name: a second name for the same file where the folder
 // allows it (nothing copied, the replacement then leaves the old file under that name alone), a
 // copy elsewhere. Never replaces an existing file.
-Outcome keepfile(const std::filesystem::path& target, mode_t mode, std::filesystem::path& kept,
-                 bool& linked) {
+Outcome keepfile(const std::filesystem::path& target, mode_t mode, const std::vector<char>& acl,
+                 std::filesystem::path& kept) {
     const std::filesystem::path first = keptname(target, std::time(nullptr));
     for (int n = 1; n <= 1000; ++n) {
         const std::filesystem::path name =
             n == 1 ? first : std::filesystem::path(first.string() + "." + std::to_string(n));
         if (::link(target.c_str(), name.c_str()) == 0) {
             kept = name;
-            linked = true;
             return std::nullopt;
         }
         const int err = errno;
@@ -233,7 +248,7 @@ Outcome keepfile(const std::filesystem::path& target, mode_t mode, std::filesyst
             f.target = target;
             return f;
         }
-        Outcome copied = copyfile(target, name, mode);
+        Outcome copied = copyfile(target, name, mode, acl);
         if (copied && copied->kind == Failure::Kind::file && copied->action == Action::create &&
             copied->error == std::errc::file_exists) {
             continue;
@@ -244,7 +259,6 @@ Outcome keepfile(const std::filesystem::path& target, mode_t mode, std::filesyst
             return copied;
         }
         kept = name;
-        linked = false;
         return std::nullopt;
     }
     Failure f = fileerror(Action::create, first, EEXIST);
@@ -413,10 +427,7 @@ Outcome readregular(const std::filesystem::path& file, Out& out, Stamp* stamp,
         return failure;
     }
     if (stamp != nullptr) {
-        if (::fstat(fd.get(), &st) != 0) {
-            return fileerror(Action::read, file);
-        }
-        *stamp = stampof(st, std::span<const std::uint8_t>(out.data(), out.size()));
+        *stamp = stampof(out.size(), std::span<const std::uint8_t>(out.data(), out.size()));
     }
     return std::nullopt;
 }
@@ -429,8 +440,7 @@ Outcome createempty(const std::filesystem::path& file, Stamp* stamp) {
         return fileerror(Action::create, file);
     }
     if (stamp != nullptr) {
-        struct stat st {};
-        *stamp = ::fstat(fd.get(), &st) == 0 ? stampof(st, {}) : Stamp{};
+        *stamp = stampof(0, {});
     }
     return std::nullopt;
 }
@@ -576,11 +586,96 @@ std::filesystem::path keptname(const std::filesystem::path& target, std::int64_t
     return std::filesystem::path(target.string() + ".kept-" + when.data());
 }
 
+namespace {
+
+void pause(int milliseconds) {
+    timespec t{0, static_cast<long>(milliseconds) * 1'000'000};
+    while (::nanosleep(&t, &t) != 0 && errno == EINTR) {
+    }
+}
+
+std::int64_t monotonicmilliseconds() {
+    timespec t{};
+    ::clock_gettime(CLOCK_MONOTONIC, &t);
+    return static_cast<std::int64_t>(t.tv_sec) * 1000 + t.tv_nsec / 1'000'000;
+}
+
+// The exclusive lock on a folder that every writer of this program holds from its last look at
+// a file there to the rename that replaces it. A flock on the folder itself: nothing is created,
+// and the lock goes with the process however it ends.
+class FolderLock {
+public:
+    FolderLock() = default;
+    FolderLock(const FolderLock&) = delete;
+    FolderLock& operator=(const FolderLock&) = delete;
+    ~FolderLock() {
+        if (fd_ >= 0) {
+            ::close(fd_);  // releases the lock
+        }
+    }
+
+    // Waits while another writer holds it, up to folderlockmilliseconds. Where the folder cannot
+    // be opened or its file system does not lock, nothing is held and the caller goes on.
+    Outcome take(const std::filesystem::path& dir, const std::filesystem::path& file) {
+        fd_ = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        if (fd_ < 0) {
+            return std::nullopt;
+        }
+        const std::int64_t deadline = monotonicmilliseconds() + folderlockmilliseconds;
+        while (::flock(fd_, LOCK_EX | LOCK_NB) != 0) {
+            if (errno == EINTR) {
+                continue;
+            }
+            if (errno != EWOULDBLOCK) {
+                ::close(std::exchange(fd_, -1));  // locks do not work here
+                return std::nullopt;
+            }
+            if (monotonicmilliseconds() > deadline) {
+                ::close(std::exchange(fd_, -1));
+                Failure f;
+                f.kind = Failure::Kind::busy;
+                f.file = file;
+                return f;
+            }
+            pause(5);
+        }
+        held_ = true;
+        return std::nullopt;
+    }
+    [[nodiscard]] bool held() const { return held_; }
+
+private:
+    int fd_ = -1;
+    bool held_ = false;
+};
+
+// Whether the file at target holds exactly the known version's bytes.
+bool holdsknown(const std::filesystem::path& target, std::uint64_t size, const Stamp& known) {
+    if (!known.exists || known.size != size) {
+        return false;
+    }
+    try {
+        Buffer bytes;
+        return !readfile(target, bytes) && bytes.size() == known.size &&
+               digest(bytes.span()) == known.digest;
+    } catch (const std::bad_alloc&) {
+        return false;
+    }
+}
+
+}  // namespace
+
 Outcome replacefile(const std::filesystem::path& target, std::span<const std::uint8_t> bytes,
-                    bool keep, std::filesystem::path* kept, Stamp* stamp) {
+                    const Guard& guard, Replaced* result) {
+    Replaced local;
+    Replaced& done = result != nullptr ? *result : local;
+    done = Replaced{};
     struct stat old {};
     const bool existed = ::stat(target.c_str(), &old) == 0 && S_ISREG(old.st_mode);
-    const mode_t mode = existed ? (old.st_mode & 07777) : (0666 & ~currentumask());
+    // A new file gets the umask's permissions; an existing one passes its own on (taken again at
+    // the last look below, unless it has gone by then).
+    std::vector<char> acl = existed ? aclof(target) : std::vector<char>{};
+    mode_t mode = existed ? (old.st_mode & 07777) : (0666 & ~currentumask());
     std::filesystem::path temp;
     int raw = -1;
     for (unsigned attempt = 0; attempt < 100 && raw < 0; ++attempt) {
@@ -594,11 +689,11 @@ Outcome replacefile(const std::filesystem::path& target, std::span<const std::ui
         return fileerror(Action::create, target);
     }
     Descriptor fd(raw);
-    // Held while the file is being written, so that another editor's clean-up of leftovers
-    // never takes it for one.
-    ::flock(fd.get(), LOCK_EX | LOCK_NB);
+    // Held while the file is being written, so that another writer's clean-up of leftovers
+    // never takes it for one. Where the file system cannot lock, that clean-up goes by the
+    // file's age instead (see removeleftovers).
+    static_cast<void>(::flock(fd.get(), LOCK_EX | LOCK_NB));
     std::filesystem::path keptfile;
-    bool linked = false;
     auto fail = [&](Action action) {
         const int err = errno;
         ::unlink(temp.c_str());
@@ -607,9 +702,14 @@ Outcome replacefile(const std::filesystem::path& target, std::span<const std::ui
         }
         return fileerror(action, target, err);
     };
-    if (existed && (old.st_uid != ::geteuid() || old.st_gid != ::getegid())) {
+    auto owner = [&](const struct stat& of) {
         // Root saving a user's book leaves it the user's; others can at most pass on the group.
-        static_cast<void>(::fchown(fd.get(), old.st_uid, old.st_gid));
+        if (of.st_uid != ::geteuid() || of.st_gid != ::getegid()) {
+            static_cast<void>(::fchown(fd.get(), of.st_uid, of.st_gid));
+        }
+    };
+    if (existed) {
+        owner(old);
     }
     if (!writeall(fd.get(), bytes)) {
         return fail(Action::write);
@@ -617,13 +717,51 @@ Outcome replacefile(const std::filesystem::path& target, std::span<const std::ui
     if (::fsync(fd.get()) != 0) {
         return fail(Action::sync);
     }
+
+    FolderLock lock;
+    if (auto failure = lock.take(directoryof(target), target)) {
+        ::unlink(temp.c_str());
+        return failure;
+    }
+    done.locked = lock.held();
+    // The last look, right before the rename: what stands there now is what the rename
+    // replaces, so its permissions are the ones to pass on and its bytes the ones to keep.
+    struct stat now {};
+    const bool there = ::stat(target.c_str(), &now) == 0;
+    if (there && !S_ISREG(now.st_mode)) {
+        ::unlink(temp.c_str());
+        Failure f;
+        f.kind = Failure::Kind::notafile;
+        f.file = target;
+        f.type = filetypeof(now.st_mode);
+        return f;
+    }
+    if (there && (!existed || now.st_dev != old.st_dev || now.st_ino != old.st_ino)) {
+        owner(now);  // another file took its place since the first look
+    }
+    if (there) {
+        acl = aclof(target);
+        mode = now.st_mode & 07777;
+    }
     // Only the finished file is opened up to the book's permissions; the directory's flush
     // below takes the change to disk with the rename.
-    if (::fchmod(fd.get(), mode) != 0) {
+    if (!dress(fd.get(), mode, acl)) {
         return fail(Action::write);
     }
-    if (keep && existed) {
-        if (auto failure = keepfile(target, old.st_mode & 07777, keptfile, linked)) {
+    bool keep = false;
+    if (there && now.st_size > 0) {
+        const auto size = static_cast<std::uint64_t>(now.st_size);
+        switch (guard.keep) {
+        case Guard::Keep::never: break;
+        case Guard::Keep::always: keep = true; break;
+        case Guard::Keep::unlessknown:
+            keep = !guard.known || !holdsknown(target, size, *guard.known);
+            done.changed = keep && guard.known.has_value();
+            break;
+        }
+    }
+    if (keep) {
+        if (auto failure = keepfile(target, mode, acl, keptfile)) {
             ::unlink(temp.c_str());
             return failure;
         }
@@ -633,14 +771,8 @@ Outcome replacefile(const std::filesystem::path& target, std::span<const std::ui
     }
     // The rename (and a kept name) reach the disk only with the directory.
     syncdirectory(target);
-    if (stamp != nullptr) {
-        struct stat now {};
-        *stamp = ::fstat(fd.get(), &now) == 0 ? stampof(now, bytes) : Stamp{};
-    }
-    ::close(fd.release());
-    if (kept != nullptr) {
-        *kept = keptfile;
-    }
+    done.stamp = stampof(bytes.size(), bytes);
+    done.kept = keptfile;
     return std::nullopt;
 }
 
@@ -669,7 +801,11 @@ void removeleftovers(const std::filesystem::path& target) {
             continue;
         }
         // A lock held elsewhere means a save on another machine of a shared folder is at it.
-        if (::flock(fd.get(), LOCK_EX | LOCK_NB) == 0) {
+        // Where the file system cannot lock at all, only the file's age can tell: a live save
+        // writes its temporary file within seconds.
+        if (::flock(fd.get(), LOCK_EX | LOCK_NB) == 0 ||
+            (errno != EWOULDBLOCK &&
+             st.st_mtime + std::time_t{leftoverminutes} * 60 < ::time(nullptr))) {
             ::unlinkat(dfd, entry->d_name, 0);
         }
     }

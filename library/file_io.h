@@ -17,21 +17,13 @@
 
 namespace library {
 
-// One version of a file on disk, enough to tell whether the file was changed since: its identity
-// (device and inode), size and modification time, and, where those cannot tell, a digest of its
-// bytes. The change time is kept out on purpose: a chmod or a backup that adds a hard link
-// changes it without touching a byte.
+// One version of a file on disk, enough to tell whether the file there now holds the same
+// bytes: whether there was a file, its size and a digest of its bytes. Times are no evidence:
+// a copy of the same bytes changes them, and `touch -r` puts them back after a change.
 struct Stamp {
     bool exists = false;  // false: there was no file of that name
-    std::uint64_t device = 0;
-    std::uint64_t inode = 0;
     std::uint64_t size = 0;
-    std::int64_t mtime = 0;  // nanoseconds since the epoch
-    // The file had been changed so shortly before the stamp was taken that a later change might
-    // leave the same time (file systems keep times in coarse steps): only the bytes can tell, so
-    // their digest is taken. Otherwise it is not (it would cost a pass over a large book).
-    bool racy = false;
-    std::optional<std::uint64_t> digest;
+    std::uint64_t digest = 0;
 };
 
 // A whole file's bytes in fresh memory (see core/fresh_memory.h): never zero-filled here, and in
@@ -119,15 +111,46 @@ Outcome replaceable(const std::filesystem::path& name, Replaceable& found);
 // kernel lets write anything, a file without any write bit counts as read-only.
 bool maywrite(const std::filesystem::path& file);
 
+// What a replacement does with the file it finds at its target, looked at right before the
+// new file is renamed over it (see replacefile). An empty file, or none, is never kept: it
+// holds nothing that could be lost.
+struct Guard {
+    enum class Keep {
+        never,        // replace whatever is there (a file of the program's own, e.g. a scratch)
+        unlessknown,  // keep it unless it holds exactly the bytes of `known`
+        always,       // keep whatever is there
+    };
+    Keep keep = Keep::never;
+    // The version the caller last read or wrote (unlessknown); none: nothing was read, so any
+    // file there is kept.
+    std::optional<Stamp> known;
+};
+
+// What a replacement did besides writing the file.
+struct Replaced {
+    std::filesystem::path kept;  // the name the old file was kept under; empty when none
+    bool changed = false;        // kept under unlessknown: the file was not the known version
+    // The folder's lock was held from the last look at the file to the rename. False where
+    // locks do not work (some network file systems): the look alone guarded the rename.
+    bool locked = true;
+    Stamp stamp;  // of the new file
+};
+
 // Replaces target (already resolved, see resolvetarget) with bytes: a temporary file beside it,
-// 0600 while it is written, flushed, given the old file's permissions (and owner, where allowed)
-// or the umask's for a new file, renamed over the old one, and the directory flushed. With keep,
-// an existing target is first kept under a new name beside it (see keptname) that goes to *kept.
-// The new file's stamp goes to *stamp. On failure the old file is as it was, and neither the
-// temporary file nor the kept name is left.
+// 0600 while it is written, then given the old file's permissions, access ACL and owner (where
+// allowed; the umask's permissions for a new file), flushed, and renamed over the old one; the
+// directory is flushed after. Right before the rename, under an exclusive lock on the folder
+// that every writer of this program takes for that moment, the file there is looked at once
+// more and kept under a new name beside it (see keptname) as the guard says; so a change that
+// another of our writers made at any time before is never lost, and one made by another program
+// is lost only if it lands within that last moment. On failure the old file is as it was, and
+// neither the temporary file nor the kept name is left.
 Outcome replacefile(const std::filesystem::path& target, std::span<const std::uint8_t> bytes,
-                    bool keep = false, std::filesystem::path* kept = nullptr,
-                    Stamp* stamp = nullptr);
+                    const Guard& guard = {}, Replaced* result = nullptr);
+
+// How long a writer waits for the folder's lock that another writer holds (it is held only for
+// a look and a rename) before giving up.
+inline constexpr int folderlockmilliseconds = 10'000;
 
 // The first name under which a copy of target is kept: target's name, ".kept-", and the local
 // date and time ("Opening.lib.kept-2026-12-22-103205"), so it sorts next to the book; a second
@@ -136,7 +159,9 @@ std::filesystem::path keptname(const std::filesystem::path& target, std::int64_t
 
 // Removes the hidden temporary files that saves of target left in its folder when they were
 // killed: only names of the form ".<name>.<pid>.<n>.<try>.tmp" whose process has ended and that
-// no one holds locked. Never any other file. Failures are ignored: the leftovers only cost space.
+// no one holds locked; where the file system cannot lock them, only those untouched for
+// leftoverminutes. Never any other file. Failures are ignored: the leftovers only cost space.
 void removeleftovers(const std::filesystem::path& target);
+inline constexpr int leftoverminutes = 10;
 
 }  // namespace library

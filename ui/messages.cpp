@@ -90,6 +90,10 @@ QString cause(const library::Failure& failure) {
         return QStringLiteral("无法先把磁盘上的%1另存为%2：%3。")
             .arg(quotedpath(failure.target), quotedpath(failure.file),
                  QString::fromStdString(failure.error.message()));
+    case library::Failure::Kind::busy:
+        return QStringLiteral("另一个程序占用%1所在的文件夹已超过 %2 秒，没有写入任何内容。")
+            .arg(quoted(failure.file))
+            .arg(library::folderlockmilliseconds / 1000);
     case library::Failure::Kind::file: break;
     }
     return QStringLiteral("%1文件%2：%3。")

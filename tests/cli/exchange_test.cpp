@@ -171,37 +171,10 @@ TEST_F(ExchangeTest, RefusedLibraryWritesNothing) {
     EXPECT_EQ(run("count").out, "1\n");
 }
 
-// An export replaces an earlier export of its form silently and keeps anything else first: a
-// book, a library RenLib saved with its own comments, a text written by hand. What is not a file
-// is refused, and a damaged book exports nothing.
-TEST_F(ExchangeTest, ExportKeepsWhatItDidNotWrite) {
+// What is not a file is refused as an export's OUT, and a damaged book exports nothing (what an
+// export replaces is in writes_test.cpp).
+TEST_F(ExchangeTest, ExportRefusesWhatItCannotWrite) {
     book("Opening.lib", "h8:50 i9:60\n");
-    book("friend.lib", "a1:1\n");
-    testsupport::writebytes(dir / "renlib.lib", sample().bytes);
-    std::ofstream(dir / "notes.txt") << "# my notes\nh8:50\n";
-    struct Case {
-        const char* args;
-        const char* out;
-    };
-    for (const Case c : {Case{"export --format renlib friend.lib", "friend.lib"},
-                         Case{"export --format renlib renlib.lib", "renlib.lib"},
-                         Case{"export notes.txt", "notes.txt"}}) {
-        const auto old = bytes(c.out);
-        const Result r = run(c.args);
-        ASSERT_EQ(r.status, 0) << c.args << ": " << r.err;
-        EXPECT_TRUE(has(r.err, "was not an earlier export; it was kept as")) << r.err;
-        const std::vector<std::string> kept = named(std::string(c.out) + ".kept-");
-        ASSERT_EQ(kept.size(), 1u) << c.args;
-        EXPECT_EQ(bytes(kept[0]), old) << c.args;
-        // Now it is an earlier export: replaced without a word, nothing more kept.
-        const Result again = run(c.args);
-        EXPECT_EQ(again.status, 0) << c.args;
-        EXPECT_EQ(again.err, "") << c.args;
-        EXPECT_EQ(named(std::string(c.out) + ".kept-").size(), 1u) << c.args;
-    }
-    EXPECT_EQ(run("import --format renlib friend.lib back.lib").status, 0);
-    EXPECT_EQ(bytes("back.lib"), bytes("Opening.lib"));
-
     std::filesystem::create_directory(dir / "folder");
     const Result folder = run("export --format renlib folder");
     EXPECT_EQ(folder.status, 1);
@@ -235,7 +208,7 @@ TEST_F(ExchangeTest, Usage) {
     const Result help = run("export --help");
     EXPECT_EQ(help.status, 0);
     EXPECT_TRUE(has(help.out, "\"score N\"")) << help.out;
-    EXPECT_TRUE(has(run("--help").out, "export [--format text|renlib] OUT [FILE]"));
+    EXPECT_TRUE(has(run("--help").out, "export [--force] [--format text|renlib] OUT [FILE]"));
 }
 
 }  // namespace

@@ -109,13 +109,13 @@ TEST_F(OpeningBookTest, Usage) {
     EXPECT_EQ(help.status, 0);
     for (const char* command :
          {"count [FILE]", "dump [FILE]", "check [FILE]",
-          "import [--force] [--format text|renlib] [--score N] TEXT|LIB [FILE]"}) {
+          "import [--add] [--force] [--format text|renlib] [--score N] TEXT|LIB [FILE]"}) {
         EXPECT_NE(help.out.find(command), std::string::npos) << command;
     }
     const Result one = run("import --help");
     EXPECT_EQ(one.status, 0);
-    EXPECT_NE(one.out.find("usage: opening-book import [--force] [--format text|renlib] [--score "
-                           "N] TEXT|LIB [FILE]"),
+    EXPECT_NE(one.out.find("usage: opening-book import [--add] [--force] [--format text|renlib] "
+                           "[--score N] TEXT|LIB [FILE]"),
               std::string::npos)
         << one.out;
     EXPECT_EQ(run("count --force").status, 2);
@@ -123,7 +123,8 @@ TEST_F(OpeningBookTest, Usage) {
 
 // A failed read of TEXT is a failure that writes nothing: standard input closed, a directory as
 // standard input, a missing file. A TEXT with no line (such as the empty output of a dump that
-// failed) does not replace a book that has lines, unless --force is given.
+// failed) does not replace a book that has lines, unless --force is given, and then the book is
+// kept first.
 TEST_F(OpeningBookTest, FailedOrEmptyTextKeepsTheBook) {
     ASSERT_EQ(run("import -", "h8:50 i9:60\n").status, 0);
     const auto before = testsupport::readbytes(dir / "Opening.lib");
@@ -143,11 +144,13 @@ TEST_F(OpeningBookTest, FailedOrEmptyTextKeepsTheBook) {
     const Result forced = run("import --force -", "");
     EXPECT_EQ(forced.status, 0) << forced.err;
     EXPECT_EQ(run("count").out, "1\n");
-    EXPECT_EQ(testsupport::entries(dir.path()), std::vector<std::string>{"Opening.lib"});
+    const auto names = testsupport::entries(dir.path());
+    ASSERT_EQ(names.size(), 2u);
+    EXPECT_EQ(testsupport::readbytes(dir / names[1]), before);
 }
 
 // Import over a file that is not a sound book keeps that file under a new name first and says
-// so; over a sound book it replaces silently.
+// so; over a sound book whose lines it keeps it replaces silently.
 TEST_F(OpeningBookTest, ImportKeepsWhatIsNotABook) {
     const std::vector<std::uint8_t> damaged = {1, 48, 63, 4, 3, 114, 240 ^ 3, 4};
     testsupport::writebytes(dir / "Opening.lib", damaged);
@@ -160,7 +163,7 @@ TEST_F(OpeningBookTest, ImportKeepsWhatIsNotABook) {
     EXPECT_EQ(testsupport::readbytes(dir / names[1]), damaged);
     EXPECT_EQ(run("dump").out, "h8:50\n");
 
-    const Result again = run("import -", "i9:60\n");
+    const Result again = run("import -", "h8:50\ni9:60\n");
     EXPECT_EQ(again.status, 0);
     EXPECT_EQ(again.err, "");
     EXPECT_EQ(testsupport::entries(dir.path()).size(), 2u);
