@@ -135,10 +135,19 @@ void syncdirectory(const std::filesystem::path& file) {
 }
 
 Outcome writescratch(const std::filesystem::path& file, std::span<const std::uint8_t> bytes) {
-    if (::unlink(file.c_str()) != 0 && errno != ENOENT) {
-        return fileerror(Action::remove, file);
+    // A new file every time, never through a link; another writer's save in the same folder may
+    // make its own between our unlink and our create, so that is tried again.
+    int raw = -1;
+    for (int attempt = 0; attempt < 100 && raw < 0; ++attempt) {
+        if (::unlink(file.c_str()) != 0 && errno != ENOENT) {
+            return fileerror(Action::remove, file);
+        }
+        raw = ::open(file.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+        if (raw < 0 && errno != EEXIST) {
+            break;
+        }
     }
-    Descriptor fd(::open(file.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600));
+    Descriptor fd(raw);
     if (fd.get() < 0) {
         return fileerror(Action::create, file);
     }

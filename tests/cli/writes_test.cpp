@@ -291,4 +291,51 @@ TEST_F(WritesTest, ExportReplacesOnlyWhatItWrote) {
     EXPECT_TRUE(kept("empty.txt").empty());
 }
 
+// Writers racing on one book lose nothing: three processes each add eight lines of their own,
+// one import --add at a time, all at once on a book of 1 440 lines. Each writer's last look at
+// the book comes right before its rename, under the folder's lock, so a version another writer
+// put there meanwhile is kept: every line added is in the book or in a kept copy of it.
+TEST_F(WritesTest, RacingWritersLoseNothing) {
+    std::string base;
+    for (const std::string reply : {"h9", "g7", "j10", "g9", "i7", "h10", "g8", "k8", "j9", "i10",
+                                    "j7", "k7", "l8", "l9", "k10", "j11"}) {
+        for (char column = 'a'; column <= 'f'; ++column) {
+            for (int row = 1; row <= 15; ++row) {
+                const std::string cell = std::string(1, column) + std::to_string(row);
+                if (cell != "h8" && cell != reply) {
+                    base += "h8:50 " + reply + ":5 " + cell + ":9\n";
+                }
+            }
+        }
+    }
+    book("Opening.lib", base);
+    std::string script;
+    std::vector<std::string> added;
+    for (const char column : {'l', 'm', 'n'}) {
+        script += "(for r in 1 2 3 4 5 6 7 8; do echo \"o15:1 " + std::string(1, column) +
+                  "$r:2\" | \"$1\" import --add - || exit 1; done) &\n";
+        for (int row = 1; row <= 8; ++row) {
+            added.push_back("o15:1 " + std::string(1, column) + std::to_string(row) + ":2");
+        }
+    }
+    script += "status=0\nfor j in 1 2 3; do wait -n || status=1; done\nexit $status\n";
+    write("race.sh", script);
+    const std::string command = "cd '" + dir.path().string() + "' && bash race.sh '" +
+                                OPENING_BOOK_EXE + "' > /dev/null 2> race.err";
+    const int status = std::system(command.c_str());
+    const std::string err = testsupport::slurp(dir, "race.err");
+    std::filesystem::remove(dir / "race.sh");
+    std::filesystem::remove(dir / "race.err");
+    EXPECT_EQ(WIFEXITED(status) ? WEXITSTATUS(status) : -1, 0) << err;
+    std::string seen = dump();
+    for (const std::string& copy : kept()) {
+        seen += dump(copy);
+    }
+    for (const std::string& line : added) {
+        EXPECT_TRUE(has(seen, line + "\n"))
+            << line << " is lost; " << kept().size() << " kept copies\n"
+            << err;
+    }
+}
+
 }  // namespace

@@ -17,6 +17,7 @@
 #include <sys/stat.h>
 #include <sys/un.h>
 #include <sys/wait.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -513,6 +514,8 @@ TEST_F(BookSafetyTest, LeftoversAreRemovedAndNothingElse) {
         ".Opening.lib." + dead + ".0.tmp",     // not our form
         ".Opening.lib." + dead + ".x.0.tmp",  ".Opening.lib.tmp",
         ".other.lib." + dead + ".0.0.tmp",    "Opening.lib." + dead + ".0.0.tmp",
+        ".Opening.lib." + dead + ".0.0",  // without the ending
+        ".Opening.lib." + dead + ".0.0.tmpx", ".Opening.lib." + dead + ".0.0.tmp.bak",
         "Opening.lib.kept-2026-01-01-000000", "notes.txt"};
     for (const auto& name : leftovers) {
         testsupport::writebytes(dir / name, {1, 2, 3});
@@ -531,6 +534,100 @@ TEST_F(BookSafetyTest, LeftoversAreRemovedAndNothingElse) {
     testsupport::writebytes(dir / leftovers[0], {1});
     ASSERT_FALSE(book.save(state));
     EXPECT_EQ(testsupport::entries(dir.path()), expected);
+}
+
+// The leftovers of a book behind a symbolic link are those beside the file the link leads to,
+// named after it: a load through the link removes them there.
+TEST_F(BookSafetyTest, LeftoversBesideTheLinkedBook) {
+    const pid_t child = ::fork();
+    if (child == 0) {
+        ::_exit(0);
+    }
+    ::waitpid(child, nullptr, 0);
+    std::filesystem::create_directory(dir / "books");
+    testsupport::writebytes(dir / "books" / "main.lib", bookbytes(theirs));
+    std::filesystem::create_symlink("books/main.lib", lib());
+    const std::string leftover = ".main.lib." + std::to_string(child) + ".0.0.tmp";
+    testsupport::writebytes(dir / "books" / leftover, {1, 2, 3});
+    Book book(lib());
+    ASSERT_FALSE(book.load(state));
+    EXPECT_EQ(testsupport::entries(dir / "books"), std::vector<std::string>{"main.lib"});
+}
+
+// The plain halves a killed save left behind ("Openin.dec", "Openin.de2") are removed by the
+// next load; nothing reads them.
+TEST_F(BookSafetyTest, HalvesOfAKilledSaveGoWithTheNextLoad) {
+    testsupport::writebytes(lib(), bookbytes(theirs));
+    testsupport::writebytes(dir / "Openin.dec", {0, 10, 0});
+    testsupport::writebytes(dir / "Openin.de2", {1, 48, 2});
+    Book book(lib());
+    ASSERT_FALSE(book.load(state));
+    EXPECT_EQ(testsupport::entries(dir.path()), std::vector<std::string>{"Opening.lib"});
+}
+
+// A save keeps the book's access ACL: a 0600 book that the user nobody may read (setfacl -m
+// u:nobody:r) comes back with the same ACL, not group-readable, and its kept copy too.
+TEST_F(BookSafetyTest, AccessListOfTheBookIsKept) {
+    testsupport::writebytes(lib(), bookbytes(theirs));
+    ::chmod(lib().c_str(), 0600);
+    // The kernel's form of an access ACL: a version, then (tag, permissions, id) entries in
+    // order: the owner rw, the user nobody r, the group nothing, the mask r, others nothing.
+    struct Entry {
+        std::uint16_t tag;
+        std::uint16_t perm;
+        std::uint32_t id;
+    };
+    const std::vector<Entry> entries = {{0x01, 6, 0xFFFFFFFF},
+                                        {0x02, 4, 65534},
+                                        {0x04, 0, 0xFFFFFFFF},
+                                        {0x10, 4, 0xFFFFFFFF},
+                                        {0x20, 0, 0xFFFFFFFF}};
+    std::vector<char> acl(4 + entries.size() * sizeof(Entry));
+    const std::uint32_t version = 2;
+    std::memcpy(acl.data(), &version, 4);
+    std::memcpy(acl.data() + 4, entries.data(), entries.size() * sizeof(Entry));
+    const char* name = "system.posix_acl_access";
+    if (::setxattr(lib().c_str(), name, acl.data(), acl.size(), 0) != 0) {
+        GTEST_SKIP() << "the file system keeps no ACL here: " << std::strerror(errno);
+    }
+    auto aclof = [&](const std::filesystem::path& file) {
+        std::vector<char> got(256);
+        const ssize_t n = ::getxattr(file.c_str(), name, got.data(), got.size());
+        got.resize(n < 0 ? 0 : static_cast<std::size_t>(n));
+        return got;
+    };
+    auto mode = [](const std::filesystem::path& p) {
+        struct stat st {};
+        ::stat(p.c_str(), &st);
+        return st.st_mode & 07777;
+    };
+    const std::vector<char> before = aclof(lib());
+    ASSERT_FALSE(before.empty());
+    Book book(lib());
+    ASSERT_FALSE(book.load(state));
+    enter(state, ours);
+    ASSERT_FALSE(book.save(state));
+    EXPECT_EQ(aclof(lib()), before);
+    EXPECT_EQ(mode(lib()), 0640u);  // the group bits are the ACL's mask: r for nobody alone
+
+    Book stranger(lib());  // has read nothing: keeps what is there
+    ASSERT_FALSE(stranger.save(state));
+    ASSERT_TRUE(stranger.kept());
+    EXPECT_EQ(aclof(stranger.kept()->file), before);
+    EXPECT_EQ(aclof(lib()), before);
+
+    // A book without an ACL in a folder whose default ACL would give nobody more: the new book
+    // is no wider than the old one.
+    ASSERT_EQ(::removexattr(lib().c_str(), name), 0);
+    ::chmod(lib().c_str(), 0600);
+    std::vector<char> folderdefault = acl;
+    std::memcpy(folderdefault.data() + 4 + sizeof(Entry) + 2, "\x06\x00", 2);  // nobody rw
+    if (::setxattr(dir.path().c_str(), "system.posix_acl_default", folderdefault.data(),
+                   folderdefault.size(), 0) == 0) {
+        ASSERT_FALSE(book.save(state));
+        EXPECT_TRUE(aclof(lib()).empty());
+        EXPECT_EQ(mode(lib()), 0600u);
+    }
 }
 
 }  // namespace

@@ -1,6 +1,6 @@
 // Faults the file system rarely shows, made on purpose: the library's calls to fsync, link,
-// unlink and clock_gettime are routed through this test (the linker's --wrap), which can fail
-// them, look at the folder at that moment, or move the clock.
+// unlink, rename, flock and clock_gettime are routed through this test (the linker's --wrap),
+// which can fail them, look at the folder or write to it at that moment, or move the clock.
 
 #include "library/book_file.h"
 
@@ -11,20 +11,31 @@
 
 #include <cerrno>
 #include <fcntl.h>
-#include <functional>
+#include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
+
+#include <chrono>
+#include <functional>
+#include <thread>
 
 extern "C" int __real_fsync(int fd);
 extern "C" int __real_link(const char* from, const char* to);
 extern "C" int __real_unlink(const char* path);
 extern "C" int __real_clock_gettime(clockid_t clock, timespec* t);
+extern "C" int __real_rename(const char* from, const char* to);
+extern "C" int __real_flock(int fd, int operation);
 
 namespace seam {
 std::function<int(int)> fsync;
 std::function<int(const char*, const char*)> link;
 std::function<void(const char*)> unlink;
-long clockahead = 0;  // seconds added to the real-time clock
+long clockahead = 0;     // seconds added to the real-time clock
+long monotonicstep = 0;  // seconds the monotonic clock jumps at every reading
+long monotonicahead = 0;
+std::function<void(const char*, const char*)> rename;  // called before the real rename
+std::function<int(int, int)> flock;
 }  // namespace seam
 
 extern "C" int __wrap_fsync(int fd) {
@@ -45,7 +56,20 @@ extern "C" int __wrap_clock_gettime(clockid_t clock, timespec* t) {
     if (clock == CLOCK_REALTIME) {
         t->tv_sec += seam::clockahead;
     }
+    if (clock == CLOCK_MONOTONIC) {
+        seam::monotonicahead += seam::monotonicstep;
+        t->tv_sec += seam::monotonicahead;
+    }
     return result;
+}
+extern "C" int __wrap_rename(const char* from, const char* to) {
+    if (seam::rename) {
+        seam::rename(from, to);
+    }
+    return __real_rename(from, to);
+}
+extern "C" int __wrap_flock(int fd, int operation) {
+    return seam::flock ? seam::flock(fd, operation) : __real_flock(fd, operation);
 }
 
 namespace {
@@ -64,6 +88,14 @@ bool regularfile(int fd) {
     return ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
 }
 
+// Whether another open of the folder can take the lock our writers share.
+bool folderfree(const std::filesystem::path& dir) {
+    const int fd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY);
+    const bool free = __real_flock(fd, LOCK_EX | LOCK_NB) == 0;
+    ::close(fd);
+    return free;
+}
+
 class SeamTest : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -77,6 +109,10 @@ protected:
         seam::link = nullptr;
         seam::unlink = nullptr;
         seam::clockahead = 0;
+        seam::monotonicstep = 0;
+        seam::monotonicahead = 0;
+        seam::rename = nullptr;
+        seam::flock = nullptr;
     }
     std::filesystem::path lib() const { return dir / "Opening.lib"; }
     TempDir dir;
@@ -142,6 +178,10 @@ TEST_F(SeamTest, TemporariesAreNeverWiderThanTheOwners) {
         EXPECT_TRUE(sawdec);
         seam::unlink = nullptr;
         seam::clockahead = 0;
+        seam::monotonicstep = 0;
+        seam::monotonicahead = 0;
+        seam::rename = nullptr;
+        seam::flock = nullptr;
     }
 }
 
@@ -174,28 +214,175 @@ TEST_F(SeamTest, KeepingWithoutLinks) {
     EXPECT_EQ(testsupport::entries(dir.path()), std::vector<std::string>{"Opening.lib"});
 }
 
-// A book read long after its last change (here: the clock an hour ahead) is told apart by its
-// identity, size and modification time alone, without a digest: a change of content is kept,
-// a change of permissions (which moves only the change time) is not.
-TEST_F(SeamTest, TimesTellWhenTheyCan) {
-    seam::clockahead = 3600;
+// Another writer's save that lands while ours is flushing its new file (the longest moment of a
+// save) is never overwritten unseen: our last look at the book comes after the flush, right
+// before the rename, so that save's book is kept and the window or tool can say so.
+TEST_F(SeamTest, ChangeDuringTheFlushIsKept) {
     library::Book book(lib());
     ASSERT_FALSE(book.load(other));
-    ::chmod(lib().c_str(), 0640);
+    core::EditorState theirs;
+    testsupport::enterline(theirs, {{3, 3, 30}});
+    bool inside = false;
+    int landed = 0;
+    seam::fsync = [&](int fd) {
+        if (regularfile(fd) && !inside && landed == 0) {
+            bool temporary = false;
+            for (const auto& name : testsupport::entries(dir.path())) {
+                temporary = temporary || name.ends_with(".tmp");
+            }
+            if (temporary) {  // our save's new book, being flushed
+                inside = true;
+                EXPECT_FALSE(library::savelib(theirs, lib()));
+                inside = false;
+                ++landed;
+            }
+        }
+        return __real_fsync(fd);
+    };
+    const Bytes theirbytes = [&] {
+        library::Bytes plain = library::writebook(theirs);
+        library::scramble(plain);
+        return plain;
+    }();
     ASSERT_FALSE(book.save(state));
-    EXPECT_FALSE(book.kept());
+    EXPECT_EQ(landed, 1);
+    ASSERT_TRUE(book.kept());
+    EXPECT_EQ(book.kept()->why, library::Book::Why::changed);
+    EXPECT_EQ(testsupport::readbytes(book.kept()->file), theirbytes);
+    core::EditorState reread;
+    ASSERT_FALSE(library::readbook(lib(), reread));
+    EXPECT_EQ(testsupport::linesof(reread), testsupport::linesof(state));
+}
 
-    // The book as written two hours ago, so that a write now gives it another time.
-    const timespec past[2] = {{::time(nullptr) - 7200, 0}, {::time(nullptr) - 7200, 0}};
-    ASSERT_EQ(::utimensat(AT_FDCWD, lib().c_str(), past, 0), 0);
-    library::Book later(lib());
-    ASSERT_FALSE(later.load(other));
-    Bytes samesize = testsupport::readbytes(lib());
-    samesize[1] ^= 1;  // another score: the same length, written in place
-    testsupport::writebytes(lib(), samesize);
-    ASSERT_FALSE(later.save(state));
-    ASSERT_TRUE(later.kept());
-    EXPECT_EQ(testsupport::readbytes(later.kept()->file), samesize);
+// The rename happens while the folder's lock is held, and the lock is free again afterwards; a
+// writer that finds it held waits for it.
+TEST_F(SeamTest, RenameHappensUnderTheFolderLock) {
+    int renames = 0;
+    seam::rename = [&](const char*, const char* to) {
+        if (std::filesystem::path(to).filename() == "Opening.lib") {
+            ++renames;
+            EXPECT_FALSE(folderfree(dir.path()));
+        }
+    };
+    ASSERT_FALSE(library::savelib(state, lib()));
+    EXPECT_EQ(renames, 1);
+    EXPECT_TRUE(folderfree(dir.path()));
+
+    // Another writer holds the lock for a moment: the save waits and then goes through.
+    const int held = ::open(dir.path().c_str(), O_RDONLY | O_DIRECTORY);
+    ASSERT_EQ(__real_flock(held, LOCK_EX), 0);
+    std::thread release([&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        ::close(held);
+    });
+    library::Book book(lib());
+    ASSERT_FALSE(book.load(other));
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_FALSE(book.save(state));
+    EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(150));
+    release.join();
+    EXPECT_TRUE(book.locked());
+}
+
+// A lock held far longer than any look and rename takes (here the clock jumps a second at every
+// reading) ends the wait: the save fails, says why, and writes nothing.
+TEST_F(SeamTest, FolderLockedTooLongIsAFailure) {
+    const int held = ::open(dir.path().c_str(), O_RDONLY | O_DIRECTORY);
+    ASSERT_EQ(__real_flock(held, LOCK_EX), 0);
+    seam::monotonicstep = 1;
+    library::Book book(lib());
+    ASSERT_FALSE(book.load(other));
+    const auto failure = book.save(state);
+    ::close(held);
+    ASSERT_TRUE(failure);
+    EXPECT_EQ(failure->kind, library::Failure::Kind::busy);
+    EXPECT_NE(library::describe(*failure).find("nothing was written"), std::string::npos);
+    EXPECT_EQ(testsupport::readbytes(lib()), old);
+    EXPECT_EQ(testsupport::entries(dir.path()), std::vector<std::string>{"Opening.lib"});
+}
+
+// Where the file system does not lock (some network file systems), a save goes on with the look
+// alone and says so (locked() is false); the clean-up of leftovers then removes only those old
+// enough that no save can still be writing them.
+TEST_F(SeamTest, WithoutLocks) {
+    seam::flock = [](int, int) {
+        errno = ENOLCK;
+        return -1;
+    };
+    const pid_t child = ::fork();
+    if (child == 0) {
+        ::_exit(0);
+    }
+    ::waitpid(child, nullptr, 0);
+    const std::string fresh = ".Opening.lib." + std::to_string(child) + ".0.0.tmp";
+    const std::string stale = ".Opening.lib." + std::to_string(child) + ".1.0.tmp";
+    testsupport::writebytes(dir / fresh, {1});
+    testsupport::writebytes(dir / stale, {2});
+    const timespec long_ago[2] = {{::time(nullptr) - 60 * (library::leftoverminutes + 1), 0},
+                                  {::time(nullptr) - 60 * (library::leftoverminutes + 1), 0}};
+    ASSERT_EQ(::utimensat(AT_FDCWD, (dir / stale).c_str(), long_ago, 0), 0);
+
+    library::Book book(lib());
+    ASSERT_FALSE(book.load(other));
+    EXPECT_EQ(testsupport::entries(dir.path()), (std::vector<std::string>{fresh, "Opening.lib"}));
+    ASSERT_FALSE(book.save(state));
+    EXPECT_FALSE(book.locked());
+    EXPECT_EQ(testsupport::entries(dir.path()), (std::vector<std::string>{fresh, "Opening.lib"}));
+    core::EditorState reread;
+    ASSERT_FALSE(library::readbook(lib(), reread));
+    EXPECT_EQ(testsupport::linesof(reread), testsupport::linesof(state));
+}
+
+// Times are no evidence of what a file holds: a book read long after its last change (here the
+// clock an hour ahead, so no time is recent) that is then changed in place with the same size
+// and its modification time put back (`dd conv=notrunc`, then `touch -r`), with nanosecond or
+// whole-second times, is kept; a permission change alone, which moves only the change time, and
+// the very bytes written back under a new inode keep nothing.
+TEST_F(SeamTest, TimesAreNoEvidence) {
+    seam::clockahead = 3600;
+    struct Case {
+        const char* what;
+        long nanoseconds;  // of the book's modification time
+        std::function<void()> change;
+        bool kept;
+    };
+    auto inplace = [&] {
+        Bytes samesize = testsupport::readbytes(lib());
+        samesize[1] ^= 1;  // another score: the same length
+        const int fd = ::open(lib().c_str(), O_WRONLY);
+        ASSERT_EQ(::pwrite(fd, samesize.data(), samesize.size(), 0),
+                  static_cast<ssize_t>(samesize.size()));
+        ::close(fd);
+    };
+    const std::vector<Case> cases = {
+        {"same size in place, time put back", 123456789, inplace, true},
+        {"same size in place, whole-second time put back", 0, inplace, true},
+        {"permissions only", 123456789, [&] { ::chmod(lib().c_str(), 0640); }, false},
+        {"the same bytes renamed into place", 123456789,
+         [&] {
+             testsupport::writebytes(dir / "copy", testsupport::readbytes(lib()));
+             std::filesystem::rename(dir / "copy", lib());
+         },
+         false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_FALSE(library::savelib(other, lib()));
+        const timespec past[2] = {{::time(nullptr) - 7200, c.nanoseconds},
+                                  {::time(nullptr) - 7200, c.nanoseconds}};
+        ASSERT_EQ(::utimensat(AT_FDCWD, lib().c_str(), past, 0), 0);
+        library::Book book(lib());
+        ASSERT_FALSE(book.load(other));
+        c.change();
+        ASSERT_EQ(::utimensat(AT_FDCWD, lib().c_str(), past, 0), 0);
+        const Bytes changed = testsupport::readbytes(lib());
+        ASSERT_FALSE(book.save(state));
+        EXPECT_EQ(bool(book.kept()), c.kept);
+        if (book.kept()) {
+            EXPECT_EQ(testsupport::readbytes(book.kept()->file), changed);
+            std::filesystem::remove(book.kept()->file);
+        }
+    }
 }
 
 }  // namespace
