@@ -252,6 +252,23 @@ void BM_Savelib(benchmark::State& s) {
     });
 }
 
+// The digest a load takes of the book's bytes, and a save's last look before its rename: the
+// file on disk read again and its digest compared with the one of the version last read or
+// written.
+void BM_Digest(benchmark::State& s) {
+    timed(s, argof(s), memoryfloor, [&](Book& b) {
+        benchmark::DoNotOptimize(library::digest(b.scrambled));
+    });
+}
+void BM_LastLook(benchmark::State& s) {
+    timed(s, argof(s), readfloor, [&](Book& b) {
+        library::Buffer bytes;
+        if (library::readfile(b.lib, bytes))
+            std::abort();
+        benchmark::DoNotOptimize(library::digest(bytes.span()));
+    });
+}
+
 // What the fixed table itself costs: every child slot of every record in use looked at once,
 // as any walk of the tree or any install of a new one must.
 void BM_TableSweep(benchmark::State& s) {
@@ -454,6 +471,8 @@ BENCHMARK(BM_WriteFloor)->Apply(largest);
 BENCHMARK(BM_MemoryFloor)->Apply(largest);
 BENCHMARK(BM_ScratchFileFloor)->Apply(largest);
 BENCHMARK(BM_TableSweep)->Apply(largest);
+BENCHMARK(BM_Digest)->Apply(largest);
+BENCHMARK(BM_LastLook)->Apply(largest);
 BENCHMARK(BM_TreeShape)->Apply(largest);
 BENCHMARK(BM_LinesThrough)->Apply(largest);
 BENCHMARK(BM_ReadBook)->Apply(sizes);
