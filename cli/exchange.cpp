@@ -170,13 +170,17 @@ int exportbook(const tool::Args& args) {
     if (!book) {
         return 1;
     }
-    library::Bytes bytes;
+    library::Bytes lib;
+    std::string text;
     if (renlib) {
-        bytes = library::writerenlib(*book);
+        lib = library::writerenlib(*book);
     } else {
-        const std::string text = library::linestext(*book);
-        bytes.assign(text.begin(), text.end());
+        text = library::linestext(*book);
     }
+    const std::span<const std::uint8_t> bytes =
+        renlib ? std::span<const std::uint8_t>(lib)
+               : std::span<const std::uint8_t>(reinterpret_cast<const std::uint8_t*>(text.data()),
+                                               text.size());
     library::ExportResult result;
     if (auto failure = library::writeexport(out, bytes, args.force, &result)) {
         return tool::failed(*failure);
