@@ -7,6 +7,7 @@
 #include "cli/tool.h"
 #include "cli/workbench.h"
 #include "core/editor_state.h"
+#include "library/book_check.h"
 #include "library/book_file.h"
 #include "library/book_text.h"
 #include "library/book_walk.h"
@@ -16,7 +17,9 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <array>
 #include <cstdint>
+#include <filesystem>
 #include <iostream>
 #include <memory>
 #include <span>
@@ -35,7 +38,6 @@ bool stdinclosed = false;
 
 using tool::Args;
 using tool::bookof;
-using tool::countlines;
 using tool::failed;
 using tool::mayreplace;
 using tool::newstate;
@@ -57,6 +59,19 @@ struct Command {
     const char* details = nullptr;  // more lines for COMMAND --help
 };
 
+const char checkdetails[] =
+    "Reads the book as the editor's load does. A damaged book is refused: the fault and its\n"
+    "byte position go to standard error (exit status 1). A sound book prints\n"
+    "  ok: <nodes> nodes, <lines> lines\n"
+    "and then a row \"note: byte N: ...\" for every place where the file differs from what a\n"
+    "save of its tree writes, in the order of the bytes: the first 20, then how many more of\n"
+    "each kind. Loading does not read a record's first byte in the score half, the two filler\n"
+    "bytes or the last byte of a file of odd length, keeps the first score of a move that\n"
+    "several records give, and takes no line from a record that adds no move or that a later\n"
+    "record continues, nor from the order of the lines; a save writes none of these. Notes\n"
+    "leave the exit status 0: books written by other programs may carry them. No note means\n"
+    "that the file is exactly what a save of its tree writes.\n";
+
 int runcount(const Args& args);
 int rundump(const Args& args);
 int runcheck(const Args& args);
@@ -68,7 +83,7 @@ constexpr Command commands[] = {
     {"dump", "[FILE]", "print every line of the book, one per row, as moves like h8:50", 0, 1,
      false, rundump},
     {"check", "[FILE]", "say whether the book is sound; for a damaged one, the fault", 0, 1, false,
-     runcheck},
+     runcheck, "", checkdetails},
     {"diff", "A B", "list moves only in A (-), only in B (+), or scored otherwise (~)", 2, 2, false,
      workbench::rundiff, "", workbench::diffdetails},
     {"positions", "[--symmetric] [FILE]",
@@ -159,11 +174,57 @@ int rundump(const Args& args) {
     return writeout(out);
 }
 
+// The notes check prints; the rest are counted by kind.
+constexpr std::size_t shownnotes = 20;
+
+int check(const Args& args) {
+    const std::string& file = bookof(args, 0);
+    // Read as a look at the book reads it: a link to nothing is refused, what is not a regular
+    // file or is far too large is refused before a byte is read.
+    std::filesystem::path target;
+    if (auto failure = library::resolvetarget(file, target)) {
+        return failed(*failure);
+    }
+    library::Buffer bytes;
+    if (auto failure = library::readfile(file, bytes)) {
+        return failed(*failure);
+    }
+    library::scramble(bytes.span());
+    library::BookNotes notes;
+    if (auto fault =
+            library::checkbook(bytes.span(), library::stagingbuilder(), notes, shownnotes)) {
+        library::Failure damaged;
+        damaged.kind = library::Failure::Kind::damaged;
+        damaged.file = file;
+        damaged.fault = *fault;
+        return failed(damaged);
+    }
+    std::string out = "ok: " + std::to_string(library::stagingbuilder().nodecount()) + " nodes, " +
+                      std::to_string(notes.lines) + " lines\n";
+    for (const library::BookNote& note : notes.first) {
+        out += "note: " + library::describe(note) + "\n";
+    }
+    if (notes.total > notes.first.size()) {
+        // What was left out, by kind: the counts less the kinds shown.
+        std::array<std::size_t, library::BookNote::kinds> left = notes.counts;
+        for (const library::BookNote& note : notes.first) {
+            --left[static_cast<std::size_t>(note.kind)];
+        }
+        std::string kinds;
+        for (std::size_t k = 0; k < left.size(); ++k) {
+            if (left[k] != 0) {
+                kinds += (kinds.empty() ? "" : ", ") +
+                         library::describe(static_cast<library::BookNote::Kind>(k), left[k]);
+            }
+        }
+        out += "note: and " + std::to_string(notes.total - notes.first.size()) + " more: " + kinds +
+               "\n";
+    }
+    return writeout(out);
+}
+
 int runcheck(const Args& args) {
-    const auto state = readfileoperand(args);
-    return state ? writeout("ok: " + std::to_string(state->nodecount) + " nodes, " +
-                            std::to_string(countlines(*state)) + " lines\n")
-                 : 1;
+    return tool::guarded(1, [&] { return check(args); });
 }
 
 // Reads TEXT whole: standard input for "-", else the named file (which may be a pipe).
