@@ -1,5 +1,6 @@
 // Runs the built opening-book tool the way a user does, in a fresh directory.
 
+#include "library/book_bytes.h"
 #include "support/run_tool.h"
 #include "support/temp_dir.h"
 #include "support/unprivileged.h"
@@ -79,6 +80,61 @@ TEST_F(OpeningBookTest, CheckReportsDamage) {
     EXPECT_EQ(testsupport::readbytes(dir / "Opening.lib"), damaged);
 }
 
+// check of a sound book that a save would write otherwise: ok (exit 0), then one note per place,
+// with its byte; many of them are cut to the first 20 and counted by kind. count is unchanged.
+TEST_F(OpeningBookTest, CheckNotesWhatASaveWritesOtherwise) {
+    ASSERT_EQ(run("import -", "h8:50 i9:60 j10:70\nh8:50 g9:40\n").status, 0);
+    // The plain book: records at bytes 1 and 5 of a half of 8.
+    const std::vector<std::uint8_t> plain = {0, 50,  60,  70,  0, 50,  40,  0,
+                                             3, 112, 128, 144, 2, 112, 126, 0};
+    std::vector<std::uint8_t> book = plain;
+    library::scramble(book);
+    ASSERT_EQ(testsupport::readbytes(dir / "Opening.lib"), book);
+    EXPECT_EQ(run("check").out, "ok: 5 nodes, 2 lines\n");
+
+    std::vector<std::uint8_t> other = plain;
+    other[4] = 5;   // record 2's first byte
+    other[5] = 60;  // record 2's score for h8, which record 1 brought
+    library::scramble(other);
+    testsupport::writebytes(dir / "other.lib", other);
+    const Result noted = run("check other.lib");
+    EXPECT_EQ(noted.status, 0);
+    EXPECT_EQ(noted.out,
+              "ok: 5 nodes, 2 lines\n"
+              "note: byte 5: the score half's record-start byte of record 2 is 5; a save writes 0\n"
+              "note: byte 6: record 2 gives move 1 (h8) the score 60; the tree keeps 50 from "
+              "record 1\n");
+    EXPECT_EQ(noted.err, "");
+    EXPECT_EQ(run("count other.lib").out, "5\n");
+    EXPECT_EQ(run("dump other.lib").out, run("dump").out);
+
+    // 40 copies of one line, a filler byte of 1 and one more byte.
+    std::vector<std::uint8_t> many;
+    for (int i = 0; i < 40; ++i) {
+        many.insert(many.end(), {0, 50});
+    }
+    many.push_back(1);
+    for (int i = 0; i < 40; ++i) {
+        many.insert(many.end(), {1, 112});
+    }
+    many.insert(many.end(), {0, 7});
+    library::scramble(many);
+    testsupport::writebytes(dir / "many.lib", many);
+    const Result bounded = run("check many.lib");
+    EXPECT_EQ(bounded.status, 0);
+    std::istringstream rows(bounded.out);
+    std::vector<std::string> lines;
+    for (std::string row; std::getline(rows, row);) {
+        lines.push_back(row);
+    }
+    ASSERT_EQ(lines.size(), 22u) << bounded.out;
+    EXPECT_EQ(lines[0], "ok: 2 nodes, 1 lines");
+    EXPECT_EQ(lines[1], "note: byte 3: record 2 repeats the line of record 1 and adds no move; a "
+                        "save writes it once");
+    EXPECT_EQ(lines[21], "note: and 21 more: 19 records that add no move, 1 filler byte, 1 byte "
+                         "after the move half");
+}
+
 // A bad text is refused with its line number and nothing is written, the old book kept.
 TEST_F(OpeningBookTest, BadTextWritesNothing) {
     ASSERT_EQ(run("import -", "h8:50\n").status, 0);
@@ -119,6 +175,23 @@ TEST_F(OpeningBookTest, Usage) {
               std::string::npos)
         << one.out;
     EXPECT_EQ(run("count --force").status, 2);
+}
+
+// After "--" every argument is an operand, even one that looks like an option.
+TEST_F(OpeningBookTest, DoubleDashEndsTheOptions) {
+    const Result imported = run("import -- - --json", "h8:50\n");
+    ASSERT_EQ(imported.status, 0) << imported.err;
+    for (const char* args : {"dump -- --json", "stats -- --json", "positions -- --symmetric"}) {
+        const Result r = run(args);
+        EXPECT_NE(r.status, 2) << args << ": " << r.err;
+        EXPECT_EQ(r.err.find("usage:"), std::string::npos) << args << ": " << r.err;
+    }
+    EXPECT_EQ(run("dump -- --json").out, "h8:50\n");
+    EXPECT_EQ(run("count -- --json").out, "2\n");
+    EXPECT_NE(run("stats -- --json").out.find("nodes                2"), std::string::npos);
+    const Result missing = run("positions -- --symmetric");
+    EXPECT_EQ(missing.status, 1);
+    EXPECT_NE(missing.err.find("\"--symmetric\""), std::string::npos) << missing.err;
 }
 
 // A failed read of TEXT is a failure that writes nothing: standard input closed, a directory as
