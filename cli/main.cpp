@@ -15,6 +15,7 @@
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <array>
@@ -28,9 +29,6 @@
 #include <vector>
 
 namespace {
-
-// The largest text import reads: a dump of the largest book is about 40 MB.
-constexpr std::uint64_t maxtextbytes = std::uint64_t{1} << 30;
 
 // Whether standard input was closed when the program started (it is then /dev/null, so that no
 // file opened later takes its number).
@@ -82,8 +80,8 @@ constexpr Command commands[] = {
      false, runcount},
     {"dump", "[FILE]", "print every line of the book, one per row, as moves like h8:50", 0, 1,
      false, rundump},
-    {"check", "[FILE]", "say whether the book is sound; for a damaged one, the fault", 0, 1, false,
-     runcheck, "", checkdetails},
+    {"check", "[FILE]", "say whether the book is sound (or its fault) and where a save differs", 0,
+     1, false, runcheck, "", checkdetails},
     {"diff", "A B", "list moves only in A (-), only in B (+), or scored otherwise (~)", 2, 2, false,
      workbench::rundiff, "", workbench::diffdetails},
     {"positions", "[--symmetric] [FILE]",
@@ -130,8 +128,11 @@ std::string usage() {
         "FILE defaults to Opening.lib in the working directory. Only import, export, merge and\n"
         "salvage write a file; they replace a sound book (export: an earlier export), and keep\n"
         "anything else under a new name first (FILE.kept-<date>-<time>). A new book with no line\n"
-        "replaces a book that has lines only with --force. opening-book COMMAND --help\n"
-        "describes one command.\n"
+        "replaces a book that has lines only with --force. A TEXT is a regular file or\n"
+        "standard input (-) of at most " +
+        std::to_string(library::maxtextbytes >> 20) +
+        " MiB; a FIFO or a device is refused unread.\n"
+        "opening-book COMMAND --help describes one command.\n"
         "Exit status: 0 success, 1 damaged book, bad text or file error, 2 usage error;\n"
         "diff: 0 the same tree, 1 different, 2 trouble.\n";
     return text;
@@ -227,20 +228,33 @@ int runcheck(const Args& args) {
     return tool::guarded(1, [&] { return check(args); });
 }
 
-// Reads TEXT whole: standard input for "-", else the named file (which may be a pipe).
+// Reads TEXT whole, at most library::maxtextbytes: standard input for "-" (a file, a pipe, a
+// terminal), else the named file, which must be a regular file: a FIFO or a device is refused
+// before a byte is read, as it could block or never end.
 library::Outcome readtext(const std::string& source, library::Bytes& bytes) {
-    if (source == "-") {
-        if (stdinclosed) {
-            return library::filefailure(library::Failure::Action::read, "standard input", EBADF);
+    library::Outcome failure;
+    if (source != "-") {
+        failure = library::readfile(source, bytes, nullptr, library::maxtextbytes);
+    } else if (stdinclosed) {
+        failure = library::filefailure(library::Failure::Action::read, "standard input", EBADF);
+    } else {
+        // A file on standard input is as long as it says: one too large is refused unread.
+        struct stat st {};
+        if (::fstat(STDIN_FILENO, &st) == 0 && S_ISREG(st.st_mode) &&
+            static_cast<std::uint64_t>(st.st_size) > library::maxtextbytes) {
+            library::Failure f;
+            f.kind = library::Failure::Kind::toolarge;
+            f.file = "standard input";
+            f.size = static_cast<std::uint64_t>(st.st_size);
+            failure = f;
+        } else {
+            failure =
+                library::readall(STDIN_FILENO, "standard input", bytes, library::maxtextbytes);
         }
-        return library::readall(STDIN_FILENO, "standard input", bytes, maxtextbytes);
     }
-    const int fd = ::open(source.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) {
-        return library::filefailure(library::Failure::Action::open, source, errno);
+    if (failure) {
+        failure->content = library::Content::text;
     }
-    auto failure = library::readall(fd, source, bytes, maxtextbytes);
-    ::close(fd);
     return failure;
 }
 

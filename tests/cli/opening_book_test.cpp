@@ -1,6 +1,7 @@
 // Runs the built opening-book tool the way a user does, in a fresh directory.
 
 #include "library/book_bytes.h"
+#include "library/failure.h"
 #include "support/run_tool.h"
 #include "support/temp_dir.h"
 #include "support/unprivileged.h"
@@ -217,6 +218,79 @@ TEST_F(OpeningBookTest, FailedOrEmptyTextKeepsTheBook) {
     EXPECT_EQ(forced.status, 0) << forced.err;
     EXPECT_EQ(run("count").out, "1\n");
     EXPECT_EQ(testsupport::entries(dir.path()), std::vector<std::string>{"Opening.lib"});
+}
+
+// A TEXT that is not a regular file is refused before a byte is read (the commands run under a
+// time limit: a FIFO without a writer, or /dev/zero, would never end), naming what it is;
+// standard input may be a pipe. Text up to the bound is read, one byte more is refused with the
+// right figures: a file's length, or for a stream only that it holds more.
+TEST_F(OpeningBookTest, TextIsARegularFileOrStandardInputWithinTheBound) {
+    ASSERT_EQ(run("import -", "h8:50\n").status, 0);
+    const auto before = testsupport::readbytes(dir / "Opening.lib");
+    ASSERT_EQ(::mkfifo((dir / "fifo").c_str(), 0600), 0);
+    std::filesystem::create_directory(dir / "folder");
+    const std::string bound = std::to_string(library::maxtextbytes);
+    const std::string tool = "'" OPENING_BOOK_EXE "'";
+    auto shell = [&](const std::string& command) {
+        const int raw =
+            std::system(("cd '" + dir.path().string() + "' && " + command + " 2> stderr").c_str());
+        return WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+    };
+    struct Case {
+        const char* args;
+        std::string message;
+    };
+    const std::string refused = ", not a file; a text is read from a regular file or from "
+                                "standard input (-)";
+    for (const Case& c :
+         {Case{"import /dev/zero", "\"/dev/zero\" is a character device" + refused},
+          Case{"import fifo", "\"fifo\" is a FIFO (named pipe)" + refused},
+          Case{"import folder", "\"folder\" is a directory" + refused},
+          Case{"import - < /dev/zero", "\"standard input\" holds more than " + bound +
+                                           " bytes, larger than a text may be (at most " + bound +
+                                           " bytes are read)"}}) {
+        EXPECT_EQ(shell("timeout 10 " + tool + " " + c.args), 1) << c.args;
+        EXPECT_EQ(slurp("stderr"), "opening-book: " + c.message + "\n") << c.args;
+        EXPECT_EQ(testsupport::readbytes(dir / "Opening.lib"), before) << c.args;
+    }
+
+    // One line and a comment row that fills the text to the bound exactly; the text as a file,
+    // as a file on standard input and through a pipe.
+    const std::string line = "h8:50 i9:60\n";
+    {
+        std::ofstream text(dir / "full.txt");
+        text << line << '#' << std::string(library::maxtextbytes - line.size() - 2, 'x') << '\n';
+    }
+    ASSERT_EQ(std::filesystem::file_size(dir / "full.txt"), library::maxtextbytes);
+    const std::vector<std::string> ways = {tool + " import full.txt a.lib",
+                                           tool + " import - a.lib < full.txt",
+                                           "cat full.txt | " + tool + " import - a.lib"};
+    for (const std::string& way : ways) {
+        EXPECT_EQ(shell(way), 0) << way << slurp("stderr");
+        EXPECT_EQ(run("dump a.lib").out, line) << way;
+        std::filesystem::remove(dir / "a.lib");
+    }
+    std::ofstream(dir / "full.txt", std::ios::app) << '\n';
+    const std::vector<std::string> names = {"full.txt", "standard input", "standard input"};
+    for (std::size_t w = 0; w < ways.size(); ++w) {
+        EXPECT_EQ(shell(ways[w]), 1) << ways[w];
+        EXPECT_EQ(slurp("stderr"), "opening-book: \"" + names[w] + "\" holds more than " + bound +
+                                       " bytes, larger than a text may be (at most " + bound +
+                                       " bytes are read)\n")
+            << ways[w];
+        EXPECT_FALSE(std::filesystem::exists(dir / "a.lib")) << ways[w];
+    }
+    // A file far over the bound is refused by its length, unread.
+    std::filesystem::resize_file(dir / "full.txt", std::uintmax_t{10} << 30);
+    for (std::size_t w = 0; w < 2; ++w) {
+        EXPECT_EQ(shell("timeout 10 " + ways[w]), 1) << ways[w];
+        EXPECT_EQ(slurp("stderr"), "opening-book: \"" + names[w] +
+                                       "\" is 10737418240 bytes long, larger than a text may be "
+                                       "(at most " +
+                                       bound + " bytes are read)\n")
+            << ways[w];
+    }
+    EXPECT_NE(run("--help").out.find("at most 64 MiB"), std::string::npos);
 }
 
 // Import over a file that is not a sound book keeps that file under a new name first and says
