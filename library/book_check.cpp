@@ -3,6 +3,7 @@
 #include "library/book_text.h"
 
 #include <algorithm>
+#include <cstring>
 
 namespace library {
 
@@ -20,10 +21,13 @@ public:
     Noter(std::span<const std::uint8_t> plain, const TreeBuilder& builder, BookNotes& notes,
           std::size_t limit)
         : plain_(plain), builder_(builder), notes_(notes), limit_(limit) {
+        // Room for the most there can be, taken as it is used.
+        creator_.reserve(core::maxnodes);
         creator_.assign(1, 0);
+        made_.reserve(core::maxnodes);
     }
 
-    void entered(std::size_t record, std::size_t start, int count,
+    void entered(std::size_t record, std::size_t start, int count, int shared,
                  std::int32_t nodesbefore) override {
         ++records_;
         if (count == 0) {
@@ -44,22 +48,35 @@ public:
                   .other = by,
                   .line = made(by).count == count ? 1u : 0u});
         } else {
-            made_.push_back({record, start, end, count});
+            made_.push_back({static_cast<std::uint32_t>(record), static_cast<std::uint32_t>(start),
+                             end, count});
         }
         if (const std::uint8_t first = plain_[start - 1]; first != 0) {
             note({.kind = Kind::recordstart, .position = start, .record = record, .value = first});
         }
-        creator_.resize(static_cast<std::size_t>(builder_.nodecount()), record);
-        for (int i = 1; i <= count; ++i) {
+        creator_.resize(static_cast<std::size_t>(builder_.nodecount()),
+                        static_cast<std::uint32_t>(record));
+
+        // The scores of the moves the tree already held. Those of the moves this record shares
+        // with the previous one are that record's own when the bytes are the same, and were
+        // found to be the tree's there: a saved book passes over them with one compare.
+        const std::uint8_t* scores = plain_.data() + start;  // move i's score at scores[i - 1]
+        int from = 1;
+        if (shared > 0 && shared <= previousclean_ &&
+            std::memcmp(scores, previousscores_, static_cast<std::size_t>(shared)) == 0) {
+            from = shared + 1;
+        }
+        int clean = count;
+        for (int i = from; i <= count; ++i) {
             const std::int32_t node = builder_.pathnode(i);
             if (node >= nodesbefore) {
                 break;  // this move and the ones after it are new: their scores are the tree's
             }
-            const std::size_t at = start + static_cast<std::size_t>(i);
-            const std::uint8_t score = plain_[at - 1];
+            const std::uint8_t score = scores[i - 1];
             if (score != builder_.scoreof(node)) {
+                clean = std::min(clean, i - 1);
                 note({.kind = Kind::sharedscore,
-                      .position = at,
+                      .position = start + static_cast<std::size_t>(i),
                       .record = record,
                       .move = i,
                       .cell = builder_.cellof(node),
@@ -68,6 +85,8 @@ public:
                       .other = creator_[static_cast<std::size_t>(node)]});
             }
         }
+        previousscores_ = scores;
+        previousclean_ = clean;
     }
 
     // The notes that need the whole tree, merged by position with those noted on the way.
@@ -97,7 +116,7 @@ public:
 
         // Each line of the tree was made by one record; those records should come in save order.
         // The ones off a longest run in that order are the fewest that stand elsewhere.
-        std::vector<std::size_t> leaves;  // indices into made_
+        std::vector<std::uint32_t> leaves;  // indices into made_ of the records that end a line
         for (std::size_t i = 0; i < made_.size(); ++i) {
             const Made& m = made_[i];
             if (const std::int32_t child = builder_.firstchild(m.end); child != 0) {
@@ -106,34 +125,34 @@ public:
                                 .record = m.record,
                                 .other = creator_[static_cast<std::size_t>(child)]});
             } else {
-                leaves.push_back(i);
+                leaves.push_back(static_cast<std::uint32_t>(i));
+            }
+        }
+        auto rank = [&](std::uint32_t k) {
+            return line[static_cast<std::size_t>(made_[leaves[k]].end)];
+        };
+        // A longest increasing run of the lines' numbers, by patience: tails[j] ends the best run
+        // of j + 1 found so far, before[k] is the one before k in its run.
+        constexpr std::uint32_t none = UINT32_MAX;
+        std::vector<std::uint32_t> tails;
+        std::vector<std::uint32_t> before(leaves.size(), none);
+        for (std::uint32_t k = 0; k < leaves.size(); ++k) {
+            const auto at = static_cast<std::size_t>(
+                std::lower_bound(tails.begin(), tails.end(), rank(k),
+                                 [&](std::uint32_t t, std::int32_t r) { return rank(t) < r; }) -
+                tails.begin());
+            before[k] = at == 0 ? none : tails[at - 1];
+            if (at == tails.size()) {
+                tails.push_back(k);
+            } else {
+                tails[at] = k;
             }
         }
         std::vector<bool> inorder(leaves.size(), false);
-        {
-            std::vector<std::size_t> tails;  // per run length, the index of its smallest end
-            std::vector<std::size_t> before(leaves.size(), SIZE_MAX);
-            auto rank = [&](std::size_t k) {
-                return line[static_cast<std::size_t>(made_[leaves[k]].end)];
-            };
-            for (std::size_t k = 0; k < leaves.size(); ++k) {
-                const auto at = static_cast<std::size_t>(
-                    std::lower_bound(tails.begin(), tails.end(), rank(k),
-                                     [&](std::size_t t, std::int32_t r) { return rank(t) < r; }) -
-                    tails.begin());
-                before[k] = at == 0 ? SIZE_MAX : tails[at - 1];
-                if (at == tails.size()) {
-                    tails.push_back(k);
-                } else {
-                    tails[at] = k;
-                }
-            }
-            for (std::size_t k = tails.empty() ? SIZE_MAX : tails.back(); k != SIZE_MAX;
-                 k = before[k]) {
-                inorder[k] = true;
-            }
+        for (std::uint32_t k = tails.empty() ? none : tails.back(); k != none; k = before[k]) {
+            inorder[k] = true;
         }
-        for (std::size_t k = 0; k < leaves.size(); ++k) {
+        for (std::uint32_t k = 0; k < leaves.size(); ++k) {
             if (!inorder[k]) {
                 const Made& m = made_[leaves[k]];
                 late.push_back(
@@ -191,8 +210,8 @@ public:
 
 private:
     struct Made {
-        std::size_t record;
-        std::size_t start;
+        std::uint32_t record;
+        std::uint32_t start;
         std::int32_t end;  // the node its line ends at
         int count;
     };
@@ -215,12 +234,15 @@ private:
     const TreeBuilder& builder_;
     BookNotes& notes_;
     std::size_t limit_;
-    std::vector<BookNote> early_;       // the first notes noted on the way, by position
-    std::vector<std::size_t> creator_;  // per node, the record that made it
-    std::vector<Made> made_;            // the records that made nodes, in record order
+    std::vector<BookNote> early_;         // the first notes noted on the way, by position
+    std::vector<std::uint32_t> creator_;  // per node, the record that made it
+    std::vector<Made> made_;              // the records that made nodes, in record order
     std::size_t records_ = 0;
     std::size_t firstempty_ = 0;  // the first record of no move, and where it begins
     std::size_t firstemptyat_ = 0;
+    // The previous record's scores, and how many of its first moves have the tree's scores.
+    const std::uint8_t* previousscores_ = nullptr;
+    int previousclean_ = 0;
 };
 
 std::string counted(std::size_t n, const char* one, const char* many) {

@@ -245,7 +245,7 @@ std::optional<BookFault> parsebook(std::span<const std::uint8_t> plain, TreeBuil
         }
         builder.endline();
         if (watch != nullptr) {
-            watch->entered(record, p, count, nodesbefore);
+            watch->entered(record, p, count, shared, nodesbefore);
         }
         p += static_cast<std::size_t>(count) + 1;
     }

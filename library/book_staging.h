@@ -91,11 +91,12 @@ private:
 
 // Told of every record parsebook has entered, for a caller that looks at more than the tree
 // (the tool's check): the record's number, the position of its first byte in the score half, its
-// move count, and how many nodes the tree had before it, so a node of its path numbered from
-// there on is one the record made. Its path is the builder's pathnode(1..count) at that moment.
+// move count, how many of its first moves are the previous record's (the same cells), and how
+// many nodes the tree had before it, so a node of its path numbered from there on is one the
+// record made. Its path is the builder's pathnode(1..count) at that moment.
 class RecordWatch {
 public:
-    virtual void entered(std::size_t record, std::size_t start, int count,
+    virtual void entered(std::size_t record, std::size_t start, int count, int shared,
                          std::int32_t nodesbefore) = 0;
 
 protected:
