@@ -57,6 +57,9 @@ struct Command {
     const char* details = nullptr;  // more lines for COMMAND --help
 };
 
+// The notes check prints (its details say how many); the rest are counted by kind.
+constexpr std::size_t shownnotes = 20;
+
 const char checkdetails[] =
     "Reads the book as the editor's load does. A damaged book is refused: the fault and its\n"
     "byte position go to standard error (exit status 1). A sound book prints\n"
@@ -64,11 +67,11 @@ const char checkdetails[] =
     "and then a row \"note: byte N: ...\" for every place where the file differs from what a\n"
     "save of its tree writes, in the order of the bytes: the first 20, then how many more of\n"
     "each kind. Loading does not read a record's first byte in the score half, the two filler\n"
-    "bytes or the last byte of a file of odd length, keeps the first score of a move that\n"
-    "several records give, and takes no line from a record that adds no move or that a later\n"
-    "record continues, nor from the order of the lines; a save writes none of these. Notes\n"
-    "leave the exit status 0: books written by other programs may carry them. No note means\n"
-    "that the file is exactly what a save of its tree writes.\n";
+    "bytes or the last byte of a file of odd length, and keeps the first score a move is given;\n"
+    "a save writes 0 in those bytes, the kept scores, and each line of the tree once, depth\n"
+    "first: a record that adds no move, a record that a later one continues, and lines out of\n"
+    "that order are noted too. Notes leave the exit status 0: books written by other programs\n"
+    "may carry them. No note means that the file is exactly what a save of its tree writes.\n";
 
 int runcount(const Args& args);
 int rundump(const Args& args);
@@ -174,9 +177,6 @@ int rundump(const Args& args) {
     });
     return writeout(out);
 }
-
-// The notes check prints; the rest are counted by kind.
-constexpr std::size_t shownnotes = 20;
 
 int check(const Args& args) {
     const std::string& file = bookof(args, 0);
