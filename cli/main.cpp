@@ -7,6 +7,7 @@
 #include "cli/tool.h"
 #include "cli/workbench.h"
 #include "core/editor_state.h"
+#include "library/book_check.h"
 #include "library/book_file.h"
 #include "library/book_text.h"
 #include "library/book_walk.h"
@@ -14,9 +15,12 @@
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <array>
 #include <cstdint>
+#include <filesystem>
 #include <iostream>
 #include <memory>
 #include <span>
@@ -26,16 +30,12 @@
 
 namespace {
 
-// The largest text import reads: a dump of the largest book is about 40 MB.
-constexpr std::uint64_t maxtextbytes = std::uint64_t{1} << 30;
-
 // Whether standard input was closed when the program started (it is then /dev/null, so that no
 // file opened later takes its number).
 bool stdinclosed = false;
 
 using tool::Args;
 using tool::bookof;
-using tool::countlines;
 using tool::failed;
 using tool::newstate;
 using tool::quoted;
@@ -56,6 +56,22 @@ struct Command {
     const char* details = nullptr;  // more lines for COMMAND --help
 };
 
+// The notes check prints (its details say how many); the rest are counted by kind.
+constexpr std::size_t shownnotes = 20;
+
+const char checkdetails[] =
+    "Reads the book as the editor's load does. A damaged book is refused: the fault and its\n"
+    "byte position go to standard error (exit status 1). A sound book prints\n"
+    "  ok: <nodes> nodes, <lines> lines\n"
+    "and then a row \"note: byte N: ...\" for every place where the file differs from what a\n"
+    "save of its tree writes, in the order of the bytes: the first 20, then how many more of\n"
+    "each kind. Loading does not read a record's first byte in the score half, the two filler\n"
+    "bytes or the last byte of a file of odd length, and keeps the first score a move is given;\n"
+    "a save writes 0 in those bytes, the kept scores, and each line of the tree once, depth\n"
+    "first: a record that adds no move, a record that a later one continues, and lines out of\n"
+    "that order are noted too. Notes leave the exit status 0: books written by other programs\n"
+    "may carry them. No note means that the file is exactly what a save of its tree writes.\n";
+
 int runcount(const Args& args);
 int rundump(const Args& args);
 int runcheck(const Args& args);
@@ -66,8 +82,8 @@ constexpr Command commands[] = {
      false, runcount},
     {"dump", "[FILE]", "print every line of the book, one per row, as moves like h8:50", 0, 1,
      false, rundump},
-    {"check", "[FILE]", "say whether the book is sound; for a damaged one, the fault", 0, 1, false,
-     runcheck},
+    {"check", "[FILE]", "say whether the book is sound (or its fault) and where a save differs", 0,
+     1, false, runcheck, "", checkdetails},
     {"diff", "A B", "list moves only in A (-), only in B (+), or scored otherwise (~)", 2, 2, false,
      workbench::rundiff, "", workbench::diffdetails},
     {"positions", "[--symmetric] [FILE]",
@@ -114,8 +130,11 @@ std::string usage() {
         "FILE defaults to Opening.lib in the working directory. Only import, export, merge and\n"
         "salvage write a file; they replace a sound book (export: an earlier export), and keep\n"
         "anything else under a new name first (FILE.kept-<date>-<time>). A new book with no line\n"
-        "replaces a book that has lines only with --force. opening-book COMMAND --help\n"
-        "describes one command.\n"
+        "replaces a book that has lines only with --force. A TEXT is a regular file or\n"
+        "standard input (-) of at most " +
+        std::to_string(library::maxtextbytes >> 20) +
+        " MiB; a FIFO or a device is refused unread.\n"
+        "opening-book COMMAND --help describes one command.\n"
         "Exit status: 0 success, 1 damaged book, bad text or file error, 2 usage error;\n"
         "diff: 0 the same tree, 1 different, 2 trouble.\n";
     return text;
@@ -158,27 +177,83 @@ int rundump(const Args& args) {
     return writeout(out);
 }
 
-int runcheck(const Args& args) {
-    const auto state = readfileoperand(args);
-    return state ? writeout("ok: " + std::to_string(state->nodecount) + " nodes, " +
-                            std::to_string(countlines(*state)) + " lines\n")
-                 : 1;
+int check(const Args& args) {
+    const std::string& file = bookof(args, 0);
+    // Read as a look at the book reads it: a link to nothing is refused, what is not a regular
+    // file or is far too large is refused before a byte is read.
+    std::filesystem::path target;
+    if (auto failure = library::resolvetarget(file, target)) {
+        return failed(*failure);
+    }
+    library::Buffer bytes;
+    if (auto failure = library::readfile(file, bytes)) {
+        return failed(*failure);
+    }
+    library::scramble(bytes.span());
+    library::BookNotes notes;
+    if (auto fault =
+            library::checkbook(bytes.span(), library::stagingbuilder(), notes, shownnotes)) {
+        library::Failure damaged;
+        damaged.kind = library::Failure::Kind::damaged;
+        damaged.file = file;
+        damaged.fault = *fault;
+        return failed(damaged);
+    }
+    std::string out = "ok: " + std::to_string(library::stagingbuilder().nodecount()) + " nodes, " +
+                      std::to_string(notes.lines) + " lines\n";
+    for (const library::BookNote& note : notes.first) {
+        out += "note: " + library::describe(note) + "\n";
+    }
+    if (notes.total > notes.first.size()) {
+        // What was left out, by kind: the counts less the kinds shown.
+        std::array<std::size_t, library::BookNote::kinds> left = notes.counts;
+        for (const library::BookNote& note : notes.first) {
+            --left[static_cast<std::size_t>(note.kind)];
+        }
+        std::string kinds;
+        for (std::size_t k = 0; k < left.size(); ++k) {
+            if (left[k] != 0) {
+                kinds += (kinds.empty() ? "" : ", ") +
+                         library::describe(static_cast<library::BookNote::Kind>(k), left[k]);
+            }
+        }
+        out += "note: and " + std::to_string(notes.total - notes.first.size()) + " more: " + kinds +
+               "\n";
+    }
+    return writeout(out);
 }
 
-// Reads TEXT whole: standard input for "-", else the named file (which may be a pipe).
+int runcheck(const Args& args) {
+    return tool::guarded(1, [&] { return check(args); });
+}
+
+// Reads TEXT whole, at most library::maxtextbytes: standard input for "-" (a file, a pipe, a
+// terminal), else the named file, which must be a regular file: a FIFO or a device is refused
+// before a byte is read, as it could block or never end.
 library::Outcome readtext(const std::string& source, library::Bytes& bytes) {
-    if (source == "-") {
-        if (stdinclosed) {
-            return library::filefailure(library::Failure::Action::read, "standard input", EBADF);
+    library::Outcome failure;
+    if (source != "-") {
+        failure = library::readfile(source, bytes, nullptr, library::maxtextbytes);
+    } else if (stdinclosed) {
+        failure = library::filefailure(library::Failure::Action::read, "standard input", EBADF);
+    } else {
+        // A file on standard input is as long as it says: one too large is refused unread.
+        struct stat st {};
+        if (::fstat(STDIN_FILENO, &st) == 0 && S_ISREG(st.st_mode) &&
+            static_cast<std::uint64_t>(st.st_size) > library::maxtextbytes) {
+            library::Failure f;
+            f.kind = library::Failure::Kind::toolarge;
+            f.file = "standard input";
+            f.size = static_cast<std::uint64_t>(st.st_size);
+            failure = f;
+        } else {
+            failure =
+                library::readall(STDIN_FILENO, "standard input", bytes, library::maxtextbytes);
         }
-        return library::readall(STDIN_FILENO, "standard input", bytes, maxtextbytes);
     }
-    const int fd = ::open(source.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) {
-        return library::filefailure(library::Failure::Action::open, source, errno);
+    if (failure) {
+        failure->content = library::Content::text;
     }
-    auto failure = library::readall(fd, source, bytes, maxtextbytes);
-    ::close(fd);
     return failure;
 }
 

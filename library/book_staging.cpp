@@ -199,7 +199,8 @@ std::size_t common(const std::uint8_t* a, const std::uint8_t* b, std::size_t n) 
 
 }  // namespace
 
-std::optional<BookFault> parsebook(std::span<const std::uint8_t> plain, TreeBuilder& builder) {
+std::optional<BookFault> parsebook(std::span<const std::uint8_t> plain, TreeBuilder& builder,
+                                   RecordWatch* watch) {
     using Kind = BookFault::Kind;
     builder.clear();
     if (plain.size() == 1) {
@@ -223,6 +224,7 @@ std::optional<BookFault> parsebook(std::span<const std::uint8_t> plain, TreeBuil
         const std::span<const std::uint8_t> last = builder.lastline();
         const auto shared = static_cast<int>(
             common(points, last.data(), std::min(last.size(), static_cast<std::size_t>(count))));
+        const std::int32_t nodesbefore = builder.nodecount();
         builder.beginline(shared);
         for (int i = shared + 1; i <= count; ++i) {
             const std::size_t pointpos = countpos + static_cast<std::size_t>(i);
@@ -242,6 +244,9 @@ std::optional<BookFault> parsebook(std::span<const std::uint8_t> plain, TreeBuil
             }
         }
         builder.endline();
+        if (watch != nullptr) {
+            watch->entered(record, p, count, shared, nodesbefore);
+        }
         p += static_cast<std::size_t>(count) + 1;
     }
     return std::nullopt;

@@ -89,8 +89,23 @@ private:
     bool following_ = false;
 };
 
+// Told of every record parsebook has entered, for a caller that looks at more than the tree
+// (the tool's check): the record's number, the position of its first byte in the score half, its
+// move count, how many of its first moves are the previous record's (the same cells), and how
+// many nodes the tree had before it, so a node of its path numbered from there on is one the
+// record made. Its path is the builder's pathnode(1..count) at that moment.
+class RecordWatch {
+public:
+    virtual void entered(std::size_t record, std::size_t start, int count, int shared,
+                         std::int32_t nodesbefore) = 0;
+
+protected:
+    ~RecordWatch() = default;
+};
+
 // Reads a plain book into the builder (cleared first). Refuses what no save produces.
-std::optional<BookFault> parsebook(std::span<const std::uint8_t> plain, TreeBuilder& builder);
+std::optional<BookFault> parsebook(std::span<const std::uint8_t> plain, TreeBuilder& builder,
+                                   RecordWatch* watch = nullptr);
 
 // The staging table loads build in: allocated once, on first use, like the editor's own tables.
 TreeBuilder& stagingbuilder();

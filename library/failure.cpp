@@ -41,11 +41,22 @@ std::string describe(const Failure& failure) {
     case Failure::Kind::damaged: return name + " is damaged: " + describe(failure.fault);
     case Failure::Kind::internal:
         return "the tree cannot be written to " + name + ": a line is deeper than a board holds";
-    case Failure::Kind::notafile: return name + " is " + describe(failure.type) + ", not a book";
-    case Failure::Kind::toolarge:
-        return name + " is " + std::to_string(failure.size) +
-               " bytes long, larger than any book (at most " + std::to_string(maxbookbytes) +
-               " bytes are read)";
+    case Failure::Kind::notafile:
+        if (failure.content == Content::text) {
+            return name + " is " + describe(failure.type) +
+                   ", not a file; a text is read from a regular file or from standard input (-)";
+        }
+        return name + " is " + describe(failure.type) + ", not a book";
+    case Failure::Kind::toolarge: {
+        const bool text = failure.content == Content::text;
+        const std::uint64_t bound = text ? maxtextbytes : maxbookbytes;
+        // What went past the bound while it was read says only that it holds more.
+        const std::string length = failure.size > bound + 1
+                                       ? " is " + std::to_string(failure.size) + " bytes long"
+                                       : " holds more than " + std::to_string(bound) + " bytes";
+        return name + length + ", larger than " + (text ? "a text may be" : "any book") +
+               " (at most " + std::to_string(bound) + " bytes are read)";
+    }
     case Failure::Kind::readonly:
         return name + " is read-only (its permissions do not allow writing it); not replaced";
     case Failure::Kind::danglinglink:

@@ -16,6 +16,10 @@ namespace library {
 // What a path names when it is not a regular file.
 enum class FileType { regular, directory, fifo, socket, chardevice, blockdevice, other };
 
+// What a file was to be read as, for the words of a failure that says it is not a file or is too
+// large for one: a book, or a text for the tool's import.
+enum class Content { book, text };
+
 struct Failure {
     enum class Kind {
         file,          // the file system refused something; see action and error
@@ -37,6 +41,9 @@ struct Failure {
     std::error_code error;
     BookFault fault{BookFault::Kind::onebyte};
     FileType type = FileType::regular;
+    Content content = Content::book;
+    // toolarge: the file's length; for what went on past the bound while it was read (a stream,
+    // a file that grew), what was read: the bound and one byte.
     std::uint64_t size = 0;
     std::filesystem::path target;
     // A save whose new book is already in place and only failed to remove a temporary file.
@@ -61,5 +68,12 @@ std::string describe(FileType type);
 // so the bound is far above that, and it keeps a wrong file (a disk image, a link to a device
 // that passed for a file) from being read into memory.
 inline constexpr std::uint64_t maxbookbytes = std::uint64_t{256} << 20;
+
+// The largest text that is read for an import. A dump of the largest book the tables allow is
+// 37.4 MB (book-generator --shape max 30000), and no dump of a book a save can write reaches
+// 55 MB (a move takes 2 of the book's at most 13.6 MB and at most 8 characters of the text); the
+// bound leaves room for comments and blanks in a text written by hand, and keeps a wrong file or
+// an endless stream from being read into memory.
+inline constexpr std::uint64_t maxtextbytes = std::uint64_t{64} << 20;
 
 }  // namespace library

@@ -4,8 +4,8 @@
 #      (book-once) against the read floor (a C program that reads the file once and descrambles
 #      it once) on the max-shape sweep and the deep book, taking turns, medians of 30, with their
 #      peak memory;
-#   2. the workbench's commands (positions --symmetric, stats, diff) against opening-book count on
-#      the largest book and the deep one, taking turns, medians of 30;
+#   2. the workbench's commands (positions --symmetric, stats, check, diff) against opening-book
+#      count on the largest book and the deep one, taking turns, medians of 30;
 #   3. import and export of RenLib libraries (and merge, which writes the book the same way)
 #      against opening-book count on the same two books, taking turns, medians of 30;
 #   4. the real editor's start-up under Xvfb, timed from the X server's MapNotify of its count
@@ -56,6 +56,7 @@ for f in max30000 deep30000; do
            "positions --symmetric $f=$book positions --symmetric $work/$f.lib"
            "positions $f=$book positions $work/$f.lib"
            "stats $f=$book stats $work/$f.lib"
+           "check $f=$book check $work/$f.lib"
            "diff copy $f=$book diff $work/$f.lib $work/$f-copy.lib"
            "diff rescored $f=$book diff $work/$f.lib $work/$f-rescored.lib")
 done

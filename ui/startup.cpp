@@ -1,12 +1,16 @@
 #include "ui/startup.h"
 
 #include <QCoreApplication>
-#include <QDir>
 #include <QLibraryInfo>
 #include <QTranslator>
 
 #include <cerrno>
+#include <cstdlib>
+#include <pwd.h>
 #include <sys/stat.h>
+#include <unistd.h>
+
+#include <vector>
 
 namespace ui {
 
@@ -20,12 +24,30 @@ bool installqttranslation() {
     return QCoreApplication::installTranslator(translator);
 }
 
+// The variables' bytes go into the path as they are: a folder's name need not be UTF-8, and a
+// trip through QString would turn such bytes into other ones, and so into another folder.
 std::filesystem::path userbookfolder() {
-    std::filesystem::path data = qEnvironmentVariable("XDG_DATA_HOME").toStdString();
-    if (!data.is_absolute()) {
-        data = std::filesystem::path(QDir::homePath().toStdString()) / ".local" / "share";
+    if (const char* data = std::getenv("XDG_DATA_HOME"); data != nullptr) {
+        if (std::filesystem::path folder(data); folder.is_absolute()) {
+            return folder / "opening-editor";
+        }
     }
-    return data / "opening-editor";
+    std::filesystem::path home;
+    if (const char* variable = std::getenv("HOME"); variable != nullptr && *variable != '\0') {
+        home = variable;
+    } else {
+        // No HOME: the home folder the user database names.
+        std::vector<char> buffer(16384);
+        passwd entry{};
+        passwd* found = nullptr;
+        if (::getpwuid_r(::getuid(), &entry, buffer.data(), buffer.size(), &found) == 0 &&
+            found != nullptr && found->pw_dir != nullptr) {
+            home = found->pw_dir;
+        } else {
+            home = "/";
+        }
+    }
+    return home / ".local" / "share" / "opening-editor";
 }
 
 std::error_code enterbookfolder(const std::filesystem::path& folder) {

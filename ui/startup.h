@@ -19,7 +19,8 @@ namespace ui {
 bool installqttranslation();
 
 // The per-user book folder: "opening-editor" under $XDG_DATA_HOME when that is an absolute path,
-// otherwise under ~/.local/share (the XDG base directory rules).
+// otherwise under $HOME/.local/share (the XDG base directory rules; without HOME, the home folder
+// of the user's entry in the user database). The variables are taken as bytes, whatever they are.
 std::filesystem::path userbookfolder();
 
 // Creates the folder where it is missing (each new folder readable by the user alone, as the XDG

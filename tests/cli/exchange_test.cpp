@@ -109,6 +109,19 @@ TEST_F(ExchangeTest, ImportLibrary) {
     EXPECT_EQ(run("dump again.lib").out, "h8:70 i9:50 j10:50\na1:50\n");
 }
 
+// --score takes any score a book can hold, 0 to 255: scores above 100 are kept as books written
+// by other means carry them.
+TEST_F(ExchangeTest, ScoreOptionTakesEveryByte) {
+    testsupport::writebytes(dir / "lib.lib", sample().bytes);
+    for (const std::string score : {"0", "100", "101", "200", "255"}) {
+        const Result r = run("import --format renlib --score " + score + " lib.lib " + score);
+        ASSERT_EQ(r.status, 0) << score << ": " << r.err;
+        EXPECT_EQ(run("dump " + score).out,
+                  "h8:70 i9:" + score + " j10:" + score + "\na1:" + score + "\n");
+        EXPECT_TRUE(has(r.err, "3 at " + score + "\n")) << r.err;
+    }
+}
+
 // book -> RenLib -> book gives the same book file; the text export is what dump prints.
 TEST_F(ExchangeTest, RoundTrips) {
     book("Opening.lib", "h8:50 i9:60 j10:255\nh8:50 g7:0\na1:100\no15:3 n14:4\n");

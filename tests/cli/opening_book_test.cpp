@@ -1,5 +1,7 @@
 // Runs the built opening-book tool the way a user does, in a fresh directory.
 
+#include "library/book_bytes.h"
+#include "library/failure.h"
 #include "support/run_tool.h"
 #include "support/temp_dir.h"
 #include "support/unprivileged.h"
@@ -79,6 +81,61 @@ TEST_F(OpeningBookTest, CheckReportsDamage) {
     EXPECT_EQ(testsupport::readbytes(dir / "Opening.lib"), damaged);
 }
 
+// check of a sound book that a save would write otherwise: ok (exit 0), then one note per place,
+// with its byte; many of them are cut to the first 20 and counted by kind. count is unchanged.
+TEST_F(OpeningBookTest, CheckNotesWhatASaveWritesOtherwise) {
+    ASSERT_EQ(run("import -", "h8:50 i9:60 j10:70\nh8:50 g9:40\n").status, 0);
+    // The plain book: records at bytes 1 and 5 of a half of 8.
+    const std::vector<std::uint8_t> plain = {0, 50,  60,  70,  0, 50,  40,  0,
+                                             3, 112, 128, 144, 2, 112, 126, 0};
+    std::vector<std::uint8_t> book = plain;
+    library::scramble(book);
+    ASSERT_EQ(testsupport::readbytes(dir / "Opening.lib"), book);
+    EXPECT_EQ(run("check").out, "ok: 5 nodes, 2 lines\n");
+
+    std::vector<std::uint8_t> other = plain;
+    other[4] = 5;   // record 2's first byte
+    other[5] = 60;  // record 2's score for h8, which record 1 brought
+    library::scramble(other);
+    testsupport::writebytes(dir / "other.lib", other);
+    const Result noted = run("check other.lib");
+    EXPECT_EQ(noted.status, 0);
+    EXPECT_EQ(noted.out,
+              "ok: 5 nodes, 2 lines\n"
+              "note: byte 5: the score half's record-start byte of record 2 is 5; a save writes 0\n"
+              "note: byte 6: record 2 gives move 1 (h8) the score 60; the tree keeps 50 from "
+              "record 1\n");
+    EXPECT_EQ(noted.err, "");
+    EXPECT_EQ(run("count other.lib").out, "5\n");
+    EXPECT_EQ(run("dump other.lib").out, run("dump").out);
+
+    // 40 copies of one line, a filler byte of 1 and one more byte.
+    std::vector<std::uint8_t> many;
+    for (int i = 0; i < 40; ++i) {
+        many.insert(many.end(), {0, 50});
+    }
+    many.push_back(1);
+    for (int i = 0; i < 40; ++i) {
+        many.insert(many.end(), {1, 112});
+    }
+    many.insert(many.end(), {0, 7});
+    library::scramble(many);
+    testsupport::writebytes(dir / "many.lib", many);
+    const Result bounded = run("check many.lib");
+    EXPECT_EQ(bounded.status, 0);
+    std::istringstream rows(bounded.out);
+    std::vector<std::string> lines;
+    for (std::string row; std::getline(rows, row);) {
+        lines.push_back(row);
+    }
+    ASSERT_EQ(lines.size(), 22u) << bounded.out;
+    EXPECT_EQ(lines[0], "ok: 2 nodes, 1 lines");
+    EXPECT_EQ(lines[1], "note: byte 3: record 2 repeats the line of record 1 and adds no move; a "
+                        "save writes it once");
+    EXPECT_EQ(lines[21], "note: and 21 more: 19 records that add no move, 1 filler byte, 1 byte "
+                         "after the move half");
+}
+
 // A bad text is refused with its line number and nothing is written, the old book kept.
 TEST_F(OpeningBookTest, BadTextWritesNothing) {
     ASSERT_EQ(run("import -", "h8:50\n").status, 0);
@@ -121,6 +178,23 @@ TEST_F(OpeningBookTest, Usage) {
     EXPECT_EQ(run("count --force").status, 2);
 }
 
+// After "--" every argument is an operand, even one that looks like an option.
+TEST_F(OpeningBookTest, DoubleDashEndsTheOptions) {
+    const Result imported = run("import -- - --json", "h8:50\n");
+    ASSERT_EQ(imported.status, 0) << imported.err;
+    for (const char* args : {"dump -- --json", "stats -- --json", "positions -- --symmetric"}) {
+        const Result r = run(args);
+        EXPECT_NE(r.status, 2) << args << ": " << r.err;
+        EXPECT_EQ(r.err.find("usage:"), std::string::npos) << args << ": " << r.err;
+    }
+    EXPECT_EQ(run("dump -- --json").out, "h8:50\n");
+    EXPECT_EQ(run("count -- --json").out, "2\n");
+    EXPECT_NE(run("stats -- --json").out.find("nodes                2"), std::string::npos);
+    const Result missing = run("positions -- --symmetric");
+    EXPECT_EQ(missing.status, 1);
+    EXPECT_NE(missing.err.find("\"--symmetric\""), std::string::npos) << missing.err;
+}
+
 // A failed read of TEXT is a failure that writes nothing: standard input closed, a directory as
 // standard input, a missing file. A TEXT with no line (such as the empty output of a dump that
 // failed) does not replace a book that has lines, unless --force is given, and then the book is
@@ -147,6 +221,79 @@ TEST_F(OpeningBookTest, FailedOrEmptyTextKeepsTheBook) {
     const auto names = testsupport::entries(dir.path());
     ASSERT_EQ(names.size(), 2u);
     EXPECT_EQ(testsupport::readbytes(dir / names[1]), before);
+}
+
+// A TEXT that is not a regular file is refused before a byte is read (the commands run under a
+// time limit: a FIFO without a writer, or /dev/zero, would never end), naming what it is;
+// standard input may be a pipe. Text up to the bound is read, one byte more is refused with the
+// right figures: a file's length, or for a stream only that it holds more.
+TEST_F(OpeningBookTest, TextIsARegularFileOrStandardInputWithinTheBound) {
+    ASSERT_EQ(run("import -", "h8:50\n").status, 0);
+    const auto before = testsupport::readbytes(dir / "Opening.lib");
+    ASSERT_EQ(::mkfifo((dir / "fifo").c_str(), 0600), 0);
+    std::filesystem::create_directory(dir / "folder");
+    const std::string bound = std::to_string(library::maxtextbytes);
+    const std::string tool = "'" OPENING_BOOK_EXE "'";
+    auto shell = [&](const std::string& command) {
+        const int raw =
+            std::system(("cd '" + dir.path().string() + "' && " + command + " 2> stderr").c_str());
+        return WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+    };
+    struct Case {
+        const char* args;
+        std::string message;
+    };
+    const std::string refused = ", not a file; a text is read from a regular file or from "
+                                "standard input (-)";
+    for (const Case& c :
+         {Case{"import /dev/zero", "\"/dev/zero\" is a character device" + refused},
+          Case{"import fifo", "\"fifo\" is a FIFO (named pipe)" + refused},
+          Case{"import folder", "\"folder\" is a directory" + refused},
+          Case{"import - < /dev/zero", "\"standard input\" holds more than " + bound +
+                                           " bytes, larger than a text may be (at most " + bound +
+                                           " bytes are read)"}}) {
+        EXPECT_EQ(shell("timeout 10 " + tool + " " + c.args), 1) << c.args;
+        EXPECT_EQ(slurp("stderr"), "opening-book: " + c.message + "\n") << c.args;
+        EXPECT_EQ(testsupport::readbytes(dir / "Opening.lib"), before) << c.args;
+    }
+
+    // One line and a comment row that fills the text to the bound exactly; the text as a file,
+    // as a file on standard input and through a pipe.
+    const std::string line = "h8:50 i9:60\n";
+    {
+        std::ofstream text(dir / "full.txt");
+        text << line << '#' << std::string(library::maxtextbytes - line.size() - 2, 'x') << '\n';
+    }
+    ASSERT_EQ(std::filesystem::file_size(dir / "full.txt"), library::maxtextbytes);
+    const std::vector<std::string> ways = {tool + " import full.txt a.lib",
+                                           tool + " import - a.lib < full.txt",
+                                           "cat full.txt | " + tool + " import - a.lib"};
+    for (const std::string& way : ways) {
+        EXPECT_EQ(shell(way), 0) << way << slurp("stderr");
+        EXPECT_EQ(run("dump a.lib").out, line) << way;
+        std::filesystem::remove(dir / "a.lib");
+    }
+    std::ofstream(dir / "full.txt", std::ios::app) << '\n';
+    const std::vector<std::string> names = {"full.txt", "standard input", "standard input"};
+    for (std::size_t w = 0; w < ways.size(); ++w) {
+        EXPECT_EQ(shell(ways[w]), 1) << ways[w];
+        EXPECT_EQ(slurp("stderr"), "opening-book: \"" + names[w] + "\" holds more than " + bound +
+                                       " bytes, larger than a text may be (at most " + bound +
+                                       " bytes are read)\n")
+            << ways[w];
+        EXPECT_FALSE(std::filesystem::exists(dir / "a.lib")) << ways[w];
+    }
+    // A file far over the bound is refused by its length, unread.
+    std::filesystem::resize_file(dir / "full.txt", std::uintmax_t{10} << 30);
+    for (std::size_t w = 0; w < 2; ++w) {
+        EXPECT_EQ(shell("timeout 10 " + ways[w]), 1) << ways[w];
+        EXPECT_EQ(slurp("stderr"), "opening-book: \"" + names[w] +
+                                       "\" is 10737418240 bytes long, larger than a text may be "
+                                       "(at most " +
+                                       bound + " bytes are read)\n")
+            << ways[w];
+    }
+    EXPECT_NE(run("--help").out.find("at most 64 MiB"), std::string::npos);
 }
 
 // Import over a file that is not a sound book keeps that file under a new name first and says

@@ -217,6 +217,48 @@ TEST_F(WorkbenchTest, Stats) {
     }
 }
 
+// A person's stats shorten a move order of more than 12 moves to its first six and last three;
+// --json keeps it whole.
+TEST_F(WorkbenchTest, StatsShortenLongMoveOrders) {
+    const std::string twelve = "a1 b2 c3 d4 e5 f6 g7 h8 i9 j10 k11 l12";
+    const std::string thirteen = twelve + " m13";
+    auto scored = [](const std::string& order) {
+        std::string text;
+        std::istringstream moves(order);
+        for (std::string move; moves >> move;) {
+            text += move + ":1 ";
+        }
+        return text + "\n";
+    };
+    struct Case {
+        std::string book;
+        std::vector<std::string> rows;
+    };
+    const std::vector<Case> cases = {
+        {scored(twelve), {"deepest line         12 moves (line 1 of dump): " + twelve + "\n"}},
+        {scored(thirteen),
+         {"deepest line         13 moves (line 1 of dump): a1 b2 c3 d4 e5 f6 ... k11 l12 m13\n"}},
+        {scored(thirteen + " a2") + scored(thirteen + " a3"),
+         {"deepest line         14 moves (line 1 of dump): a1 b2 c3 d4 e5 f6 ... l12 m13 a2\n",
+          "most continuations   2, after 13 moves: a1 b2 c3 d4 e5 f6 ... k11 l12 m13\n"}},
+        {scored(twelve + " a2") + scored(twelve + " a3"),
+         {"most continuations   2, after 12 moves: " + twelve + "\n"}},
+    };
+    for (const Case& c : cases) {
+        book("Opening.lib", c.book);
+        const Result r = run("stats");
+        ASSERT_EQ(r.status, 0) << r.err;
+        for (const std::string& row : c.rows) {
+            EXPECT_NE(r.out.find(row), std::string::npos) << row << r.out;
+        }
+        std::filesystem::remove(dir / "Opening.lib");
+    }
+    book("Opening.lib", scored(thirteen + " a2") + scored(thirteen + " a3"));
+    const Result json = run("stats --json");
+    EXPECT_NE(json.out.find("\"order\": \"" + thirteen + " a2\""), std::string::npos) << json.out;
+    EXPECT_NE(json.out.find("\"order\": \"" + thirteen + "\""), std::string::npos) << json.out;
+}
+
 // Every reading command refuses a damaged book as count does, naming the fault's byte.
 TEST_F(WorkbenchTest, DamagedBookIsRefused) {
     testsupport::writebytes(dir / "Opening.lib", damaged);

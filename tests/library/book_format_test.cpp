@@ -288,8 +288,8 @@ TEST(LoadBook, OddLengthsAndEmptyFiles) {
     EXPECT_EQ(state.nodecount, 3);
 }
 
-// Every class of damage is refused with its kind and byte position, and the state that was
-// there before stays exactly as it was.
+// Every class of damage is refused with its kind and byte position, described with the record
+// and move it is in, and the state that was there before stays exactly as it was.
 TEST(LoadBook, DamagedBooksAreRefusedWithTheStateUntouched) {
     using Kind = library::BookFault::Kind;
     struct Case {
@@ -297,24 +297,36 @@ TEST(LoadBook, DamagedBooksAreRefusedWithTheStateUntouched) {
         Bytes plain;
         Kind kind;
         std::size_t position;
+        std::string description;
     };
     const Bytes good = testsupport::plainbook({line({{7, 7, 50}, {8, 6, 60}})});  // N = 4
     std::vector<Case> cases;
-    cases.push_back({"one byte", Bytes{7}, Kind::onebyte, 1});
+    cases.push_back({"one byte", Bytes{7}, Kind::onebyte, 1,
+                     "byte 1: a book file of a single byte is not a book"});
     {
         Bytes b = good;
         b[4] = 226;  // count at N + 1
-        cases.push_back({"count above 225", b, Kind::countabove225, 5});
+        cases.push_back({"count above 225", b, Kind::countabove225, 5,
+                         "byte 5 (record 1): the record counts 226 moves, more than the 225 a "
+                         "board holds"});
     }
     {
         Bytes b = good;
-        b[6] = 225;  // second packed point, position N + 1 + 2
-        cases.push_back({"packed point 225", b, Kind::badpoint, 7});
+        b[6] = 225;  // second packed point, position N + 1 + 2: the last byte read
+        cases.push_back({"packed point 225", b, Kind::badpoint, 7,
+                         "byte 7 (record 1, move 2): packed point 225 is not a board cell"});
+    }
+    {
+        Bytes b = good;
+        b[5] = 230;  // the first packed point
+        cases.push_back({"a first move off the board", b, Kind::badpoint, 6,
+                         "byte 6 (record 1, move 1): packed point 230 is not a board cell"});
     }
     {
         Bytes b = good;
         b[4] = 3;  // a count that reaches the filler
-        cases.push_back({"runs into filler", b, Kind::runsintofiller, 5});
+        cases.push_back({"runs into filler", b, Kind::runsintofiller, 5,
+                         "byte 5 (record 1): the record of 3 moves runs past the end of its half"});
     }
     {
         // The second record follows the first one's two moves, then puts a stone on the centre,
@@ -322,17 +334,31 @@ TEST(LoadBook, DamagedBooksAreRefusedWithTheStateUntouched) {
         const Bytes b = testsupport::plainbook(
             {line({{7, 7, 50}, {8, 6, 60}, {9, 5, 1}}), line({{7, 7, 50}, {8, 6, 60}, {7, 7, 2}})});
         // N = 9; the second record's count is at N + 5, its third move at N + 8
-        cases.push_back({"same cell as a shared move", b, Kind::samecell, 17});
+        cases.push_back({"same cell as a shared move", b, Kind::samecell, 17,
+                         "byte 17 (record 2, move 3): the line puts a second stone on a cell it "
+                         "has already used"});
     }
     {
         Bytes b = good;
         b[4] = 200;  // a count that runs far past the half
-        cases.push_back({"runs past the half", b, Kind::runsintofiller, 5});
+        cases.push_back({"runs past the half", b, Kind::runsintofiller, 5,
+                         "byte 5 (record 1): the record of 200 moves runs past the end of its "
+                         "half"});
     }
     {
         Bytes b = good;
         b[6] = 112;  // the second move on the centre again
-        cases.push_back({"same cell twice", b, Kind::samecell, 7});
+        cases.push_back({"same cell twice", b, Kind::samecell, 7,
+                         "byte 7 (record 1, move 2): the line puts a second stone on a cell it "
+                         "has already used"});
+    }
+    {
+        // N = 6: record 1 at 1 and 7, record 2 at 3 and 9, its second move at 11.
+        const Bytes b =
+            testsupport::plainbook({line({{0, 14, 9}}), line({{7, 7, 50}, {7, 7, 60}})});
+        cases.push_back({"same cell in the second record", b, Kind::samecell, 11,
+                         "byte 11 (record 2, move 2): the line puts a second stone on a cell it "
+                         "has already used"});
     }
     {
         std::vector<Line> lines;  // 101 continuations of the centre
@@ -346,12 +372,18 @@ TEST(LoadBook, DamagedBooksAreRefusedWithTheStateUntouched) {
         const Bytes b = testsupport::plainbook(lines);
         const std::size_t n = b.size() / 2;
         // the 101st continuation is record 101, its second move at N + 3 * 100 + 3
-        cases.push_back({"101 continuations", b, Kind::toomanycontinuations, n + 303});
+        cases.push_back({"101 continuations", b, Kind::toomanycontinuations, n + 303,
+                         "byte " + std::to_string(n + 303) +
+                             " (record 101, move 2): the position has more than 100 "
+                             "continuations"});
     }
     {
         const Bytes b = testsupport::plainbook(testsupport::countedlines(core::maxnodes));
         // the last record is the one too many; its last move is the file's last but one byte
-        cases.push_back({"more than 30000 records", b, Kind::toomanyrecords, b.size() - 1});
+        cases.push_back({"more than 30000 records", b, Kind::toomanyrecords, b.size() - 1,
+                         "byte " + std::to_string(b.size() - 1) +
+                             " (record 30000, move 3): the book needs more than 30000 tree "
+                             "nodes"});
     }
 
     std::mt19937 rng(5);
@@ -370,7 +402,7 @@ TEST(LoadBook, DamagedBooksAreRefusedWithTheStateUntouched) {
         ASSERT_TRUE(fault) << c.name;
         EXPECT_EQ(fault->kind, c.kind) << c.name;
         EXPECT_EQ(fault->position, c.position) << c.name;
-        EXPECT_FALSE(library::describe(*fault).empty());
+        EXPECT_EQ(library::describe(*fault), c.description) << c.name;
         EXPECT_EQ(state.nodecount, nodes) << c.name;
         EXPECT_EQ(testsupport::linesof(state), before) << c.name;
         EXPECT_EQ(state.board[1][2], 1) << c.name;

@@ -71,6 +71,13 @@ TEST(Transpositions, ByMoveOrder) {
           {"a1 b1 c1 d1", "a1 d1 c1 b1", "c1 b1 a1 d1", "c1 d1 a1 b1"},
           {"a1 d1 c1", "c1 d1 a1"},
           {"h8 i9 j10", "j10 i9 h8"}}},
+        {"three first moves, other lines between",
+         "a1:1 b1:1 c1:1 d1:1 e1:1 f1:1\n"
+         "h8:1 i9:1\n"
+         "c1:1 d1:1 e1:1 f1:1 a1:1 b1:1 g1:1\n"
+         "c1:1 h8:1\n"
+         "e1:1 f1:1 a1:1 b1:1 c1:1 d1:1\n",
+         {{"a1 b1 c1 d1 e1 f1", "c1 d1 e1 f1 a1 b1", "e1 f1 a1 b1 c1 d1"}}},
         {"mirror images are not transpositions", "h8:1 i9:1\nh8:1 g9:1\n", {}},
         {"the empty book", "", {}},
     };

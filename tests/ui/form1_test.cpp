@@ -20,6 +20,7 @@
 #include <QToolTip>
 #include <QtTest>
 
+#include <algorithm>
 #include <cerrno>
 #include <functional>
 #include <optional>
@@ -359,19 +360,30 @@ private Q_SLOTS:
     }
 
     // The per-user book folder follows the XDG rules: $XDG_DATA_HOME when it is an absolute
-    // path, ~/.local/share otherwise. Entering it makes the missing folders, readable by the user
-    // alone, and the editor started there makes its book there.
+    // path, $HOME/.local/share otherwise, both taken as bytes (a name need not be UTF-8). Entering
+    // it makes the missing folders, readable by the user alone, with exactly those names, and the
+    // editor started there makes its book there.
     void userBookFolder_data() {
-        QTest::addColumn<QByteArray>("xdg");    // a null array: not set
-        QTest::addColumn<QString>("expected");  // under the test's folder
-        QTest::newRow("not set") << QByteArray() << "home/.local/share/opening-editor";
-        QTest::newRow("empty") << QByteArray("") << "home/.local/share/opening-editor";
-        QTest::newRow("relative") << QByteArray("data") << "home/.local/share/opening-editor";
-        QTest::newRow("absolute") << QByteArray("/") << "data/opening-editor";
+        QTest::addColumn<QByteArray>("xdg");       // a null array: not set; "/..." under the test's
+        QTest::addColumn<QByteArray>("homename");  // folder, as HOME is
+        QTest::addColumn<QByteArray>("expected");  // under the test's folder
+        QTest::newRow("not set") << QByteArray() << QByteArray("home")
+                                 << QByteArray("home/.local/share/opening-editor");
+        QTest::newRow("empty") << QByteArray("") << QByteArray("home")
+                               << QByteArray("home/.local/share/opening-editor");
+        QTest::newRow("relative") << QByteArray("data") << QByteArray("home")
+                                  << QByteArray("home/.local/share/opening-editor");
+        QTest::newRow("absolute") << QByteArray("/data") << QByteArray("home")
+                                  << QByteArray("data/opening-editor");
+        QTest::newRow("not UTF-8") << QByteArray("/d\xFF\xE9ta") << QByteArray("home")
+                                   << QByteArray("d\xFF\xE9ta/opening-editor");
+        QTest::newRow("home not UTF-8") << QByteArray() << QByteArray("h\xE9me")
+                                        << QByteArray("h\xE9me/.local/share/opening-editor");
     }
     void userBookFolder() {
         QFETCH(QByteArray, xdg);
-        QFETCH(QString, expected);
+        QFETCH(QByteArray, homename);
+        QFETCH(QByteArray, expected);
         const QByteArray oldhome = qgetenv("HOME");
         const QByteArray oldxdg = qgetenv("XDG_DATA_HOME");
         const bool hadxdg = qEnvironmentVariableIsSet("XDG_DATA_HOME");
@@ -383,21 +395,30 @@ private Q_SLOTS:
                 qunsetenv("XDG_DATA_HOME");
         });
         const std::filesystem::path root = dir->path();
-        qputenv("HOME", QByteArray::fromStdString((root / "home").string()));
+        const std::string under = root.native() + "/";
+        qputenv("HOME", QByteArray::fromStdString(under) + homename);
         if (xdg.isNull())
             qunsetenv("XDG_DATA_HOME");
         else
             qputenv("XDG_DATA_HOME",
-                    xdg == "/" ? QByteArray::fromStdString((root / "data").string()) : xdg);
+                    xdg.startsWith('/') ? QByteArray::fromStdString(root.native()) + xdg : xdg);
 
         const std::filesystem::path folder = ui::userbookfolder();
-        QCOMPARE(QString::fromStdString(folder.string()),
-                 QString::fromStdString((root / expected.toStdString()).string()));
+        QCOMPARE(QByteArray::fromStdString(folder.native()),
+                 QByteArray::fromStdString(under) + expected);
         QVERIFY(!ui::enterbookfolder(folder));
-        QCOMPARE(std::filesystem::current_path(), folder);
-        for (auto made = folder; made != root; made = made.parent_path()) {
-            QCOMPARE(std::filesystem::status(made).permissions(),
-                     std::filesystem::perms::owner_all);
+        QCOMPARE(QByteArray::fromStdString(std::filesystem::current_path().native()),
+                 QByteArray::fromStdString(folder.native()));
+        // The folder made under the test's folder has the very name asked for, and no other.
+        std::vector<std::string> made;
+        for (const auto& entry : std::filesystem::directory_iterator(root)) {
+            made.push_back(entry.path().filename().native());
+        }
+        const std::string top = expected.left(expected.indexOf('/')).toStdString();
+        QVERIFY2(std::find(made.begin(), made.end(), top) != made.end(), top.c_str());
+        QCOMPARE(made.size(), std::size_t{1});
+        for (auto m = folder; m != root; m = m.parent_path()) {
+            QCOMPARE(std::filesystem::status(m).permissions(), std::filesystem::perms::owner_all);
         }
         start(false);
         QVERIFY(std::filesystem::is_regular_file(folder / "Opening.lib"));
