@@ -26,9 +26,12 @@ cleanup() {
 trap cleanup EXIT
 
 # Xvfb picks a free display itself and writes its number to the pipe once it accepts clients;
-# lock files left by killed servers cannot use up the choice.
+# lock files left by killed servers cannot use up the choice. -noreset: by default the server
+# resets when its last client leaves, and drops a client still setting up its connection then;
+# the editor starting while an xdotool search disconnects was that client ("could not connect to
+# display", about one start in thirty under load).
 mkfifo "$work/displayfd"
-Xvfb -displayfd 3 -nolisten tcp -screen 0 1024x768x24 3>"$work/displayfd" >/dev/null 2>&1 &
+Xvfb -displayfd 3 -nolisten tcp -noreset -screen 0 1024x768x24 3>"$work/displayfd" >/dev/null 2>&1 &
 xvfb=$!
 display=""
 read -r -t 20 display <"$work/displayfd" || true
@@ -39,7 +42,12 @@ unset QT_QPA_PLATFORM QT_SCALE_FACTOR
 # No desktop session here: say so, rather than have libdbus try to start a bus and leak on failing.
 export DBUS_SESSION_BUS_ADDRESS=disabled:
 
-fail() { echo "FAIL: $*"; [ -n "$shots" ] && cp "$work/shot.png" "$shots/e2e-failed.png" 2>/dev/null; exit 1; }
+fail() {
+    echo "FAIL: $*"
+    [ -s "$work/editor.log" ] && { echo "--- the editor's output:"; cat "$work/editor.log"; }
+    [ -n "$shots" ] && cp "$work/shot.png" "$shots/e2e-failed.png" 2>/dev/null
+    exit 1
+}
 shot() { xwd -root -silent | convert xwd:- "png:$work/shot.png"; }
 # colour of the window's pixel (x, y) in the last screenshot, as r,g,b
 pixel() {
