@@ -560,6 +560,18 @@ private Q_SLOTS:
                              << "100" << 100;
         QTest::newRow("empty") << 50 << ""
                                << "0" << 0;
+        // Just outside the range with the bar already at its end: only the text's own check
+        // brings the text back (the bar does not move, so it rewrites nothing).
+        QTest::newRow("101, bar at 100") << 100 << "101"
+                                         << "100" << 100;
+        QTest::newRow("-1, bar at 0") << 0 << "-1"
+                                      << "0" << 0;
+        QTest::newRow("a lone e, bar at 100") << 100 << "e"
+                                              << "0" << 0;
+        QTest::newRow("e before digits, bar at 100") << 100 << "e2"
+                                                     << "0" << 0;
+        QTest::newRow("e after digits, none after it") << 100 << "9e"
+                                                       << "9" << 9;
     }
     void scoreChains() {
         QFETCH(int, bar);
@@ -1049,6 +1061,18 @@ private Q_SLOTS:
         QCOMPARE(f().windowTitle(), caption(false));
         QCOMPARE(testsupport::entries(dir->path()).size(), std::size_t{2});
         QVERIFY(testsupport::readbytes(lib()) != saved);
+    }
+
+    // Storing another score is a change also as the first action after a save, with the stone
+    // still on the board: the saved shape is taken before the score is stored.
+    void unsavedMarkerAfterStoringAScore() {
+        start();
+        click(cellpoint(7, 7));
+        QTest::mouseClick(f().Command2, Qt::LeftButton);
+        QCOMPARE(f().windowTitle(), caption(false));
+        f().HScroll1->setValue(70);
+        QTest::mouseClick(f().Command5, Qt::LeftButton);
+        QCOMPARE(f().windowTitle(), caption(true));
     }
 
     // A save that replaced the book but could not remove a temporary file has written the book:
