@@ -311,7 +311,7 @@ bool Form1::maydrop(const QString& question) {
     if (!unsaved_) {
         return true;
     }
-    const Answer answer = boxes_->ask(isVisible() ? this : nullptr, apptitle(), question);
+    const Answer answer = boxes_->ask(nullptr, apptitle(), question);
     // The editor was ended while the box was open: that path has kept the work, and neither a
     // save nor a read happens now.
     if (leaving_) {
@@ -398,8 +398,11 @@ void Form1::pressed(board::Press press) {
     }
 }
 
+// The boxes have no parent, like the count box: under X a box made a child of the shown window
+// was mapped and never painted (a black rectangle where the text and buttons belong). As
+// application-modal boxes they block the window all the same.
 void Form1::message(const QString& text, QMessageBox::Icon icon) {
-    boxes_->show(isVisible() ? this : nullptr, apptitle(), text, icon);
+    boxes_->show(nullptr, apptitle(), text, icon);
 }
 
 // The tree is now the book as read or written. Its shape is taken only when something is about to
