@@ -1,11 +1,14 @@
 #include "ui/form1.h"
 
 #include "board/board_geometry.h"
+#include "library/book_aside.h"
 #include "library/book_file.h"
 #include "ui/messages.h"
+#include "ui/startup.h"
 #include "ui/text_number.h"
 
 #include <QApplication>
+#include <QCloseEvent>
 #include <QGridLayout>
 #include <QHelpEvent>
 #include <QIcon>
@@ -21,21 +24,48 @@
 #include <QStylePainter>
 #include <QToolTip>
 
+#include <cstdio>
+#include <ctime>
+
 namespace ui {
 
-void ModalBoxes::show(QWidget* parent, const QString& title, const QString& text,
-                      QMessageBox::Icon icon) {
-    QMessageBox box(icon, title, text, QMessageBox::Ok, parent);
-    // A window manager shortens a title that does not fit beside its title bar's icon and
-    // buttons ("澜…" over the node count). Qt leaves 50 pixels beside the title; a spacer under
-    // the box's contents makes room for the title and eight of its lines' heights.
+namespace {
+
+// A window manager shortens a title that does not fit beside its title bar's icon and buttons
+// ("澜…" over the node count). Qt leaves 50 pixels beside the title; a spacer under the box's
+// contents makes room for the title and eight of its lines' heights.
+void widen(QMessageBox& box, const QString& title) {
     if (auto* grid = qobject_cast<QGridLayout*>(box.layout())) {
         const QFontMetrics metrics(QApplication::font("QMdiSubWindowTitleBar"));
         const int width = metrics.horizontalAdvance(title) + 8 * metrics.height();
         grid->addItem(new QSpacerItem(width, 0, QSizePolicy::Minimum, QSizePolicy::Fixed),
                       grid->rowCount(), 0, 1, grid->columnCount());
     }
+}
+
+}  // namespace
+
+void ModalBoxes::show(QWidget* parent, const QString& title, const QString& text,
+                      QMessageBox::Icon icon) {
+    QMessageBox box(icon, title, text, QMessageBox::Ok, parent);
+    widen(box, title);
     box.exec();
+}
+
+Answer ModalBoxes::ask(QWidget* parent, const QString& title, const QString& text) {
+    QMessageBox box(QMessageBox::Question, title, text, QMessageBox::NoButton, parent);
+    QPushButton* write = box.addButton(QStringLiteral("写入"), QMessageBox::AcceptRole);
+    QPushButton* discard = box.addButton(QStringLiteral("不写入"), QMessageBox::DestructiveRole);
+    QPushButton* cancel = box.addButton(QStringLiteral("取消"), QMessageBox::RejectRole);
+    box.setDefaultButton(write);  // Enter loses nothing
+    box.setEscapeButton(cancel);  // also closing the box
+    widen(box, title);
+    box.exec();
+    // No button at all when the box was ended from outside (the editor ending on a signal).
+    if (box.clickedButton() == write) {
+        return Answer::write;
+    }
+    return box.clickedButton() == discard ? Answer::discard : Answer::cancel;
 }
 
 QString Form1::caption() {
@@ -52,10 +82,14 @@ QFont Form1::controlfont() {
 
 namespace {
 
+// A button takes the keyboard focus by Tab alone: a click presses it and leaves the focus where it
+// was, so Space or Return afterwards never presses it again ("删除当前点" would delete the move
+// before).
 QPushButton* button(QWidget* parent, const QString& text, int x, int y, int w, int h) {
     auto* b = new QPushButton(text, parent);
     b->setGeometry(x, y, w, h);
     b->setAutoDefault(false);
+    b->setFocusPolicy(Qt::TabFocus);
     return b;
 }
 
@@ -230,6 +264,9 @@ void Form1::undodelete() {
 }
 
 void Form1::Command1_Click() {
+    if (!maydrop(loadquestion(book_.file()))) {
+        return;
+    }
     if (loadlib(false)) {
         board_.refreshscr();
         update();
@@ -255,10 +292,11 @@ bool Form1::loadlib(bool atstartup) {
     return true;
 }
 
-void Form1::savelib() {
+bool Form1::savelib() {
     const auto failure = book_.save(*state_);
     // A save that replaced the book and then failed to remove a temporary file has written it.
-    if (!failure || failure->committed) {
+    const bool written = !failure || failure->committed;
+    if (written) {
         remembersaved();
     }
     if (failure) {
@@ -266,6 +304,77 @@ void Form1::savelib() {
     } else if (book_.kept()) {
         message(keptcopy(*book_.kept(), book_.file()), QMessageBox::Information);
     }
+    return written;
+}
+
+bool Form1::maydrop(const QString& question) {
+    if (!unsaved_) {
+        return true;
+    }
+    const Answer answer = boxes_->ask(nullptr, apptitle(), question);
+    // The editor was ended while the box was open: that path has kept the work, and neither a
+    // save nor a read happens now.
+    if (leaving_) {
+        return false;
+    }
+    switch (answer) {
+    case Answer::write: return savelib();
+    case Answer::discard: return true;
+    case Answer::cancel: return false;
+    }
+    return false;
+}
+
+void Form1::closeEvent(QCloseEvent* event) {
+    if (leaving_ || maydrop(exitquestion(book_.file()))) {
+        leaving_ = true;
+        event->accept();
+    } else {
+        event->ignore();
+    }
+}
+
+void Form1::keepunsaved(const QString& reason) {
+    if (!unsaved_) {
+        return;
+    }
+    // The work as it was written aside last time (the session's end asks twice: when it commits
+    // its data and when it ends the program) is not written again.
+    core::treeshape(*state_, shape_);
+    if (asidetaken_ && shape_ == aside_) {
+        return;
+    }
+    const std::filesystem::path fallback = userbookfolder();
+    std::filesystem::path written;
+    std::optional<library::Failure> failure =
+        library::writeaside(*state_, book_.file(), {}, written, std::time(nullptr));
+    if (failure) {
+        std::fputs(asidefailure(*failure, reason).toUtf8().constData(), stderr);
+        // Beside the book it could not be: the per-user book folder is the other place a user
+        // of this editor looks in.
+        std::error_code error;
+        if (!std::filesystem::equivalent(fallback,
+                                         book_.file().parent_path().empty()
+                                             ? std::filesystem::path(".")
+                                             : book_.file().parent_path(),
+                                         error) &&
+            !makebookfolder(fallback)) {
+            failure =
+                library::writeaside(*state_, book_.file(), fallback, written, std::time(nullptr));
+            if (failure) {
+                std::fputs(asidefailure(*failure, reason).toUtf8().constData(), stderr);
+            }
+        }
+    }
+    if (!failure) {
+        aside_ = shape_;
+        asidetaken_ = true;
+    }
+    std::fputs((failure ? asidelost(reason) : asidewritten(written, book_.file(), reason))
+                   .toUtf8()
+                   .constData(),
+               stderr);
+    std::fflush(stderr);
 }
 
 void Form1::pressed(board::Press press) {
@@ -289,8 +398,11 @@ void Form1::pressed(board::Press press) {
     }
 }
 
+// The boxes have no parent, like the count box: under X a box made a child of the shown window
+// was mapped and never painted (a black rectangle where the text and buttons belong). As
+// application-modal boxes they block the window all the same.
 void Form1::message(const QString& text, QMessageBox::Icon icon) {
-    boxes_->show(isVisible() ? this : nullptr, apptitle(), text, icon);
+    boxes_->show(nullptr, apptitle(), text, icon);
 }
 
 // The tree is now the book as read or written. Its shape is taken only when something is about to

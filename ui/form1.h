@@ -25,19 +25,26 @@ class QScrollBar;
 
 namespace ui {
 
-// Where the window's message boxes go: the real modal box, or a recorder in tests.
+// What to do with unsaved work before it would be dropped: write the book first, drop the work,
+// or do nothing.
+enum class Answer { write, discard, cancel };
+
+// Where the window's message boxes and questions go: the real modal boxes, or a recorder in tests.
 class MessageSink {
 public:
     virtual ~MessageSink() = default;
     virtual void show(QWidget* parent, const QString& title, const QString& text,
                       QMessageBox::Icon icon) = 0;
+    // A question with the buttons 写入, 不写入 and 取消; Escape or closing the box is 取消.
+    virtual Answer ask(QWidget* parent, const QString& title, const QString& text) = 0;
 };
 
-// A modal message box with a single OK button.
+// Modal message boxes: one OK button, or the three answers.
 class ModalBoxes : public MessageSink {
 public:
     void show(QWidget* parent, const QString& title, const QString& text,
               QMessageBox::Icon icon) override;
+    Answer ask(QWidget* parent, const QString& title, const QString& text) override;
 };
 
 class Form1 : public QWidget, public core::ScoreDisplay {
@@ -54,6 +61,18 @@ public:
     void showstarted();
 
     core::EditorState& state() { return *state_; }
+    // Whether the tree holds changes that no save has written (the " *" in the caption).
+    [[nodiscard]] bool unsaved() const { return unsaved_; }
+
+    // For when the editor ends, or may end, without asking (a signal, the end of the desktop
+    // session, the display gone): unsaved work is written as a book beside the book, never over
+    // it, and standard error gets where it went, or why it could not be written; reason says what
+    // is ending the editor. Nothing is written when nothing is unsaved, or when the work was
+    // already written aside as it is now.
+    void keepunsaved(const QString& reason);
+    // From now on the window closes without asking, and no question still open has any effect.
+    void leave() { leaving_ = true; }
+    [[nodiscard]] bool leaving() const { return leaving_; }
     board::Surface& surface() { return surface_; }
     board::Board& board() { return board_; }
 
@@ -79,6 +98,8 @@ public:
 protected:
     bool event(QEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
+    // "退出", the close button, Alt+F4: with unsaved work, asks first.
+    void closeEvent(QCloseEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
@@ -97,7 +118,11 @@ private:
 
     // Reads the book into the tree; says why when it cannot, and keeps the tree then.
     bool loadlib(bool atstartup);
-    void savelib();
+    // Saves the tree; true when the book was written.
+    bool savelib();
+    // Before unsaved work would be dropped: asks whether to write it first. True to go on (the
+    // book was written, or the user drops the work, or nothing is unsaved).
+    bool maydrop(const QString& question);
     void pressed(board::Press press);
     void message(const QString& text, QMessageBox::Icon icon);
     // The unsaved marker: the tree's shape as the book was last read or written (taken just
@@ -121,6 +146,9 @@ private:
     core::TreeShape shape_;  // the tree now, reused for every comparison
     bool unsaved_ = false;
     bool shapepending_ = false;  // saved_ is still to be taken from the unchanged tree
+    bool leaving_ = false;       // the window closes now without asking
+    core::TreeShape aside_;      // the tree last written aside by keepunsaved
+    bool asidetaken_ = false;    // aside_ holds such a tree
 };
 
 }  // namespace ui

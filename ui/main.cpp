@@ -1,3 +1,4 @@
+#include "ui/ending.h"
 #include "ui/form1.h"
 #include "ui/messages.h"
 #include "ui/startup.h"
@@ -34,7 +35,14 @@ int main(int argc, char** argv) {
         }
     }
     ui::Form1 form;
+    // From here on a signal, the session's end or the display's loss keeps unsaved work.
+    ui::Ending ending(form);
     form.startup();
-    form.showstarted();
-    return QApplication::exec();
+    int status = 0;
+    // A signal during the count box has ended the editor already.
+    if (ending.signalled() == 0) {
+        form.showstarted();
+        status = QApplication::exec();
+    }
+    return ending.finish(status);
 }

@@ -1,5 +1,7 @@
 #include "ui/messages.h"
 
+#include <csignal>
+
 namespace ui {
 
 namespace {
@@ -141,6 +143,53 @@ QString keptcopy(const library::Book::Kept& kept, const std::filesystem::path& b
         .arg(quoted(book), why, quotedpath(kept.file));
 }
 
+QString exitquestion(const std::filesystem::path& book) {
+    return QStringLiteral(
+               "定式库有未写入的修改。退出前把它写入%1吗？\n选“不写入”，这些修改会丢失。")
+        .arg(quoted(book));
+}
+
+QString loadquestion(const std::filesystem::path& book) {
+    return QStringLiteral("定式库有未写入的修改。重新读取%1之前先写入吗？\n"
+                          "选“不写入”，这些修改会丢失，编辑器读取磁盘上的定式库。")
+        .arg(quoted(book));
+}
+
+QString signalreason(int signo) {
+    const char* name = signo == SIGTERM  ? "SIGTERM"
+                       : signo == SIGHUP ? "SIGHUP"
+                       : signo == SIGINT ? "SIGINT"
+                                         : nullptr;
+    return name != nullptr ? QStringLiteral("收到 %1").arg(QLatin1String(name))
+                           : QStringLiteral("收到信号 %1").arg(signo);
+}
+
+QString sessionreason() {
+    return QStringLiteral("桌面会话结束");
+}
+
+QString displayreason() {
+    return QStringLiteral("与显示服务器的连接已断开");
+}
+
+// Standard error is read later, in a terminal or the session's log, from any folder: the name
+// in full.
+QString asidewritten(const std::filesystem::path& written, const std::filesystem::path& book,
+                     const QString& reason) {
+    std::error_code ignored;
+    return QStringLiteral("opening-editor：%1，未写入的修改已另存为%2，%3没有改动。\n")
+        .arg(reason, quotedpath(std::filesystem::absolute(written, ignored)), quoted(book));
+}
+
+QString asidefailure(const library::Failure& failure, const QString& reason) {
+    return QStringLiteral("opening-editor：%1，无法另存未写入的修改：%2\n")
+        .arg(reason, cause(failure));
+}
+
+QString asidelost(const QString& reason) {
+    return QStringLiteral("opening-editor：%1，未写入的修改没能另存，已丢失。\n").arg(reason);
+}
+
 QString noroom(board::Press press) {
     if (press == board::Press::nochildslot) {
         return QStringLiteral("这个局面已有 100 个后续着法，定式库无法再为它添加新的着法。\n"
@@ -188,7 +237,7 @@ QString deletetip() {
 }
 
 QString loadtip() {
-    return QStringLiteral("重新读取定式库\n标题末尾有“ *”时，未写入的修改会丢失");
+    return QStringLiteral("重新读取定式库\n标题末尾有“ *”时，先问是否写入未写入的修改");
 }
 
 QString savetip() {
@@ -196,7 +245,7 @@ QString savetip() {
 }
 
 QString exittip() {
-    return QStringLiteral("退出，不写入定式库\n标题末尾有“ *”时，未写入的修改会丢失");
+    return QStringLiteral("退出\n标题末尾有“ *”时，先问是否写入未写入的修改");
 }
 
 QString bookfolderfailure(const std::filesystem::path& folder, const std::error_code& error) {

@@ -23,6 +23,23 @@ QString keptcopy(const library::Book::Kept& kept, const std::filesystem::path& b
 QString noroom(board::Press press);
 // For Press::restoresamecell, Press::restorenoslot and Press::restorelinegone.
 QString cannotrestore(board::Press press);
+// Before unsaved work would be dropped, the question with the answers 写入, 不写入 and 取消: on
+// "退出" or the close button, and on "读取澜枰定式库".
+QString exitquestion(const std::filesystem::path& book);
+QString loadquestion(const std::filesystem::path& book);
+
+// Why the editor ends without asking, for the lines on standard error below: a signal, the end
+// of the desktop session, the display gone.
+QString signalreason(int signo);
+QString sessionreason();
+QString displayreason();
+// On standard error, one line each, ending in a line break: where the unsaved work went (the
+// book untouched); why it could not be written there; that it could be written nowhere.
+QString asidewritten(const std::filesystem::path& written, const std::filesystem::path& book,
+                     const QString& reason);
+QString asidefailure(const library::Failure& failure, const QString& reason);
+QString asidelost(const QString& reason);
+
 // The per-user book folder cannot be made or entered; the editor does not start.
 QString bookfolderfailure(const std::filesystem::path& folder, const std::error_code& error);
 

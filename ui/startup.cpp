@@ -50,13 +50,20 @@ std::filesystem::path userbookfolder() {
     return home / ".local" / "share" / "opening-editor";
 }
 
-std::error_code enterbookfolder(const std::filesystem::path& folder) {
+std::error_code makebookfolder(const std::filesystem::path& folder) {
     std::filesystem::path made;
     for (const auto& part : folder) {
         made /= part;
         if (::mkdir(made.c_str(), 0700) != 0 && errno != EEXIST) {
             return {errno, std::generic_category()};
         }
+    }
+    return {};
+}
+
+std::error_code enterbookfolder(const std::filesystem::path& folder) {
+    if (const std::error_code error = makebookfolder(folder)) {
+        return error;
     }
     std::error_code error;
     std::filesystem::current_path(folder, error);

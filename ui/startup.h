@@ -23,8 +23,10 @@ bool installqttranslation();
 // of the user's entry in the user database). The variables are taken as bytes, whatever they are.
 std::filesystem::path userbookfolder();
 
-// Creates the folder where it is missing (each new folder readable by the user alone, as the XDG
-// rules ask) and makes it the working directory.
+// Creates the folder where it is missing, each new folder readable by the user alone, as the XDG
+// rules ask.
+std::error_code makebookfolder(const std::filesystem::path& folder);
+// The same, and makes it the working directory.
 std::error_code enterbookfolder(const std::filesystem::path& folder);
 
 }  // namespace ui

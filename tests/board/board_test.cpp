@@ -645,6 +645,46 @@ private Q_SLOTS:
         state.board[8][8] = 0;
     }
 
+    // At a fractional ratio a number starts on the device pixel nearest its place: the same
+    // number on cells whose places fall on every quarter of a pixel inks the same pixels from
+    // that nearest pixel on, none a pixel off.
+    void numberOnTheNearestPixel_data() {
+        QTest::addColumn<double>("ratio");
+        QTest::newRow("1.25") << 1.25;
+        QTest::newRow("1.5") << 1.5;
+        QTest::newRow("1.75") << 1.75;
+    }
+    void numberOnTheNearestPixel() {
+        QFETCH(double, ratio);
+        board::Surface scaled(ratio);
+        board::Board drawing(state, scaled);
+        std::set<std::pair<int, int>> first;
+        // Cells 0..3 on the diagonal: their numbers' places, 27 k + 13 and 27 k + 10, fall on
+        // every quarter of a device pixel at these ratios.
+        for (int k = 0; k < 4; ++k) {
+            state.board[k][k] = 9;
+            state.moveno = 10;  // the last stone: cyan on black
+            drawing.refreshscr();
+            state.board[k][k] = 0;
+            const int left = static_cast<int>(std::lround(state.textrect.left * ratio));
+            const int top = static_cast<int>(std::lround(state.textrect.top * ratio));
+            const QRect box = QRectF(QPointF(cellbox(k, k).topLeft()) * ratio,
+                                     QSizeF(cellbox(k, k).size()) * ratio)
+                                  .toRect();
+            std::set<std::pair<int, int>> ink;
+            for (int y = box.top(); y <= box.bottom(); ++y)
+                for (int x = box.left(); x <= box.right(); ++x)
+                    if (scaled.image().pixel(x, y) == rgb(0x00FFFF))
+                        ink.emplace(x - left, y - top);
+            QVERIFY(!ink.empty());
+            if (k == 0)
+                first = ink;
+            else
+                QVERIFY2(ink == first, qPrintable(QStringLiteral("cell %1").arg(k)));
+        }
+        state.moveno = 1;
+    }
+
     // On a HiDPI surface the same drawing lands on the same logical cells at twice the pixels.
     void drawsAtDevicePixelRatio() {
         board::Surface hidpi(2.0);

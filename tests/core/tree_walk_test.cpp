@@ -115,4 +115,34 @@ TEST_F(TreeWalkTest, LinesThroughAFullTable) {
     EXPECT_EQ(core::linesthrough(*state, 3), 100);
 }
 
+// The shape tells lines from siblings: trees whose moves come in the same order with the same
+// scores but hang at other depths save other books, and their shapes differ.
+TEST(TreeShape, DepthIsPartOfTheShape) {
+    const std::vector<std::vector<Line>> trees = {
+        {{{7, 7}, {8, 6}}},                             // h8 i9 as one line
+        {{{7, 7}}, {{8, 6}}},                           // h8 and i9 as two first moves
+        {{{7, 7}, {8, 6}, {9, 5}}, {{7, 7}, {10, 4}}},  // k11 a second reply to h8
+        {{{7, 7}, {8, 6}, {9, 5}, {10, 4}}},            // k11 at the end of the line
+    };
+    std::vector<core::TreeShape> shapes;
+    for (const auto& lines : trees) {
+        auto state = std::make_unique<core::EditorState>();
+        for (const Line& line : lines) {
+            for (const auto& [x, y] : line) {
+                state->movehist[static_cast<std::size_t>(state->moveno)] = {
+                    static_cast<std::uint8_t>(x), static_cast<std::uint8_t>(y)};
+                state->addmovelistex(50);
+                ++state->moveno;
+            }
+            state->moveno = 1;
+            state->curnode = 0;
+        }
+        core::treeshape(*state, shapes.emplace_back());
+    }
+    EXPECT_NE(shapes[0], shapes[1]);
+    EXPECT_NE(shapes[2], shapes[3]);
+    EXPECT_EQ(shapes[0].size(), shapes[1].size());
+    EXPECT_EQ(shapes[2].size(), shapes[3].size());
+}
+
 }  // namespace

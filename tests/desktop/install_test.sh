@@ -61,8 +61,10 @@ awk -v d="$difference" 'BEGIN { exit !(d != "" && d < 0.03) }' ||
 echo "ok: the icon $icon at 32, 48, 64, 128, 256 pixels and scalable (RMSE $difference)"
 
 # Xvfb picks a free display itself and writes its number to the pipe once it accepts clients.
+# -noreset: a server that resets when its last client (an xdotool search) leaves drops a client
+# still setting up its connection, and the editor then fails to start.
 mkfifo "$work/displayfd"
-Xvfb -displayfd 3 -nolisten tcp -screen 0 1024x768x24 3>"$work/displayfd" >/dev/null 2>&1 &
+Xvfb -displayfd 3 -nolisten tcp -noreset -screen 0 1024x768x24 3>"$work/displayfd" >/dev/null 2>&1 &
 xvfb=$!
 display=""
 read -r -t 20 display <"$work/displayfd" || true

@@ -4,110 +4,21 @@
 # compare the written Opening.lib with the expected bytes; press Space after board clicks (it must
 # not fire the last button), delete a move and take the delete back with Ctrl+Z; watch the unsaved
 # marker in the caption, take stones back with Backspace, Ctrl+click and Home, save with Ctrl+S;
-# check screenshot pixels on the way.
-# Usage: editor_e2e.sh OPENING-EDITOR OPENING-BOOK [SCREENSHOT-FOLDER]
+# press Space after clicking 删除当前点; quit with unsaved work, answer the question with Escape
+# (取消) and, at the close button, with Return (写入); check screenshot pixels on the way.
+# Usage: editor_e2e.sh OPENING-EDITOR OPENING-BOOK SCREENSHOT-FOLDER CLOSE-WINDOW
 set -euo pipefail
 editor=$1
 tool=$2
 shots=${3:-}
+closewindow=${4:-}
 
-for cmd in Xvfb xdotool xwd convert; do
-    command -v "$cmd" >/dev/null || { echo "missing $cmd (scripts/setup.sh installs it)"; exit 1; }
-done
-
-work=$(mktemp -d)
-xvfb=""
-app=""
-cleanup() {
-    [ -n "$app" ] && kill "$app" 2>/dev/null || true
-    [ -n "$xvfb" ] && kill "$xvfb" 2>/dev/null || true
-    rm -rf "$work"
-}
-trap cleanup EXIT
-
-# Xvfb picks a free display itself and writes its number to the pipe once it accepts clients;
-# lock files left by killed servers cannot use up the choice.
-mkfifo "$work/displayfd"
-Xvfb -displayfd 3 -nolisten tcp -screen 0 1024x768x24 3>"$work/displayfd" >/dev/null 2>&1 &
-xvfb=$!
-display=""
-read -r -t 20 display <"$work/displayfd" || true
-rm -f "$work/displayfd"
-[ -n "$display" ] || { echo "FAIL: Xvfb did not start"; exit 1; }
-export DISPLAY=":$display"
-unset QT_QPA_PLATFORM QT_SCALE_FACTOR
-# No desktop session here: say so, rather than have libdbus try to start a bus and leak on failing.
-export DBUS_SESSION_BUS_ADDRESS=disabled:
-
-fail() { echo "FAIL: $*"; [ -n "$shots" ] && cp "$work/shot.png" "$shots/e2e-failed.png" 2>/dev/null; exit 1; }
-shot() { xwd -root -silent | convert xwd:- "png:$work/shot.png"; }
-# colour of the window's pixel (x, y) in the last screenshot, as r,g,b
-pixel() {
-    convert "$work/shot.png" -crop "1x1+$((wx + $1))+$((wy + $2))" \
-        -format '%[fx:int(255*r+.5)],%[fx:int(255*g+.5)],%[fx:int(255*b+.5)]' info:
-}
-expect() {  # expect X Y COLOUR WHAT: takes screenshots until the pixel shows it (up to 10 s)
-    local got=""
-    for _ in $(seq 50); do
-        shot
-        got=$(pixel "$1" "$2")
-        [ "$got" = "$3" ] && { echo "ok: $4"; return; }
-        sleep 0.2
-    done
-    fail "$4: pixel ($1, $2) is $got, expected $3"
-}
-# expect_caption unsaved|saved WHAT: waits until the caption ends with " *", or does not
-expect_caption() {
-    local name=""
-    for _ in $(seq 50); do
-        name=$(xdotool getwindowname "$win")
-        case "$1:$name" in
-        unsaved:*' *' | saved:*[!*]) echo "ok: $2 ($name)"; return ;;
-        esac
-        sleep 0.2
-    done
-    fail "$2: the caption is '$name'"
-}
-# The first visible window whose name matches, waited for up to 20 s. A window that closes while
-# xdotool looks at it (the count box after Return) makes that search fail with BadWindow; the
-# next one does not see it.
-await() {
-    local id
-    for _ in $(seq 200); do
-        id=$(xdotool search --onlyvisible --name "$1" 2>/dev/null | head -1 || true)
-        [ -n "$id" ] && { echo "$id"; return 0; }
-        sleep 0.1
-    done
-    return 1
-}
-centre() { echo $((27 * $1 + 15)); }
-clickcell() {  # clickcell X Y BUTTON
-    xdotool mousemove --window "$win" "$(centre "$1")" "$(centre "$2")"
-    sleep 0.1
-    xdotool click "$3"
-}
-
-mark=0,32,253
-black=0,0,0
-white=255,255,255
-board=255,223,2
+source "$(dirname "${BASH_SOURCE[0]}")/xvfb_session.sh"
 
 cd "$work"
 printf 'h8:50 i9:60\n' | "$tool" import - Opening.lib
 
-"$editor" >"$work/editor.log" 2>&1 &
-app=$!
-box=$(await '^澜枰定式编辑器$') || fail "no node count box"
-[ -z "$(xdotool search --onlyvisible --name 'v1\.0' 2>/dev/null)" ] || fail "window shown before the count box"
-# Return closes the box on the press. Sent to the box as a window, the release would go to a window
-# that is gone and leave Return held (its autorepeat then closes later boxes); a real key on the
-# focused box is released wherever the focus goes.
-xdotool windowfocus --sync "$box"
-xdotool key Return
-win=$(await 'v1\.0') || fail "no window"
-eval "$(xdotool getwindowgeometry --shell "$win")"
-wx=$X
-wy=$Y
+starteditor
 echo "window $win at $wx,$wy size ${WIDTH}x$HEIGHT"
 [ "$WIDTH" = 634 ] && [ "$HEIGHT" = 435 ] || fail "window is ${WIDTH}x$HEIGHT"
 
@@ -175,7 +86,16 @@ expect "$(( $(centre 12) - 7 ))" "$(( $(centre 10) - 7 ))" "$board" "m5 deleted"
 xdotool key ctrl+z
 expect "$(( $(centre 12) - 7 ))" "$(( $(centre 10) - 7 ))" "$white" "Ctrl+Z put m5 back"
 
-# The focus is on 删除当前点 now; after a board press Space must not delete.
+# A click on 删除当前点 leaves no focus on it: Space right after must not delete c11 too (Ctrl+Z
+# would then bring back c11 and not m5).
+xdotool mousemove --window "$win" 529 104 click 1  # 删除当前点
+expect "$(( $(centre 12) - 7 ))" "$(( $(centre 10) - 7 ))" "$board" "m5 deleted again"
+xdotool key space
+xdotool key ctrl+z
+expect "$(( $(centre 12) - 7 ))" "$(( $(centre 10) - 7 ))" "$white" "Ctrl+Z put m5 back again"
+expect "$(( $(centre 2) - 9 ))" "$(( $(centre 4) - 8 ))" "$black" "Space after clicking 删除当前点 left c11"
+
+# After a board press Space must not delete either.
 clickcell 10 2 1                                   # k13, black
 expect "$(( $(centre 10) - 9 ))" "$(( $(centre 2) - 8 ))" "$black" "black stone on k13"
 xdotool key space
@@ -213,15 +133,23 @@ xdotool key Home
 expect "$(centre 7)" "$(centre 7)" "$mark" "Home took back h8: the empty board"
 expect_caption saved "taking back changed nothing"
 
-clickcell 3 3 1                                    # a change that is never saved
+clickcell 3 3 1                                    # d12: unsaved
 expect_caption unsaved "d12 is unsaved"
-xdotool mousemove --window "$win" 529 384 click 1  # 退出
-for _ in $(seq 50); do kill -0 "$app" 2>/dev/null || break; sleep 0.1; done
-kill -0 "$app" 2>/dev/null && fail "the editor did not exit"
-status=0
-wait "$app" || status=$?
-app=""
-[ "$status" = 0 ] || { cat "$work/editor.log"; fail "the editor exited with status $status"; }
-cmp Opening.lib expected2.lib || fail "exit changed Opening.lib"
-echo "ok: exit left Opening.lib as saved"
+xdotool mousemove --window "$win" 529 384 click 1  # 退出: asks first
+answer Escape "退出 asked; Escape is 取消"
+expect "$(( $(centre 3) - 9 ))" "$(( $(centre 3) - 8 ))" "$black" "d12 still on the board"
+expect_caption unsaved "取消 kept the marker"
+kill -0 "$app" || fail "the editor ended after 取消"
+cmp Opening.lib expected2.lib || fail "取消 changed Opening.lib"
+[ -n "$shots" ] && shot && cp "$work/shot.png" "$shots/e2e-after-cancel.png"
+
+"$closewindow" "$win"                              # the close button, as a window manager sends it
+answer Return "the close button asked; Return is 写入"
+ended 0 "写入 saved and closed the window"
+expected3=$'h8:50 i9:60\nh8:50 g9:77 c11:77 m5:77 k13:77 b3:77\nd12:0'  # the bar showed the empty board's 0
+got=$("$tool" dump Opening.lib)
+[ "$got" = "$expected3" ] || fail "the book 写入 saved is '$got'"
+echo "ok: 写入 wrote d12 into Opening.lib"
+left=$(ls -A | grep -vxE 'Opening\.lib|editor\.log|expected2?\.lib|shot\.png' || true)
+[ -z "$left" ] || fail "files left: $left"
 echo "e2e passed"

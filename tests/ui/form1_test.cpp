@@ -3,12 +3,14 @@
 
 #include "board/board_geometry.h"
 #include "library/book_file.h"
+#include "ui/ending.h"
 #include "ui/form1.h"
 #include "ui/messages.h"
 #include "ui/startup.h"
 
 #include "support/book_support.h"
 #include "support/temp_dir.h"
+#include "support/unprivileged.h"
 
 #include <QFontInfo>
 #include <QLabel>
@@ -22,17 +24,26 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <csignal>
 #include <functional>
 #include <optional>
 
 // The library's unlink goes through the test (the linker's --wrap), so that a save can be made to
 // fail removing a temporary file after it has replaced the book.
+// Its fsync too, so that a second signal can arrive while unsaved work is being written.
 extern "C" int __real_unlink(const char* path);
+extern "C" int __real_fsync(int fd);
 namespace seam {
 std::function<int(const char*)> unlink;
+std::function<void()> fsync;
 }  // namespace seam
 extern "C" int __wrap_unlink(const char* path) {
     return seam::unlink ? seam::unlink(path) : __real_unlink(path);
+}
+extern "C" int __wrap_fsync(int fd) {
+    if (seam::fsync)
+        seam::fsync();
+    return __real_fsync(fd);
 }
 
 namespace {
@@ -44,7 +55,8 @@ struct Box {
     bool windowvisible;
 };
 
-// Records the window's message boxes instead of showing them.
+// Records the window's message boxes and questions instead of showing them; a question gets
+// the answer set beforehand.
 class Recorder : public ui::MessageSink {
 public:
     explicit Recorder(QWidget** window) : window_(window) {}
@@ -52,7 +64,17 @@ public:
               QMessageBox::Icon icon) override {
         boxes.push_back({title, text, icon, *window_ != nullptr && (*window_)->isVisible()});
     }
+    ui::Answer ask(QWidget*, const QString& title, const QString& text) override {
+        questions.push_back(
+            {title, text, QMessageBox::Question, *window_ != nullptr && (*window_)->isVisible()});
+        if (duringquestion)
+            duringquestion();
+        return answer;
+    }
     std::vector<Box> boxes;
+    std::vector<Box> questions;
+    ui::Answer answer = ui::Answer::cancel;
+    std::function<void()> duringquestion;  // what happens while the question is open
 
 private:
     QWidget** window_;
@@ -168,6 +190,28 @@ private:
         return shot;
     }
 
+    // The files beside the book whose names begin with prefix.
+    std::vector<std::string> named(const std::string& prefix) const {
+        std::vector<std::string> found;
+        for (const std::string& name : testsupport::entries(dir->path()))
+            if (name.starts_with(prefix))
+                found.push_back(name);
+        return found;
+    }
+    // What ends the window: "退出", the close button (the window system's close event, as a
+    // window manager sends it), or a read of the book ("读取澜枰定式库").
+    void act(const QString& action) {
+        if (action == QStringLiteral("退出")) {
+            QTest::mouseClick(f().Command3, Qt::LeftButton);
+        } else if (action == QStringLiteral("close button")) {
+            QCloseEvent event;
+            QSpontaneKeyEvent::setSpontaneous(&event);
+            qApp->notify(f().windowHandle(), &event);
+        } else {
+            QTest::mouseClick(f().Command1, Qt::LeftButton);
+        }
+    }
+
 private Q_SLOTS:
     void initTestCase() {
         home = QDir::currentPath();
@@ -179,6 +223,9 @@ private Q_SLOTS:
         dir = std::make_unique<testsupport::TempDir>();
         QDir::setCurrent(QString::fromStdString(dir->path().string()));
         sink.boxes.clear();
+        sink.questions.clear();
+        sink.answer = ui::Answer::cancel;
+        sink.duringquestion = nullptr;
     }
     void cleanup() {
         form.reset();
@@ -534,6 +581,18 @@ private Q_SLOTS:
                              << "100" << 100;
         QTest::newRow("empty") << 50 << ""
                                << "0" << 0;
+        // Just outside the range with the bar already at its end: only the text's own check
+        // brings the text back (the bar does not move, so it rewrites nothing).
+        QTest::newRow("101, bar at 100") << 100 << "101"
+                                         << "100" << 100;
+        QTest::newRow("-1, bar at 0") << 0 << "-1"
+                                      << "0" << 0;
+        QTest::newRow("a lone e, bar at 100") << 100 << "e"
+                                              << "0" << 0;
+        QTest::newRow("e before digits, bar at 100") << 100 << "e2"
+                                                     << "0" << 0;
+        QTest::newRow("e after digits, none after it") << 100 << "9e"
+                                                       << "9" << 9;
     }
     void scoreChains() {
         QFETCH(int, bar);
@@ -916,6 +975,7 @@ private Q_SLOTS:
     // A book read by "读取澜枰定式库" ends the deletes that can be taken back; a refused read keeps
     // them.
     void loadClearsUndo() {
+        sink.answer = ui::Answer::discard;  // the reads drop the deletes unasked
         writebook(lib(), {{{7, 7, 50}, {8, 6, 60}}, {{3, 11, 40}}});
         start();
         QVERIFY(QTest::qWaitForWindowActive(&f()));
@@ -960,6 +1020,7 @@ private Q_SLOTS:
     // read or written: changes undone clear it, a failed save or load leaves it, a save that kept
     // the file it replaced clears it.
     void unsavedMarker() {
+        sink.answer = ui::Answer::discard;  // the reads below drop the changes unasked
         writebook(lib(), {{{7, 7, 50}, {8, 6, 60}}});
         start();
         QVERIFY(QTest::qWaitForWindowActive(&f()));
@@ -1021,6 +1082,18 @@ private Q_SLOTS:
         QCOMPARE(f().windowTitle(), caption(false));
         QCOMPARE(testsupport::entries(dir->path()).size(), std::size_t{2});
         QVERIFY(testsupport::readbytes(lib()) != saved);
+    }
+
+    // Storing another score is a change also as the first action after a save, with the stone
+    // still on the board: the saved shape is taken before the score is stored.
+    void unsavedMarkerAfterStoringAScore() {
+        start();
+        click(cellpoint(7, 7));
+        QTest::mouseClick(f().Command2, Qt::LeftButton);
+        QCOMPARE(f().windowTitle(), caption(false));
+        f().HScroll1->setValue(70);
+        QTest::mouseClick(f().Command5, Qt::LeftButton);
+        QCOMPARE(f().windowTitle(), caption(true));
     }
 
     // A save that replaced the book but could not remove a temporary file has written the book:
@@ -1382,6 +1455,7 @@ private Q_SLOTS:
     // "读取澜枰定式库": a damaged file is refused with a box and the tree and board stay; a good
     // one replaces them and leaves the empty board with the score controls as they were.
     void loadButton() {
+        sink.answer = ui::Answer::discard;
         writebook(lib(), {{{7, 7, 50}, {8, 6, 60}}});
         start();
         click(cellpoint(7, 7));
@@ -1428,17 +1502,397 @@ private Q_SLOTS:
         QCOMPARE(sink.boxes[0].icon, QMessageBox::Warning);
     }
 
-    // "退出" closes the window without saving or asking.
-    void exitButton() {
+    // With " *" in the caption, "退出", the close button and "读取澜枰定式库" ask first. 写入 saves
+    // as "写入澜枰定式库" does and goes on only when the book was written; 不写入 goes on with
+    // the book as it is; 取消 leaves everything, the marker too.
+    void questionBeforeDropping_data() {
+        QTest::addColumn<QString>("action");
+        QTest::addColumn<ui::Answer>("answer");
+        QTest::addColumn<bool>("savefails");
+        for (const QString& action : {QStringLiteral("退出"), QStringLiteral("close button"),
+                                      QStringLiteral("读取澜枰定式库")}) {
+            const QByteArray a = action.toUtf8();
+            QTest::newRow(a + ", 写入") << action << ui::Answer::write << false;
+            QTest::newRow(a + ", 不写入") << action << ui::Answer::discard << false;
+            QTest::newRow(a + ", 取消") << action << ui::Answer::cancel << false;
+            QTest::newRow(a + ", 写入 fails") << action << ui::Answer::write << true;
+        }
+    }
+    void questionBeforeDropping() {
+        QFETCH(QString, action);
+        QFETCH(ui::Answer, answer);
+        QFETCH(bool, savefails);
         writebook(lib(), {{{7, 7, 50}}});
-        const auto before = testsupport::readbytes(lib());
+        start();
+        click(cellpoint(3, 3));  // a new first move: unsaved
+        QCOMPARE(f().windowTitle(), caption(true));
+        std::vector<std::uint8_t> before = testsupport::readbytes(lib());
+        if (savefails) {  // a save cannot replace a folder
+            std::filesystem::remove(lib());
+            std::filesystem::create_directory(lib());
+            before.clear();
+        }
+        sink.boxes.clear();
+        sink.answer = answer;
+
+        act(action);
+        QCOMPARE(sink.questions.size(), std::size_t{1});
+        const Box& question = sink.questions[0];
+        QCOMPARE(question.title, ui::apptitle());
+        QVERIFY(question.windowvisible);
+        QVERIFY2(question.text.contains(QStringLiteral("未写入的修改")), qPrintable(question.text));
+        QVERIFY2(question.text.contains(action == QStringLiteral("读取澜枰定式库")
+                                            ? QStringLiteral("重新读取")
+                                            : QStringLiteral("退出")),
+                 qPrintable(question.text));
+        const bool written = answer == ui::Answer::write && !savefails;
+        const bool goeson = written || answer == ui::Answer::discard;
+        if (written) {
+            core::EditorState reread;
+            QVERIFY(!library::readbook(lib(), reread));
+            QCOMPARE(reread.nodecount, 3);
+        } else if (savefails) {
+            QVERIFY(std::filesystem::is_directory(lib()));
+        } else {
+            QCOMPARE(testsupport::readbytes(lib()), before);
+        }
+        // A failed save shows its box, as from its button.
+        QCOMPARE(sink.boxes.size(), std::size_t{savefails ? 1u : 0u});
+        if (action == QStringLiteral("读取澜枰定式库")) {
+            QVERIFY(f().isVisible());
+            QCOMPARE(f().state().board[3][3], goeson ? 0 : 1);  // a read leaves the empty board
+            QCOMPARE(f().state().nodecount, written ? 3 : goeson ? 2 : 3);
+        } else {
+            QCOMPARE(f().isVisible(), !goeson);
+        }
+        if (f().isVisible())
+            QCOMPARE(f().windowTitle(), caption(!goeson));
+    }
+
+    // Without " *" they act at once: nothing is asked.
+    void noQuestionWithoutChanges_data() {
+        QTest::addColumn<QString>("action");
+        QTest::newRow("退出") << QStringLiteral("退出");
+        QTest::newRow("close button") << QStringLiteral("close button");
+        QTest::newRow("读取澜枰定式库") << QStringLiteral("读取澜枰定式库");
+    }
+    void noQuestionWithoutChanges() {
+        QFETCH(QString, action);
+        writebook(lib(), {{{7, 7, 50}, {8, 6, 60}}});
+        start();
+        click(cellpoint(7, 7));  // following the book changes nothing
+        click(cellpoint(8, 6));
+        QCOMPARE(f().windowTitle(), caption(false));
+        act(action);
+        QVERIFY(sink.questions.empty());
+        if (action == QStringLiteral("读取澜枰定式库")) {
+            QCOMPARE(f().state().moveno, 1);
+        } else {
+            QVERIFY(!f().isVisible());
+        }
+    }
+
+    // The real question: modal, in Chinese, 写入 the default (Enter loses nothing), Escape and
+    // closing the box are 取消.
+    void realQuestionBox_data() {
+        QTest::addColumn<QString>("press");  // a button's text, or "Escape", or "close"
+        QTest::addColumn<ui::Answer>("answer");
+        QTest::newRow("写入") << QStringLiteral("写入") << ui::Answer::write;
+        QTest::newRow("不写入") << QStringLiteral("不写入") << ui::Answer::discard;
+        QTest::newRow("取消") << QStringLiteral("取消") << ui::Answer::cancel;
+        QTest::newRow("Escape") << QStringLiteral("Escape") << ui::Answer::cancel;
+        QTest::newRow("closing the box") << QStringLiteral("close") << ui::Answer::cancel;
+        QTest::newRow("Enter") << QStringLiteral("Enter") << ui::Answer::write;
+    }
+    void realQuestionBox() {
+        QFETCH(QString, press);
+        QFETCH(ui::Answer, answer);
+        struct Seen {
+            QString title, text, defaultbutton;
+            QStringList buttons;
+            QMessageBox::Icon icon;
+        };
+        std::optional<Seen> seen;
+        QTimer poll;
+        poll.setInterval(20);
+        connect(&poll, &QTimer::timeout, this, [&] {
+            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            if (box == nullptr || seen)
+                return;
+            seen = Seen{box->windowTitle(),
+                        box->text(),
+                        box->defaultButton() ? box->defaultButton()->text() : QString(),
+                        {},
+                        box->icon()};
+            for (QAbstractButton* b : box->buttons())
+                seen->buttons << b->text();
+            if (press == QStringLiteral("Escape")) {
+                QTest::keyClick(box, Qt::Key_Escape);
+            } else if (press == QStringLiteral("Enter")) {
+                QTest::keyClick(box, Qt::Key_Return);
+            } else if (press == QStringLiteral("close")) {
+                box->close();
+            } else {
+                for (QAbstractButton* b : box->buttons())
+                    if (b->text() == press)
+                        b->click();
+            }
+            if (QApplication::activeModalWidget() == box)
+                box->done(0);  // never leave the test waiting
+        });
+        poll.start();
+        ui::ModalBoxes boxes;
+        const ui::Answer got = boxes.ask(nullptr, ui::apptitle(),
+                                         ui::exitquestion(std::filesystem::path("Opening.lib")));
+        poll.stop();
+        QVERIFY(seen);
+        QCOMPARE(got, answer);
+        QCOMPARE(seen->title, ui::apptitle());
+        QCOMPARE(seen->icon, QMessageBox::Question);
+        QVERIFY2(seen->text.contains(QStringLiteral("“Opening.lib”")), qPrintable(seen->text));
+        QStringList buttons = seen->buttons;
+        buttons.sort();
+        QStringList expected = {QStringLiteral("写入"), QStringLiteral("不写入"),
+                                QStringLiteral("取消")};
+        expected.sort();
+        QCOMPARE(buttons, expected);
+        QCOMPARE(seen->defaultbutton, QStringLiteral("写入"));
+    }
+
+    // A click on a button presses it and leaves the keyboard focus where it was (here the window,
+    // after a press on the board), so Space afterwards never presses that button again: no
+    // second delete, store, save, question or read.
+    void clickLeavesTheFocus_data() {
+        QTest::addColumn<QString>("name");
+        QTest::newRow("删除当前点") << "Command7";
+        QTest::newRow("修改当前着法评分") << "Command5";
+        QTest::newRow("写入澜枰定式库") << "Command2";
+        QTest::newRow("读取澜枰定式库") << "Command1";
+        QTest::newRow("退出") << "Command3";
+    }
+    void clickLeavesTheFocus() {
+        QFETCH(QString, name);
+        writebook(lib(), {{{7, 7, 50}, {8, 6, 60}, {9, 5, 70}}});
+        start();
+        QVERIFY(QTest::qWaitForWindowActive(&f()));
+        const std::map<QString, QPushButton*> buttons = {
+            {QStringLiteral("Command7"), f().Command7},
+            {QStringLiteral("Command5"), f().Command5},
+            {QStringLiteral("Command2"), f().Command2},
+            {QStringLiteral("Command1"), f().Command1},
+            {QStringLiteral("Command3"), f().Command3}};
+        QPushButton* button = buttons.at(name);
+        QCOMPARE(button->focusPolicy(), Qt::TabFocus);
+        click(cellpoint(7, 7));
+        click(cellpoint(8, 6));
+        click(cellpoint(9, 5));
+        if (name != QStringLiteral("Command7"))
+            click(cellpoint(3, 3));  // a new move: unsaved, so 读取 and 退出 ask
+        QCOMPARE(QApplication::focusWidget(), &f());
+        sink.answer = ui::Answer::cancel;
+
+        QTest::mouseClick(button, Qt::LeftButton);
+        QCOMPARE(QApplication::focusWidget(), &f());
+        f().HScroll1->setValue(7);  // a second store would store 7
+        const auto score = [&] {
+            return f().state().movelist[static_cast<std::size_t>(f().state().curnode)].score;
+        };
+        const auto inode = [&] {
+            struct stat st {};
+            return ::stat(lib().c_str(), &st) == 0 ? st.st_ino : ino_t{0};
+        };
+        const Snapshot before = snapshot();
+        const auto questions = sink.questions.size();
+        const auto stored = score();
+        const auto written = inode();
+        key(Qt::Key_Space);
+        QVERIFY(snapshot() == before);
+        QCOMPARE(sink.questions.size(), questions);
+        QCOMPARE(score(), stored);
+        QCOMPARE(inode(), written);  // a save makes a new file
+        QVERIFY(f().isVisible());
+    }
+
+    // A click on a button with the start-up focus on "读取澜枰定式库" takes the focus to the
+    // window, as a press on the board does: Space then reads nothing.
+    void clickTakesTheStartupFocus() {
+        writebook(lib(), {{{7, 7, 50}}});
+        start();
+        QVERIFY(QTest::qWaitForWindowActive(&f()));
+        QCOMPARE(QApplication::focusWidget(), f().Command1);
+        writebook(lib(), {{{1, 1, 10}}, {{2, 2, 20}}});  // what a read would bring
+        QTest::mouseClick(f().Command5, Qt::LeftButton);
+        QCOMPARE(QApplication::focusWidget(), &f());
+        key(Qt::Key_Space);
+        QCOMPARE(f().state().nodecount, 2);
+    }
+
+    // SIGTERM, SIGHUP and SIGINT with unsaved work: the tree is written as a book beside the
+    // book under Opening.lib.unsaved-<date>-<time>, with the book's permissions, and the editor
+    // ends with the signal; the book is untouched and nothing else is left. Without changes the
+    // editor just ends.
+    void signalKeepsUnsavedWork_data() {
+        QTest::addColumn<int>("signo");
+        QTest::addColumn<bool>("changed");
+        QTest::newRow("SIGTERM") << SIGTERM << true;
+        QTest::newRow("SIGHUP") << SIGHUP << true;
+        QTest::newRow("SIGINT") << SIGINT << true;
+        QTest::newRow("SIGTERM, nothing unsaved") << SIGTERM << false;
+    }
+    void signalKeepsUnsavedWork() {
+        QFETCH(int, signo);
+        QFETCH(bool, changed);
+        writebook(lib(), {{{7, 7, 50}, {8, 6, 60}}});
+        std::filesystem::permissions(lib(), std::filesystem::perms(0640));
+        const auto book = testsupport::readbytes(lib());
+        start();
+        click(cellpoint(7, 7));
+        if (changed) {
+            click(cellpoint(3, 3));
+            f().HScroll1->setValue(81);
+            QTest::mouseClick(f().Command5, Qt::LeftButton);
+        }
+        const auto lines = testsupport::linesof(f().state());
+        std::vector<int> quits;
+        ui::Ending ending(f(), [&](int status) { quits.push_back(status); });
+        ::raise(signo);
+        QTRY_COMPARE(quits.size(), std::size_t{1});
+        QCOMPARE(quits[0], 128 + signo);
+        QCOMPARE(ending.signalled(), signo);
+        QCOMPARE(testsupport::readbytes(lib()), book);
+        const auto aside = named("Opening.lib.unsaved-");
+        QCOMPARE(testsupport::entries(dir->path()).size(), std::size_t{changed ? 2u : 1u});
+        if (changed) {
+            QCOMPARE(aside.size(), std::size_t{1});
+            core::EditorState kept;
+            QVERIFY(!library::readbook(dir->path() / aside[0], kept));
+            QCOMPARE(testsupport::linesof(kept), lines);
+            QCOMPARE(std::filesystem::status(dir->path() / aside[0]).permissions(),
+                     std::filesystem::perms(0640));
+        }
+        // The window closes without asking now.
+        f().close();
+        QVERIFY(!f().isVisible());
+        QVERIFY(sink.questions.empty());
+    }
+
+    // A second signal while the work is being written changes nothing: one file, whole, and one
+    // end.
+    void secondSignalWhileWriting() {
         start();
         click(cellpoint(3, 3));
-        sink.boxes.clear();
+        const auto lines = testsupport::linesof(f().state());
+        std::vector<int> quits;
+        ui::Ending ending(f(), [&](int status) { quits.push_back(status); });
+        int raised = 0;
+        seam::fsync = [&] {
+            if (raised++ == 0)
+                ::raise(SIGTERM);
+        };
+        ::raise(SIGTERM);
+        QTRY_COMPARE(quits.size(), std::size_t{1});
+        QTest::qWait(50);
+        seam::fsync = nullptr;
+        QVERIFY(raised > 0);
+        QCOMPARE(quits.size(), std::size_t{1});
+        const auto aside = named("Opening.lib.unsaved-");
+        QCOMPARE(aside.size(), std::size_t{1});
+        QCOMPARE(testsupport::entries(dir->path()).size(), std::size_t{2});
+        core::EditorState kept;
+        QVERIFY(!library::readbook(dir->path() / aside[0], kept));
+        QCOMPARE(testsupport::linesof(kept), lines);
+    }
+
+    // A signal while the question is open keeps the work aside; the answer given then (here
+    // 写入) no longer writes the book, and the window closes without asking again.
+    void signalWhileAsking() {
+        writebook(lib(), {{{7, 7, 50}}});
+        const auto book = testsupport::readbytes(lib());
+        start();
+        click(cellpoint(3, 3));
+        std::vector<int> quits;
+        ui::Ending ending(f(), [&](int status) { quits.push_back(status); });
+        sink.answer = ui::Answer::write;
+        sink.duringquestion = [&] {
+            ::raise(SIGTERM);
+            QTRY_COMPARE(quits.size(), std::size_t{1});
+        };
         QTest::mouseClick(f().Command3, Qt::LeftButton);
+        QCOMPARE(quits.size(), std::size_t{1});
+        QCOMPARE(testsupport::readbytes(lib()), book);
+        QCOMPARE(named("Opening.lib.unsaved-").size(), std::size_t{1});
+        QVERIFY(f().isVisible());
+        f().close();
         QVERIFY(!f().isVisible());
-        QVERIFY(sink.boxes.empty());
-        QCOMPARE(testsupport::readbytes(lib()), before);
+        QCOMPARE(sink.questions.size(), std::size_t{1});
+    }
+
+    // The desktop session's end: the session manager asks for the data (the work is written
+    // aside, the editor goes on and still asks before closing), then ends the program with a
+    // Quit event, which closes the window without asking after keeping what changed since. The
+    // same tree is not written twice.
+    void sessionEnd() {
+        writebook(lib(), {{{7, 7, 50}}});
+        const auto book = testsupport::readbytes(lib());
+        start();
+        click(cellpoint(3, 3));
+        ui::Ending ending(f(), [](int) {});
+        ending.commitdata();
+        QCOMPARE(named("Opening.lib.unsaved-").size(), std::size_t{1});
+        ending.commitdata();  // nothing changed since
+        QCOMPARE(named("Opening.lib.unsaved-").size(), std::size_t{1});
+        act(QStringLiteral("close button"));  // a session only saved: the editor still asks
+        QCOMPARE(sink.questions.size(), std::size_t{1});
+        QVERIFY(f().isVisible());
+
+        click(cellpoint(4, 4));
+        const auto lines = testsupport::linesof(f().state());
+        QEvent quit(QEvent::Quit);
+        QCoreApplication::sendEvent(qApp, &quit);  // what the session manager's "die" sends
+        QVERIFY(!f().isVisible());
+        QCOMPARE(sink.questions.size(), std::size_t{1});
+        const auto aside = named("Opening.lib.unsaved-");
+        QCOMPARE(aside.size(), std::size_t{2});
+        core::EditorState kept;
+        QVERIFY(!library::readbook(dir->path() / aside[1], kept));
+        QCOMPARE(testsupport::linesof(kept), lines);
+        QCOMPARE(testsupport::readbytes(lib()), book);
+    }
+
+    // Where the book's folder takes no file (read-only, for a user without root's rights), the
+    // work goes to the per-user book folder instead, and standard error says so.
+    void asideInTheUserBookFolder() {
+        start();
+        click(cellpoint(3, 3));
+        const auto lines = testsupport::linesof(f().state());
+        const std::filesystem::path data = dir->path() / "data";
+        std::filesystem::create_directory(data);
+        testsupport::giveaway(dir->path());
+        std::filesystem::permissions(dir->path(), std::filesystem::perms(0555));
+        const QByteArray oldxdg = qgetenv("XDG_DATA_HOME");
+        const bool hadxdg = qEnvironmentVariableIsSet("XDG_DATA_HOME");
+        qputenv("XDG_DATA_HOME", QByteArray::fromStdString(data.string()));
+        const auto result = testsupport::asunprivileged([&]() -> std::string {
+            f().keepunsaved(QStringLiteral("test"));
+            return std::string();
+        });
+        if (hadxdg)
+            qputenv("XDG_DATA_HOME", oldxdg);
+        else
+            qunsetenv("XDG_DATA_HOME");
+        std::filesystem::permissions(dir->path(), std::filesystem::perms(0700));
+        if (!result)
+            QSKIP("no unprivileged user to run the case as");
+        QCOMPARE(QString::fromStdString(*result), QString());
+        QVERIFY(named("Opening.lib.unsaved-").empty());
+        std::vector<std::string> there;
+        for (const auto& entry : std::filesystem::directory_iterator(data / "opening-editor"))
+            there.push_back(entry.path().filename().string());
+        QCOMPARE(there.size(), std::size_t{1});
+        QVERIFY2(there[0].starts_with("Opening.lib.unsaved-"), there[0].c_str());
+        core::EditorState kept;
+        QVERIFY(!library::readbook(data / "opening-editor" / there[0], kept));
+        QCOMPARE(testsupport::linesof(kept), lines);
     }
 
     // At pixel ratio 1 the board is drawn exactly as the window always drew it, pixel for pixel:

@@ -1,0 +1,82 @@
+#!/usr/bin/env bash
+# Unsaved work when the real editor is ended without being asked: SIGTERM, SIGHUP and SIGINT
+# after a change (the tree written as Opening.lib.unsaved-<date>-<time>, loading with
+# opening-book to the changed tree, Opening.lib byte for byte as it was, the editor ended by the
+# signal, where the file went on standard error), the same without a change (no file), two
+# signals at once (one file), and the X server going away under the editor. After each, the
+# editor starts again on the book as it was.
+# Usage: unsaved_e2e.sh OPENING-EDITOR OPENING-BOOK [SCREENSHOT-FOLDER]
+set -euo pipefail
+editor=$1
+tool=$2
+shots=${3:-}
+
+source "$(dirname "${BASH_SOURCE[0]}")/xvfb_session.sh"
+
+cd "$work"
+printf 'h8:50 i9:60\n' | "$tool" import - Opening.lib
+cp Opening.lib original.lib
+changed=$'h8:50 i9:60\nd12:50'
+
+# case NAME SIGNALS CHANGE: starts the editor, makes a new move when CHANGE is 1, sends each of
+# SIGNALS, and checks what is left.
+case_() {
+    local name=$1 signals=$2 change=$3 first
+    rm -f Opening.lib.unsaved-*
+    starteditor
+    expect "$(centre 7)" "$(centre 7)" "$mark" "$name: the book's first move h8 is marked"
+    if [ "$change" = 1 ]; then
+        clickcell 3 3 1                        # d12: a new first move
+        expect_caption unsaved "$name: d12 is unsaved"
+    else
+        clickcell 7 7 1                        # h8: following the book changes nothing
+        expect "$(( $(centre 7) - 9 ))" "$(( $(centre 7) - 8 ))" "$black" "$name: h8 played"
+        expect_caption saved "$name: nothing unsaved"
+    fi
+    first=${signals%% *}
+    for s in $signals; do kill "-$s" "$app"; done
+    ended "$((128 + $(kill -l "$first")))" "$name: the editor ended by SIG$first"
+    cmp Opening.lib original.lib || fail "$name: Opening.lib changed"
+    local kept=(Opening.lib.unsaved-*)
+    if [ "$change" = 1 ]; then
+        [ ${#kept[@]} = 1 ] && [ -f "${kept[0]}" ] || fail "$name: not one file of unsaved work: ${kept[*]}"
+        [ "$("$tool" dump "${kept[0]}")" = "$changed" ] || fail "$name: ${kept[0]} holds '$("$tool" dump "${kept[0]}")'"
+        grep -qF "$work/${kept[0]}" editor.log || { cat editor.log; fail "$name: standard error does not name ${kept[0]}"; }
+        echo "ok: $name: ${kept[0]} holds the changed tree, Opening.lib as it was"
+    else
+        [ ! -e "${kept[0]}" ] || fail "$name: a file of unsaved work without a change: ${kept[*]}"
+        echo "ok: $name: no file without a change"
+    fi
+    left=$(ls -A | grep -vxE 'Opening\.lib|original\.lib|editor\.log|shot\.png|Opening\.lib\.unsaved-.*' || true)
+    [ -z "$left" ] || fail "$name: files left: $left"
+}
+
+case_ SIGTERM TERM 1
+case_ SIGHUP HUP 1
+case_ SIGINT INT 1
+case_ "SIGTERM, nothing unsaved" TERM 0
+case_ "two SIGTERMs at once" "TERM TERM" 1
+
+# Started again after the signals, the editor reads the book as it was.
+starteditor
+expect "$(centre 7)" "$(centre 7)" "$mark" "started again: h8 is marked"
+expect "$(centre 3)" "$(centre 3)" "$black" "started again: d12 is not in the book (no mark on its grid point)"
+[ -n "$shots" ] && cp "$work/shot.png" "$shots/unsaved-started-again.png"
+kill -TERM "$app"
+ended 143 "started again, then SIGTERM without a change"
+
+# The X server goes away under the editor, as at the end of a desktop session: Qt ends the
+# editor (exit status 1), and the work is kept first.
+rm -f Opening.lib.unsaved-*
+starteditor
+clickcell 3 3 1
+expect_caption unsaved "display lost: d12 is unsaved"
+kill "$xvfb"
+xvfb=""
+ended 1 "the editor ended with its display"
+kept=(Opening.lib.unsaved-*)
+[ ${#kept[@]} = 1 ] && [ -f "${kept[0]}" ] || { cat editor.log; fail "display lost: no file of unsaved work"; }
+[ "$("$tool" dump "${kept[0]}")" = "$changed" ] || fail "display lost: ${kept[0]} holds the wrong tree"
+cmp Opening.lib original.lib || fail "display lost: Opening.lib changed"
+echo "ok: display lost: ${kept[0]} holds the changed tree, Opening.lib as it was"
+echo "unsaved e2e passed"
