@@ -304,6 +304,12 @@ bool Form1::savelib() {
     } else if (book_.kept()) {
         message(keptcopy(*book_.kept(), book_.file()), QMessageBox::Information);
     }
+    // Once a run: where the folder cannot be locked, another writer at the very moment of a save
+    // could go unnoticed; the user should know the book lives on such a file system.
+    if (written && !failure && !book_.locked() && !locknoted_) {
+        locknoted_ = true;
+        message(nofolderlock(book_.file()), QMessageBox::Information);
+    }
     return written;
 }
 

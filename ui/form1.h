@@ -146,6 +146,7 @@ private:
     core::TreeShape shape_;  // the tree now, reused for every comparison
     bool unsaved_ = false;
     bool shapepending_ = false;  // saved_ is still to be taken from the unchanged tree
+    bool locknoted_ = false;     // the box about a folder that cannot be locked was shown
     bool leaving_ = false;       // the window closes now without asking
     core::TreeShape aside_;      // the tree last written aside by keepunsaved
     bool asidetaken_ = false;    // aside_ holds such a tree

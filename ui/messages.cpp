@@ -125,6 +125,14 @@ QString loadfailure(const library::Failure& failure, bool atstartup) {
         .arg(cause(failure), quoted(failure.file));
 }
 
+QString nofolderlock(const std::filesystem::path& book) {
+    return QStringLiteral(
+               "定式库已写入%1。\n这个文件夹所在的文件系统不支持文件锁（例如某些网络文件系统）："
+               "写入前已最后检查了一次磁盘上的文件，但如果另一个程序恰好在同一时刻写入它，"
+               "那次改动可能察觉不到。")
+        .arg(quotedpath(book));
+}
+
 QString savefailure(const library::Failure& failure) {
     if (failure.committed) {
         return QStringLiteral("定式库已写入“Opening.lib”，但清理临时文件时出错。\n%1")

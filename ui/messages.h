@@ -17,6 +17,8 @@ QString apptitle();
 // in memory stays as it was.
 QString loadfailure(const library::Failure& failure, bool atstartup);
 QString savefailure(const library::Failure& failure);
+// After a save in a folder whose file system does not lock (some network file systems).
+QString nofolderlock(const std::filesystem::path& book);
 // A save that first kept the file it replaced, because that was not the book last read or written.
 QString keptcopy(const library::Book::Kept& kept, const std::filesystem::path& book);
 // For Press::nochildslot and Press::norecord.

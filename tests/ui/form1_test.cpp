@@ -31,12 +31,22 @@
 // The library's unlink goes through the test (the linker's --wrap), so that a save can be made to
 // fail removing a temporary file after it has replaced the book.
 // Its fsync too, so that a second signal can arrive while unsaved work is being written.
+// And its flock, so that the folder can be one whose file system does not lock.
 extern "C" int __real_unlink(const char* path);
 extern "C" int __real_fsync(int fd);
+extern "C" int __real_flock(int fd, int operation);
 namespace seam {
 std::function<int(const char*)> unlink;
 std::function<void()> fsync;
+bool nolocks = false;
 }  // namespace seam
+extern "C" int __wrap_flock(int fd, int operation) {
+    if (seam::nolocks) {
+        errno = ENOLCK;
+        return -1;
+    }
+    return __real_flock(fd, operation);
+}
 extern "C" int __wrap_unlink(const char* path) {
     return seam::unlink ? seam::unlink(path) : __real_unlink(path);
 }
@@ -1120,6 +1130,25 @@ private Q_SLOTS:
         core::EditorState reread;
         QVERIFY(!library::readbook(lib(), reread));
         QCOMPARE(reread.nodecount, 2);
+    }
+
+    // Where the folder cannot be locked, the first save says so once, after it has written the
+    // book; later saves say nothing more.
+    void saveWithoutFolderLockSaysSoOnce() {
+        start();
+        click(cellpoint(7, 7));
+        seam::nolocks = true;
+        QTest::mouseClick(f().Command2, Qt::LeftButton);
+        click(cellpoint(8, 8));
+        QTest::mouseClick(f().Command2, Qt::LeftButton);
+        seam::nolocks = false;
+        QCOMPARE(sink.boxes.size(), std::size_t{2});  // the node count, then the note
+        QVERIFY2(sink.boxes[1].text.contains(QStringLiteral("不支持文件锁")),
+                 qPrintable(sink.boxes[1].text));
+        QCOMPARE(f().windowTitle(), caption(false));
+        core::EditorState reread;
+        QVERIFY(!library::readbook(lib(), reread));
+        QCOMPARE(reread.nodecount, 3);
     }
 
     // A book refused at start-up leaves the empty book: nothing unsaved until a move is made.
