@@ -255,7 +255,7 @@ int replacebook(library::Book& book, const OldBook& old, const library::TreeBuil
             if (loss.scores > 0) {
                 std::cerr << " and gives "
                           << plural(static_cast<std::size_t>(loss.scores), "move", "moves")
-                          << " of it a default score instead of "
+                          << " of it " << writing.unchosenscore << " instead of "
                           << (loss.scores == 1 ? "its" : "their") << " own";
             }
             std::cerr << "; the old book was kept as " << keptname;

@@ -108,6 +108,7 @@ struct Writing {
     // Nodes of the new tree (its builder's numbers) whose scores no one chose (a default score):
     // the book is kept first when one of them would replace a score of its own.
     const std::vector<std::int32_t>* unchosen = nullptr;
+    const char* unchosenscore = "a default score";  // what those scores are, for the message
     const char* addinstead = nullptr;  // how to add to the book instead, for the message
 };
 
