@@ -16,9 +16,11 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <charconv>
 #include <chrono>
 #include <cstdio>
+#include <filesystem>
 #include <iostream>
 #include <optional>
 #include <string>
@@ -455,6 +457,11 @@ int analysebook(const tool::Args& args) {
         old = tool::lookat(book);
         if (old.failure) {
             return tool::failed(*old.failure);
+        }
+        // A write makes a missing book; an analysis has nothing to write into one.
+        std::error_code error;
+        if (!old.exists && !std::filesystem::exists(file, error)) {
+            return tool::failed(library::filefailure(library::Failure::Action::open, file, ENOENT));
         }
     } else {
         read = tool::readoutline(file);

@@ -1,5 +1,6 @@
 // A stand-in for a Gomocup engine, for the tests and benchmarks of the engine client: it answers
-// at once, or misbehaves in one chosen way. Its answer depends on the position alone (the set of
+// at once, or misbehaves in one chosen way on the positions of N stones (so that a fresh engine
+// misbehaves on the same positions). Its answer depends on the position alone (the set of
 // stones, not their order): its move is the first empty cell from the centre on in row order,
 // its win rate for the side to move 0.05 + 0.1 * (stones mod 10).
 //
@@ -11,17 +12,18 @@
 //     nohash        answers YXHASHCLEAR with UNKNOWN
 //     nowinrate     prints no INFO lines
 //     slow=MS       thinks MS milliseconds about each position
-//     crash=K       on the K-th position (from 1) writes a line to standard error and dies of
-//                   SIGSEGV
-//     hang=K        never answers the K-th position
+//     deaf          never reads its input (nor sees its end)
+//     crash=N       on a position of N stones writes a line to standard error and dies of SIGSEGV
+//     hang=N        never answers a position of N stones
 //     stubborn      ignores SIGTERM
-//     garbage=K     answers the K-th position with "banana"
-//     refuse=K      answers the K-th position with ERROR
-//     taken=K       answers the K-th position with the cell of its last stone
-//     endless=K     answers the K-th position with an endless line
-//     closeinput    closes its standard input after ABOUT and waits
+//     garbage=N     answers a position of N stones with "banana"
+//     refuse=N      answers a position of N stones with ERROR
+//     taken=N       answers a position of N stones with the cell of its last stone
+//     endless=N     answers a position of N stones with an endless line
+//     closeinput    closes its standard input, answers ABOUT and waits
 //     spawn         starts a child of its own that ignores SIGTERM and waits
 //     log=FILE      appends each position it is given to FILE, one row per position
+//     where=FILE    writes its working folder and the names in it to FILE at its start
 //     marker=TEXT   nothing; a word for tests to find the process by
 
 #include <fcntl.h>
@@ -32,6 +34,8 @@
 #include <array>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <iostream>
 #include <string>
 #include <thread>
@@ -41,9 +45,10 @@ namespace {
 
 struct Modes {
     bool silent = false, refusestart = false, noabout = false, nohash = false, nowinrate = false;
-    bool stubborn = false, closeinput = false, spawn = false;
+    bool stubborn = false, closeinput = false, spawn = false, deaf = false;
     int slow = 0, crash = 0, hang = 0, garbage = 0, refuse = 0, taken = 0, endless = 0;
     std::string log;
+    std::string where;
 };
 
 [[noreturn]] void waitforever() {
@@ -62,6 +67,7 @@ std::string upper(std::string text) {
 }
 
 void think(const Modes& modes, int number, const std::vector<std::array<int, 3>>& stones) {
+    // number: the stones of the position, which the modes name
     if (!modes.log.empty()) {
         std::string row;
         for (const auto& s : stones) {
@@ -79,7 +85,7 @@ void think(const Modes& modes, int number, const std::vector<std::array<int, 3>>
         std::this_thread::sleep_for(std::chrono::milliseconds(modes.slow));
     }
     if (number == modes.crash) {
-        std::cerr << "fake-engine: crashing on position " << number << std::endl;
+        std::cerr << "fake-engine: crashing on a position of " << number << " stones" << std::endl;
         ::signal(SIGSEGV, SIG_DFL);
         ::raise(SIGSEGV);
     }
@@ -150,6 +156,7 @@ int main(int argc, char** argv) {
         modes.stubborn |= key == "stubborn";
         modes.closeinput |= key == "closeinput";
         modes.spawn |= key == "spawn";
+        modes.deaf |= key == "deaf";
         for (auto [name, field] : {std::pair{"slow", &modes.slow},
                                    {"crash", &modes.crash},
                                    {"hang", &modes.hang},
@@ -164,6 +171,16 @@ int main(int argc, char** argv) {
         if (key == "log") {
             modes.log = value;
         }
+        if (key == "where") {
+            modes.where = value;
+        }
+    }
+    if (!modes.where.empty()) {
+        std::ofstream out(modes.where);
+        out << std::filesystem::current_path().string() << "\n";
+        for (const auto& entry : std::filesystem::directory_iterator(".")) {
+            out << entry.path().filename().string() << "\n";
+        }
     }
     if (modes.stubborn) {
         ::signal(SIGTERM, SIG_IGN);
@@ -174,7 +191,9 @@ int main(int argc, char** argv) {
         ::close(1);
         waitforever();
     }
-    int positions = 0;
+    if (modes.deaf) {
+        waitforever();
+    }
     std::string line;
     while (std::getline(std::cin, line)) {
         if (!line.empty() && line.back() == '\r') {
@@ -190,9 +209,11 @@ int main(int argc, char** argv) {
             if (modes.noabout) {
                 continue;
             }
-            std::cout << "name=\"fake\", version=\"1\"" << std::endl;
             if (modes.closeinput) {
                 ::close(0);
+            }
+            std::cout << "name=\"fake\", version=\"1\"" << std::endl;
+            if (modes.closeinput) {
                 waitforever();
             }
         } else if (command == "YXHASHCLEAR") {
@@ -212,7 +233,7 @@ int main(int argc, char** argv) {
                     stones.push_back(s);
                 }
             }
-            think(modes, ++positions, stones);
+            think(modes, static_cast<int>(stones.size()), stones);
         } else if (command == "END") {
             return 0;
         } else if (command != "INFO" && !command.empty()) {

@@ -1,0 +1,85 @@
+#pragma once
+
+// What processes a test leaves behind. A test that runs the tool first makes itself the reaper
+// of its orphaned descendants, so that an engine the tool failed to reap (still running, or a
+// zombie) becomes this process's child when the tool ends, and is found here.
+
+#include <signal.h>
+#include <sys/prctl.h>
+#include <sys/types.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace testsupport {
+
+inline void becomesubreaper() {
+    ::prctl(PR_SET_CHILD_SUBREAPER, 1);
+}
+
+// The children of this process, running or zombies, read from /proc.
+inline std::vector<pid_t> children() {
+    std::vector<pid_t> found;
+    const pid_t self = ::getpid();
+    for (const auto& entry : std::filesystem::directory_iterator("/proc")) {
+        const std::string name = entry.path().filename().string();
+        if (name.find_first_not_of("0123456789") != std::string::npos) {
+            continue;
+        }
+        std::ifstream stat(entry.path() / "stat");
+        std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
+        // pid (comm) state ppid ...: comm may hold blanks and parentheses, so read after the last
+        // ')'.
+        const std::size_t close = text.rfind(')');
+        if (close == std::string::npos) {
+            continue;
+        }
+        std::istringstream rest(text.substr(close + 1));
+        char state = 0;
+        pid_t parent = 0;
+        rest >> state >> parent;
+        if (parent == self) {
+            found.push_back(static_cast<pid_t>(std::stol(name)));
+        }
+    }
+    return found;
+}
+
+// Kills and reaps the children left, so one test's leftovers do not reach the next; returns how
+// many there were.
+inline std::size_t reapleftovers() {
+    const std::vector<pid_t> left = children();
+    for (const pid_t pid : left) {
+        ::kill(pid, SIGKILL);
+        ::waitpid(pid, nullptr, 0);
+    }
+    return left.size();
+}
+
+// Processes whose command line holds the word (a marker argument given to a fake engine).
+inline std::vector<pid_t> processeswith(const std::string& word) {
+    std::vector<pid_t> found;
+    for (const auto& entry : std::filesystem::directory_iterator("/proc")) {
+        const std::string name = entry.path().filename().string();
+        if (name.find_first_not_of("0123456789") != std::string::npos) {
+            continue;
+        }
+        std::ifstream in(entry.path() / "cmdline");
+        std::string line((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        for (char& c : line) {
+            c = c == '\0' ? ' ' : c;
+        }
+        if (line.find(word) != std::string::npos) {
+            found.push_back(static_cast<pid_t>(std::stol(name)));
+        }
+    }
+    return found;
+}
+
+}  // namespace testsupport
