@@ -193,6 +193,10 @@ public:
         sigemptyset(&action.sa_mask);
         for (std::size_t i = 0; i < std::size(signals); ++i) {
             ::sigaction(signals[i], &action, &old_[i]);
+            if (old_[i].sa_handler == SIG_IGN) {
+                // Ignored by whoever started us (a background job, nohup): it stays so.
+                ::sigaction(signals[i], &old_[i], nullptr);
+            }
         }
         struct sigaction ignore {};
         ignore.sa_handler = SIG_IGN;
