@@ -3,6 +3,7 @@
 
 #include "cli/engine.h"
 
+#include "library/book_merge.h"
 #include "library/book_positions.h"
 #include "library/book_text.h"
 #include "library/engine/analysis_plan.h"
@@ -259,12 +260,7 @@ int evaluateone(const tool::Args& args) {
         return status;
     }
     std::vector<std::uint8_t> cells;
-    if (auto reason = library::parsecells(args.operands[0], cells)) {
-        std::cerr << "opening-book: MOVES: " << *reason << '\n';
-        return 1;
-    }
-    if (cells.empty()) {
-        std::cerr << "opening-book: MOVES names no cell (a position is written like \"h8 i9\")\n";
+    if (!tool::readmoves(args.operands[0], cells)) {
         return 1;
     }
     if (engine::lastmovemakesfive(cells)) {
@@ -413,32 +409,25 @@ int readoptions(const tool::Args& args, Options& options) {
     return 0;
 }
 
-// The book with the engine's scores: every move is entered in save order (which makes the same
-// tree), with the engine's score where there is one; those moves go to engined, in the builder's
+// The book with the engine's scores: its tree entered as a merge enters a book, then the
+// engine's score given to each move that has one; those moves go to engined, in the builder's
 // numbers.
 void rescored(const library::Outline& tree, const engine::AnalysisPlan& plan,
               const std::vector<std::optional<Known>>& known, library::TreeBuilder& builder,
               std::vector<std::int32_t>& engined) {
     builder.clear();
-    int depth = 0;
-    for (std::int32_t i = 1; i < tree.size(); ++i) {
-        const library::OutlineNode& node = tree[i];
-        if (i == 1) {
-            builder.beginline(0);
-        } else if (node.depth <= depth) {
-            builder.endline();
-            builder.beginline(node.depth - 1);
-        }
-        depth = node.depth;
-        const std::size_t p = plan.positionof(i);
+    std::vector<library::MergeConflict> none;
+    library::mergeinto(builder, tree, 0, none);
+    std::vector<std::int32_t> index;  // the builder's node n is the outline's node index[n]
+    library::outline(builder, &index);
+    for (std::int32_t n = 1; n < builder.nodecount(); ++n) {
+        const std::size_t p = plan.positionof(index[static_cast<std::size_t>(n)]);
         const std::optional<Known>& k = known[p];
-        const bool scored = plan.inshare(p) && k && !k->failed && k->score;
-        builder.entermove(node.cell, scored ? static_cast<std::uint8_t>(*k->score) : node.score);
-        if (scored) {
-            engined.push_back(builder.pathnode(depth));
+        if (plan.inshare(p) && k && !k->failed && k->score) {
+            builder.setscore(n, static_cast<std::uint8_t>(*k->score));
+            engined.push_back(n);
         }
     }
-    builder.endline();
 }
 
 int analysebook(const tool::Args& args) {

@@ -79,6 +79,10 @@ template <class Fn> int guarded(int trouble, Fn&& body) {
     }
 }
 
+// The cells of MOVES, a position written like "h8 i9 j10" (scores as in h8:50 ignored); false
+// after a message when it names a bad cell, a cell twice, or none.
+bool readmoves(const std::string& moves, std::vector<std::uint8_t>& cells);
+
 // The book at operand index, or Opening.lib when there are fewer operands.
 const std::string& bookof(const Args& args, std::size_t index);
 

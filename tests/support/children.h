@@ -23,31 +23,41 @@ inline void becomesubreaper() {
     ::prctl(PR_SET_CHILD_SUBREAPER, 1);
 }
 
+// Calls fn(pid, folder) for each process in /proc.
+template <class Fn> void eachprocess(Fn&& fn) {
+    for (const auto& entry : std::filesystem::directory_iterator("/proc")) {
+        const std::string name = entry.path().filename().string();
+        if (name.find_first_not_of("0123456789") == std::string::npos) {
+            fn(static_cast<pid_t>(std::stol(name)), entry.path());
+        }
+    }
+}
+
+inline std::string slurpfile(const std::filesystem::path& file) {
+    std::ifstream in(file);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
 // The children of this process, running or zombies, read from /proc.
 inline std::vector<pid_t> children() {
     std::vector<pid_t> found;
     const pid_t self = ::getpid();
-    for (const auto& entry : std::filesystem::directory_iterator("/proc")) {
-        const std::string name = entry.path().filename().string();
-        if (name.find_first_not_of("0123456789") != std::string::npos) {
-            continue;
-        }
-        std::ifstream stat(entry.path() / "stat");
-        std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
-        // pid (comm) state ppid ...: comm may hold blanks and parentheses, so read after the last
-        // ')'.
+    eachprocess([&](pid_t pid, const std::filesystem::path& folder) {
+        // pid (comm) state ppid ...: comm may hold blanks and parentheses, so read after the
+        // last ')'.
+        const std::string text = slurpfile(folder / "stat");
         const std::size_t close = text.rfind(')');
         if (close == std::string::npos) {
-            continue;
+            return;
         }
         std::istringstream rest(text.substr(close + 1));
         char state = 0;
         pid_t parent = 0;
         rest >> state >> parent;
         if (parent == self) {
-            found.push_back(static_cast<pid_t>(std::stol(name)));
+            found.push_back(pid);
         }
-    }
+    });
     return found;
 }
 
@@ -65,20 +75,15 @@ inline std::size_t reapleftovers() {
 // Processes whose command line holds the word (a marker argument given to a fake engine).
 inline std::vector<pid_t> processeswith(const std::string& word) {
     std::vector<pid_t> found;
-    for (const auto& entry : std::filesystem::directory_iterator("/proc")) {
-        const std::string name = entry.path().filename().string();
-        if (name.find_first_not_of("0123456789") != std::string::npos) {
-            continue;
-        }
-        std::ifstream in(entry.path() / "cmdline");
-        std::string line((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    eachprocess([&](pid_t pid, const std::filesystem::path& folder) {
+        std::string line = slurpfile(folder / "cmdline");
         for (char& c : line) {
             c = c == '\0' ? ' ' : c;
         }
         if (line.find(word) != std::string::npos) {
-            found.push_back(static_cast<pid_t>(std::stol(name)));
+            found.push_back(pid);
         }
-    }
+    });
     return found;
 }
 
