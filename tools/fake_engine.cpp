@@ -20,6 +20,7 @@
 //     refuse=N      answers a position of N stones with ERROR
 //     taken=N       answers a position of N stones with the cell of its last stone
 //     endless=N     answers a position of N stones with an endless line
+//     chatter=N     answers a position of N stones with MESSAGE lines without end
 //     closeinput    closes its standard input, answers ABOUT and waits
 //     spawn         starts a child of its own that ignores SIGTERM and waits
 //     log=FILE      appends each position it is given to FILE, one row per position
@@ -47,6 +48,7 @@ struct Modes {
     bool silent = false, refusestart = false, noabout = false, nohash = false, nowinrate = false;
     bool stubborn = false, closeinput = false, spawn = false, deaf = false;
     int slow = 0, crash = 0, hang = 0, garbage = 0, refuse = 0, taken = 0, endless = 0;
+    int chatter = 0;
     std::string log;
     std::string where;
 };
@@ -110,6 +112,11 @@ void think(const Modes& modes, int number, const std::vector<std::array<int, 3>>
             std::cout << chunk << std::flush;
         }
     }
+    if (number == modes.chatter) {
+        while (true) {
+            std::cout << "MESSAGE still thinking\n";
+        }
+    }
     std::array<bool, 225> used{};
     for (const auto& s : stones) {
         used[static_cast<std::size_t>(s[1] * 15 + s[0])] = true;
@@ -163,7 +170,8 @@ int main(int argc, char** argv) {
                                    {"garbage", &modes.garbage},
                                    {"refuse", &modes.refuse},
                                    {"taken", &modes.taken},
-                                   {"endless", &modes.endless}}) {
+                                   {"endless", &modes.endless},
+                                   {"chatter", &modes.chatter}}) {
             if (key == name) {
                 *field = number;
             }

@@ -243,8 +243,10 @@ bool EngineProcess::flush() {
 }
 
 EngineProcess::Read EngineProcess::read(std::vector<std::string>& lines) {
+    // At most a few reads a call: an engine that prints without end must not keep the caller
+    // from its deadlines.
     char buffer[16384];
-    while (out_ >= 0) {
+    for (int reads = 0; out_ >= 0 && reads < 4; ++reads) {
         const ssize_t n = ::read(out_, buffer, sizeof buffer);
         if (n < 0) {
             if (errno == EINTR) {
@@ -277,12 +279,12 @@ EngineProcess::Read EngineProcess::read(std::vector<std::string>& lines) {
             return Read::toolong;
         }
     }
-    return Read::end;
+    return out_ >= 0 ? Read::more : Read::end;
 }
 
 void EngineProcess::readerrors() {
     char buffer[4096];
-    while (err_ >= 0) {
+    for (int reads = 0; err_ >= 0 && reads < 4; ++reads) {
         const ssize_t n = ::read(err_, buffer, sizeof buffer);
         if (n < 0 && errno == EINTR) {
             continue;

@@ -56,8 +56,8 @@ public:
     [[nodiscard]] bool pending() const { return !queued_.empty(); }
 
     enum class Read { more, end, toolong };
-    // Reads what its standard output holds now, appending each complete line (without "\n" or
-    // "\r\n") to lines. end: it closed its output (it has ended, most likely); toolong: a line of
+    // Reads some of what its standard output holds now (at most 64 KiB; poll again for more),
+    // appending each complete line (without "\n" or "\r\n") to lines. end: it closed its output (it has ended, most likely); toolong: a line of
     // more than 64 KiB, which no engine prints.
     Read read(std::vector<std::string>& lines);
     // Reads what its standard error holds now; the last few hundred bytes are kept.

@@ -138,6 +138,7 @@ TEST_F(EngineTest, BreakdownsAreReportedAndTheRestGoesOn) {
         {{"refuse=3"}, "refused the position: \"ERROR this is not a position I like\"", ""},
         {{"taken=3"}, "a cell that already holds a stone", ""},
         {{"endless=3"}, "printed a line of more than 64 KiB", ""},
+        {{"chatter=3"}, "gave no move within 1375 ms", ""},
     };
     for (const Case& c : cases) {
         const std::string name = testing::PrintToString(c.modes);
