@@ -26,8 +26,9 @@ namespace library::engine {
 struct EngineSetup {
     std::vector<std::string> argv;  // the program and its arguments (splitcommand)
     Limits limits;
-    // How long an engine may take from its start to its answer to ABOUT.
-    std::chrono::milliseconds startlimit{10000};
+    // How long an engine may take from its start to its answer to ABOUT: some load large
+    // weight files when they start.
+    std::chrono::milliseconds startlimit{30000};
 };
 
 struct Evaluation {
