@@ -57,6 +57,8 @@ private:
     // Handles the lines and the state of one slot after poll; false when the run is to end.
     bool service(Slot& slot, short outevents, short errevents, short inevents);
     void stopeverything(bool polite);
+    // What became of an engine whose pipe closed: how it ended, or otherwise when it goes on.
+    std::string gone(Slot& slot, const char* otherwise);
 
     const EngineSetup& setup_;
     std::span<const std::vector<std::uint8_t>> positions_;
@@ -77,7 +79,7 @@ bool Pool::startin(Slot& slot) {
     }
     slot.deadline = Clock::now() + setup_.startlimit;
     if (!slot.process->send(slot.talk->begin())) {
-        return failed(slot, "stopped reading its input at once");
+        return failed(slot, gone(slot, "stopped reading its input at once"));
     }
     return true;
 }
@@ -126,7 +128,7 @@ bool Pool::service(Slot& slot, short outevents, short errevents, short inevents)
         process.readerrors();
     }
     if (inevents != 0 && !process.flush()) {
-        return failed(slot, "stopped reading its input");
+        return failed(slot, gone(slot, "stopped reading its input"));
     }
     if (outevents == 0) {
         return true;
@@ -136,7 +138,7 @@ bool Pool::service(Slot& slot, short outevents, short errevents, short inevents)
     for (const std::string& line : lines) {
         const Conversation::Event event = slot.talk->feed(line);
         if (std::string more = slot.talk->output(); !more.empty() && !process.send(more)) {
-            return failed(slot, "stopped reading its input");
+            return failed(slot, gone(slot, "stopped reading its input"));
         }
         switch (event) {
         case Conversation::Event::none: break;
@@ -147,7 +149,7 @@ bool Pool::service(Slot& slot, short outevents, short errevents, short inevents)
                 end_.clearshash = slot.talk->clearshash();
             }
             if (!next(slot)) {
-                return failed(slot, "stopped reading its input");
+                return failed(slot, gone(slot, "stopped reading its input"));
             }
             break;
         case Conversation::Event::answered: {
@@ -161,7 +163,7 @@ bool Pool::service(Slot& slot, short outevents, short errevents, short inevents)
                 return false;
             }
             if (!next(slot)) {
-                return failed(slot, "stopped reading its input");
+                return failed(slot, gone(slot, "stopped reading its input"));
             }
             break;
         }
@@ -175,19 +177,25 @@ bool Pool::service(Slot& slot, short outevents, short errevents, short inevents)
         if (phase == Conversation::Phase::ready && nextposition_ >= positions_.size()) {
             return true;  // an idle engine that ended by itself at the end
         }
-        // It closed its output: it has ended, or is about to. Its end is waited for briefly,
-        // to say how it ended.
-        const auto until = Clock::now() + termgrace;
-        while (!process.reap() && Clock::now() < until) {
-            ::poll(nullptr, 0, 1);
-        }
-        process.readerrors();
-        process.reapnow();
-        return failed(
-            slot, std::string(process.howended()) + " while " +
-                      (phase == Conversation::Phase::thinking ? "thinking about it" : "starting"));
+        // It closed its output: it has ended, or is about to.
+        return failed(slot, gone(slot, "closed its output"));
     }
     return true;
+}
+
+std::string Pool::gone(Slot& slot, const char* otherwise) {
+    // An engine that has died is described by how it died, whichever of its pipes showed it
+    // first; its end is waited for briefly.
+    EngineProcess& process = *slot.process;
+    const auto until = Clock::now() + termgrace;
+    while (!process.reap() && Clock::now() < until) {
+        ::poll(nullptr, 0, 1);
+    }
+    process.readerrors();
+    if (process.running()) {
+        return otherwise;
+    }
+    return process.howended() + (slot.position ? " while thinking about it" : " while starting");
 }
 
 void Pool::stopeverything(bool polite) {

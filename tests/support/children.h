@@ -4,6 +4,7 @@
 // of its orphaned descendants, so that an engine the tool failed to reap (still running, or a
 // zombie) becomes this process's child when the tool ends, and is found here.
 
+#include <fcntl.h>
 #include <signal.h>
 #include <sys/prctl.h>
 #include <sys/types.h>
@@ -12,7 +13,6 @@
 
 #include <cerrno>
 #include <filesystem>
-#include <fstream>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -33,9 +33,21 @@ template <class Fn> void eachprocess(Fn&& fn) {
     }
 }
 
+// A file of /proc as text; empty when the process has gone meanwhile (a read then fails, which
+// an ifstream would turn into an exception).
 inline std::string slurpfile(const std::filesystem::path& file) {
-    std::ifstream in(file);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    std::string text;
+    const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
+        return text;
+    }
+    char buffer[4096];
+    ssize_t n = 0;
+    while ((n = ::read(fd, buffer, sizeof buffer)) > 0) {
+        text.append(buffer, static_cast<std::size_t>(n));
+    }
+    ::close(fd);
+    return n < 0 ? std::string() : text;
 }
 
 // The children of this process, running or zombies, read from /proc.
