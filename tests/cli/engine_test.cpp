@@ -70,6 +70,23 @@ const std::vector<std::string> workrows = {
     "j10:58 i9:55 h8:52 g7:44  engine 55  best i8",
 };
 
+// The command lines and states of processes, for a message.
+std::string describe(const std::vector<pid_t>& pids) {
+    std::string text;
+    for (const pid_t pid : pids) {
+        std::string line = testsupport::slurpfile("/proc/" + std::to_string(pid) + "/cmdline");
+        for (char& c : line) {
+            c = c == '\0' ? ' ' : c;
+        }
+        const std::string stat = testsupport::slurpfile("/proc/" + std::to_string(pid) + "/stat");
+        const std::size_t close = stat.rfind(')');
+        text += std::to_string(pid) + " [" +
+                (close == std::string::npos ? std::string("?") : stat.substr(close + 2, 1)) + "] " +
+                line + "; ";
+    }
+    return text;
+}
+
 class EngineToolTest : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -77,7 +94,8 @@ protected:
         std::filesystem::create_directory(dir / "home");
     }
     void TearDown() override {
-        EXPECT_EQ(testsupport::children(), std::vector<pid_t>{}) << "the tool left engines";
+        const std::vector<pid_t> left = testsupport::children();
+        EXPECT_EQ(left, std::vector<pid_t>{}) << "the tool left engines: " << describe(left);
         testsupport::reapleftovers();
     }
     // The command line that runs the tool in the test's folder, with HOME there and no engine
@@ -423,6 +441,19 @@ TEST_F(EngineToolTest, BreakdownsThroughTheTool) {
     EXPECT_TRUE(has(nostart.err, "could not be started: exited with status 3 while starting"))
         << nostart.err;
     EXPECT_EQ(nostart.out, "");
+}
+
+// What an engine starts is stopped with it and reaped by the tool (which is their reaper while
+// engines run), whether the engine ends well or crashes.
+TEST_F(EngineToolTest, WhatAnEngineStartsIsReapedToo) {
+    book(workbook);
+    for (const char* modes : {"spawn", "spawn crash=3"}) {
+        const Result r = run("analyse --jobs 2 " + fake(modes));
+        EXPECT_EQ(r.status, std::string(modes) == "spawn" ? 0 : 1) << r.err;
+        const std::vector<pid_t> left = testsupport::children();
+        EXPECT_EQ(left, std::vector<pid_t>{}) << modes << ": " << describe(left);
+        testsupport::reapleftovers();
+    }
 }
 
 // A closed standard output (a pager quit early) is a message, never a death by SIGPIPE; the
