@@ -53,9 +53,9 @@ const char evaldetails[] =
     "folder of its own: relative names among its arguments are relative to that folder.\n"
     "--time MS is the engine's time per position (default 1000); --nodes N a node limit\n"
     "(INFO max_node), under which an engine like Rapfi gives the same answer every time; with\n"
-    "--nodes the engine has 60000 ms unless --time is given too. An engine that takes a grace\n"
-    "(1 s and a quarter of its time) longer, crashes, prints what is no move or refuses the\n"
-    "position is stopped and reported (exit status 1).\n";
+    "--nodes the engine has 60000 ms unless --time is given too. An engine that takes longer\n"
+    "than its time and a grace (1 s and a quarter of its time), crashes, prints what is no\n"
+    "move or refuses the position is stopped and reported (exit status 1).\n";
 
 const char analysedetails[] =
     "Asks the engine about every move of BOOK and prints one row per move, in dump order:\n"
