@@ -195,7 +195,9 @@ public:
         };
         sigemptyset(&action.sa_mask);
         for (std::size_t i = 0; i < std::size(signals); ++i) {
-            ::sigaction(signals[i], &action, &old_[i]);
+            // Without the pipe the signals keep their way: Ctrl+C ends the tool, and the
+            // parent-death signal its engines.
+            ::sigaction(signals[i], fds_[0] >= 0 ? &action : nullptr, &old_[i]);
             if (old_[i].sa_handler == SIG_IGN) {
                 // Ignored by whoever started us (a background job, nohup): it stays so.
                 ::sigaction(signals[i], &old_[i], nullptr);
