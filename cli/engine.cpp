@@ -440,25 +440,116 @@ int readoptions(const tool::Args& args, Options& options) {
     return 0;
 }
 
-// The book with the engine's scores: its tree entered as a merge enters a book, then the
-// engine's score given to each move that has one; those moves go to engined, in the builder's
-// numbers.
-void rescored(const library::Outline& tree, const engine::AnalysisPlan& plan,
-              const std::vector<std::optional<Known>>& known, library::TreeBuilder& builder,
-              std::vector<std::int32_t>& engined) {
-    builder.clear();
+// What is known of every position, and how it came to be known.
+struct Tally {
+    std::size_t share = 0;        // positions of the run's share
+    std::size_t won = 0;          // by five in a row
+    std::size_t reused = 0;       // from the results file
+    std::size_t otherlimits = 0;  // rows of the results file made under other limits
+    std::size_t evaluated = 0;
+    std::size_t failures = 0;
+    bool nowinrate = false;
+};
+
+// The positions whose last move made five, and what the results file holds.
+void takeknown(const engine::AnalysisPlan& plan, const engine::ResultsFile* results,
+               const std::string& limits, std::vector<std::optional<Known>>& known, Tally& tally) {
+    for (std::size_t p = 0; p < plan.positions(); ++p) {
+        if (plan.inshare(p)) {
+            ++tally.share;
+            if (engine::lastmovemakesfive(plan.cells(p))) {
+                known[p] = Known{100, std::nullopt, false};
+                ++tally.won;
+            }
+        }
+    }
+    if (results == nullptr) {
+        return;
+    }
+    for (const engine::ResultRow& row : results->rows()) {
+        if (row.limits != limits) {
+            ++tally.otherlimits;
+            continue;
+        }
+        const auto found = plan.find(library::stonesof(row.cells));
+        if (!found || !plan.inshare(found->position) || known[found->position]) {
+            continue;
+        }
+        known[found->position] =
+            Known{row.score, library::transform(found->symmetry, row.best), false};
+        ++tally.reused;
+    }
+}
+
+// "9 positions evaluated in 0.2 s with 9 engines; 2 from \"results.txt\" (11 moves of ...)".
+std::string summaryof(const Tally& tally, const Options& options, const engine::PoolEnd& end,
+                      double seconds, const library::Outline& tree,
+                      const engine::AnalysisPlan& plan, const std::string& file) {
+    using tool::plural;
+    std::string summary = plural(tally.evaluated, "position", "positions") + " evaluated";
+    if (tally.evaluated > 0) {
+        char text[80];
+        std::snprintf(text, sizeof text, " in %.1f s with %d %s", seconds, end.started,
+                      end.started == 1 ? "engine" : "engines");
+        summary += text;
+    }
+    std::vector<std::string> also;
+    if (tally.reused > 0) {
+        also.push_back(std::to_string(tally.reused) + " from " + tool::quoted(*options.results));
+    }
+    if (tally.won > 0) {
+        also.push_back(std::to_string(tally.won) + " won by five in a row");
+    }
+    if (tally.failures > 0) {
+        also.push_back(std::to_string(tally.failures) + " failed");
+    }
+    if (options.shard.count > 1) {
+        also.push_back("shard " + std::to_string(options.shard.index) + "/" +
+                       std::to_string(options.shard.count) + ": " +
+                       plural(tally.share, "position", "positions") + " of " +
+                       std::to_string(plan.positions()));
+    }
+    for (std::size_t i = 0; i < also.size(); ++i) {
+        summary += (i == 0 ? "; " : ", ") + also[i];
+    }
+    const auto moves = static_cast<std::size_t>(tree.size() - 1);
+    return summary + " (" + plural(moves, "move", "moves") + " of " + tool::quoted(file) + ", " +
+           plural(plan.positions(), "position", "positions") + ")";
+}
+
+// Writes the engine's scores into the book: its tree entered as a merge enters a book, then the
+// engine's score given to each move that has one, and those moves named to replacebook as the
+// scores no one chose, so that a changed score of the book's own keeps the book first.
+int writescores(library::Book& book, const tool::OldBook& old, const engine::AnalysisPlan& plan,
+                const std::vector<std::optional<Known>>& known) {
+    library::TreeBuilder builder;
     std::vector<library::MergeConflict> none;
-    library::mergeinto(builder, tree, 0, none);
+    library::mergeinto(builder, old.tree, 0, none);
     std::vector<std::int32_t> index;  // the builder's node n is the outline's node index[n]
     library::outline(builder, &index);
+    std::vector<std::int32_t> engined;
+    std::size_t changed = 0;
     for (std::int32_t n = 1; n < builder.nodecount(); ++n) {
         const std::size_t p = plan.positionof(index[static_cast<std::size_t>(n)]);
         const std::optional<Known>& k = known[p];
         if (plan.inshare(p) && k && !k->failed && k->score) {
+            changed += builder.scoreof(n) != *k->score ? 1 : 0;
             builder.setscore(n, static_cast<std::uint8_t>(*k->score));
             engined.push_back(n);
         }
     }
+    tool::Writing writing;
+    writing.command = "analyse";
+    writing.source = "the engine's scores";
+    writing.unchosen = &engined;
+    writing.unchosenscore = "the engine's score";
+    if (const int status = tool::replacebook(book, old, builder, writing); status != 0) {
+        return status;
+    }
+    std::cerr << "opening-book: wrote the engine's scores of "
+              << tool::plural(engined.size(), "move", "moves") << " into "
+              << tool::quoted(book.file().string()) << "; " << changed << " of them changed\n";
+    return 0;
 }
 
 int analysebook(const tool::Args& args) {
@@ -496,43 +587,16 @@ int analysebook(const tool::Args& args) {
     const library::Outline& tree = options.write ? old.tree : *read;
     const engine::AnalysisPlan plan(tree, options.symmetric, options.shard);
     std::vector<std::optional<Known>> known(plan.positions());
-    std::size_t share = 0;
-    std::size_t won = 0;
-    for (std::size_t p = 0; p < plan.positions(); ++p) {
-        if (!plan.inshare(p)) {
-            continue;
-        }
-        ++share;
-        if (engine::lastmovemakesfive(plan.cells(p))) {
-            known[p] = Known{100, std::nullopt, false};
-            ++won;
-        }
-    }
-
-    // What the results file already holds.
     const std::string limits = engine::describe(options.setup.limits);
     engine::ResultsFile results;
-    std::size_t reused = 0;
-    std::size_t otherlimits = 0;
     if (options.results != nullptr) {
         if (auto failure = results.open(*options.results)) {
             std::cerr << "opening-book: " << *failure << "; nothing was evaluated\n";
             return 1;
         }
-        for (const engine::ResultRow& row : results.rows()) {
-            if (row.limits != limits) {
-                ++otherlimits;
-                continue;
-            }
-            const auto found = plan.find(library::stonesof(row.cells));
-            if (!found || !plan.inshare(found->position) || known[found->position]) {
-                continue;
-            }
-            known[found->position] =
-                Known{row.score, library::transform(found->symmetry, row.best), false};
-            ++reused;
-        }
     }
+    Tally tally;
+    takeknown(plan, options.results != nullptr ? &results : nullptr, limits, known, tally);
     std::vector<std::size_t> pending;  // positions to evaluate, in their order
     std::vector<std::vector<std::uint8_t>> asked;
     for (std::size_t p = 0; p < plan.positions(); ++p) {
@@ -580,9 +644,6 @@ int analysebook(const tool::Args& args) {
     release();
 
     Progress progress(pending.size());
-    std::size_t evaluated = 0;
-    std::size_t failures = 0;
-    bool nowinrate = false;
     bool resultsfailed = false;
     const auto start = Clock::now();
     engine::PoolEnd end;
@@ -594,18 +655,18 @@ int analysebook(const tool::Args& args) {
             options.setup, asked, options.jobs, interrupts.fd(), [&](const engine::Evaluation& e) {
                 const std::size_t p = pending[e.position];
                 if (!e.ok) {
-                    ++failures;
+                    ++tally.failures;
                     known[p] = Known{std::nullopt, std::nullopt, true};
                     progress.clear();
                     std::cerr << "opening-book: " << command.name << " failed on "
                               << cellslabel(plan.cells(p)) << ": " << e.fault << '\n';
                 } else {
-                    ++evaluated;
+                    ++tally.evaluated;
                     Known k{std::nullopt, e.answer.best, false};
                     if (e.answer.winrate) {
                         k.score = engine::scoreforlastmove(*e.answer.winrate);
                     } else {
-                        nowinrate = true;
+                        tally.nowinrate = true;
                     }
                     known[p] = k;
                     if (options.results != nullptr) {
@@ -620,7 +681,7 @@ int analysebook(const tool::Args& args) {
                     }
                 }
                 release();
-                progress.update(evaluated + failures);
+                progress.update(tally.evaluated + tally.failures);
                 return !outfailed;
             });
         progress.clear();
@@ -636,37 +697,7 @@ int analysebook(const tool::Args& args) {
     }
     const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
 
-    // The summary.
-    using tool::plural;
-    std::string summary = plural(evaluated, "position", "positions") + " evaluated";
-    if (evaluated > 0) {
-        char text[80];
-        std::snprintf(text, sizeof text, " in %.1f s with %d %s", seconds, end.started,
-                      end.started == 1 ? "engine" : "engines");
-        summary += text;
-    }
-    std::vector<std::string> also;
-    if (reused > 0) {
-        also.push_back(std::to_string(reused) + " from " + tool::quoted(*options.results));
-    }
-    if (won > 0) {
-        also.push_back(std::to_string(won) + " won by five in a row");
-    }
-    if (failures > 0) {
-        also.push_back(std::to_string(failures) + " failed");
-    }
-    if (options.shard.count > 1) {
-        also.push_back("shard " + std::to_string(options.shard.index) + "/" +
-                       std::to_string(options.shard.count) + ": " +
-                       plural(share, "position", "positions") + " of " +
-                       std::to_string(plan.positions()));
-    }
-    for (std::size_t i = 0; i < also.size(); ++i) {
-        summary += (i == 0 ? "; " : ", ") + also[i];
-    }
-    const std::size_t moves = static_cast<std::size_t>(tree.size() - 1);
-    summary += " (" + plural(moves, "move", "moves") + " of " + tool::quoted(file) + ", " +
-               plural(plan.positions(), "position", "positions") + ")";
+    const std::string summary = summaryof(tally, options, end, seconds, tree, plan, file);
     if (end.how == engine::PoolEnd::How::interrupted) {
         std::cerr << "opening-book: interrupted: " << summary << "; "
                   << (options.results != nullptr
@@ -675,12 +706,12 @@ int analysebook(const tool::Args& args) {
         return Interrupts::status();
     }
     std::cerr << "opening-book: " << summary << '\n';
-    if (otherlimits > 0) {
-        std::cerr << "opening-book: note: " << plural(otherlimits, "row", "rows") << " of "
-                  << tool::quoted(*options.results) << " were made under other limits than "
-                  << limits << " and were not used\n";
+    if (tally.otherlimits > 0) {
+        std::cerr << "opening-book: note: " << tool::plural(tally.otherlimits, "row", "rows")
+                  << " of " << tool::quoted(*options.results)
+                  << " were made under other limits than " << limits << " and were not used\n";
     }
-    if (nowinrate) {
+    if (tally.nowinrate) {
         saynowinrate(command);
     }
     if (!pending.empty() && !end.about.empty() && !end.clearshash) {
@@ -692,41 +723,21 @@ int analysebook(const tool::Args& args) {
         std::cerr << "opening-book: " << command.name << " could not be started: " << end.fault
                   << '\n';
     }
-    const bool complete =
-        end.how == engine::PoolEnd::How::done && failures == 0 && !outfailed && !resultsfailed;
-    if (options.write) {
-        if (!complete) {
-            std::cerr << "opening-book: " << tool::quoted(file)
-                      << " was not written: not every position was evaluated"
-                      << (options.results != nullptr ? " (the same command goes on from the "
-                                                       "results file)"
-                                                     : "")
-                      << '\n';
-            return 1;
-        }
-        library::TreeBuilder builder;
-        std::vector<std::int32_t> engined;
-        rescored(tree, plan, known, builder, engined);
-        std::size_t changed = 0;
-        for (std::int32_t i = 1; i < tree.size(); ++i) {
-            const std::optional<Known>& k = known[plan.positionof(i)];
-            changed +=
-                plan.inshare(plan.positionof(i)) && k && k->score && *k->score != tree[i].score ? 1
-                                                                                                : 0;
-        }
-        tool::Writing writing;
-        writing.command = "analyse";
-        writing.source = "the engine's scores";
-        writing.unchosen = &engined;
-        writing.unchosenscore = "the engine's score";
-        if (const int status = tool::replacebook(book, old, builder, writing); status != 0) {
-            return status;
-        }
-        std::cerr << "opening-book: wrote the engine's scores of "
-                  << plural(engined.size(), "move", "moves") << " into " << tool::quoted(file)
-                  << "; " << changed << " of them changed\n";
+    const bool complete = end.how == engine::PoolEnd::How::done && tally.failures == 0 &&
+                          !outfailed && !resultsfailed;
+    if (!options.write) {
+        return complete ? 0 : 1;
     }
-    return complete ? 0 : 1;
+    if (!complete) {
+        std::cerr << "opening-book: " << tool::quoted(file)
+                  << " was not written: not every position was evaluated"
+                  << (options.results != nullptr
+                          ? " (the same command goes on from the results file)"
+                          : "")
+                  << '\n';
+        return 1;
+    }
+    return writescores(book, old, plan, known);
 }
 
 }  // namespace
