@@ -2,6 +2,7 @@
 // in version control, and for rescuing what can be read of a damaged one; the workbench for
 // merging books, comparing them, and finding one position however it was reached.
 
+#include "cli/engine.h"
 #include "cli/exchange.h"
 #include "cli/salvage.h"
 #include "cli/tool.h"
@@ -106,6 +107,16 @@ constexpr Command commands[] = {
     {"salvage", "[--force] FILE OUT",
      "write every line of a damaged book FILE that can be read soundly as the book OUT", 2, 2, true,
      rescue::runsalvage, "", rescue::salvagedetails},
+    {"eval", "[--engine CMD] [--time MS|--nodes N] MOVES",
+     "ask a Gomocup engine for its score, move and line in the position MOVES", 1, 1, false,
+     engines::runeval, "--engine= --time= --nodes=", engines::evaldetails},
+    {"analyse",
+     "[--engine CMD] [--time MS|--nodes N] [--jobs J] [--results FILE] [--shard K/N] "
+     "[--symmetric] [--write] [BOOK]",
+     "ask a Gomocup engine about every move of the book; --write stores its scores", 0, 1, false,
+     engines::runanalyse,
+     "--engine= --time= --nodes= --jobs= --results= --shard= --symmetric --write",
+     engines::analysedetails},
 };
 
 std::string synopsis(const Command& c) {
@@ -127,8 +138,9 @@ std::string usage() {
     }
     text +=
         "\n"
-        "FILE defaults to Opening.lib in the working directory. Only import, export, merge and\n"
-        "salvage write a file; they replace a sound book (export: an earlier export), and keep\n"
+        "FILE defaults to Opening.lib in the working directory. Only import, export, merge,\n"
+        "salvage and analyse --write write a book or an export (analyse --results appends to its\n"
+        "results file); they replace a sound book (export: an earlier export), and keep\n"
         "anything else under a new name first (FILE.kept-<date>-<time>). A new book with no line\n"
         "replaces a book that has lines only with --force. A TEXT is a regular file or\n"
         "standard input (-) of at most " +

@@ -63,12 +63,7 @@ int positions(const tool::Args& args) {
 int find(const tool::Args& args) {
     const std::string& moves = args.operands[0];
     std::vector<std::uint8_t> cells;
-    if (auto reason = library::parsecells(moves, cells)) {
-        std::cerr << "opening-book: MOVES: " << *reason << '\n';
-        return 1;
-    }
-    if (cells.empty()) {
-        std::cerr << "opening-book: MOVES names no cell (a position is written like \"h8 i9\")\n";
+    if (!tool::readmoves(moves, cells)) {
         return 1;
     }
     const auto tree = tool::readoutline(tool::bookof(args, 1));

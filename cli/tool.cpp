@@ -5,6 +5,7 @@
 #include "library/book_diff.h"
 #include "library/book_merge.h"
 #include "library/book_staging.h"
+#include "library/book_text.h"
 #include "library/printable.h"
 
 #include <cerrno>
@@ -80,6 +81,18 @@ int Output::flush() {
 
 void outofmemory() {
     std::cerr << "opening-book: not enough memory\n";
+}
+
+bool readmoves(const std::string& moves, std::vector<std::uint8_t>& cells) {
+    if (auto reason = library::parsecells(moves, cells)) {
+        std::cerr << "opening-book: MOVES: " << *reason << '\n';
+        return false;
+    }
+    if (cells.empty()) {
+        std::cerr << "opening-book: MOVES names no cell (a position is written like \"h8 i9\")\n";
+        return false;
+    }
+    return true;
 }
 
 const std::string& bookof(const Args& args, std::size_t index) {
@@ -255,7 +268,7 @@ int replacebook(library::Book& book, const OldBook& old, const library::TreeBuil
             if (loss.scores > 0) {
                 std::cerr << " and gives "
                           << plural(static_cast<std::size_t>(loss.scores), "move", "moves")
-                          << " of it a default score instead of "
+                          << " of it " << writing.unchosenscore << " instead of "
                           << (loss.scores == 1 ? "its" : "their") << " own";
             }
             std::cerr << "; the old book was kept as " << keptname;

@@ -79,6 +79,10 @@ template <class Fn> int guarded(int trouble, Fn&& body) {
     }
 }
 
+// The cells of MOVES, a position written like "h8 i9 j10" (scores as in h8:50 ignored); false
+// after a message when it names a bad cell, a cell twice, or none.
+bool readmoves(const std::string& moves, std::vector<std::uint8_t>& cells);
+
 // The book at operand index, or Opening.lib when there are fewer operands.
 const std::string& bookof(const Args& args, std::size_t index);
 
@@ -108,6 +112,7 @@ struct Writing {
     // Nodes of the new tree (its builder's numbers) whose scores no one chose (a default score):
     // the book is kept first when one of them would replace a score of its own.
     const std::vector<std::int32_t>* unchosen = nullptr;
+    const char* unchosenscore = "a default score";  // what those scores are, for the message
     const char* addinstead = nullptr;  // how to add to the book instead, for the message
 };
 

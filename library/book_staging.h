@@ -56,6 +56,11 @@ public:
         return path_[static_cast<std::size_t>(depth)];
     }
 
+    // Gives a node of the tree built so far another score.
+    void setscore(std::int32_t node, std::uint8_t score) {
+        nodes_[static_cast<std::size_t>(node)].score = score;
+    }
+
     // Replaces the editor's tree by this one and leaves the empty board: all records that were
     // in use are cleared (every child slot), nodecount, curnode, moveno, board and movehist are
     // reset. curx, cury and the score display are left alone.

@@ -8,9 +8,13 @@
 #      count on the largest book and the deep one, taking turns, medians of 30;
 #   3. import and export of RenLib libraries (and merge, which writes the book the same way)
 #      against opening-book count on the same two books, taking turns, medians of 30;
-#   4. the real editor's start-up under Xvfb, timed from the X server's MapNotify of its count
+#   4. the engine client: the program's own cost per position (analyse against a fake engine
+#      that answers at once, a book of 150 positions against a book of one, medians of 30), and
+#      analyse --jobs 4 against --jobs 1 on the 150 positions with the real engine at a node
+#      limit (medians of 5; skipped without the engine);
+#   5. the real editor's start-up under Xvfb, timed from the X server's MapNotify of its count
 #      box, with the empty and the largest book (medians of 20);
-#   5. the Google Benchmark suite in one process, warm and cold (medians of 5).
+#   6. the Google Benchmark suite in one process, warm and cold (medians of 5).
 # Extra arguments go to the Google Benchmark suite (e.g. --benchmark_filter=Savelib).
 set -euo pipefail
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
@@ -72,6 +76,29 @@ for f in max30000 deep30000; do
            "merge $f=$book merge $work/$f-merged.lib $work/$f.lib")
 done
 "$build/bench/process-bench" --runs 30 "${args[@]:1}"
+
+echo "== the engine client: its own cost per position, and --jobs 4 against --jobs 1"
+"$build/tools/book-generator" --shape random --seed 1 151 "$work/engine150.lib"
+"$build/tools/book-generator" --shape random --seed 1 2 "$work/engine1.lib"
+fake="$build/tools/fake-engine"
+"$build/bench/process-bench" --runs 30 \
+    "analyse 1 position (fake)=$book analyse --jobs 1 --engine $fake $work/engine1.lib" \
+    "analyse 150 positions (fake)=$book analyse --jobs 1 --engine $fake $work/engine150.lib" |
+    tee "$work/own.txt"
+awk 'match($0, /median +[0-9.]+/) { m[++n] = substr($0, RSTART + 7, RLENGTH - 7) + 0 } END {
+    printf "own cost per position: %.3f ms ((150 positions - 1 position) / 149)\n", (m[2] - m[1]) / 149 }' \
+    "$work/own.txt"
+rapfi="$build/engines/pbrain-rapfi"
+if [ -x "$rapfi" ]; then
+    "$build/bench/process-bench" --runs 5 --warmup 1 \
+        "analyse --jobs 1 (rapfi)=$book analyse --jobs 1 --nodes 20000 --engine $rapfi $work/engine150.lib" \
+        "analyse --jobs 4 (rapfi)=$book analyse --jobs 4 --nodes 20000 --engine $rapfi $work/engine150.lib" |
+        tee "$work/jobs.txt"
+    awk 'match($0, /median +[0-9.]+/) { m[++n] = substr($0, RSTART + 7, RLENGTH - 7) + 0 } END {
+        printf "--jobs 4 throughput: %.2f x --jobs 1\n", m[1] / m[2] }' "$work/jobs.txt"
+else
+    echo "skipped: no engine ($rapfi)"
+fi
 
 echo "== the editor from its start to the count box on screen (Xvfb)"
 Xvfb -displayfd 5 -nolisten tcp -screen 0 1024x768x24 5>"$work/display" 2>/dev/null &

@@ -1,0 +1,753 @@
+// opening-book eval and analyse: the scores of a Gomocup engine, for one position or for every
+// move of a book.
+
+#include "cli/engine.h"
+
+#include "library/book_merge.h"
+#include "library/book_positions.h"
+#include "library/book_text.h"
+#include "library/engine/analysis_plan.h"
+#include "library/engine/engine_command.h"
+#include "library/engine/engine_pool.h"
+#include "library/engine/engine_results.h"
+#include "library/printable.h"
+
+#include <fcntl.h>
+#include <sched.h>
+#include <signal.h>
+#include <sys/prctl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <charconv>
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <iostream>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace engines {
+
+const char evaldetails[] =
+    "MOVES is the position as cells in move order, e.g. \"h8 i9 j10\" (one argument; the 1st,\n"
+    "3rd, ... cell is black; scores as in h8:50 are ignored). Prints one row:\n"
+    "  engine W  best CELL  line CELL CELL ...\n"
+    "W is the engine's score of the position for the player who made the last move, 0 to 100\n"
+    "(its win rate for the side to move, turned round), CELL its move and line its best line,\n"
+    "in the board's labels; - where the engine gives none (win rate and line are extensions of\n"
+    "the protocol that not every engine has). A position whose last move made five in a row is\n"
+    "won: engine 100, and no engine is asked.\n"
+    "The engine is any program that speaks the Gomocup protocol: --engine CMD, else the\n"
+    "environment variable OPENING_ENGINE, else the setting file\n"
+    "$XDG_CONFIG_HOME/opening-editor/engine (~/.config/opening-editor/engine), which holds the\n"
+    "command. A command is the program and its arguments, split at blanks; '...' and \"...\"\n"
+    "quote (inside \"...\", \\\" and \\\\ stand for \" and \\), a backslash outside quotes takes "
+    "the\n"
+    "next character as it is. It is run without a shell, so nothing else in it is interpreted\n"
+    "($, *, ;, | and > reach the program as they are). The program is found as a shell finds it\n"
+    "(a name with a slash from the working folder, any other on PATH) and runs in an empty\n"
+    "folder of its own: relative names among its arguments are relative to that folder.\n"
+    "--time MS is the engine's time per position (default 1000); --nodes N a node limit\n"
+    "(INFO max_node), under which an engine like Rapfi gives the same answer every time; with\n"
+    "--nodes the engine has 60000 ms unless --time is given too. An engine that takes longer\n"
+    "than its time and a grace (1 s and a quarter of its time), crashes, prints what is no\n"
+    "move or refuses the position is stopped and reported (exit status 1).\n";
+
+const char analysedetails[] =
+    "Asks the engine about every move of BOOK and prints one row per move, in dump order:\n"
+    "  h8:50 i9:55  engine 45  best j10\n"
+    "the line up to the move as dump writes it, the engine's score for the player who made the\n"
+    "move (- when the engine gives no win rate) and the engine's reply. A position reached by\n"
+    "several move orders (with --symmetric also as a rotation or reflection of the board) is\n"
+    "evaluated once, and its answer holds for every move that reaches it. Standard error gets a\n"
+    "progress line while it is a terminal (positions done, the rate, the time left) and a\n"
+    "summary (\"N positions evaluated\", the time). The engine (--engine, OPENING_ENGINE or the\n"
+    "setting file ~/.config/opening-editor/engine, run without a shell), --time and --nodes\n"
+    "are as for eval (opening-book eval --help).\n"
+    "--jobs J runs J engines at once (default: the cores this process may use).\n"
+    "--results FILE appends each evaluation to FILE as it arrives (a row: the position, engine\n"
+    "W, best CELL, line CELLS and the limits, separated by two blanks) and reuses the rows\n"
+    "already there that were made under the same limits: a run interrupted with Ctrl+C goes on\n"
+    "where it stopped when it is run again. One run at a time uses a results file.\n"
+    "--shard K/N evaluates only the K-th of every N positions (in the order they first appear),\n"
+    "so that N machines share the work: each runs its shard of the same book with the same\n"
+    "options and its own results file; the files concatenated (cat) and given to one more run\n"
+    "with --results leave it nothing to evaluate.\n"
+    "--write stores the engine's scores into BOOK as a save writes it: when they change any\n"
+    "score of the book, the book is first kept as BOOK.kept-<date>-<time>, and standard error\n"
+    "says so. It writes only when every position of the run was evaluated; a move the engine\n"
+    "gave no win rate for keeps its score.\n"
+    "Exit status: 0 success; 1 an engine failed on a position or could not be started, or a file\n"
+    "error; 2 usage error; 130 interrupted (Ctrl+C).\n";
+
+namespace {
+
+namespace engine = library::engine;
+using Clock = std::chrono::steady_clock;
+
+int usage(const char* command, const std::string& message) {
+    std::cerr << "opening-book: " << message << " (opening-book " << command
+              << " --help describes it)\n";
+    return 2;
+}
+
+// A whole number from 1 to max, or nullopt.
+std::optional<std::int64_t> wholenumber(const std::string& text, std::int64_t max) {
+    std::int64_t value = 0;
+    const char* end = text.data() + text.size();
+    const auto [at, error] = std::from_chars(text.data(), end, value);
+    if (text.empty() || error != std::errc() || at != end || value < 1 || value > max) {
+        return std::nullopt;
+    }
+    return value;
+}
+
+// The limits --time and --nodes give; false after a message.
+bool readlimits(const char* command, const tool::Args& args, engine::Limits& limits) {
+    const std::string* time = args.value("--time");
+    const std::string* nodes = args.value("--nodes");
+    if (nodes != nullptr) {
+        const auto n = wholenumber(*nodes, std::int64_t{1} << 50);
+        if (!n) {
+            usage(command,
+                  "--nodes takes a number of nodes from 1 up, not " + tool::quoted(*nodes));
+            return false;
+        }
+        limits.nodes = *n;
+        limits.timems = engine::nodelimittimems;
+    }
+    if (time != nullptr) {
+        const auto ms = wholenumber(*time, 24LL * 3600 * 1000);
+        if (!ms) {
+            usage(command,
+                  "--time takes milliseconds from 1 to 86400000, not " + tool::quoted(*time));
+            return false;
+        }
+        limits.timems = static_cast<int>(*ms);
+    }
+    return true;
+}
+
+// The engine command a user gave, split into words.
+struct Command {
+    std::vector<std::string> argv;  // empty: none given
+    std::string name;               // for messages: the engine "…" (from --engine)
+};
+
+// Finds and splits the engine command. Returns the exit status of a failure, or 0.
+int readengine(const char* command, const tool::Args& args, Command& found) {
+    auto where = engine::findcommand(args.value("--engine"));
+    if (auto* failure = std::get_if<library::Failure>(&where)) {
+        if (failure->kind == library::Failure::Kind::notafile) {
+            std::cerr << "opening-book: the engine's setting file "
+                      << tool::quoted(failure->file.string()) << " is "
+                      << library::describe(failure->type) << ", not a file\n";
+            return 1;
+        }
+        return tool::failed(*failure);
+    }
+    const auto& given = std::get<std::optional<engine::EngineCommand>>(where);
+    if (!given) {
+        return 0;
+    }
+    auto split = engine::splitcommand(given->text);
+    if (auto* reason = std::get_if<std::string>(&split)) {
+        return usage(command, "the engine command of " + engine::describe(*given) +
+                                  " cannot be read: " + *reason);
+    }
+    found.argv = std::move(std::get<std::vector<std::string>>(split));
+    if (found.argv.empty()) {
+        return usage(command,
+                     "the engine command of " + engine::describe(*given) + " names no program");
+    }
+    found.name =
+        "the engine " + tool::quoted(found.argv[0]) + " (from " + engine::describe(*given) + ")";
+    return 0;
+}
+
+int noengine(const char* command) {
+    return usage(command, "no engine: give one with --engine CMD, in OPENING_ENGINE, or in the "
+                          "setting file " +
+                              tool::quoted(engine::settingfile().string()));
+}
+
+// Ctrl+C (and SIGTERM, SIGHUP) while engines run: the signal is turned into a byte on a pipe
+// that the engines' poll watches, so they are stopped and reaped before the program ends.
+// SIGPIPE is ignored meanwhile: a closed standard output is an error to report, after which the
+// engines are stopped too.
+class Interrupts {
+public:
+    Interrupts() {
+        if (::pipe2(fds_, O_CLOEXEC | O_NONBLOCK) != 0) {
+            fds_[0] = fds_[1] = -1;
+        }
+        writefd = fds_[1];
+        struct sigaction action {};
+        action.sa_handler = [](int sig) {
+            caught = sig;
+            if (writefd >= 0) {
+                [[maybe_unused]] const ssize_t n = ::write(writefd, "!", 1);
+            }
+        };
+        sigemptyset(&action.sa_mask);
+        for (std::size_t i = 0; i < std::size(signals); ++i) {
+            // Without the pipe the signals keep their way: Ctrl+C ends the tool, and the
+            // parent-death signal its engines.
+            ::sigaction(signals[i], fds_[0] >= 0 ? &action : nullptr, &old_[i]);
+            if (old_[i].sa_handler == SIG_IGN) {
+                // Ignored by whoever started us (a background job, nohup): it stays so.
+                ::sigaction(signals[i], &old_[i], nullptr);
+            }
+        }
+        struct sigaction ignore {};
+        ignore.sa_handler = SIG_IGN;
+        ::sigaction(SIGPIPE, &ignore, &oldpipe_);
+    }
+    Interrupts(const Interrupts&) = delete;
+    Interrupts& operator=(const Interrupts&) = delete;
+    ~Interrupts() {
+        for (std::size_t i = 0; i < std::size(signals); ++i) {
+            ::sigaction(signals[i], &old_[i], nullptr);
+        }
+        ::sigaction(SIGPIPE, &oldpipe_, nullptr);
+        writefd = -1;
+        for (const int fd : fds_) {
+            if (fd >= 0) {
+                ::close(fd);
+            }
+        }
+    }
+    [[nodiscard]] int fd() const { return fds_[0]; }
+    // The exit status for the signal that came: 128 + its number.
+    [[nodiscard]] static int status() { return 128 + caught; }
+
+private:
+    static constexpr int signals[] = {SIGINT, SIGTERM, SIGHUP};
+    static inline volatile sig_atomic_t caught = 0;
+    static inline volatile int writefd = -1;
+    int fds_[2] = {-1, -1};
+    struct sigaction old_[std::size(signals)]{};
+    struct sigaction oldpipe_ {};
+};
+
+// While engines run, the tool is the reaper of every process they start: what an engine leaves
+// when it is stopped (a helper in its process group, killed with it) comes to the tool, not to
+// init, and is reaped before the tool goes on, so nothing of a run is left behind, not even in a
+// container whose first process reaps nothing. Children that went their own way (a new process
+// group) and live on are waited for only briefly.
+class Reaper {
+public:
+    Reaper() { ::prctl(PR_SET_CHILD_SUBREAPER, 1); }
+    Reaper(const Reaper&) = delete;
+    Reaper& operator=(const Reaper&) = delete;
+    ~Reaper() {
+        const auto until = Clock::now() + std::chrono::milliseconds(1000);
+        while (true) {
+            const pid_t pid = ::waitpid(-1, nullptr, WNOHANG);
+            if (pid > 0) {
+                continue;
+            }
+            if (pid < 0 || Clock::now() >= until) {
+                break;  // no child left (ECHILD), or only ones that live on by their own choice
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        }
+        ::prctl(PR_SET_CHILD_SUBREAPER, 0);
+    }
+};
+
+std::string cellslabel(std::span<const std::uint8_t> cells) {
+    std::string text;
+    for (const std::uint8_t cell : cells) {
+        if (!text.empty()) {
+            text += ' ';
+        }
+        text += library::celltext(cell);
+    }
+    return text;
+}
+
+std::string scoretext(const std::optional<int>& score) {
+    return score ? std::to_string(*score) : std::string("-");
+}
+
+void saynowinrate(const Command& command) {
+    std::cerr << "opening-book: note: " << command.name
+              << " gives no win rate (INFO WINRATE), so it has no score for the position (-)\n";
+}
+
+int evaluateone(const tool::Args& args) {
+    engine::EngineSetup setup;
+    if (!readlimits("eval", args, setup.limits)) {
+        return 2;
+    }
+    Command command;
+    if (const int status = readengine("eval", args, command); status != 0) {
+        return status;
+    }
+    std::vector<std::uint8_t> cells;
+    if (!tool::readmoves(args.operands[0], cells)) {
+        return 1;
+    }
+    if (engine::lastmovemakesfive(cells)) {
+        std::cerr << "opening-book: the last move makes five in a row: the game is won, and no "
+                     "engine was asked\n";
+        return tool::writeout("engine 100  best -  line -\n");
+    }
+    if (command.argv.empty()) {
+        return noengine("eval");
+    }
+    setup.argv = command.argv;
+    std::optional<engine::Evaluation> got;
+    const std::vector<std::vector<std::uint8_t>> positions = {cells};
+    Reaper reaper;
+    Interrupts interrupts;
+    const engine::PoolEnd end =
+        engine::evaluate(setup, positions, 1, interrupts.fd(), [&](const engine::Evaluation& e) {
+            got = e;
+            return true;
+        });
+    if (end.how == engine::PoolEnd::How::interrupted) {
+        return Interrupts::status();
+    }
+    if (end.how == engine::PoolEnd::How::nostart) {
+        std::cerr << "opening-book: " << command.name << " could not be started: " << end.fault
+                  << '\n';
+        return 1;
+    }
+    if (!got || !got->ok) {
+        std::cerr << "opening-book: " << command.name
+                  << " failed on the position: " << (got ? got->fault : std::string("no answer"))
+                  << '\n';
+        return 1;
+    }
+    const engine::Answer& answer = got->answer;
+    std::optional<int> score;
+    if (answer.winrate) {
+        score = engine::scoreforlastmove(*answer.winrate);
+    } else {
+        saynowinrate(command);
+    }
+    if (!end.clearshash) {
+        std::cerr << "opening-book: note: " << command.name
+                  << " does not know YXHASHCLEAR; its answer may depend on what it was asked "
+                     "before\n";
+    }
+    return tool::writeout(
+        "engine " + scoretext(score) + "  best " + std::string(library::celltext(answer.best)) +
+        "  line " + (answer.line.empty() ? std::string("-") : cellslabel(answer.line)) + "\n");
+}
+
+// The cores this process may run on.
+int cores() {
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    if (::sched_getaffinity(0, sizeof set, &set) == 0) {
+        return std::max(1, CPU_COUNT(&set));
+    }
+    return static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
+}
+
+// What is known of a position: the engine's score (nullopt: no win rate) and move (nullopt: the
+// game is won, no engine asked), or that the engine failed on it.
+struct Known {
+    std::optional<int> score;
+    std::optional<std::uint8_t> best;
+    bool failed = false;
+};
+
+// A line on standard error while it is a terminal: positions done, the rate, the time left.
+class Progress {
+public:
+    explicit Progress(std::size_t total) : total_(total), shown_(::isatty(STDERR_FILENO) == 1) {}
+    void update(std::size_t done, bool force = false) {
+        if (!shown_) {
+            return;
+        }
+        const auto now = Clock::now();
+        if (!force && now - last_ < std::chrono::milliseconds(100)) {
+            return;
+        }
+        last_ = now;
+        const double seconds = std::chrono::duration<double>(now - start_).count();
+        const double rate = seconds > 0 ? static_cast<double>(done) / seconds : 0;
+        char text[160];
+        if (done > 0 && rate > 0) {
+            std::snprintf(text, sizeof text,
+                          "\ranalyse: %zu/%zu positions, %.1f a second, %.0f s left\033[K", done,
+                          total_, rate, static_cast<double>(total_ - done) / rate);
+        } else {
+            std::snprintf(text, sizeof text, "\ranalyse: %zu/%zu positions\033[K", done, total_);
+        }
+        std::cerr << text << std::flush;
+        drawn_ = true;
+    }
+    void clear() {
+        if (drawn_) {
+            std::cerr << "\r\033[K" << std::flush;
+            drawn_ = false;
+        }
+    }
+
+private:
+    std::size_t total_;
+    bool shown_;
+    bool drawn_ = false;
+    Clock::time_point start_ = Clock::now();
+    Clock::time_point last_{};
+};
+
+struct Options {
+    engine::EngineSetup setup;
+    int jobs = 1;
+    engine::Shard shard;
+    const std::string* results = nullptr;
+    bool write = false;
+    bool symmetric = false;
+};
+
+int readoptions(const tool::Args& args, Options& options) {
+    if (!readlimits("analyse", args, options.setup.limits)) {
+        return 2;
+    }
+    options.jobs = cores();
+    if (const std::string* jobs = args.value("--jobs")) {
+        const auto n = wholenumber(*jobs, 1024);
+        if (!n) {
+            return usage("analyse", "--jobs takes a number of engines from 1 to 1024, not " +
+                                        tool::quoted(*jobs));
+        }
+        options.jobs = static_cast<int>(*n);
+    }
+    if (const std::string* shard = args.value("--shard")) {
+        const std::size_t slash = shard->find('/');
+        const auto k = wholenumber(shard->substr(0, slash), 1 << 20);
+        const auto n = slash == std::string::npos ? std::nullopt
+                                                  : wholenumber(shard->substr(slash + 1), 1 << 20);
+        if (!k || !n || *k > *n) {
+            return usage("analyse", "--shard takes K/N, the K-th share of N (1 <= K <= N), not " +
+                                        tool::quoted(*shard));
+        }
+        options.shard = {static_cast<int>(*k), static_cast<int>(*n)};
+    }
+    options.results = args.value("--results");
+    options.write = args.has("--write");
+    options.symmetric = args.has("--symmetric");
+    return 0;
+}
+
+// What is known of every position, and how it came to be known.
+struct Tally {
+    std::size_t share = 0;        // positions of the run's share
+    std::size_t won = 0;          // by five in a row
+    std::size_t reused = 0;       // from the results file
+    std::size_t otherlimits = 0;  // rows of the results file made under other limits
+    std::size_t evaluated = 0;
+    std::size_t failures = 0;
+    bool nowinrate = false;
+};
+
+// The positions whose last move made five, and what the results file holds.
+void takeknown(const engine::AnalysisPlan& plan, const engine::ResultsFile* results,
+               const std::string& limits, std::vector<std::optional<Known>>& known, Tally& tally) {
+    for (std::size_t p = 0; p < plan.positions(); ++p) {
+        if (plan.inshare(p)) {
+            ++tally.share;
+            if (engine::lastmovemakesfive(plan.cells(p))) {
+                known[p] = Known{100, std::nullopt, false};
+                ++tally.won;
+            }
+        }
+    }
+    if (results == nullptr) {
+        return;
+    }
+    for (const engine::ResultRow& row : results->rows()) {
+        if (row.limits != limits) {
+            ++tally.otherlimits;
+            continue;
+        }
+        const auto found = plan.find(library::stonesof(row.cells));
+        if (!found || !plan.inshare(found->position) || known[found->position]) {
+            continue;
+        }
+        known[found->position] =
+            Known{row.score, library::transform(found->symmetry, row.best), false};
+        ++tally.reused;
+    }
+}
+
+// "9 positions evaluated in 0.2 s with 9 engines; 2 from \"results.txt\" (11 moves of ...)".
+std::string summaryof(const Tally& tally, const Options& options, const engine::PoolEnd& end,
+                      double seconds, const library::Outline& tree,
+                      const engine::AnalysisPlan& plan, const std::string& file) {
+    using tool::plural;
+    std::string summary = plural(tally.evaluated, "position", "positions") + " evaluated";
+    if (tally.evaluated > 0) {
+        char text[80];
+        std::snprintf(text, sizeof text, " in %.1f s with %d %s", seconds, end.started,
+                      end.started == 1 ? "engine" : "engines");
+        summary += text;
+    }
+    std::vector<std::string> also;
+    if (tally.reused > 0) {
+        also.push_back(std::to_string(tally.reused) + " from " + tool::quoted(*options.results));
+    }
+    if (tally.won > 0) {
+        also.push_back(std::to_string(tally.won) + " won by five in a row");
+    }
+    if (tally.failures > 0) {
+        also.push_back(std::to_string(tally.failures) + " failed");
+    }
+    if (options.shard.count > 1) {
+        also.push_back("shard " + std::to_string(options.shard.index) + "/" +
+                       std::to_string(options.shard.count) + ": " +
+                       plural(tally.share, "position", "positions") + " of " +
+                       std::to_string(plan.positions()));
+    }
+    for (std::size_t i = 0; i < also.size(); ++i) {
+        summary += (i == 0 ? "; " : ", ") + also[i];
+    }
+    const auto moves = static_cast<std::size_t>(tree.size() - 1);
+    return summary + " (" + plural(moves, "move", "moves") + " of " + tool::quoted(file) + ", " +
+           plural(plan.positions(), "position", "positions") + ")";
+}
+
+// Writes the engine's scores into the book: its tree entered as a merge enters a book, then the
+// engine's score given to each move that has one, and those moves named to replacebook as the
+// scores no one chose, so that a changed score of the book's own keeps the book first.
+int writescores(library::Book& book, const tool::OldBook& old, const engine::AnalysisPlan& plan,
+                const std::vector<std::optional<Known>>& known) {
+    library::TreeBuilder builder;
+    std::vector<library::MergeConflict> none;
+    library::mergeinto(builder, old.tree, 0, none);
+    std::vector<std::int32_t> index;  // the builder's node n is the outline's node index[n]
+    library::outline(builder, &index);
+    std::vector<std::int32_t> engined;
+    std::size_t changed = 0;
+    for (std::int32_t n = 1; n < builder.nodecount(); ++n) {
+        const std::size_t p = plan.positionof(index[static_cast<std::size_t>(n)]);
+        const std::optional<Known>& k = known[p];
+        if (plan.inshare(p) && k && !k->failed && k->score) {
+            changed += builder.scoreof(n) != *k->score ? 1 : 0;
+            builder.setscore(n, static_cast<std::uint8_t>(*k->score));
+            engined.push_back(n);
+        }
+    }
+    tool::Writing writing;
+    writing.command = "analyse";
+    writing.source = "the engine's scores";
+    writing.unchosen = &engined;
+    writing.unchosenscore = "the engine's score";
+    if (const int status = tool::replacebook(book, old, builder, writing); status != 0) {
+        return status;
+    }
+    std::cerr << "opening-book: wrote the engine's scores of "
+              << tool::plural(engined.size(), "move", "moves") << " into "
+              << tool::quoted(book.file().string()) << "; " << changed << " of them changed\n";
+    return 0;
+}
+
+int analysebook(const tool::Args& args) {
+    Options options;
+    if (const int status = readoptions(args, options); status != 0) {
+        return status;
+    }
+    Command command;
+    if (const int status = readengine("analyse", args, command); status != 0) {
+        return status;
+    }
+    options.setup.argv = command.argv;
+    const std::string& file = tool::bookof(args, 0);
+
+    // The book: with --write looked at as a write looks at the book it replaces.
+    library::Book book(file);
+    tool::OldBook old;
+    std::optional<library::Outline> read;
+    if (options.write) {
+        old = tool::lookat(book);
+        if (old.failure) {
+            return tool::failed(*old.failure);
+        }
+        // A write makes a missing book; an analysis has nothing to write into one.
+        std::error_code error;
+        if (!old.exists && !std::filesystem::exists(file, error)) {
+            return tool::failed(library::filefailure(library::Failure::Action::open, file, ENOENT));
+        }
+    } else {
+        read = tool::readoutline(file);
+        if (!read) {
+            return 1;
+        }
+    }
+    const library::Outline& tree = options.write ? old.tree : *read;
+    const engine::AnalysisPlan plan(tree, options.symmetric, options.shard);
+    std::vector<std::optional<Known>> known(plan.positions());
+    const std::string limits = engine::describe(options.setup.limits);
+    engine::ResultsFile results;
+    if (options.results != nullptr) {
+        if (auto failure = results.open(*options.results)) {
+            std::cerr << "opening-book: " << *failure << "; nothing was evaluated\n";
+            return 1;
+        }
+    }
+    Tally tally;
+    takeknown(plan, options.results != nullptr ? &results : nullptr, limits, known, tally);
+    std::vector<std::size_t> pending;  // positions to evaluate, in their order
+    std::vector<std::vector<std::uint8_t>> asked;
+    for (std::size_t p = 0; p < plan.positions(); ++p) {
+        if (plan.inshare(p) && !known[p]) {
+            pending.push_back(p);
+            asked.emplace_back(plan.cells(p).begin(), plan.cells(p).end());
+        }
+    }
+    if (!pending.empty() && command.argv.empty()) {
+        return noengine("analyse");
+    }
+
+    // The rows, in save order, each as soon as its position and all before it are known.
+    library::OrderText order(tree, true);
+    tool::Output out;
+    std::int32_t cursor = 1;
+    bool outfailed = false;
+    const auto release = [&] {
+        bool added = false;
+        for (; cursor < tree.size(); ++cursor) {
+            const std::size_t p = plan.positionof(cursor);
+            if (!plan.inshare(p)) {
+                continue;
+            }
+            if (!known[p]) {
+                break;
+            }
+            if (known[p]->failed) {
+                continue;
+            }
+            out.add(order.of(cursor));
+            out.add("  engine ");
+            out.add(scoretext(known[p]->score));
+            out.add("  best ");
+            out.add(known[p]->best ? library::celltext(library::transform(plan.symmetryof(cursor),
+                                                                          *known[p]->best))
+                                   : std::string_view("-"));
+            out.add('\n');
+            added = true;
+        }
+        if (added && out.flush() != 0) {
+            outfailed = true;
+        }
+    };
+    release();
+
+    Progress progress(pending.size());
+    bool resultsfailed = false;
+    const auto start = Clock::now();
+    engine::PoolEnd end;
+    if (!pending.empty() && !outfailed) {
+        Reaper reaper;
+        Interrupts interrupts;
+        progress.update(0, true);
+        end = engine::evaluate(
+            options.setup, asked, options.jobs, interrupts.fd(), [&](const engine::Evaluation& e) {
+                const std::size_t p = pending[e.position];
+                if (!e.ok) {
+                    ++tally.failures;
+                    known[p] = Known{std::nullopt, std::nullopt, true};
+                    progress.clear();
+                    std::cerr << "opening-book: " << command.name << " failed on "
+                              << cellslabel(plan.cells(p)) << ": " << e.fault << '\n';
+                } else {
+                    ++tally.evaluated;
+                    Known k{std::nullopt, e.answer.best, false};
+                    if (e.answer.winrate) {
+                        k.score = engine::scoreforlastmove(*e.answer.winrate);
+                    } else {
+                        tally.nowinrate = true;
+                    }
+                    known[p] = k;
+                    if (options.results != nullptr) {
+                        engine::ResultRow row{asked[e.position], k.score, e.answer.best,
+                                              e.answer.line, limits};
+                        if (auto failure = results.append(row)) {
+                            progress.clear();
+                            std::cerr << "opening-book: " << *failure << '\n';
+                            resultsfailed = true;
+                            return false;
+                        }
+                    }
+                }
+                release();
+                progress.update(tally.evaluated + tally.failures);
+                return !outfailed;
+            });
+        progress.clear();
+        if (end.how == engine::PoolEnd::How::interrupted) {
+            release();
+        }
+    }
+    if (options.results != nullptr) {
+        if (auto failure = results.finish()) {
+            std::cerr << "opening-book: " << *failure << '\n';
+            resultsfailed = true;
+        }
+    }
+    const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
+
+    const std::string summary = summaryof(tally, options, end, seconds, tree, plan, file);
+    if (end.how == engine::PoolEnd::How::interrupted) {
+        std::cerr << "opening-book: interrupted: " << summary << "; "
+                  << (options.results != nullptr
+                          ? "the results file keeps them: the same command goes on from there\n"
+                          : "--results FILE would have kept them for the next run\n");
+        return Interrupts::status();
+    }
+    std::cerr << "opening-book: " << summary << '\n';
+    if (tally.otherlimits > 0) {
+        std::cerr << "opening-book: note: " << tool::plural(tally.otherlimits, "row", "rows")
+                  << " of " << tool::quoted(*options.results)
+                  << " were made under other limits than " << limits << " and were not used\n";
+    }
+    if (tally.nowinrate) {
+        saynowinrate(command);
+    }
+    if (!pending.empty() && !end.about.empty() && !end.clearshash) {
+        std::cerr << "opening-book: note: " << command.name
+                  << " does not know YXHASHCLEAR; its answers may depend on what it was asked "
+                     "before\n";
+    }
+    if (end.how == engine::PoolEnd::How::nostart) {
+        std::cerr << "opening-book: " << command.name << " could not be started: " << end.fault
+                  << '\n';
+    }
+    const bool complete = end.how == engine::PoolEnd::How::done && tally.failures == 0 &&
+                          !outfailed && !resultsfailed;
+    if (!options.write) {
+        return complete ? 0 : 1;
+    }
+    if (!complete) {
+        std::cerr << "opening-book: " << tool::quoted(file)
+                  << " was not written: not every position was evaluated"
+                  << (options.results != nullptr
+                          ? " (the same command goes on from the results file)"
+                          : "")
+                  << '\n';
+        return 1;
+    }
+    return writescores(book, old, plan, known);
+}
+
+}  // namespace
+
+int runeval(const tool::Args& args) {
+    return tool::guarded(1, [&] { return evaluateone(args); });
+}
+
+int runanalyse(const tool::Args& args) {
+    return tool::guarded(1, [&] { return analysebook(args); });
+}
+
+}  // namespace engines

@@ -1,0 +1,291 @@
+#include "library/engine/engine_pool.h"
+
+#include <poll.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <memory>
+#include <optional>
+
+namespace library::engine {
+
+namespace {
+
+using std::chrono::milliseconds;
+
+// Time for a stopped engine between SIGTERM and SIGKILL, and for an engine that closed its
+// output to end by itself.
+constexpr milliseconds termgrace{500};
+
+struct Slot {
+    std::unique_ptr<EngineProcess> process;
+    std::unique_ptr<Conversation> talk;
+    std::optional<std::size_t> position;  // the position it thinks about
+    Clock::time_point deadline{};
+};
+
+std::string withlasterror(std::string fault, const EngineProcess& process) {
+    const std::string last = process.lasterror();
+    if (!last.empty()) {
+        fault += " (its last words on standard error: \"" + last + "\")";
+    }
+    return fault;
+}
+
+// Stops one engine that misbehaved: SIGTERM, then SIGKILL, reaped.
+void stopnow(EngineProcess& process) {
+    EngineProcess* one[] = {&process};
+    stopall(one, "", milliseconds(0), termgrace);
+}
+
+class Pool {
+public:
+    Pool(const EngineSetup& setup, std::span<const std::vector<std::uint8_t>> positions,
+         const std::function<bool(const Evaluation&)>& done)
+        : setup_(setup), positions_(positions), done_(done) {}
+
+    PoolEnd run(int jobs, int interruptfd);
+
+private:
+    bool startin(Slot& slot);
+    // Hands the slot its next position, if any is left; false when the engine no longer reads.
+    bool next(Slot& slot);
+    // The engine failed: its position is reported (while thinking) or the run ends (while
+    // starting). False when the run is to end.
+    bool failed(Slot& slot, std::string fault);
+    // Handles the lines and the state of one slot after poll; false when the run is to end.
+    bool service(Slot& slot, short outevents, short errevents, short inevents);
+    void stopeverything(bool polite);
+    // What became of an engine whose pipe closed: how it ended, or otherwise when it goes on.
+    std::string gone(Slot& slot, const char* otherwise);
+
+    const EngineSetup& setup_;
+    std::span<const std::vector<std::uint8_t>> positions_;
+    const std::function<bool(const Evaluation&)>& done_;
+    std::vector<Slot> slots_;
+    std::size_t nextposition_ = 0;
+    PoolEnd end_;
+};
+
+bool Pool::startin(Slot& slot) {
+    slot.process = std::make_unique<EngineProcess>();
+    slot.talk = std::make_unique<Conversation>(setup_.limits);
+    ++end_.started;
+    if (auto why = slot.process->start(setup_.argv)) {
+        end_.how = PoolEnd::How::nostart;
+        end_.fault = withlasterror(*why, *slot.process);
+        return false;
+    }
+    slot.deadline = Clock::now() + setup_.startlimit;
+    if (!slot.process->send(slot.talk->begin())) {
+        return failed(slot, gone(slot, "stopped reading its input at once"));
+    }
+    return true;
+}
+
+bool Pool::next(Slot& slot) {
+    if (nextposition_ >= positions_.size()) {
+        return true;
+    }
+    slot.position = nextposition_++;
+
+    const int ms = setup_.limits.timems + graceof(setup_.limits);
+    slot.deadline = Clock::now() + milliseconds(ms);
+    return slot.process->send(slot.talk->ask(positions_[*slot.position]));
+}
+
+bool Pool::failed(Slot& slot, std::string fault) {
+    const std::optional<std::size_t> position = slot.position;
+    slot.position.reset();
+    slot.process->readerrors();
+    stopnow(*slot.process);
+    fault = withlasterror(std::move(fault), *slot.process);
+    if (!position) {
+        end_.how = PoolEnd::How::nostart;
+        end_.fault = std::move(fault);
+        return false;
+    }
+    Evaluation evaluation;
+    evaluation.position = *position;
+    evaluation.fault = std::move(fault);
+    if (!done_(evaluation)) {
+        end_.how = PoolEnd::How::stopped;
+        return false;
+    }
+    if (nextposition_ < positions_.size()) {
+        return startin(slot);
+    }
+    return true;
+}
+
+bool Pool::service(Slot& slot, short outevents, short errevents, short inevents) {
+    EngineProcess& process = *slot.process;
+    if (!process.running()) {
+        return true;
+    }
+    if (errevents != 0) {
+        process.readerrors();
+    }
+    if (inevents != 0 && !process.flush()) {
+        return failed(slot, gone(slot, "stopped reading its input"));
+    }
+    if (outevents == 0) {
+        return true;
+    }
+    std::vector<std::string> lines;
+    const EngineProcess::Read read = process.read(lines);
+    for (const std::string& line : lines) {
+        const Conversation::Event event = slot.talk->feed(line);
+        if (std::string more = slot.talk->output(); !more.empty() && !process.send(more)) {
+            return failed(slot, gone(slot, "stopped reading its input"));
+        }
+        switch (event) {
+        case Conversation::Event::none: break;
+        case Conversation::Event::failed: return failed(slot, slot.talk->fault());
+        case Conversation::Event::ready:
+            if (end_.about.empty()) {
+                end_.about = slot.talk->about();
+                end_.clearshash = slot.talk->clearshash();
+            }
+            if (!next(slot)) {
+                return failed(slot, gone(slot, "stopped reading its input"));
+            }
+            break;
+        case Conversation::Event::answered: {
+            Evaluation evaluation;
+            evaluation.position = *slot.position;
+            slot.position.reset();
+            evaluation.ok = true;
+            evaluation.answer = slot.talk->answer();
+            if (!done_(evaluation)) {
+                end_.how = PoolEnd::How::stopped;
+                return false;
+            }
+            if (!next(slot)) {
+                return failed(slot, gone(slot, "stopped reading its input"));
+            }
+            break;
+        }
+        }
+    }
+    if (read == EngineProcess::Read::toolong) {
+        return failed(slot, "printed a line of more than 64 KiB");
+    }
+    if (read == EngineProcess::Read::end) {
+        const Conversation::Phase phase = slot.talk->phase();
+        if (phase == Conversation::Phase::ready && nextposition_ >= positions_.size()) {
+            return true;  // an idle engine that ended by itself at the end
+        }
+        // It closed its output: it has ended, or is about to.
+        return failed(slot, gone(slot, "closed its output"));
+    }
+    return true;
+}
+
+std::string Pool::gone(Slot& slot, const char* otherwise) {
+    // An engine that has died is described by how it died, whichever of its pipes showed it
+    // first; its end is waited for briefly.
+    EngineProcess& process = *slot.process;
+    const auto until = Clock::now() + termgrace;
+    while (!process.reap() && Clock::now() < until) {
+        ::poll(nullptr, 0, 1);
+    }
+    process.readerrors();
+    if (process.running()) {
+        return otherwise;
+    }
+    return process.howended() + (slot.position ? " while thinking about it" : " while starting");
+}
+
+void Pool::stopeverything(bool polite) {
+    std::vector<EngineProcess*> processes;
+    for (Slot& slot : slots_) {
+        if (slot.process) {
+            processes.push_back(slot.process.get());
+        }
+    }
+    if (polite) {
+        stopall(processes, Conversation::end(), milliseconds(1000), milliseconds(1000));
+    } else {
+        stopall(processes, "", milliseconds(0), termgrace);
+    }
+}
+
+PoolEnd Pool::run(int jobs, int interruptfd) {
+    const std::size_t count =
+        std::min(positions_.size(), static_cast<std::size_t>(std::max(jobs, 1)));
+    slots_.resize(count);
+    bool going = true;
+    for (Slot& slot : slots_) {
+        if (!startin(slot)) {
+            going = false;
+            break;
+        }
+    }
+    std::vector<pollfd> fds;
+    while (going) {
+        fds.clear();
+        fds.push_back({interruptfd, POLLIN, 0});
+        Clock::time_point soonest = Clock::time_point::max();
+        bool busy = false;
+        for (Slot& slot : slots_) {
+            EngineProcess& process = *slot.process;
+            const bool waiting =
+                process.running() && slot.talk->phase() != Conversation::Phase::ready;
+            busy = busy || waiting;
+            if (waiting) {
+                soonest = std::min(soonest, slot.deadline);
+            }
+            fds.push_back({process.outputfd(), POLLIN, 0});
+            fds.push_back({process.errorfd(), POLLIN, 0});
+            fds.push_back(
+                {process.inputfd(), static_cast<short>(process.pending() ? POLLOUT : 0), 0});
+        }
+        if (!busy) {
+            break;
+        }
+        const auto now = Clock::now();
+        const auto wait = std::chrono::ceil<milliseconds>(soonest - now).count();
+        const int ready = ::poll(fds.data(), fds.size(), static_cast<int>(std::max<long>(wait, 0)));
+        if (ready < 0 && errno != EINTR) {
+            end_.how = PoolEnd::How::nostart;
+            end_.fault = std::string("cannot wait for the engines: ") + std::strerror(errno);
+            break;
+        }
+        if (fds[0].revents != 0 && interruptfd >= 0) {
+            end_.how = PoolEnd::How::interrupted;
+            break;
+        }
+        for (std::size_t i = 0; going && i < slots_.size(); ++i) {
+            Slot& slot = slots_[i];
+            const pollfd* f = &fds[1 + 3 * i];
+            going = service(slot, f[0].revents, f[1].revents, f[2].revents);
+        }
+        const auto later = Clock::now();
+        for (std::size_t i = 0; going && i < slots_.size(); ++i) {
+            Slot& slot = slots_[i];
+            if (slot.process->running() && slot.talk->phase() != Conversation::Phase::ready &&
+                later >= slot.deadline) {
+                const bool thinking = slot.talk->phase() == Conversation::Phase::thinking;
+                const long ms = thinking ? setup_.limits.timems + graceof(setup_.limits)
+                                         : static_cast<long>(setup_.startlimit.count());
+                going = failed(slot, std::string("gave no ") + (thinking ? "move" : "answer") +
+                                         " within " + std::to_string(ms) + " ms (waiting for " +
+                                         slot.talk->waitingfor() + ")");
+            }
+        }
+    }
+    stopeverything(end_.how == PoolEnd::How::done);
+    return end_;
+}
+
+}  // namespace
+
+PoolEnd evaluate(const EngineSetup& setup, std::span<const std::vector<std::uint8_t>> positions,
+                 int jobs, int interruptfd, const std::function<bool(const Evaluation&)>& done) {
+    Pool pool(setup, positions, done);
+    return pool.run(jobs, interruptfd);
+}
+
+}  // namespace library::engine

@@ -1,0 +1,434 @@
+#include "library/engine/engine_process.h"
+
+#include "library/printable.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <pthread.h>
+#include <signal.h>
+#include <sys/prctl.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <thread>
+
+namespace library::engine {
+
+namespace {
+
+constexpr std::size_t maxline = 64 * 1024;
+constexpr std::size_t keptstderr = 512;
+
+// Writes without SIGPIPE: the signal is held back for this thread during the write and taken
+// off again when the write raised it, so a dead engine is an EPIPE, never the caller's death,
+// whatever the caller does with SIGPIPE otherwise.
+ssize_t writequietly(int fd, const char* data, std::size_t size) {
+    sigset_t pipeset;
+    sigset_t old;
+    sigemptyset(&pipeset);
+    sigaddset(&pipeset, SIGPIPE);
+    pthread_sigmask(SIG_BLOCK, &pipeset, &old);
+    sigset_t before;
+    sigpending(&before);
+    ssize_t written = 0;
+    do {
+        written = ::write(fd, data, size);
+    } while (written < 0 && errno == EINTR);
+    const int error = errno;
+    if (written < 0 && error == EPIPE && sigismember(&before, SIGPIPE) == 0) {
+        const timespec zero{};
+        while (sigtimedwait(&pipeset, nullptr, &zero) < 0 && errno == EINTR) {
+        }
+    }
+    pthread_sigmask(SIG_SETMASK, &old, nullptr);
+    errno = error;
+    return written;
+}
+
+void closefd(int& fd) {
+    if (fd >= 0) {
+        ::close(fd);
+        fd = -1;
+    }
+}
+
+// The program a command names: with a slash, from the working folder; else the first
+// executable regular file of that name in a folder of PATH. Made absolute, as the engine runs
+// in a folder of its own.
+std::optional<std::filesystem::path> findprogram(const std::string& name) {
+    std::error_code ignored;
+    if (name.find('/') != std::string::npos) {
+        return std::filesystem::absolute(name, ignored);
+    }
+    const char* env = std::getenv("PATH");
+    const std::string path = env != nullptr ? env : "/usr/local/bin:/usr/bin:/bin";
+    std::size_t from = 0;
+    while (from <= path.size()) {
+        std::size_t to = path.find(':', from);
+        if (to == std::string::npos) {
+            to = path.size();
+        }
+        const std::string folder = path.substr(from, to - from);
+        const std::filesystem::path candidate =
+            std::filesystem::path(folder.empty() ? "." : folder) / name;
+        struct stat st {};
+        if (::stat(candidate.c_str(), &st) == 0 && S_ISREG(st.st_mode) &&
+            ::access(candidate.c_str(), X_OK) == 0) {
+            return std::filesystem::absolute(candidate, ignored);
+        }
+        from = to + 1;
+    }
+    return std::nullopt;
+}
+
+std::string quotedname(const std::string& name) {
+    return "\"" + printable(name, 200) + "\"";
+}
+
+}  // namespace
+
+EngineProcess::~EngineProcess() {
+    if (running()) {
+        kill();
+        reapnow();
+    }
+    closefds();
+}
+
+std::optional<std::string> EngineProcess::start(const std::vector<std::string>& argv) {
+    if (argv.empty() || argv[0].empty()) {
+        return std::string("the command names no program");
+    }
+    const auto found = findprogram(argv[0]);
+    if (!found) {
+        return "there is no program " + quotedname(argv[0]) + " in the folders of PATH";
+    }
+    program_ = *found;
+
+    std::string pattern =
+        (std::filesystem::temp_directory_path() / "opening-engine-XXXXXX").string();
+    if (::mkdtemp(pattern.data()) == nullptr) {
+        return "cannot make a folder for it in " +
+               quotedname(std::filesystem::temp_directory_path().string()) + ": " +
+               std::strerror(errno);
+    }
+    folder_ = pattern;
+
+    // Everything the child needs is made before the fork: after it, the child only makes
+    // system calls.
+    std::vector<std::string> words = argv;
+    words[0] = program_.string();
+    std::vector<char*> args;
+    for (std::string& word : words) {
+        args.push_back(word.data());
+    }
+    args.push_back(nullptr);
+
+    int in[2] = {-1, -1};
+    int out[2] = {-1, -1};
+    int err[2] = {-1, -1};
+    int status[2] = {-1, -1};
+    const auto closeall = [&] {
+        for (int* pipe : {in, out, err, status}) {
+            closefd(pipe[0]);
+            closefd(pipe[1]);
+        }
+    };
+    if (::pipe2(in, O_CLOEXEC) != 0 || ::pipe2(out, O_CLOEXEC) != 0 ||
+        ::pipe2(err, O_CLOEXEC) != 0 || ::pipe2(status, O_CLOEXEC) != 0) {
+        const int error = errno;
+        closeall();
+        std::filesystem::remove_all(folder_);
+        folder_.clear();
+        return std::string("cannot make its pipes: ") + std::strerror(error);
+    }
+    const pid_t parent = ::getpid();
+    const pid_t pid = ::fork();
+    if (pid < 0) {
+        const int error = errno;
+        closeall();
+        std::filesystem::remove_all(folder_);
+        folder_.clear();
+        return std::string("cannot start it: ") + std::strerror(error);
+    }
+    if (pid == 0) {
+        ::setpgid(0, 0);
+        ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+        if (::getppid() != parent) {
+            ::_exit(127);
+        }
+        sigset_t none;
+        sigemptyset(&none);
+        ::sigprocmask(SIG_SETMASK, &none, nullptr);
+        for (int sig = 1; sig < NSIG; ++sig) {
+            if (sig != SIGKILL && sig != SIGSTOP) {
+                ::signal(sig, SIG_DFL);
+            }
+        }
+        int error = 0;
+        if (::chdir(pattern.c_str()) != 0 || ::dup2(in[0], 0) < 0 || ::dup2(out[1], 1) < 0 ||
+            ::dup2(err[1], 2) < 0) {
+            error = errno;
+        } else {
+            ::execv(args[0], args.data());
+            error = errno;
+        }
+        [[maybe_unused]] const ssize_t ignored = ::write(status[1], &error, sizeof error);
+        ::_exit(127);
+    }
+    ::setpgid(pid, pid);  // also here, so that a signal to the group cannot come before it
+    pid_ = pid;
+    ended_ = false;
+    closefd(in[0]);
+    closefd(out[1]);
+    closefd(err[1]);
+    closefd(status[1]);
+    in_ = in[1];
+    out_ = out[0];
+    err_ = err[0];
+    // The status pipe closes at the exec (success) or brings exec's error.
+    // Between the fork and the exec the child only makes a few system calls; 10 s is far more
+    // than they take.
+    int error = 0;
+    ssize_t got = 0;
+    pollfd waiting{status[0], POLLIN, 0};
+    int ready = 0;
+    do {
+        ready = ::poll(&waiting, 1, 10000);
+    } while (ready < 0 && errno == EINTR);
+    if (ready == 1) {
+        do {
+            got = ::read(status[0], &error, sizeof error);
+        } while (got < 0 && errno == EINTR);
+    } else {
+        error = ETIMEDOUT;
+        got = sizeof error;
+    }
+    closefd(status[0]);
+    for (const int fd : {in_, out_, err_}) {
+        ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) | O_NONBLOCK);
+    }
+    if (got == static_cast<ssize_t>(sizeof error)) {
+        reapnow();
+        return "cannot start " + quotedname(program_.string()) + ": " + std::strerror(error);
+    }
+    return std::nullopt;
+}
+
+bool EngineProcess::send(std::string_view text) {
+    queued_ += text;
+    return flush();
+}
+
+bool EngineProcess::flush() {
+    while (!queued_.empty()) {
+        if (in_ < 0) {
+            return false;
+        }
+        const ssize_t n = writequietly(in_, queued_.data(), queued_.size());
+        if (n < 0) {
+            if (errno == EAGAIN || errno == EWOULDBLOCK) {
+                return true;
+            }
+            queued_.clear();
+            return false;
+        }
+        queued_.erase(0, static_cast<std::size_t>(n));
+    }
+    return true;
+}
+
+EngineProcess::Read EngineProcess::read(std::vector<std::string>& lines) {
+    // At most a few reads a call: an engine that prints without end must not keep the caller
+    // from its deadlines.
+    char buffer[16384];
+    for (int reads = 0; out_ >= 0 && reads < 4; ++reads) {
+        const ssize_t n = ::read(out_, buffer, sizeof buffer);
+        if (n < 0) {
+            if (errno == EINTR) {
+                continue;
+            }
+            if (errno == EAGAIN || errno == EWOULDBLOCK) {
+                return Read::more;
+            }
+            closefd(out_);
+            return Read::end;
+        }
+        if (n == 0) {
+            closefd(out_);
+            return Read::end;
+        }
+        std::size_t from = 0;
+        for (std::size_t i = 0; i < static_cast<std::size_t>(n); ++i) {
+            if (buffer[i] == '\n') {
+                partial_.append(buffer + from, i - from);
+                if (!partial_.empty() && partial_.back() == '\r') {
+                    partial_.pop_back();
+                }
+                lines.push_back(std::move(partial_));
+                partial_.clear();
+                from = i + 1;
+            }
+        }
+        partial_.append(buffer + from, static_cast<std::size_t>(n) - from);
+        if (partial_.size() > maxline) {
+            return Read::toolong;
+        }
+    }
+    return out_ >= 0 ? Read::more : Read::end;
+}
+
+void EngineProcess::readerrors() {
+    char buffer[4096];
+    for (int reads = 0; err_ >= 0 && reads < 4; ++reads) {
+        const ssize_t n = ::read(err_, buffer, sizeof buffer);
+        if (n < 0 && errno == EINTR) {
+            continue;
+        }
+        if (n <= 0) {
+            if (n == 0 || (errno != EAGAIN && errno != EWOULDBLOCK)) {
+                closefd(err_);
+            }
+            return;
+        }
+        errors_.append(buffer, static_cast<std::size_t>(n));
+        if (errors_.size() > 2 * keptstderr) {
+            errors_.erase(0, errors_.size() - keptstderr);
+        }
+    }
+}
+
+std::string EngineProcess::lasterror() const {
+    std::string_view text = errors_;
+    while (!text.empty() && (text.back() == '\n' || text.back() == '\r')) {
+        text.remove_suffix(1);
+    }
+    const std::size_t newline = text.rfind('\n');
+    if (newline != std::string_view::npos) {
+        text.remove_prefix(newline + 1);
+    }
+    return printable(text, 120);
+}
+
+void EngineProcess::closeinput() {
+    closefd(in_);
+    queued_.clear();
+}
+
+void EngineProcess::terminate() {
+    if (running()) {
+        ::kill(-pid_, SIGTERM);
+    }
+}
+
+void EngineProcess::kill() {
+    if (running()) {
+        ::kill(-pid_, SIGKILL);
+    }
+}
+
+void EngineProcess::finish(int status) {
+    status_ = status;
+    ended_ = true;
+    pid_ = -1;
+    closefds();
+    if (!folder_.empty()) {
+        std::error_code ignored;
+        std::filesystem::remove_all(folder_, ignored);
+        folder_.clear();
+    }
+}
+
+bool EngineProcess::reap() {
+    if (!running()) {
+        return true;
+    }
+    // Looked at without reaping first: while the ended engine is not reaped its process group
+    // cannot be taken by another process, so what it started and left behind is killed safely.
+    siginfo_t info{};
+    if (::waitid(P_PID, static_cast<id_t>(pid_), &info, WEXITED | WNOHANG | WNOWAIT) != 0 ||
+        info.si_pid == 0) {
+        return false;
+    }
+    ::kill(-pid_, SIGKILL);
+    int status = 0;
+    while (::waitpid(pid_, &status, 0) < 0 && errno == EINTR) {
+    }
+    finish(status);
+    return true;
+}
+
+void EngineProcess::reapnow() {
+    if (!running()) {
+        return;
+    }
+    ::kill(-pid_, SIGKILL);
+    int status = 0;
+    while (::waitpid(pid_, &status, 0) < 0 && errno == EINTR) {
+    }
+    finish(status);
+}
+
+std::string EngineProcess::howended() const {
+    if (!ended_) {
+        return "is still running";
+    }
+    if (WIFEXITED(status_)) {
+        return "exited with status " + std::to_string(WEXITSTATUS(status_));
+    }
+    if (WIFSIGNALED(status_)) {
+        const int sig = WTERMSIG(status_);
+        const char* name = ::strsignal(sig);
+        return "was killed by signal " + std::to_string(sig) +
+               (name != nullptr ? std::string(" (") + name + ")" : std::string());
+    }
+    return "ended";
+}
+
+void EngineProcess::closefds() {
+    closefd(in_);
+    closefd(out_);
+    closefd(err_);
+}
+
+void stopall(std::span<EngineProcess* const> engines, std::string_view lastwords,
+             std::chrono::milliseconds graceful, std::chrono::milliseconds termgrace) {
+    for (EngineProcess* engine : engines) {
+        if (engine->running()) {
+            if (!lastwords.empty()) {
+                engine->send(lastwords);
+            }
+            engine->closeinput();
+        }
+    }
+    // Waits until every engine has ended or the time is up, looking every millisecond or two.
+    const auto waitfor = [&](std::chrono::milliseconds time) {
+        const auto until = Clock::now() + time;
+        while (true) {
+            bool left = false;
+            for (EngineProcess* engine : engines) {
+                left = !engine->reap() || left;
+            }
+            if (!left || Clock::now() >= until) {
+                return;
+            }
+            std::this_thread::sleep_for(std::chrono::microseconds(1500));
+        }
+    };
+    if (graceful.count() > 0) {
+        waitfor(graceful);
+    }
+    for (EngineProcess* engine : engines) {
+        engine->terminate();
+    }
+    waitfor(termgrace);
+    for (EngineProcess* engine : engines) {
+        engine->reapnow();
+    }
+}
+
+}  // namespace library::engine

@@ -1,0 +1,104 @@
+#pragma once
+
+// An engine as a child process, spoken to over pipes. Nothing here waits without a deadline: the
+// pipes are non-blocking and the caller polls them (engine_pool.h), writes never raise SIGPIPE,
+// and every process started is reaped, on every path (the destructor kills and reaps one that is
+// still there).
+//
+// The engine runs in an empty folder of its own (made under the temporary folder and removed
+// when it has ended), so files in the caller's folder never reach it (an engine may read a
+// config.toml from its working folder), in a process group of its own (so the terminal's Ctrl+C
+// reaches the caller alone, which then stops it, and stopping it stops what it started too), and
+// with a parent-death signal: should the caller die, the kernel kills it.
+
+#include <sys/types.h>
+
+#include <chrono>
+#include <cstddef>
+#include <filesystem>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace library::engine {
+
+using Clock = std::chrono::steady_clock;
+
+class EngineProcess {
+public:
+    EngineProcess() = default;
+    EngineProcess(const EngineProcess&) = delete;
+    EngineProcess& operator=(const EngineProcess&) = delete;
+    ~EngineProcess();
+
+    // Starts the program argv[0] with the arguments after it. A program named with a slash is
+    // found from the caller's working folder, any other on PATH, as a shell finds it; no shell
+    // runs. Returns why it could not start (no such program, not executable, ...).
+    std::optional<std::string> start(const std::vector<std::string>& argv);
+
+    // Whether it was started and has not been reaped yet.
+    [[nodiscard]] bool running() const { return pid_ > 0; }
+    [[nodiscard]] pid_t pid() const { return pid_; }
+    [[nodiscard]] const std::filesystem::path& program() const { return program_; }
+    // The descriptors to poll: its standard output and standard error (POLLIN), its standard
+    // input (POLLOUT, while pending()). -1 when closed.
+    [[nodiscard]] int outputfd() const { return out_; }
+    [[nodiscard]] int errorfd() const { return err_; }
+    [[nodiscard]] int inputfd() const { return in_; }
+
+    // Queues text for the engine and writes what its pipe takes now. False when it no longer
+    // reads (its end of the pipe is closed: it has ended or closed its input).
+    bool send(std::string_view text);
+    // Writes more of what is queued; false as for send.
+    bool flush();
+    [[nodiscard]] bool pending() const { return !queued_.empty(); }
+
+    enum class Read { more, end, toolong };
+    // Reads some of what its standard output holds now (at most 64 KiB; poll again for more),
+    // appending each complete line (without "\n" or "\r\n") to lines. end: it closed its output (it has ended, most likely); toolong: a line of
+    // more than 64 KiB, which no engine prints.
+    Read read(std::vector<std::string>& lines);
+    // Reads what its standard error holds now; the last few hundred bytes are kept.
+    void readerrors();
+    // The last line it printed on standard error, as it can be shown; empty when none.
+    [[nodiscard]] std::string lasterror() const;
+
+    // No more commands: its standard input is closed, so it sees the end of its input.
+    void closeinput();
+    // SIGTERM, SIGKILL to its process group.
+    void terminate();
+    void kill();
+    // Reaps it when it has ended; never waits. True when it is no longer running.
+    bool reap();
+    // After kill: waits for it and reaps it.
+    void reapnow();
+    // How it ended, once reaped: "exited with status 3", "was killed by signal 11 (Segmentation
+    // fault)".
+    [[nodiscard]] std::string howended() const;
+
+private:
+    void finish(int status);
+    void closefds();
+
+    pid_t pid_ = -1;
+    int in_ = -1;
+    int out_ = -1;
+    int err_ = -1;
+    int status_ = 0;
+    bool ended_ = false;  // reaped at least once
+    std::filesystem::path program_;
+    std::filesystem::path folder_;
+    std::string queued_;
+    std::string partial_;  // output after the last complete line
+    std::string errors_;   // the tail of its standard error
+};
+
+// Stops engines and reaps them all: each still running gets lastwords (the protocol's END; empty
+// for none) and the end of its input, and has graceful to end by itself; those left get SIGTERM,
+// then after termgrace SIGKILL. Returns once every one is reaped.
+void stopall(std::span<EngineProcess* const> engines, std::string_view lastwords,
+             std::chrono::milliseconds graceful, std::chrono::milliseconds termgrace);
+
+}  // namespace library::engine

@@ -1,0 +1,284 @@
+#include "library/engine/gomocup.h"
+
+#include "library/printable.h"
+
+#include <charconv>
+#include <cmath>
+
+namespace library::engine {
+
+namespace {
+
+bool isblank(char c) {
+    return c == ' ' || c == '\t' || c == '\r';
+}
+
+std::string_view trimmed(std::string_view text) {
+    while (!text.empty() && isblank(text.front())) {
+        text.remove_prefix(1);
+    }
+    while (!text.empty() && isblank(text.back())) {
+        text.remove_suffix(1);
+    }
+    return text;
+}
+
+// The first word of a line and the rest after the blanks that follow it.
+std::string_view firstword(std::string_view line, std::string_view* rest) {
+    std::size_t end = 0;
+    while (end < line.size() && !isblank(line[end])) {
+        ++end;
+    }
+    if (rest != nullptr) {
+        *rest = trimmed(line.substr(end));
+    }
+    return line.substr(0, end);
+}
+
+// Whether a word is the keyword, in any case (engines write them in upper case; some do not).
+bool iskeyword(std::string_view word, std::string_view keyword) {
+    if (word.size() != keyword.size()) {
+        return false;
+    }
+    for (std::size_t i = 0; i < word.size(); ++i) {
+        const char c = word[i] >= 'a' && word[i] <= 'z' ? static_cast<char>(word[i] - 32) : word[i];
+        if (c != keyword[i]) {
+            return false;
+        }
+    }
+    return true;
+}
+
+// Lines any engine may print at any time, which carry nothing the conversation needs.
+bool isremark(std::string_view word) {
+    return word.empty() || iskeyword(word, "MESSAGE") || iskeyword(word, "DEBUG");
+}
+
+bool isrefusal(std::string_view word) {
+    return iskeyword(word, "ERROR") || iskeyword(word, "UNKNOWN");
+}
+
+std::string quotedline(std::string_view line) {
+    return "\"" + printable(line, 60) + "\"";
+}
+
+std::optional<double> parsewinrate(std::string_view text) {
+    double value = 0;
+    const char* end = text.data() + text.size();
+    const auto [at, error] = std::from_chars(text.data(), end, value);
+    if (error != std::errc() || at != end || !(value >= 0.0 && value <= 1.0)) {
+        return std::nullopt;
+    }
+    return value;
+}
+
+}  // namespace
+
+int graceof(const Limits& limits) {
+    return 1000 + limits.timems / 4;
+}
+
+std::string enginecell(std::uint8_t packed) {
+    const Cell cell = unpackpoint(packed);
+    return std::to_string(cell.x) + "," + std::to_string(cell.y);
+}
+
+std::optional<std::uint8_t> parseenginecell(std::string_view text) {
+    text = trimmed(text);
+    const std::size_t comma = text.find(',');
+    if (comma == std::string_view::npos) {
+        return std::nullopt;
+    }
+    int xy[2] = {-1, -1};
+    const std::string_view parts[2] = {trimmed(text.substr(0, comma)),
+                                       trimmed(text.substr(comma + 1))};
+    for (int k = 0; k < 2; ++k) {
+        const char* end = parts[k].data() + parts[k].size();
+        const auto [at, error] = std::from_chars(parts[k].data(), end, xy[k]);
+        if (parts[k].empty() || parts[k].size() > 2 || error != std::errc() || at != end ||
+            xy[k] < 0 || xy[k] >= core::boardsize) {
+            return std::nullopt;
+        }
+    }
+    return packpoint(xy[0], xy[1]);
+}
+
+int scoreforlastmove(double winrate) {
+    const long score = std::lround(100.0 * (1.0 - winrate));
+    return static_cast<int>(score < 0 ? 0 : score > 100 ? 100 : score);
+}
+
+bool lastmovemakesfive(std::span<const std::uint8_t> cells) {
+    if (cells.empty()) {
+        return false;
+    }
+    // The stones of the last mover's colour: every other cell counted back from the last.
+    std::array<bool, cellcount> own{};
+    for (std::size_t i = cells.size(); i-- > 0;) {
+        if ((cells.size() - 1 - i) % 2 == 0) {
+            own[cells[i]] = true;
+        }
+    }
+    const Cell last = unpackpoint(cells.back());
+    constexpr int directions[4][2] = {{1, 0}, {0, 1}, {1, 1}, {1, -1}};
+    for (const auto& d : directions) {
+        int run = 1;
+        for (const int sign : {1, -1}) {
+            int x = last.x + sign * d[0];
+            int y = last.y + sign * d[1];
+            while (x >= 0 && x < core::boardsize && y >= 0 && y < core::boardsize &&
+                   own[packpoint(x, y)]) {
+                ++run;
+                x += sign * d[0];
+                y += sign * d[1];
+            }
+        }
+        if (run >= 5) {
+            return true;
+        }
+    }
+    return false;
+}
+
+Conversation::Conversation(const Limits& limits) : limits_(limits) {}
+
+std::string Conversation::begin() {
+    phase_ = Phase::starting;
+    return "START " + std::to_string(core::boardsize) + "\n";
+}
+
+std::string Conversation::output() {
+    std::string text;
+    text.swap(output_);
+    return text;
+}
+
+const char* Conversation::waitingfor() const {
+    switch (phase_) {
+    case Phase::starting: return "its answer to START";
+    case Phase::probing: return "its answer to ABOUT";
+    case Phase::thinking: return "its move";
+    case Phase::ready:
+    case Phase::failed: break;
+    }
+    return "nothing";
+}
+
+Conversation::Event Conversation::fail(std::string reason) {
+    phase_ = Phase::failed;
+    fault_ = std::move(reason);
+    return Event::failed;
+}
+
+std::string Conversation::ask(std::span<const std::uint8_t> cells) {
+    taken_ = {};
+    answer_ = Answer{};
+    std::string text = clearshash_ ? "YXHASHCLEAR\nBOARD\n" : "BOARD\n";
+    const bool blacktomove = cells.size() % 2 == 0;
+    for (std::size_t i = 0; i < cells.size(); ++i) {
+        const bool black = i % 2 == 0;
+        text += enginecell(cells[i]);
+        text += black == blacktomove ? ",1\n" : ",2\n";
+        taken_[cells[i]] = true;
+    }
+    text += "DONE\n";
+    phase_ = Phase::thinking;
+    return text;
+}
+
+Conversation::Event Conversation::feed(std::string_view line) {
+    line = trimmed(line);
+    std::string_view rest;
+    const std::string_view word = firstword(line, &rest);
+    switch (phase_) {
+    case Phase::starting:
+        if (isremark(word)) {
+            return Event::none;
+        }
+        if (iskeyword(word, "OK") && rest.empty()) {
+            phase_ = Phase::probing;
+            output_ +=
+                "INFO timeout_match 0\nINFO timeout_turn " + std::to_string(limits_.timems) + "\n";
+            if (limits_.nodes > 0) {
+                output_ += "INFO max_node " + std::to_string(limits_.nodes) + "\n";
+            }
+            output_ += "INFO show_detail 2\nYXHASHCLEAR\nABOUT\n";
+            return Event::none;
+        }
+        if (isrefusal(word)) {
+            return fail("refused START " + std::to_string(core::boardsize) + ": " +
+                        quotedline(line));
+        }
+        return fail("answered START " + std::to_string(core::boardsize) + " with " +
+                    quotedline(line) + ", not OK");
+    case Phase::probing:
+        if (isremark(word) || iskeyword(word, "OK") || iskeyword(word, "INFO")) {
+            return Event::none;
+        }
+        if (isrefusal(word)) {
+            // The only command before ABOUT that asks for anything is YXHASHCLEAR.
+            clearshash_ = false;
+            return Event::none;
+        }
+        about_ = std::string(line);
+        phase_ = Phase::ready;
+        return Event::ready;
+    case Phase::ready:
+        if (isremark(word) || iskeyword(word, "OK") || iskeyword(word, "INFO")) {
+            return Event::none;
+        }
+        return fail("printed " + quotedline(line) + " unasked");
+    case Phase::thinking: return think(line);
+    case Phase::failed: break;
+    }
+    return Event::none;
+}
+
+Conversation::Event Conversation::think(std::string_view line) {
+    std::string_view rest;
+    const std::string_view word = firstword(line, &rest);
+    if (isremark(word) || iskeyword(word, "OK")) {
+        return Event::none;
+    }
+    if (iskeyword(word, "INFO")) {
+        std::string_view value;
+        const std::string_view key = firstword(rest, &value);
+        if (iskeyword(key, "WINRATE")) {
+            answer_.winrate = parsewinrate(value);
+        } else if (iskeyword(key, "BESTLINE")) {
+            // The cells up to the first that does not read or cannot be played there.
+            answer_.line.clear();
+            std::array<bool, cellcount> used = taken_;
+            while (!value.empty()) {
+                std::string_view next;
+                const auto cell = parseenginecell(firstword(value, &next));
+                if (!cell || used[*cell]) {
+                    break;
+                }
+                used[*cell] = true;
+                answer_.line.push_back(*cell);
+                value = next;
+            }
+        }
+        return Event::none;
+    }
+    if (isrefusal(word)) {
+        return fail("refused the position: " + quotedline(line));
+    }
+    const auto cell = parseenginecell(line);
+    if (!cell) {
+        return fail("answered the position with " + quotedline(line) + ", which is no move");
+    }
+    if (taken_[*cell]) {
+        return fail("answered the position with " + quotedline(line) +
+                    ", a cell that already holds a stone");
+    }
+    answer_.best = *cell;
+    if (!answer_.line.empty() && answer_.line.front() != *cell) {
+        answer_.line.clear();  // the line of an earlier, shallower search
+    }
+    phase_ = Phase::ready;
+    return Event::answered;
+}
+
+}  // namespace library::engine

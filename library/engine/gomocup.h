@@ -1,0 +1,121 @@
+#pragma once
+
+// The Gomocup ("brain") protocol as text: the commands an engine is sent and what the lines it
+// prints mean, with no process, pipe or clock in sight. The tool drives a Conversation over pipes
+// (engine_process.h, engine_pool.h); the window can drive the same one over a QProcess, feeding it
+// each line the engine prints and writing whatever it has to send.
+//
+// A conversation, in order:
+//   START 15                   -> OK             (an ERROR: the engine refuses the board)
+//   INFO timeout_match 0, INFO timeout_turn MS, INFO max_node N (with a node limit),
+//   INFO show_detail 2, YXHASHCLEAR, ABOUT
+//                              -> one line about the engine; an ERROR or UNKNOWN before it means
+//                                 it does not know YXHASHCLEAR, which is then never sent again
+//   per position: YXHASHCLEAR, BOARD, one row x,y,who per stone in move order, DONE
+//                              -> INFO, MESSAGE and DEBUG lines, then its move x,y
+//   END
+// Cells are x,y from the top-left corner, 0-based; who is 1 for the stones of the side to move
+// (the engine's own) and 2 for the other side's. Of the extensions only INFO WINRATE (the side to
+// move's, 0..1) and INFO BESTLINE (cells separated by blanks) are read, the last of each before
+// the move; both are optional, and a value that does not read is taken as not given, as is a
+// line that does not begin with the move (an engine may print the line of a shallower search
+// last). Engines ignore INFO keys they do not know.
+//
+// Each command is sent only once the answer to the one before it came (YXHASHCLEAR and the INFO
+// lines have none): some engines drop a command that arrives while they finish a move.
+
+#include "library/book_bytes.h"
+
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace library::engine {
+
+// How long an engine thinks about one position. With nodes alone the engine is still given a
+// time per position, so that a search that never reaches the node limit ends.
+struct Limits {
+    int timems = 1000;       // INFO timeout_turn
+    std::int64_t nodes = 0;  // INFO max_node; 0: no node limit
+};
+
+// The time per position with a node limit and no time given.
+inline constexpr int nodelimittimems = 60000;
+
+// How long past its time an engine may take before it counts as hung.
+int graceof(const Limits& limits);
+
+// What an engine says about a position.
+struct Answer {
+    std::uint8_t best = 0;           // its move, a packed point
+    std::optional<double> winrate;   // for the side to move, 0..1; nullopt: not given
+    std::vector<std::uint8_t> line;  // its best line from its move on; empty: not given
+};
+
+// A packed point as the protocol writes it ("7,6") and back; nullopt for text that is no cell of
+// the 15 x 15 board.
+std::string enginecell(std::uint8_t packed);
+std::optional<std::uint8_t> parseenginecell(std::string_view text);
+
+// The score of a position for the player who made its last move, 0..100: the engine's win rate
+// for the side to move, turned round and rounded.
+int scoreforlastmove(double winrate);
+
+// Whether the last of the cells (played in their order from the empty board) made five or more
+// in a row: the game is won, and an engine's answer about the position would mean nothing.
+bool lastmovemakesfive(std::span<const std::uint8_t> cells);
+
+class Conversation {
+public:
+    enum class Phase {
+        starting,  // START sent, waiting for OK
+        probing,   // the settings and ABOUT sent, waiting for its answer
+        ready,     // waiting for a position
+        thinking,  // a position sent, waiting for the move
+        failed,    // the engine broke the protocol; see fault()
+    };
+    enum class Event { none, ready, answered, failed };
+
+    explicit Conversation(const Limits& limits);
+
+    // The first command; after it, feed every line the engine prints and send what output()
+    // returns.
+    [[nodiscard]] std::string begin();
+    // One line the engine printed, without its end ("\n" or "\r\n"). Returns what the line
+    // completes: the engine is ready for a position, answered it, or failed.
+    Event feed(std::string_view line);
+    // The commands for one position, the cells in move order (ready only).
+    [[nodiscard]] std::string ask(std::span<const std::uint8_t> cells);
+    // What feed wants sent now; empty when nothing.
+    [[nodiscard]] std::string output();
+    [[nodiscard]] static std::string end() { return "END\n"; }
+
+    [[nodiscard]] Phase phase() const { return phase_; }
+    [[nodiscard]] const Answer& answer() const { return answer_; }
+    // Why the engine failed: e.g. "answered the position with \"banana\", which is no move".
+    [[nodiscard]] const std::string& fault() const { return fault_; }
+    // The engine's answer to ABOUT, e.g. name="Rapfi", version="0.43".
+    [[nodiscard]] const std::string& about() const { return about_; }
+    [[nodiscard]] bool clearshash() const { return clearshash_; }
+    // What it waits for, for a message about a deadline: "the answer to START 15", ...
+    [[nodiscard]] const char* waitingfor() const;
+
+private:
+    Event fail(std::string reason);
+    Event think(std::string_view line);
+
+    Limits limits_;
+    Phase phase_ = Phase::starting;
+    std::string output_;
+    std::string fault_;
+    std::string about_;
+    bool clearshash_ = true;
+    Answer answer_;
+    std::array<bool, cellcount> taken_{};  // the stones of the position being thought about
+};
+
+}  // namespace library::engine

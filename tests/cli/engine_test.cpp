@@ -1,0 +1,494 @@
+// opening-book eval and analyse run the way a user runs them: against the fake engine
+// (tools/fake_engine.cpp), answering or breaking down, and against the real engine when it is
+// built. The test process is the reaper of what the tool leaves behind, so an engine the tool did
+// not reap would be found here after the tool ended.
+
+#include "support/children.h"
+#include "support/run_tool.h"
+#include "support/temp_dir.h"
+
+#include <gtest/gtest.h>
+
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace {
+
+using testsupport::Result;
+using testsupport::TempDir;
+using Clock = std::chrono::steady_clock;
+
+bool has(const std::string& text, const std::string& part) {
+    return text.find(part) != std::string::npos;
+}
+
+// A word for the shell, quoted.
+std::string q(const std::string& word) {
+    std::string quoted = "'";
+    for (const char c : word) {
+        quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    }
+    return quoted + "'";
+}
+
+std::vector<std::string> rowsof(const std::string& text) {
+    std::vector<std::string> rows;
+    std::istringstream in(text);
+    for (std::string row; std::getline(in, row);) {
+        rows.push_back(row);
+    }
+    return rows;
+}
+
+// The book of the README's workbench: two move orders reach h8 i9 j10 (and h8 i9 j10 g7), and
+// h8 g9 (f10) is h8 i9 (j10) mirrored.
+const char* const workbook = "h8:50 i9:55 j10:60 g7:40\nj10:58 i9:55 h8:52 g7:44\n"
+                             "h8:50 g9:48 f10:52\nh8:50 h9:50\n";
+
+// The fake engine's rows for it: its move is the first empty cell from the centre on, its score
+// 100 - (5 + 10 * stones) for the player who moved last.
+const std::vector<std::string> workrows = {
+    "h8:50  engine 85  best i8",
+    "h8:50 i9:55  engine 75  best i8",
+    "h8:50 i9:55 j10:60  engine 65  best i8",
+    "h8:50 i9:55 j10:60 g7:40  engine 55  best i8",
+    "h8:50 g9:48  engine 75  best i8",
+    "h8:50 g9:48 f10:52  engine 65  best i8",
+    "h8:50 h9:50  engine 75  best i8",
+    "j10:58  engine 85  best h8",
+    "j10:58 i9:55  engine 75  best h8",
+    "j10:58 i9:55 h8:52  engine 65  best i8",
+    "j10:58 i9:55 h8:52 g7:44  engine 55  best i8",
+};
+
+// The command lines and states of processes, for a message.
+std::string describe(const std::vector<pid_t>& pids) {
+    std::string text;
+    for (const pid_t pid : pids) {
+        std::string line = testsupport::slurpfile("/proc/" + std::to_string(pid) + "/cmdline");
+        for (char& c : line) {
+            c = c == '\0' ? ' ' : c;
+        }
+        const std::string stat = testsupport::slurpfile("/proc/" + std::to_string(pid) + "/stat");
+        const std::size_t close = stat.rfind(')');
+        text += std::to_string(pid) + " [" +
+                (close == std::string::npos ? std::string("?") : stat.substr(close + 2, 1)) + "] " +
+                line + "; ";
+    }
+    return text;
+}
+
+class EngineToolTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        testsupport::becomesubreaper();
+        std::filesystem::create_directory(dir / "home");
+    }
+    void TearDown() override {
+        const std::vector<pid_t> left = testsupport::children();
+        EXPECT_EQ(left, std::vector<pid_t>{}) << "the tool left engines: " << describe(left);
+        testsupport::reapleftovers();
+    }
+    // The command line that runs the tool in the test's folder, with HOME there and no engine
+    // set in the environment unless env sets one.
+    std::string commandline(const std::string& args, const std::vector<std::string>& env) {
+        std::string command =
+            "cd " + q(dir.path().string()) +
+            " && exec env -u XDG_CONFIG_HOME -u OPENING_ENGINE HOME=" + q((dir / "home").string());
+        for (const std::string& assignment : env) {
+            command += " " + q(assignment);
+        }
+        return command + " " + q(OPENING_BOOK_EXE) + " " + args + " > stdout 2> stderr";
+    }
+    Result run(const std::string& args, const std::vector<std::string>& env = {}) {
+        const int raw = std::system(commandline(args, env).c_str());
+        return collect(WIFEXITED(raw) ? WEXITSTATUS(raw) : -1);
+    }
+    Result collect(int status) {
+        Result r{status, testsupport::slurp(dir, "stdout"), testsupport::slurp(dir, "stderr")};
+        std::filesystem::remove(dir / "stdout");
+        std::filesystem::remove(dir / "stderr");
+        return r;
+    }
+    // --engine with the fake engine and its modes, quoted for the shell.
+    static std::string fake(const std::string& modes = "") {
+        return "--engine " + q(std::string(FAKE_ENGINE) + (modes.empty() ? "" : " " + modes));
+    }
+    void book(const std::string& text, const std::string& name = "Opening.lib") {
+        std::ofstream(dir / "book.txt") << text;
+        const Result r = run("import --force book.txt " + name);
+        ASSERT_EQ(r.status, 0) << r.err;
+    }
+    // The rows a fake engine's log holds: one per position it was given.
+    std::size_t logged(const std::string& name = "log") {
+        return rowsof(testsupport::slurp(dir, name)).size();
+    }
+    std::string logmode(const std::string& name = "log") {
+        return q("log=" + (dir / name).string());
+    }
+
+    TempDir dir;
+};
+
+// eval prints the engine's score for the player who moved last, its move and its line; the parts
+// an engine does not give are -, and standard error says what is missing.
+TEST_F(EngineToolTest, EvalPrintsScoreMoveAndLine) {
+    const Result r = run("eval " + fake() + " 'h8 i9:60'");
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out, "engine 75  best i8  line i8 j8\n");
+    EXPECT_EQ(r.err, "");
+
+    const Result bare = run("eval " + fake("nowinrate") + " h8");
+    EXPECT_EQ(bare.status, 0) << bare.err;
+    EXPECT_EQ(bare.out, "engine -  best i8  line -\n");
+    EXPECT_TRUE(has(bare.err, "gives no win rate (INFO WINRATE)")) << bare.err;
+
+    const Result old = run("eval " + fake("nohash") + " h8");
+    EXPECT_EQ(old.out, "engine 85  best i8  line i8 j8\n");
+    EXPECT_TRUE(has(old.err, "does not know YXHASHCLEAR")) << old.err;
+
+    // A five is won: no engine is needed for it.
+    const Result five = run("eval 'a1 a15 b1 b15 c1 c15 d1 d15 e1'");
+    EXPECT_EQ(five.status, 0) << five.err;
+    EXPECT_EQ(five.out, "engine 100  best -  line -\n");
+}
+
+// Mistakes in what the user gave are usage errors (2) or refusals (1) that say what is wrong.
+TEST_F(EngineToolTest, RefusesWhatCannotBeMeant) {
+    book(workbook);
+    struct Case {
+        std::string args;
+        int status;
+        std::string message;
+    };
+    const std::string setting = (dir / "home/.config/opening-editor/engine").string();
+    const std::vector<Case> cases = {
+        {"eval h8", 2,
+         "no engine: give one with --engine CMD, in OPENING_ENGINE, or in the "
+         "setting file \"" +
+             setting + "\""},
+        {"analyse", 2, "no engine"},
+        {"eval " + fake() + " 'h8 z9'", 1, "MOVES: bad cell in \"z9\""},
+        {"eval " + fake() + " ''", 1, "MOVES names no cell"},
+        {"eval " + fake() + " 'h8 h8'", 1, "cell h8 is named twice"},
+        {"eval --engine \"'open\" h8", 2,
+         "the engine command of --engine cannot be read: the "
+         "quote (') at character 1 is not closed"},
+        {"eval --engine ' ' h8", 2, "the engine command of --engine names no program"},
+        {"eval " + fake() + " --time 0 h8", 2, "--time takes milliseconds from 1"},
+        {"eval " + fake() + " --nodes x h8", 2, "--nodes takes a number of nodes"},
+        {"analyse " + fake() + " --jobs 0", 2, "--jobs takes a number of engines"},
+        {"analyse " + fake() + " --shard 3/2", 2, "--shard takes K/N"},
+        {"analyse " + fake() + " --shard 1", 2, "--shard takes K/N"},
+        {"analyse " + fake() + " missing.lib", 1, "cannot open \"missing.lib\""},
+        {"analyse " + fake() + " --write missing.lib", 1,
+         "cannot open \"missing.lib\": No such file or directory"},
+    };
+    for (const Case& c : cases) {
+        const Result r = run(c.args);
+        EXPECT_EQ(r.status, c.status) << c.args << "\n" << r.err;
+        EXPECT_TRUE(has(r.err, c.message)) << c.args << "\n" << r.err;
+        EXPECT_EQ(r.out, "") << c.args;
+    }
+}
+
+// The engine comes from --engine, else OPENING_ENGINE, else the setting file; its command is
+// split as documented and run without a shell: quotes keep a folder's blank, and $, ; and the
+// rest reach the engine as they are.
+TEST_F(EngineToolTest, EngineFromWhereTheUserPutIt) {
+    std::filesystem::create_directories(dir / "my engines");
+    std::filesystem::create_symlink(FAKE_ENGINE, dir / "my engines/fake");
+    std::filesystem::create_directories(dir / "home/.config/opening-editor");
+    std::ofstream(dir / "home/.config/opening-editor/engine")
+        << "'" << (dir / "my engines/fake").string() << "' nowinrate\n";
+    EXPECT_EQ(run("eval h8").out, "engine -  best i8  line -\n");
+
+    const std::string env = "OPENING_ENGINE=" + std::string(FAKE_ENGINE);
+    EXPECT_EQ(run("eval h8", {env}).out, "engine 85  best i8  line i8 j8\n");
+    EXPECT_EQ(run("eval " + fake("nowinrate marker=x") + " h8", {env}).out,
+              "engine -  best i8  line -\n");
+
+    // A shell would run the touch and expand $HOME; the engine gets them as one word.
+    const std::string strange = (dir / "log;touch pwned $HOME").string();
+    const Result r = run("eval --engine " +
+                         q("\"" + std::string(FAKE_ENGINE) + "\" 'log=" + strange + "'") + " h8");
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_TRUE(std::filesystem::exists(strange));
+    EXPECT_FALSE(std::filesystem::exists(dir / "pwned"));
+    EXPECT_FALSE(std::filesystem::exists(dir / "home/pwned"));
+}
+
+// analyse prints a row per move in dump order; a position reached by two move orders is asked
+// about once, and with --symmetric so is one that is an image of another, whose move is carried
+// over by the symmetry (h8 g9 mirrors h8 i9, so i8 becomes g8). The rows do not depend on the
+// number of engines.
+TEST_F(EngineToolTest, AnalyseAsksAboutEachPositionOnce) {
+    book(workbook);
+    const Result r = run("analyse --jobs 3 " + fake(logmode()));
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(rowsof(r.out), workrows);
+    EXPECT_EQ(logged(), 9u);
+    EXPECT_TRUE(has(r.err, "opening-book: 9 positions evaluated in ")) << r.err;
+    EXPECT_TRUE(has(r.err, " with 3 engines (11 moves of \"Opening.lib\", 9 positions)")) << r.err;
+
+    std::vector<std::string> mirrored = workrows;
+    mirrored[4] = "h8:50 g9:48  engine 75  best g8";
+    mirrored[5] = "h8:50 g9:48 f10:52  engine 65  best g8";
+    std::filesystem::remove(dir / "log");
+    const Result symmetric = run("analyse --symmetric " + fake(logmode()));
+    EXPECT_EQ(symmetric.status, 0) << symmetric.err;
+    EXPECT_EQ(rowsof(symmetric.out), mirrored);
+    EXPECT_EQ(logged(), 7u);
+
+    for (const char* jobs : {"1", "2", "15"}) {
+        const Result again = run(std::string("analyse --jobs ") + jobs + " " + fake());
+        EXPECT_EQ(again.out, r.out) << jobs;
+    }
+}
+
+// --results keeps every evaluation, and a run again takes them from there: nothing is asked
+// twice, the rows are the same, rows of other limits are not used (and standard error says so).
+TEST_F(EngineToolTest, ResultsAreKeptAndReused) {
+    book(workbook);
+    const Result first = run("analyse --results results.txt " + fake(logmode()));
+    ASSERT_EQ(first.status, 0) << first.err;
+    const std::vector<std::string> kept = rowsof(testsupport::slurp(dir, "results.txt"));
+    ASSERT_EQ(kept.size(), 9u);
+    // In the order the evaluations came.
+    EXPECT_NE(
+        std::find(kept.begin(), kept.end(), "h8 i9 j10  engine 65  best i8  line i8 j8  time 1000"),
+        kept.end());
+
+    const Result again = run("analyse --results results.txt " + fake(logmode()));
+    EXPECT_EQ(again.status, 0) << again.err;
+    EXPECT_EQ(again.out, first.out);
+    EXPECT_EQ(logged(), 9u);
+    EXPECT_TRUE(has(again.err, "0 positions evaluated; 9 from \"results.txt\"")) << again.err;
+
+    // Without an engine at all, when every position is there.
+    EXPECT_EQ(run("analyse --results results.txt").out, first.out);
+
+    // Rows missing are evaluated; rows of other limits are not used.
+    std::ofstream(dir / "results.txt") << kept[0] << "\n" << kept[1] << "\n";
+    const Result part = run("analyse --results results.txt " + fake(logmode()));
+    EXPECT_EQ(part.out, first.out);
+    EXPECT_EQ(logged(), 9u + 7u);
+    const Result other = run("analyse --time 500 --results results.txt " + fake(logmode()));
+    EXPECT_EQ(other.out, first.out);
+    EXPECT_EQ(logged(), 9u + 7u + 9u);
+    EXPECT_TRUE(has(other.err, "9 rows of \"results.txt\" were made under other limits than "
+                               "time 500 and were not used"))
+        << other.err;
+
+    // A file that is not a results file is refused before anything is asked, and not touched.
+    std::ofstream(dir / "notes.txt") << "my notes\n";
+    const Result refused = run("analyse --results notes.txt " + fake(logmode()));
+    EXPECT_EQ(refused.status, 1);
+    EXPECT_TRUE(has(refused.err, "\"notes.txt\", row 1: fewer than five fields")) << refused.err;
+    EXPECT_TRUE(has(refused.err, "nothing was evaluated")) << refused.err;
+    EXPECT_EQ(testsupport::slurp(dir, "notes.txt"), "my notes\n");
+    EXPECT_EQ(logged(), 9u + 7u + 9u);
+}
+
+// Ctrl+C stops every engine, keeps what was evaluated in the results file and exits 130; the
+// same command then goes on from there and ends with the rows of a run never interrupted.
+TEST_F(EngineToolTest, InterruptedRunResumes) {
+    book(workbook);
+    const pid_t pid = ::fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+        const std::string command =
+            commandline("analyse --jobs 2 --results results.txt " + fake("slow=400"), {});
+        ::execl("/bin/sh", "sh", "-c", command.c_str(), nullptr);
+        ::_exit(127);
+    }
+    const auto until = Clock::now() + std::chrono::seconds(20);
+    while (rowsof(testsupport::slurp(dir, "results.txt")).size() < 2 && Clock::now() < until) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    ASSERT_EQ(::kill(pid, SIGINT), 0);
+    int raw = 0;
+    ASSERT_EQ(::waitpid(pid, &raw, 0), pid);
+    const Result stopped = collect(WIFEXITED(raw) ? WEXITSTATUS(raw) : -1);
+    EXPECT_EQ(stopped.status, 130) << stopped.err;
+    EXPECT_TRUE(has(stopped.err, "opening-book: interrupted: ")) << stopped.err;
+    EXPECT_TRUE(has(stopped.err, "the results file keeps them")) << stopped.err;
+    const std::size_t done = rowsof(testsupport::slurp(dir, "results.txt")).size();
+    EXPECT_GE(done, 2u);
+    EXPECT_LT(done, 9u);
+    EXPECT_EQ(testsupport::children(), std::vector<pid_t>{});
+
+    const Result resumed = run("analyse --jobs 2 --results results.txt " + fake());
+    EXPECT_EQ(resumed.status, 0) << resumed.err;
+    EXPECT_EQ(rowsof(resumed.out), workrows);
+    EXPECT_TRUE(has(resumed.err, std::to_string(9 - done) + " positions evaluated")) << resumed.err;
+    EXPECT_TRUE(has(resumed.err, std::to_string(done) + " from \"results.txt\"")) << resumed.err;
+}
+
+// Shards split the positions: each evaluates its share, the shares cover the book once, and
+// their results files concatenated leave nothing to evaluate.
+TEST_F(EngineToolTest, ShardsSplitTheWork) {
+    book(workbook);
+    std::string all;
+    std::size_t rows = 0;
+    for (int k = 1; k <= 3; ++k) {
+        const std::string name = "shard" + std::to_string(k) + ".txt";
+        const Result r = run("analyse --shard " + std::to_string(k) + "/3 --results " + name + " " +
+                             fake(logmode()));
+        EXPECT_EQ(r.status, 0) << r.err;
+        EXPECT_TRUE(has(r.err, "shard " + std::to_string(k) + "/3: 3 positions of 9")) << r.err;
+        for (const std::string& row : rowsof(r.out)) {
+            EXPECT_NE(std::find(workrows.begin(), workrows.end(), row), workrows.end()) << row;
+            ++rows;
+        }
+        all += testsupport::slurp(dir, name);
+    }
+    EXPECT_EQ(logged(), 9u);
+    EXPECT_EQ(rows, workrows.size());
+    std::ofstream(dir / "all.txt") << all;
+    const Result whole = run("analyse --results all.txt " + fake(logmode()));
+    EXPECT_EQ(rowsof(whole.out), workrows);
+    EXPECT_EQ(logged(), 9u);
+}
+
+// --write stores the engine's scores as a save does: the hand-scored book is kept first and
+// standard error names the copy; scores that do not change keep nothing. A run that did not
+// evaluate every position writes nothing.
+TEST_F(EngineToolTest, WriteKeepsTheHandScoredBook) {
+    book(workbook);
+    const std::vector<std::uint8_t> handscored = testsupport::readbytes(dir / "Opening.lib");
+    const Result failed = run("analyse --write " + fake("crash=3"));
+    EXPECT_EQ(failed.status, 1);
+    EXPECT_TRUE(has(failed.err, "\"Opening.lib\" was not written: not every position was "
+                                "evaluated"))
+        << failed.err;
+    EXPECT_EQ(testsupport::readbytes(dir / "Opening.lib"), handscored);
+
+    const Result written = run("analyse --write " + fake());
+    EXPECT_EQ(written.status, 0) << written.err;
+    EXPECT_EQ(rowsof(written.out), workrows);
+    EXPECT_TRUE(has(written.err, "the new book drops no line of \"Opening.lib\" and gives 11 "
+                                 "moves of it the engine's score instead of their own; the old "
+                                 "book was kept as \"Opening.lib.kept-"))
+        << written.err;
+    EXPECT_TRUE(has(written.err, "wrote the engine's scores of 11 moves into \"Opening.lib\"; 11 "
+                                 "of them changed"))
+        << written.err;
+    std::vector<std::string> keptcopies;
+    for (const std::string& entry : testsupport::entries(dir.path())) {
+        if (entry.starts_with("Opening.lib.kept-")) {
+            keptcopies.push_back(entry);
+        }
+    }
+    ASSERT_EQ(keptcopies.size(), 1u);
+    EXPECT_EQ(testsupport::readbytes(dir / keptcopies[0]), handscored);
+    EXPECT_EQ(run("dump").out, "h8:85 i9:75 j10:65 g7:55\nh8:85 g9:75 f10:65\nh8:85 h9:75\n"
+                               "j10:85 i9:75 h8:65 g7:55\n");
+
+    const Result same = run("analyse --write " + fake());
+    EXPECT_EQ(same.status, 0) << same.err;
+    EXPECT_FALSE(has(same.err, "kept")) << same.err;
+    EXPECT_TRUE(has(same.err, "0 of them changed")) << same.err;
+
+    // An engine without win rates leaves the scores alone.
+    const Result bare = run("analyse --write " + fake("nowinrate"));
+    EXPECT_EQ(bare.status, 0) << bare.err;
+    EXPECT_TRUE(has(bare.err, "wrote the engine's scores of 0 moves")) << bare.err;
+    EXPECT_EQ(run("dump").out, "h8:85 i9:75 j10:65 g7:55\nh8:85 g9:75 f10:65\nh8:85 h9:75\n"
+                               "j10:85 i9:75 h8:65 g7:55\n");
+}
+
+// An engine that breaks down on a position is reported with that position and what it did, the
+// other positions are evaluated by a fresh engine, and the exit status is 1; one that does not
+// start ends the run. Nothing is left running either way.
+TEST_F(EngineToolTest, BreakdownsThroughTheTool) {
+    book(workbook);
+    const Result crash = run("analyse --jobs 2 " + fake("crash=3"));
+    EXPECT_EQ(crash.status, 1);
+    EXPECT_TRUE(has(crash.err, "(from --engine) failed on h8 i9 j10: was killed by signal 11 "
+                               "(Segmentation fault) while thinking about it (its last words on "
+                               "standard error: \"fake-engine: crashing on a position of 3 "
+                               "stones\")"))
+        << crash.err;
+    EXPECT_TRUE(has(crash.err, "failed on h8 g9 f10: was killed by signal 11")) << crash.err;
+    EXPECT_TRUE(has(crash.err, "7 positions evaluated")) << crash.err;
+    EXPECT_TRUE(has(crash.err, "2 failed")) << crash.err;
+    std::vector<std::string> rest;
+    for (const std::string& row : workrows) {
+        if (!has(row, "engine 65")) {
+            rest.push_back(row);
+        }
+    }
+    EXPECT_EQ(rowsof(crash.out), rest);
+
+    const auto start = Clock::now();
+    const Result hang = run("analyse --jobs 4 --time 100 " + fake("hang=3 stubborn"));
+    EXPECT_EQ(hang.status, 1);
+    EXPECT_TRUE(has(hang.err, "failed on h8 i9 j10: gave no move within 1125 ms")) << hang.err;
+    EXPECT_LT(Clock::now() - start, std::chrono::milliseconds(1125 + 500 + 1500));
+
+    const Result nostart = run("analyse " + fake("exit=3"));
+    EXPECT_EQ(nostart.status, 1);
+    EXPECT_TRUE(has(nostart.err, "could not be started: exited with status 3 while starting"))
+        << nostart.err;
+    EXPECT_EQ(nostart.out, "");
+}
+
+// What an engine starts is stopped with it and reaped by the tool (which is their reaper while
+// engines run), whether the engine ends well or crashes.
+TEST_F(EngineToolTest, WhatAnEngineStartsIsReapedToo) {
+    book(workbook);
+    for (const char* modes : {"spawn", "spawn crash=3"}) {
+        const Result r = run("analyse --jobs 2 " + fake(modes));
+        EXPECT_EQ(r.status, std::string(modes) == "spawn" ? 0 : 1) << r.err;
+        const std::vector<pid_t> left = testsupport::children();
+        EXPECT_EQ(left, std::vector<pid_t>{}) << modes << ": " << describe(left);
+        testsupport::reapleftovers();
+    }
+}
+
+// A closed standard output (a pager quit early) is a message, never a death by SIGPIPE; the
+// engines are stopped all the same.
+TEST_F(EngineToolTest, ClosedOutputStopsTheRun) {
+    book(workbook);
+    const std::string command = "cd " + q(dir.path().string()) +
+                                " && { HOME=" + q((dir / "home").string()) + " " +
+                                q(OPENING_BOOK_EXE) + " analyse --jobs 1 " + fake("slow=100") +
+                                " 2> stderr; echo $? > status; } | head -c 1 > /dev/null";
+    ASSERT_EQ(std::system(command.c_str()), 0);
+    EXPECT_EQ(testsupport::slurp(dir, "status"), "1\n");
+    EXPECT_TRUE(has(testsupport::slurp(dir, "stderr"), "cannot write standard output: Broken pipe"))
+        << testsupport::slurp(dir, "stderr");
+}
+
+// The real engine: the same rows whatever the number of engines, every time, and eval agrees with
+// analyse on a position.
+TEST_F(EngineToolTest, RealEngine) {
+    if (!std::filesystem::exists(OPENING_TEST_ENGINE)) {
+        GTEST_SKIP() << "skipped: no engine (" << OPENING_TEST_ENGINE << ")";
+    }
+    book(workbook);
+    const std::string engine = "--nodes 20000 --engine " + q(OPENING_TEST_ENGINE);
+    const Result one = run("analyse --jobs 1 " + engine);
+    ASSERT_EQ(one.status, 0) << one.err;
+    const std::vector<std::string> rows = rowsof(one.out);
+    ASSERT_EQ(rows.size(), 11u);
+    EXPECT_EQ(run("analyse --jobs 4 " + engine).out, one.out);
+    // h8 i9 j10 and j10 i9 h8 are one position.
+    EXPECT_EQ(rows[2].substr(rows[2].find("  engine")), rows[9].substr(rows[9].find("  engine")));
+    const Result eval = run("eval " + engine + " 'h8 i9 j10'");
+    ASSERT_EQ(eval.status, 0) << eval.err;
+    const std::string score = rows[2].substr(rows[2].find("  engine") + 2);
+    EXPECT_TRUE(eval.out.starts_with(score + "  line ")) << eval.out << " against " << rows[2];
+}
+
+}  // namespace

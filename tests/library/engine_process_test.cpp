@@ -1,0 +1,320 @@
+// Engines as child processes: the fake engine (tools/fake_engine.cpp) answering, and breaking
+// down in each way an engine can, and the real engine when it is built. After every run no
+// child of the test is left, running or a zombie.
+
+#include "library/book_text.h"
+#include "library/engine/engine_pool.h"
+#include "library/engine/engine_process.h"
+
+#include "support/children.h"
+#include "support/temp_dir.h"
+
+#include <gtest/gtest.h>
+
+#include <signal.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace {
+
+namespace engine = library::engine;
+using std::chrono::milliseconds;
+using Clock = std::chrono::steady_clock;
+
+std::vector<std::uint8_t> cellsof(const std::string& text) {
+    std::vector<std::uint8_t> cells;
+    EXPECT_FALSE(library::parsecells(text, cells)) << text;
+    return cells;
+}
+
+const std::vector<std::vector<std::uint8_t>> positions = {
+    cellsof("h8"),     cellsof("h8 i9"),          cellsof("h8 i9 j10"), cellsof("h8 g9"),
+    cellsof("a1 o15"), cellsof("h8 i8 j8 k8 l8"), cellsof("c3"),        cellsof("h8 i9 j10 k11")};
+
+// What the fake engine answers: the first empty cell from the centre on in row order, and a win
+// rate of 0.05 + 0.1 * (stones mod 10).
+std::uint8_t fakemove(const std::vector<std::uint8_t>& cells) {
+    for (int k = 0; k < 225; ++k) {
+        const int at = (112 + k) % 225;
+        const std::uint8_t cell = library::packpoint(at % 15, at / 15);
+        if (std::find(cells.begin(), cells.end(), cell) == cells.end()) {
+            return cell;
+        }
+    }
+    return 0;
+}
+
+engine::EngineSetup fake(const std::vector<std::string>& modes, int timems = 300) {
+    engine::EngineSetup setup;
+    setup.argv = {FAKE_ENGINE};
+    setup.argv.insert(setup.argv.end(), modes.begin(), modes.end());
+    setup.limits.timems = timems;
+    setup.startlimit = milliseconds(1500);
+    return setup;
+}
+
+struct Outcome {
+    engine::PoolEnd end;
+    std::vector<engine::Evaluation> got;
+    double seconds = 0;
+};
+
+Outcome run(const engine::EngineSetup& setup, int jobs,
+            const std::vector<std::vector<std::uint8_t>>& asked = positions, int interruptfd = -1) {
+    Outcome r;
+    const auto start = Clock::now();
+    r.end = engine::evaluate(setup, asked, jobs, interruptfd, [&](const engine::Evaluation& e) {
+        r.got.push_back(e);
+        return true;
+    });
+    r.seconds = std::chrono::duration<double>(Clock::now() - start).count();
+    return r;
+}
+
+class EngineTest : public ::testing::Test {
+protected:
+    void TearDown() override {
+        EXPECT_EQ(testsupport::children(), std::vector<pid_t>{}) << "children left behind";
+        testsupport::reapleftovers();
+    }
+};
+
+// Every position is evaluated exactly once, whatever the number of engines, with the engine's
+// answers; no more engines start than there are positions.
+TEST_F(EngineTest, EvaluatesEachPositionOnce) {
+    for (const int jobs : {1, 3, 20}) {
+        const Outcome r = run(fake({}), jobs);
+        EXPECT_EQ(r.end.how, engine::PoolEnd::How::done) << r.end.fault;
+        EXPECT_EQ(r.end.started, std::min<int>(jobs, static_cast<int>(positions.size())));
+        EXPECT_EQ(r.end.about, "name=\"fake\", version=\"1\"");
+        EXPECT_TRUE(r.end.clearshash);
+        ASSERT_EQ(r.got.size(), positions.size()) << jobs;
+        std::vector<int> seen(positions.size(), 0);
+        for (const engine::Evaluation& e : r.got) {
+            ASSERT_TRUE(e.ok) << e.fault;
+            ++seen[e.position];
+            const auto& cells = positions[e.position];
+            EXPECT_EQ(e.answer.best, fakemove(cells));
+            ASSERT_TRUE(e.answer.winrate);
+            EXPECT_NEAR(*e.answer.winrate, 0.05 + 0.1 * static_cast<double>(cells.size() % 10),
+                        1e-9);
+            EXPECT_EQ(e.answer.line.size(), 2u);
+        }
+        EXPECT_EQ(seen, std::vector<int>(positions.size(), 1)) << jobs;
+    }
+    const Outcome none = run(fake({}), 4, {});
+    EXPECT_EQ(none.end.how, engine::PoolEnd::How::done);
+    EXPECT_EQ(none.end.started, 0);
+}
+
+// An engine that breaks down on a position (the one of three stones) is stopped and the position
+// reported with what it did; a fresh engine takes the rest, which are evaluated. A hang costs the
+// time, the grace and at most the SIGTERM grace; SIGPIPE, at its default, never reaches this
+// process.
+TEST_F(EngineTest, BreakdownsAreReportedAndTheRestGoesOn) {
+    struct sigaction pipe {};
+    pipe.sa_handler = SIG_DFL;
+    struct sigaction old {};
+    ::sigaction(SIGPIPE, &pipe, &old);
+    struct Case {
+        std::vector<std::string> modes;
+        const char* fault;
+        const char* more;  // also in the fault
+    };
+    const std::vector<Case> cases = {
+        {{"crash=3"},
+         "was killed by signal 11 (Segmentation fault) while thinking about it",
+         "its last words on standard error: \"fake-engine: crashing on a position of 3 stones\""},
+        {{"hang=3"}, "gave no move within 1375 ms (waiting for its move)", ""},
+        {{"hang=3", "stubborn"}, "gave no move within 1375 ms", ""},
+        {{"garbage=3"}, "answered the position with \"banana\", which is no move", ""},
+        {{"refuse=3"}, "refused the position: \"ERROR this is not a position I like\"", ""},
+        {{"taken=3"}, "a cell that already holds a stone", ""},
+        {{"endless=3"}, "printed a line of more than 64 KiB", ""},
+        {{"chatter=3"}, "gave no move within 1375 ms", ""},
+    };
+    for (const Case& c : cases) {
+        const std::string name = testing::PrintToString(c.modes);
+        const Outcome r = run(fake(c.modes), 1);
+        EXPECT_EQ(r.end.how, engine::PoolEnd::How::done) << name << r.end.fault;
+        EXPECT_EQ(r.end.started, 2) << name;
+        ASSERT_EQ(r.got.size(), positions.size()) << name;
+        for (const engine::Evaluation& e : r.got) {
+            if (e.position != 2) {
+                EXPECT_TRUE(e.ok) << name << ": position " << e.position << ": " << e.fault;
+                continue;
+            }
+            EXPECT_FALSE(e.ok) << name;
+            EXPECT_NE(e.fault.find(c.fault), std::string::npos) << name << ": " << e.fault;
+            EXPECT_NE(e.fault.find(c.more), std::string::npos) << name << ": " << e.fault;
+        }
+        EXPECT_LT(r.seconds, 1.375 + 0.5 + 1.0) << name;
+    }
+    // An engine that no longer reads its input fails each position it is given.
+    const Outcome closed = run(fake({"closeinput"}), 2);
+    ASSERT_EQ(closed.got.size(), positions.size());
+    for (const engine::Evaluation& e : closed.got) {
+        EXPECT_FALSE(e.ok);
+        EXPECT_NE(e.fault.find("stopped reading its input"), std::string::npos) << e.fault;
+    }
+    ::sigaction(SIGPIPE, &old, nullptr);
+}
+
+// An engine that cannot be started ends the run, saying why, and evaluates nothing.
+TEST_F(EngineTest, EnginesThatDoNotStartEndTheRun) {
+    testsupport::TempDir dir;
+    std::ofstream(dir / "text") << "not a program\n";
+    std::ofstream(dir / "script") << "not a program either\n";
+    std::filesystem::permissions(dir / "script", std::filesystem::perms::owner_all);
+    std::filesystem::create_directory(dir / "folder");
+    struct Case {
+        std::vector<std::string> argv;
+        std::string fault;
+    };
+    const std::vector<Case> cases = {
+        {{FAKE_ENGINE, "exit=3"}, "exited with status 3 while starting"},
+        {{FAKE_ENGINE, "silent"},
+         "gave no answer within 1500 ms (waiting for its answer to START)"},
+        {{FAKE_ENGINE, "refusestart"}, "refused START 15: \"ERROR no board of that size\""},
+        {{FAKE_ENGINE, "noabout"},
+         "gave no answer within 1500 ms (waiting for its answer to ABOUT)"},
+        {{"no-such-engine-anywhere"},
+         "there is no program \"no-such-engine-anywhere\" in the folders of PATH"},
+        {{(dir / "missing").string()}, "No such file or directory"},
+        {{(dir / "text").string()}, "Permission denied"},
+        {{(dir / "folder").string()}, "Permission denied"},
+        {{(dir / "script").string()}, "Exec format error"},
+        {{}, "the command names no program"},
+    };
+    for (const Case& c : cases) {
+        engine::EngineSetup setup = fake({});
+        setup.argv = c.argv;
+        const Outcome r = run(setup, 3);
+        EXPECT_EQ(r.end.how, engine::PoolEnd::How::nostart) << c.fault;
+        EXPECT_NE(r.end.fault.find(c.fault), std::string::npos) << r.end.fault;
+        EXPECT_TRUE(r.got.empty()) << c.fault;
+        EXPECT_LT(r.seconds, 1.5 + 1.0) << c.fault;
+    }
+}
+
+// Stopping an engine stops what it started too (its process group), even what ignores SIGTERM.
+TEST_F(EngineTest, StopsWhatTheEngineStarted) {
+    testsupport::TempDir dir;
+    const std::string marker = "marker=" + dir.path().string();
+    for (const char* mode : {"crash=1", "marker"}) {
+        const Outcome r = run(fake({"spawn", mode, marker}), 1, {positions[0]});
+        EXPECT_EQ(r.end.how, engine::PoolEnd::How::done);
+        const auto until = Clock::now() + milliseconds(2000);
+        while (!testsupport::processeswith(marker).empty() && Clock::now() < until) {
+            std::this_thread::sleep_for(milliseconds(10));
+        }
+        EXPECT_EQ(testsupport::processeswith(marker), std::vector<pid_t>{}) << mode;
+    }
+}
+
+// stopall gives an engine END and time to go, then SIGTERM, then SIGKILL for one that ignores
+// both; each is reaped, and its folder removed.
+TEST_F(EngineTest, StopallEscalates) {
+    engine::EngineProcess polite;
+    engine::EngineProcess stubborn;
+    ASSERT_FALSE(polite.start({FAKE_ENGINE}));
+    ASSERT_FALSE(stubborn.start({FAKE_ENGINE, "stubborn", "deaf"}));
+    engine::EngineProcess* both[] = {&polite, &stubborn};
+    const auto start = Clock::now();
+    engine::stopall(both, "END\n", milliseconds(300), milliseconds(200));
+    EXPECT_LT(Clock::now() - start, milliseconds(1500));
+    EXPECT_FALSE(polite.running());
+    EXPECT_FALSE(stubborn.running());
+    EXPECT_EQ(polite.howended(), "exited with status 0");
+    EXPECT_EQ(stubborn.howended(), "was killed by signal 9 (Killed)");
+}
+
+// The engine runs in an empty folder of its own, removed after it ends; a program named with a
+// slash is found from the caller's working folder.
+TEST_F(EngineTest, RunsInAnEmptyFolderOfItsOwn) {
+    testsupport::TempDir dir;
+    std::filesystem::create_directory(dir / "bin");
+    std::filesystem::create_symlink(FAKE_ENGINE, dir / "bin/engine");
+    std::ofstream(dir / "config.toml") << "not for the engine\n";
+    const std::filesystem::path before = std::filesystem::current_path();
+    std::filesystem::current_path(dir.path());
+    engine::EngineSetup setup = fake({"where=" + (dir / "where").string()});
+    setup.argv[0] = "bin/engine";
+    const Outcome r = run(setup, 1, {positions[0]});
+    std::filesystem::current_path(before);
+    ASSERT_EQ(r.end.how, engine::PoolEnd::How::done) << r.end.fault;
+    std::ifstream where(dir / "where");
+    std::string folder;
+    std::string entry;
+    std::getline(where, folder);
+    EXPECT_FALSE(std::getline(where, entry)) << "its folder holds " << entry;
+    EXPECT_NE(folder, dir.path().string());
+    EXPECT_EQ(std::filesystem::path(folder).parent_path(), std::filesystem::temp_directory_path());
+    EXPECT_FALSE(std::filesystem::exists(folder)) << folder;
+}
+
+// The interrupt descriptor stops every engine at once, mid-thought.
+TEST_F(EngineTest, InterruptStopsEveryEngine) {
+    int fds[2];
+    ASSERT_EQ(::pipe(fds), 0);
+    std::thread later([&] {
+        std::this_thread::sleep_for(milliseconds(300));
+        [[maybe_unused]] const ssize_t n = ::write(fds[1], "!", 1);
+    });
+    const Outcome r = run(fake({"slow=5000"}, 10000), 3, positions, fds[0]);
+    later.join();
+    ::close(fds[0]);
+    ::close(fds[1]);
+    EXPECT_EQ(r.end.how, engine::PoolEnd::How::interrupted);
+    EXPECT_TRUE(r.got.empty());
+    EXPECT_LT(r.seconds, 0.3 + 1.0);
+}
+
+// done() returning false stops the run; an engine that does not know YXHASHCLEAR is noted.
+TEST_F(EngineTest, StopsWhenAskedAndNotesYxhashclear) {
+    engine::PoolEnd end = engine::evaluate(fake({"nohash"}), positions, 2, -1,
+                                           [](const engine::Evaluation&) { return false; });
+    EXPECT_EQ(end.how, engine::PoolEnd::How::stopped);
+    EXPECT_FALSE(end.clearshash);
+}
+
+// The real engine under a node limit gives the same answer every time, whatever it was asked
+// before (YXHASHCLEAR): h8 i7 h7 is 0.345247 for white to move, best h9, at 20000 nodes.
+TEST_F(EngineTest, RealEngineRepeatsItself) {
+    if (!std::filesystem::exists(OPENING_TEST_ENGINE)) {
+        GTEST_SKIP() << "skipped: no engine (" << OPENING_TEST_ENGINE << ")";
+    }
+    engine::EngineSetup setup;
+    setup.argv = {OPENING_TEST_ENGINE};
+    setup.limits = {engine::nodelimittimems, 20000};
+    const std::vector<std::vector<std::uint8_t>> asked = {cellsof("h8 i7 h7"), cellsof("h8"),
+                                                          cellsof("h8 i7 h7"), cellsof("a1")};
+    for (const int jobs : {1, 2}) {
+        const Outcome r = run(setup, jobs, asked);
+        ASSERT_EQ(r.end.how, engine::PoolEnd::How::done) << r.end.fault;
+        EXPECT_NE(r.end.about.find("Rapfi"), std::string::npos) << r.end.about;
+        EXPECT_TRUE(r.end.clearshash);
+        ASSERT_EQ(r.got.size(), asked.size());
+        std::vector<engine::Answer> answers(asked.size());
+        for (const engine::Evaluation& e : r.got) {
+            ASSERT_TRUE(e.ok) << e.fault;
+            answers[e.position] = e.answer;
+        }
+        EXPECT_EQ(library::celltext(answers[0].best), "h9");
+        ASSERT_TRUE(answers[0].winrate);
+        EXPECT_DOUBLE_EQ(*answers[0].winrate, 0.345247);
+        EXPECT_EQ(library::celltext(answers[0].line.at(0)), "h9");
+        EXPECT_EQ(answers[2].best, answers[0].best);
+        EXPECT_EQ(answers[2].winrate, answers[0].winrate);
+        EXPECT_EQ(answers[2].line, answers[0].line);
+    }
+}
+
+}  // namespace

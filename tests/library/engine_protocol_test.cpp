@@ -1,0 +1,527 @@
+// The engine client's text: the Gomocup conversation, the engine's cells, scores and fives, the
+// splitting of engine commands and where they come from, the results file, and which positions
+// an analysis asks about.
+
+#include "library/book_text.h"
+#include "library/engine/analysis_plan.h"
+#include "library/engine/engine_command.h"
+#include "library/engine/engine_results.h"
+#include "library/engine/gomocup.h"
+
+#include "support/outline_support.h"
+#include "support/temp_dir.h"
+
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <fstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+namespace engine = library::engine;
+using engine::Conversation;
+using Event = Conversation::Event;
+
+std::vector<std::uint8_t> cellsof(const std::string& text) {
+    std::vector<std::uint8_t> cells;
+    EXPECT_FALSE(library::parsecells(text, cells)) << text;
+    return cells;
+}
+
+std::string labels(const std::vector<std::uint8_t>& cells) {
+    std::string text;
+    for (const std::uint8_t cell : cells) {
+        text += (text.empty() ? "" : " ") + std::string(library::celltext(cell));
+    }
+    return text;
+}
+
+// A conversation brought to ready: START answered, ABOUT answered.
+Conversation readyconversation(const engine::Limits& limits = {}) {
+    Conversation talk(limits);
+    EXPECT_EQ(talk.begin(), "START 15\n");
+    EXPECT_EQ(talk.feed("OK"), Event::none);
+    EXPECT_EQ(talk.feed("name=\"e\", version=\"1\""), Event::ready);
+    return talk;
+}
+
+// The commands follow the protocol in order, each only after the answer to the one before: the
+// settings after OK, the board after ABOUT's answer; rows in move order, 1 for the side to move.
+TEST(Conversation, SpeaksTheProtocolInOrder) {
+    Conversation talk(engine::Limits{500, 20000});
+    EXPECT_EQ(talk.begin(), "START 15\n");
+    EXPECT_EQ(talk.output(), "");
+    EXPECT_EQ(talk.feed("MESSAGE starting"), Event::none);
+    EXPECT_EQ(talk.output(), "");
+    EXPECT_EQ(talk.feed("OK"), Event::none);
+    EXPECT_EQ(talk.output(), "INFO timeout_match 0\nINFO timeout_turn 500\nINFO max_node 20000\n"
+                             "INFO show_detail 2\nYXHASHCLEAR\nABOUT\n");
+    EXPECT_EQ(talk.phase(), Conversation::Phase::probing);
+    EXPECT_EQ(talk.feed("MESSAGE Transposition table cleared."), Event::none);
+    EXPECT_EQ(talk.feed("name=\"Rapfi\", version=\"0.43\""), Event::ready);
+    EXPECT_EQ(talk.about(), "name=\"Rapfi\", version=\"0.43\"");
+    EXPECT_TRUE(talk.clearshash());
+
+    // Three stones: white to move, so the black stones are the other side's (2).
+    EXPECT_EQ(talk.ask(cellsof("h8 i7 h7")), "YXHASHCLEAR\nBOARD\n7,7,2\n8,8,1\n7,8,2\nDONE\n");
+    for (const char* line :
+         {"INFO PV 0", "INFO WINRATE 0.5", "INFO BESTLINE 8,7", "INFO WINRATE 0.345247",
+          "INFO BESTLINE 7,6 8,6 6,7", "INFO PV DONE", "MESSAGE Bestline H7 I7", "DEBUG x"}) {
+        EXPECT_EQ(talk.feed(line), Event::none) << line;
+    }
+    EXPECT_EQ(talk.feed("7,6\r"), Event::answered);
+    EXPECT_EQ(library::celltext(talk.answer().best), "h9");
+    ASSERT_TRUE(talk.answer().winrate);
+    EXPECT_DOUBLE_EQ(*talk.answer().winrate, 0.345247);
+    EXPECT_EQ(labels(talk.answer().line), "h9 i9 g8");
+    EXPECT_EQ(talk.phase(), Conversation::Phase::ready);
+
+    // Two stones: black to move; the answer of one position never leaks into the next.
+    EXPECT_EQ(talk.ask(cellsof("a1 o15")), "YXHASHCLEAR\nBOARD\n0,14,1\n14,0,2\nDONE\n");
+    EXPECT_EQ(talk.feed("7,7"), Event::answered);
+    EXPECT_FALSE(talk.answer().winrate);
+    EXPECT_TRUE(talk.answer().line.empty());
+
+    // Without a node limit no max_node is sent.
+    Conversation timed(engine::Limits{250, 0});
+    (void)timed.begin();
+    timed.feed("OK");
+    EXPECT_EQ(timed.output().find("max_node"), std::string::npos);
+}
+
+// An engine that answers YXHASHCLEAR with UNKNOWN or ERROR is never sent it again.
+TEST(Conversation, LeavesOutYxhashclearWhenUnknown) {
+    for (const char* refusal : {"UNKNOWN YXHASHCLEAR", "ERROR unknown command"}) {
+        Conversation talk(engine::Limits{});
+        (void)talk.begin();
+        talk.feed("OK");
+        EXPECT_EQ(talk.feed(refusal), Event::none);
+        EXPECT_EQ(talk.feed("name=\"old\""), Event::ready);
+        EXPECT_FALSE(talk.clearshash());
+        EXPECT_EQ(talk.ask(cellsof("h8")), "BOARD\n7,7,2\nDONE\n") << refusal;
+    }
+}
+
+// Whatever breaks the protocol is a fault that says what the engine printed.
+TEST(Conversation, FaultsSayWhatTheEnginePrinted) {
+    struct Case {
+        const char* name;
+        bool atstart;
+        const char* line;
+        const char* fault;
+    };
+    const std::vector<Case> cases = {
+        {"start refused", true, "ERROR no such board", "refused START 15: \"ERROR no such board\""},
+        {"start garbage", true, "hello", "answered START 15 with \"hello\", not OK"},
+        {"refused", false, "ERROR bad coordinate",
+         "refused the position: \"ERROR bad coordinate\""},
+        {"unknown", false, "UNKNOWN BOARD", "refused the position: \"UNKNOWN BOARD\""},
+        {"garbage", false, "banana", "answered the position with \"banana\", which is no move"},
+        {"off the board", false, "15,3", "with \"15,3\", which is no move"},
+        {"negative", false, "-1,3", "which is no move"},
+        {"three numbers", false, "7,7,1", "which is no move"},
+        {"taken", false, "7,7", "with \"7,7\", a cell that already holds a stone"},
+        {"control bytes", false, "\x01\x02", "with \"\\x01\\x02\", which is no move"},
+    };
+    for (const Case& c : cases) {
+        Conversation talk(engine::Limits{});
+        (void)talk.begin();
+        if (!c.atstart) {
+            talk.feed("OK");
+            talk.feed("name=\"e\"");
+            (void)talk.ask(cellsof("h8"));
+        }
+        EXPECT_EQ(talk.feed(c.line), Event::failed) << c.name;
+        EXPECT_EQ(talk.phase(), Conversation::Phase::failed) << c.name;
+        EXPECT_NE(talk.fault().find(c.fault), std::string::npos) << c.name << ": " << talk.fault();
+    }
+    // A move printed while nothing was asked is garbage too.
+    Conversation talk = readyconversation();
+    EXPECT_EQ(talk.feed("7,7"), Event::failed);
+    EXPECT_NE(talk.fault().find("unasked"), std::string::npos) << talk.fault();
+}
+
+// The extensions are optional: a win rate or a line that does not read is not given, a line stops
+// at its first cell that cannot be played, and a line that does not begin with the move is an
+// earlier search's and is dropped.
+TEST(Conversation, ReadsExtensionsWhereTheyMakeSense) {
+    struct Case {
+        std::vector<std::string> info;
+        std::optional<double> winrate;
+        const char* line;
+    };
+    const std::vector<Case> cases = {
+        {{}, std::nullopt, ""},
+        {{"INFO WINRATE 1"}, 1.0, ""},
+        {{"INFO WINRATE 0"}, 0.0, ""},
+        {{"INFO WINRATE 1.5"}, std::nullopt, ""},
+        {{"INFO WINRATE -0.1"}, std::nullopt, ""},
+        {{"INFO WINRATE abc"}, std::nullopt, ""},
+        {{"INFO WINRATE 0.3", "INFO WINRATE nan"}, std::nullopt, ""},
+        {{"info winrate 0.25"}, 0.25, ""},
+        {{"INFO BESTLINE 8,7 9,7 x 10,7"}, std::nullopt, "i8 j8"},
+        {{"INFO BESTLINE 8,7 7,7 9,7"}, std::nullopt, "i8"},  // 7,7 holds a stone
+        {{"INFO BESTLINE 8,7 8,7"}, std::nullopt, "i8"},      // a cell twice
+        {{"INFO BESTLINE 9,7 8,7"}, std::nullopt, ""},        // not from the move on
+        {{"INFO BESTLINE 8,7 9,7", "INFO BESTLINE 8,7"}, std::nullopt, "i8"},
+    };
+    for (const Case& c : cases) {
+        Conversation talk = readyconversation();
+        (void)talk.ask(cellsof("h8"));
+        for (const std::string& line : c.info) {
+            EXPECT_EQ(talk.feed(line), Event::none) << line;
+        }
+        ASSERT_EQ(talk.feed("8,7"), Event::answered);
+        EXPECT_EQ(talk.answer().winrate, c.winrate) << testing::PrintToString(c.info);
+        EXPECT_EQ(labels(talk.answer().line), c.line) << testing::PrintToString(c.info);
+    }
+}
+
+// The engine's x,y run from the top-left corner; our rows count from the bottom. Proved on the
+// four corners, both ways.
+TEST(EngineCells, CornersBothWays) {
+    struct Case {
+        const char* label;
+        const char* engine;
+    };
+    for (const Case& c : {Case{"a1", "0,14"}, Case{"o1", "14,14"}, Case{"a15", "0,0"},
+                          Case{"o15", "14,0"}, Case{"h8", "7,7"}, Case{"h9", "7,6"}}) {
+        const std::uint8_t cell = cellsof(c.label)[0];
+        EXPECT_EQ(engine::enginecell(cell), c.engine);
+        const auto back = engine::parseenginecell(c.engine);
+        ASSERT_TRUE(back) << c.engine;
+        EXPECT_EQ(library::celltext(*back), c.label);
+    }
+    for (const char* bad : {"", "7", "7,", ",7", "15,0", "0,15", "a,b", "7;7", "007,7", "7,7,7"}) {
+        EXPECT_FALSE(engine::parseenginecell(bad)) << bad;
+    }
+    EXPECT_TRUE(engine::parseenginecell(" 7 , 6 "));
+}
+
+// The score is for the player who made the last move: the side to move's win rate turned round.
+TEST(Scores, TurnTheWinRateRound) {
+    EXPECT_EQ(engine::scoreforlastmove(0.0), 100);
+    EXPECT_EQ(engine::scoreforlastmove(1.0), 0);
+    EXPECT_EQ(engine::scoreforlastmove(0.3396), 66);
+    EXPECT_EQ(engine::scoreforlastmove(0.345247), 65);
+    EXPECT_EQ(engine::scoreforlastmove(0.5), 50);
+    EXPECT_EQ(engine::scoreforlastmove(0.994), 1);
+}
+
+// Five or more in a row through the last move, of the last mover's colour, in any of the four
+// directions; the other colour's five, or four, is none.
+TEST(Scores, FiveInARowThroughTheLastMove) {
+    struct Case {
+        const char* moves;
+        bool five;
+    };
+    const std::vector<Case> cases = {
+        {"a1 a15 b1 b15 c1 c15 d1 d15 e1", true},         // row, from the corner
+        {"e1 a15 b1 b15 c1 c15 d1 d15 a1", true},         // the last stone at the end
+        {"a1 a15 b1 b15 d1 d15 e1 e15 c1", true},         // the last stone in the middle
+        {"h8 a15 i9 a14 j10 a13 k11 a12 l12", true},      // diagonal
+        {"h8 a15 g9 a14 f10 a13 e11 a12 d12", true},      // the other diagonal
+        {"a1 o15 a2 o14 a3 o13 a4 o12 a5", true},         // column
+        {"a1 a15 b1 b15 c1 c15 d1 d15 f1 e15 e1", true},  // six
+        {"a1 a15 b1 b15 c1 c15 d1 h8", false},            // four
+        {"a1 a15 b1 b15 c1 c15 d1 d15 e1 o1", false},     // black's five, but white moved last
+        {"a1 h8 b1 h9 c1 h10 d1 h11 m1 h12", true},       // white's five, white last
+        {"k1 a15 l1 b15 m1 c15 n1 d15 o1", true},         // at the right edge
+        {"l1 a15 m1 b15 n1 c15 o1 d15 a2", false},        // no wrap round the edge
+        {"", false},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(engine::lastmovemakesfive(cellsof(c.moves)), c.five) << c.moves;
+    }
+}
+
+// Commands split as documented: blanks separate, quotes and backslashes keep, nothing of a shell
+// is interpreted; what cannot be split is refused with the reason.
+TEST(EngineCommand, SplitsWithoutAShell) {
+    using Words = std::vector<std::string>;
+    struct Case {
+        const char* command;
+        Words words;
+    };
+    const std::vector<Case> cases = {
+        {"pbrain-rapfi", {"pbrain-rapfi"}},
+        {"  /opt/e/pbrain  --threads\t1\n", {"/opt/e/pbrain", "--threads", "1"}},
+        {"'/my engines/pbrain' x", {"/my engines/pbrain", "x"}},
+        {"\"/my engines/pbrain\"", {"/my engines/pbrain"}},
+        {"/my\\ engines/pbrain", {"/my engines/pbrain"}},
+        {"a'b c'd", {"ab cd"}},
+        {"\"say \\\"hi\\\" \\\\ \\n\"", {"say \"hi\" \\ \\n"}},
+        {"'it\\'", {"it\\"}},
+        {"'' x", {"", "x"}},
+        {"e $HOME ~ *.lib a;b c|d >out `x` $(y)",
+         {"e", "$HOME", "~", "*.lib", "a;b", "c|d", ">out", "`x`", "$(y)"}},
+        {"", {}},
+        {" \n ", {}},
+    };
+    for (const Case& c : cases) {
+        const auto split = engine::splitcommand(c.command);
+        ASSERT_TRUE(std::holds_alternative<Words>(split)) << c.command;
+        EXPECT_EQ(std::get<Words>(split), c.words) << c.command;
+    }
+    const std::vector<std::pair<std::string, std::string>> refused = {
+        {"'open", "the quote (') at character 1 is not closed"},
+        {"a \"open", "the quote (\") at character 3 is not closed"},
+        {"trailing\\", "it ends in a backslash"},
+        {std::string("a\0b", 3), "it holds a NUL byte"},
+    };
+    for (const auto& [command, reason] : refused) {
+        const auto split = engine::splitcommand(command);
+        ASSERT_TRUE(std::holds_alternative<std::string>(split)) << command;
+        EXPECT_EQ(std::get<std::string>(split), reason);
+    }
+}
+
+// Sets environment variables for one test and puts them back.
+class Environment {
+public:
+    void set(const char* name, const char* value) {
+        const char* old = std::getenv(name);
+        saved_.emplace_back(name, old ? std::optional<std::string>(old) : std::nullopt);
+        if (value) {
+            ::setenv(name, value, 1);
+        } else {
+            ::unsetenv(name);
+        }
+    }
+    ~Environment() {
+        for (auto it = saved_.rbegin(); it != saved_.rend(); ++it) {
+            if (it->second) {
+                ::setenv(it->first.c_str(), it->second->c_str(), 1);
+            } else {
+                ::unsetenv(it->first.c_str());
+            }
+        }
+    }
+
+private:
+    std::vector<std::pair<std::string, std::optional<std::string>>> saved_;
+};
+
+// The command comes from --engine, else OPENING_ENGINE, else the setting file in the XDG config
+// folder (a relative XDG_CONFIG_HOME is ignored, as the XDG rules ask); a setting file of blanks,
+// or none, names no engine; one that cannot be read is a failure.
+TEST(EngineCommand, FoundWhereTheUserPutIt) {
+    testsupport::TempDir dir;
+    Environment env;
+    env.set("HOME", (dir / "home").c_str());
+    env.set("XDG_CONFIG_HOME", nullptr);
+    env.set("OPENING_ENGINE", nullptr);
+    EXPECT_EQ(engine::settingfile(), dir / "home/.config/opening-editor/engine");
+    env.set("XDG_CONFIG_HOME", "relative/config");
+    EXPECT_EQ(engine::settingfile(), dir / "home/.config/opening-editor/engine");
+    env.set("XDG_CONFIG_HOME", (dir / "config").c_str());
+    const std::filesystem::path setting = dir / "config/opening-editor/engine";
+    EXPECT_EQ(engine::settingfile(), setting);
+
+    using Found = std::optional<engine::EngineCommand>;
+    const auto found = [](const std::string* option) {
+        auto where = engine::findcommand(option);
+        EXPECT_TRUE(std::holds_alternative<Found>(where));
+        return std::holds_alternative<Found>(where) ? std::get<Found>(where) : Found();
+    };
+    EXPECT_FALSE(found(nullptr));  // no setting file
+
+    std::filesystem::create_directories(setting.parent_path());
+    std::ofstream(setting) << " \n\t\n";
+    EXPECT_FALSE(found(nullptr));
+    std::ofstream(setting) << "'/opt/my engine/pbrain'\n";
+    auto fromfile = found(nullptr);
+    ASSERT_TRUE(fromfile);
+    EXPECT_EQ(fromfile->from, engine::EngineCommand::From::setting);
+    EXPECT_EQ(fromfile->text, "'/opt/my engine/pbrain'\n");
+    EXPECT_EQ(engine::describe(*fromfile), "the setting file \"" + setting.string() + "\"");
+
+    env.set("OPENING_ENGINE", "from-env");
+    EXPECT_EQ(found(nullptr)->text, "from-env");
+    EXPECT_EQ(found(nullptr)->from, engine::EngineCommand::From::environment);
+    env.set("OPENING_ENGINE", "");
+    EXPECT_EQ(found(nullptr)->from, engine::EngineCommand::From::setting);
+    const std::string option = "from-option";
+    EXPECT_EQ(found(&option)->text, "from-option");
+    EXPECT_EQ(found(&option)->from, engine::EngineCommand::From::option);
+
+    std::filesystem::remove(setting);
+    std::filesystem::create_directory(setting);
+    auto where = engine::findcommand(nullptr);
+    ASSERT_TRUE(std::holds_alternative<library::Failure>(where));
+    EXPECT_EQ(std::get<library::Failure>(where).kind, library::Failure::Kind::notafile);
+}
+
+engine::ResultRow row(const std::string& cells, std::optional<int> score, const char* best,
+                      const std::string& line, const char* limits = "nodes 20000") {
+    return {cellsof(cells), score, cellsof(best)[0], cellsof(line), limits};
+}
+
+// A row is written as documented and read back the same; what is no row says why.
+TEST(ResultRows, WrittenAndReadBack) {
+    const std::vector<engine::ResultRow> rows = {
+        row("h8 i9 j10", 66, "h9", "h9 i10 j11"),
+        row("a1", std::nullopt, "o15", "", "time 1000"),
+        row("h8", 0, "h9", "h9", "nodes 5 time 200"),
+    };
+    EXPECT_EQ(engine::formatrow(rows[0]),
+              "h8 i9 j10  engine 66  best h9  line h9 i10 j11  nodes 20000\n");
+    EXPECT_EQ(engine::formatrow(rows[1]), "a1  engine -  best o15  line -  time 1000\n");
+    for (const engine::ResultRow& r : rows) {
+        std::string text = engine::formatrow(r);
+        text.pop_back();
+        const auto back = engine::parserow(text);
+        ASSERT_TRUE(std::holds_alternative<engine::ResultRow>(back)) << text;
+        const auto& got = std::get<engine::ResultRow>(back);
+        EXPECT_EQ(got.cells, r.cells);
+        EXPECT_EQ(got.score, r.score);
+        EXPECT_EQ(got.best, r.best);
+        EXPECT_EQ(got.line, r.line);
+        EXPECT_EQ(got.limits, r.limits);
+    }
+    const std::vector<std::pair<std::string, std::string>> bad = {
+        {"h8 i9", "fewer than five fields"},
+        {"h8  engine 5  best h9  line -  nodes 1  extra", "more than five fields"},
+        {"h8 h8  engine 5  best h9  line -  nodes 1", "the position: cell h8 is named twice"},
+        {"z9  engine 5  best h9  line -  nodes 1", "the position: bad cell"},
+        {"  engine 5  best h9  line -  nodes 1", "no position"},
+        {"h8  score 5  best h9  line -  nodes 1", "no \"engine W\""},
+        {"h8  engine 101  best h9  line -  nodes 1", "not one from 0 to 100"},
+        {"h8  engine x  best h9  line -  nodes 1", "not one from 0 to 100"},
+        {"h8  engine 5  best h9 i9  line -  nodes 1", "no \"best CELL\""},
+        {"h8  engine 5  best h8  line -  nodes 1", "on a stone of the position"},
+        {"h8  engine 5  best h9  path -  nodes 1", "no \"line CELLS\""},
+        {"h8  engine 5  best h9  line h9 q1  nodes 1", "the line: bad cell"},
+        {"h8  engine 5  best h9  line -  ", "no limits"},
+    };
+    for (const auto& [text, reason] : bad) {
+        const auto parsed = engine::parserow(text);
+        ASSERT_TRUE(std::holds_alternative<std::string>(parsed)) << text;
+        EXPECT_NE(std::get<std::string>(parsed).find(reason), std::string::npos)
+            << text << ": " << std::get<std::string>(parsed);
+    }
+}
+
+// The results file is made when missing, keeps every row appended, reads a last row without its
+// newline and appends after it on a row of its own; a file with a row that is no result, a FIFO,
+// or a file another run holds is refused, and nothing in it changes.
+TEST(ResultsFile, AppendsReadsAndRefuses) {
+    testsupport::TempDir dir;
+    const std::filesystem::path file = dir / "results.txt";
+    {
+        engine::ResultsFile results;
+        ASSERT_FALSE(results.open(file));
+        EXPECT_TRUE(results.rows().empty());
+        EXPECT_FALSE(results.append(row("h8", 40, "h9", "h9 h10")));
+        EXPECT_FALSE(results.append(row("h8 h9", 60, "h10", "")));
+        EXPECT_FALSE(results.finish());
+    }
+    const std::string written = engine::formatrow(row("h8", 40, "h9", "h9 h10")) +
+                                engine::formatrow(row("h8 h9", 60, "h10", ""));
+    EXPECT_EQ(testsupport::readbytes(file),
+              std::vector<std::uint8_t>(written.begin(), written.end()));
+    {
+        // Two runs at once would evaluate the same positions twice: the second is refused.
+        engine::ResultsFile first;
+        ASSERT_FALSE(first.open(file));
+        EXPECT_EQ(first.rows().size(), 2u);
+        engine::ResultsFile second;
+        const auto refused = second.open(file);
+        ASSERT_TRUE(refused);
+        EXPECT_NE(refused->find("another analysis is writing"), std::string::npos) << *refused;
+    }
+    std::ofstream(file, std::ios::app) << "\n\no15  engine 7  best a1  line -  time 1000";
+    {
+        engine::ResultsFile results;
+        ASSERT_FALSE(results.open(file));
+        ASSERT_EQ(results.rows().size(), 3u);
+        EXPECT_EQ(results.rows()[2].limits, "time 1000");
+        EXPECT_FALSE(results.append(row("a1", 1, "a2", "")));
+    }
+    {
+        engine::ResultsFile results;
+        ASSERT_FALSE(results.open(file));
+        EXPECT_EQ(results.rows().size(), 4u);
+    }
+    std::ofstream(file, std::ios::app) << "h8  engine 5\r\n";
+    const auto before = testsupport::readbytes(file);
+    engine::ResultsFile damaged;
+    const auto why = damaged.open(file);
+    ASSERT_TRUE(why);
+    EXPECT_NE(why->find("results.txt\", row 7: fewer than five fields"), std::string::npos) << *why;
+    EXPECT_NE(why->find("(\"h8  engine 5\"); it is no results file"), std::string::npos) << *why;
+    EXPECT_EQ(testsupport::readbytes(file), before);
+
+    ASSERT_EQ(::mkfifo((dir / "fifo").c_str(), 0600), 0);
+    engine::ResultsFile fifo;
+    const auto start = std::chrono::steady_clock::now();
+    const auto notfile = fifo.open(dir / "fifo");
+    ASSERT_TRUE(notfile);
+    EXPECT_NE(notfile->find("is a FIFO (named pipe), not a results file"), std::string::npos);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(2));
+}
+
+// The limits a row records tell runs under other limits apart.
+TEST(ResultRows, LimitsAsText) {
+    EXPECT_EQ(engine::describe(engine::Limits{1000, 0}), "time 1000");
+    EXPECT_EQ(engine::describe(engine::Limits{engine::nodelimittimems, 20000}), "nodes 20000");
+    EXPECT_EQ(engine::describe(engine::Limits{300, 20000}), "nodes 20000 time 300");
+}
+
+// Each position once: transposed move orders share the position of the first in save order, with
+// symmetric so do images (their symmetry carries the first's stones to theirs); a results row is
+// found by its stones in any move order; shards split the positions K of every N.
+TEST(AnalysisPlan, EachPositionOnce) {
+    const library::Outline tree =
+        testsupport::outlineof("h8:1 i9:1 j10:1\nj10:1 i9:1 h8:1\nh8:1 g9:1 f10:1\nh8:1 h9:1\n");
+    // Nodes in save order: 1 h8, 2 h8 i9, 3 h8 i9 j10, 4 h8 g9, 5 h8 g9 f10, 6 h8 h9, 7 j10,
+    // 8 j10 i9, 9 j10 i9 h8.
+    const engine::AnalysisPlan plain(tree, false);
+    EXPECT_EQ(plain.positions(), 8u);
+    EXPECT_EQ(plain.positionof(9), plain.positionof(3));
+    EXPECT_EQ(plain.symmetryof(9), 0);
+    EXPECT_EQ(labels(std::vector<std::uint8_t>(plain.cells(plain.positionof(9)).begin(),
+                                               plain.cells(plain.positionof(9)).end())),
+              "h8 i9 j10");
+    EXPECT_EQ(plain.firstnode(plain.positionof(9)), 3);
+    EXPECT_NE(plain.positionof(4), plain.positionof(2));
+
+    const engine::AnalysisPlan mirrored(tree, true);
+    EXPECT_EQ(mirrored.positions(), 6u);  // h8 g9 mirrors h8 i9, h8 g9 f10 mirrors h8 i9 j10
+    EXPECT_EQ(mirrored.positionof(4), mirrored.positionof(2));
+    EXPECT_EQ(mirrored.positionof(5), mirrored.positionof(3));
+    const int s = mirrored.symmetryof(4);
+    EXPECT_EQ(library::transform(s, cellsof("i9")[0]), cellsof("g9")[0]);
+    EXPECT_EQ(library::transform(s, cellsof("h8")[0]), cellsof("h8")[0]);
+
+    // A row for j10 i9 h8 is the position of h8 i9 j10; with symmetric a row for its mirror
+    // image f10 g9 h8 too, and the symmetry found carries the row's cells into the book's.
+    const auto row = plain.find(library::stonesof(cellsof("j10 i9 h8")));
+    ASSERT_TRUE(row);
+    EXPECT_EQ(row->position, plain.positionof(3));
+    EXPECT_EQ(row->symmetry, 0);
+    EXPECT_FALSE(plain.find(library::stonesof(cellsof("f10 g9 h8 a1"))));
+    EXPECT_FALSE(plain.find(library::stonesof(cellsof("i9 h8 j10"))));  // other colours
+    const auto image = mirrored.find(library::stonesof(cellsof("h8 i7 j6")));
+    ASSERT_TRUE(image);
+    EXPECT_EQ(image->position, mirrored.positionof(3));
+    EXPECT_EQ(library::transform(image->symmetry, cellsof("j6")[0]), cellsof("j10")[0]);
+
+    std::vector<int> shares(plain.positions(), 0);
+    for (int k = 1; k <= 3; ++k) {
+        const engine::AnalysisPlan shard(tree, false, engine::Shard{k, 3});
+        for (std::size_t p = 0; p < shard.positions(); ++p) {
+            shares[p] += shard.inshare(p) ? 1 : 0;
+            EXPECT_EQ(shard.inshare(p), static_cast<int>(p % 3) == k - 1);
+        }
+    }
+    EXPECT_EQ(shares, std::vector<int>(plain.positions(), 1));
+}
+
+}  // namespace
