@@ -930,56 +930,127 @@ private Q_SLOTS:
         QCOMPARE(testsupport::readbytes(lib()), original);
     }
 
-    // A delete that cannot be taken back says why and is dropped: the next Ctrl+Z takes back the
-    // delete before it, and one more does nothing.
-    void refusedUndo_data() {
-        QTest::addColumn<bool>("fill");
-        QTest::addColumn<QString>("reason");
-        QTest::newRow("the cell played again") << false << QStringLiteral("同一个点");
-        QTest::newRow("no free slot") << true << QStringLiteral("100 个后续着法");
+    // Every change of the book is undone and redone in the window, one kind at a time and mixed:
+    // Ctrl+Z until nothing is left leaves the book as read (the marker goes, a save writes its
+    // bytes again), Ctrl+Shift+Z and Ctrl+Y until nothing is left bring every change back (a
+    // save writes the changed book). Script: a cell clicks it, "R" right-clicks, "D" deletes,
+    // "S<n>" stores the score n, "Z" is Ctrl+Z, "Y" Ctrl+Y, "Q" Ctrl+Shift+Z.
+    void undoRedo_data() {
+        QTest::addColumn<QString>("script");
+        QTest::addColumn<QString>("changed");  // the book afterwards, lines in slot order
+        QTest::newRow("a new move") << "h8 k11" << "h8:50 i9:60 j10:70|h8:50 g9:65|h8:50 k11:50|d4:40";
+        QTest::newRow("a new first move") << "a1" << "h8:50 i9:60 j10:70|h8:50 g9:65|d4:40|a1:50";
+        QTest::newRow("a score") << "h8 i9 S77" << "h8:50 i9:77 j10:70|h8:50 g9:65|d4:40";
+        QTest::newRow("a delete") << "h8 i9 D" << "h8:50 g9:65|d4:40";
+        QTest::newRow("a delete of a first move") << "h8 D" << "d4:40";
+        QTest::newRow("mixed") << "h8 k11 S20 R R d4 D h8 g9 c3 S90 R D"
+                               << "h8:50 i9:60 j10:70|h8:50 k11:20";
+        QTest::newRow("undone and redone on the way")
+            << "h8 k11 Z Y R R h8 i9 S10 Z Q D Z Y" << "h8:50 g9:65|h8:50 k11:50|d4:40";
+        QTest::newRow("a change after an undo drops the undone")
+            << "h8 k11 Z h8 g9 S1" << "h8:50 i9:60 j10:70|h8:50 g9:1|d4:40";
     }
-    void refusedUndo() {
-        QFETCH(bool, fill);
-        QFETCH(QString, reason);
-        writebook(lib(), {{{7, 7, 50}, {8, 6, 60}}, {{7, 7, 50}, {6, 6, 65}}, {{3, 11, 40}}});
+    void undoRedo() {
+        QFETCH(QString, script);
+        QFETCH(QString, changed);
+        sink.answer = ui::Answer::discard;
+        const auto cellof = [](const QString& name) {
+            return QPoint(name[0].unicode() - u'a', 15 - name.mid(1).toInt());
+        };
+        const auto lines = [&](const QString& text) {
+            std::vector<std::vector<library::Move>> out;
+            for (const QString& row : text.split(u'|')) {
+                std::vector<library::Move> line;
+                for (const QString& move : row.split(u' ')) {
+                    const QPoint c = cellof(move.section(u':', 0, 0));
+                    line.push_back({static_cast<std::uint8_t>(c.x()),
+                                    static_cast<std::uint8_t>(c.y()),
+                                    static_cast<std::uint8_t>(move.section(u':', 1).toInt())});
+                }
+                out.push_back(line);
+            }
+            return out;
+        };
+        const std::filesystem::path expected = dir->path() / "expected.lib";
+        writebook(expected, lines(changed));
+        writebook(lib(), lines(QStringLiteral("h8:50 i9:60 j10:70|h8:50 g9:65|d4:40")));
+        const auto original = testsupport::readbytes(lib());
         start();
         QVERIFY(QTest::qWaitForWindowActive(&f()));
-        click(cellpoint(3, 11));
-        QTest::mouseClick(f().Command7, Qt::LeftButton);  // d4
+        for (const QString& step : script.split(u' ')) {
+            if (step == QStringLiteral("R"))
+                click(cellpoint(0, 0), Qt::RightButton);
+            else if (step == QStringLiteral("D"))
+                QTest::mouseClick(f().Command7, Qt::LeftButton);
+            else if (step.startsWith(u'S')) {
+                f().HScroll1->setValue(step.mid(1).toInt());
+                QTest::mouseClick(f().Command5, Qt::LeftButton);
+            } else if (step == QStringLiteral("Z"))
+                ctrlz();
+            else if (step == QStringLiteral("Y"))
+                key(Qt::Key_Y, Qt::ControlModifier);
+            else if (step == QStringLiteral("Q"))
+                key(Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier);
+            else
+                click(cellpoint(cellof(step).x(), cellof(step).y()));
+        }
+        QCOMPARE(f().windowTitle(), caption(true));
+        const auto changedlines = testsupport::linesof(f().state());
+
+        while (f().board().history().undoable() > 0)
+            ctrlz();
+        QCOMPARE(f().windowTitle(), caption(false));
+        QTest::mouseClick(f().Command2, Qt::LeftButton);
+        QCOMPARE(testsupport::readbytes(lib()), original);
+
+        for (int i = 0; f().board().history().redoable() > 0; ++i) {
+            if (i % 2 == 0)
+                key(Qt::Key_Y, Qt::ControlModifier);
+            else
+                key(Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier);
+        }
+        QCOMPARE(f().windowTitle(), caption(true));
+        QCOMPARE(testsupport::linesof(f().state()), changedlines);
+        QTest::mouseClick(f().Command2, Qt::LeftButton);
+        QCOMPARE(testsupport::readbytes(lib()), testsupport::readbytes(expected));
+        QCOMPARE(sink.boxes.size(), std::size_t{1});  // the count box alone
+    }
+
+    // After an undo or a redo the board shows the move concerned as the current move, with its
+    // score in the controls; a new move undone shows the position it was entered in.
+    void undoShowsTheMoveConcerned() {
+        writebook(lib(), {{{7, 7, 50}, {8, 6, 60}}, {{3, 11, 40}}});
+        start();
+        QVERIFY(QTest::qWaitForWindowActive(&f()));
         click(cellpoint(7, 7));
         click(cellpoint(8, 6));
-        QTest::mouseClick(f().Command7, Qt::LeftButton);  // i9
-        if (fill) {
-            const auto& slots = f().state().movelist[static_cast<std::size_t>(f().state().curnode)];
-            for (int c = 0; c < 225 && std::count(slots.next.begin(), slots.next.end(), 0) > 0;
-                 ++c) {
-                if (c == 7 * 15 + 7 || c == 6 * 15 + 8)  // h8 itself, and i9
-                    continue;
-                click(cellpoint(c % 15, c / 15));
-                click(cellpoint(c % 15, c / 15), Qt::RightButton);
-            }
-        } else {
-            click(cellpoint(8, 6));  // i9 again: a new move
-        }
-        const Snapshot before = snapshot();
-        sink.boxes.clear();
+        f().HScroll1->setValue(77);
+        QTest::mouseClick(f().Command5, Qt::LeftButton);  // i9: 77
+        click(cellpoint(10, 4));                          // k11, new with 77
+        click(cellpoint(0, 0), Qt::RightButton);
+        click(cellpoint(0, 0), Qt::RightButton);
+        click(cellpoint(0, 0), Qt::RightButton);
+        click(cellpoint(3, 11));  // d4: the board elsewhere
+        f().HScroll1->setValue(5);
 
-        ctrlz();
+        ctrlz();  // k11 out again: the position after i9
+        QCOMPARE(f().state().moveno, 3);
+        QCOMPARE(f().state().board[7][7], 1);
+        QCOMPARE(f().state().board[8][6], 2);
+        QCOMPARE(f().state().board[3][11], 0);
+        QCOMPARE(f().HScroll1->value(), 77);
+        QCOMPARE(pixelat(cellpoint(10, 4) - QPoint(3, 3)), 0xFFFFDF02u);  // no stone, no mark
+        ctrlz();  // i9's score back to 60, i9 the current move
+        QCOMPARE(f().state().moveno, 3);
+        QCOMPARE(f().HScroll1->value(), 60);
+        QCOMPARE(f().Text1->text(), QStringLiteral("60"));
+        key(Qt::Key_Y, Qt::ControlModifier);
+        QCOMPARE(f().HScroll1->value(), 77);
+        key(Qt::Key_Y, Qt::ControlModifier);  // k11 back, the current move
+        QCOMPARE(f().state().moveno, 4);
+        QCOMPARE(f().state().board[10][4], 3);
+        QCOMPARE(pixelat(cellpoint(10, 4) - QPoint(7, 7)), 0xFF000000u);  // a black stone
         QCOMPARE(sink.boxes.size(), std::size_t{1});
-        QCOMPARE(sink.boxes[0].icon, QMessageBox::Information);
-        QCOMPARE(sink.boxes[0].title, ui::apptitle());
-        QVERIFY2(sink.boxes[0].text.contains(reason), qPrintable(sink.boxes[0].text));
-        QVERIFY(snapshot() == before);
-
-        ctrlz();  // the delete of d4
-        QCOMPARE(sink.boxes.size(), std::size_t{1});
-        QCOMPARE(f().state().moveno, 2);
-        QCOMPARE(f().state().board[3][11], 1);
-        const Snapshot restored = snapshot();
-
-        ctrlz();
-        QCOMPARE(sink.boxes.size(), std::size_t{1});
-        QVERIFY(snapshot() == restored);
     }
 
     // A book read by "读取澜枰定式库" ends the deletes that can be taken back; a refused read keeps
@@ -1009,8 +1080,8 @@ private Q_SLOTS:
         QCOMPARE(sink.boxes.size(), boxes);
     }
 
-    // Ctrl+Z in the text box is the text box's own; the deleted move stays deleted until Ctrl+Z
-    // is pressed elsewhere.
+    // Ctrl+Z, Ctrl+Shift+Z and Ctrl+Y in the text box are the text box's own; the deleted move
+    // stays deleted (or restored) until the key is pressed elsewhere.
     void undoKeyInTheTextBox() {
         writebook(lib(), {{{3, 11, 40}}});
         start();
@@ -1024,6 +1095,14 @@ private Q_SLOTS:
         f().HScroll1->setFocus();
         ctrlz();
         QCOMPARE(f().state().board[3][11], 1);
+        const Snapshot restored = snapshot();
+        f().Text1->setFocus();
+        key(Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier);
+        key(Qt::Key_Y, Qt::ControlModifier);
+        QVERIFY(snapshot() == restored);
+        f().HScroll1->setFocus();
+        key(Qt::Key_Y, Qt::ControlModifier);
+        QCOMPARE(f().state().board[3][11], 0);
     }
 
     // The caption ends with " *" exactly while a save would write another book than the one last
@@ -1946,10 +2025,35 @@ private Q_SLOTS:
         click(cellpoint(1, 0), Qt::RightButton);
         QCOMPARE(f().state().moveno, 120);
 
-        const QImage before = QImage(QStringLiteral(OPENING_TEST_DATA "/board-at-ratio-1.png"))
-                                  .convertToFormat(QImage::Format_RGB32);
+        QImage before = QImage(QStringLiteral(OPENING_TEST_DATA "/board-at-ratio-1.png"))
+                            .convertToFormat(QImage::Format_RGB32);
         QCOMPARE(before.size(), QSize(board::clientwidth, board::clientheight));
-        QVERIFY(f().surface().image().convertToFormat(QImage::Format_RGB32) == before);
+        // The position holds eleven black stones in a row, the last one at its end (b5 to l15),
+        // which the picture predates: the line through them is the only difference, drawn in its
+        // colour under the numbers, and every other pixel is the picture's.
+        const QImage now = f().surface().image().convertToFormat(QImage::Format_RGB32);
+        const QLineF run(cellpoint(1, 10) + QPointF(0.5, 0.5), cellpoint(11, 0) + QPointF(0.5, 0.5));
+        int online = 0;
+        for (int y = 0; y < now.height(); ++y) {
+            for (int x = 0; x < now.width(); ++x) {
+                if (now.pixel(x, y) == before.pixel(x, y))
+                    continue;
+                QVERIFY2(now.pixel(x, y) == (0xFF000000u | board::fivecolour),
+                         qPrintable(QStringLiteral("pixel %1, %2").arg(x).arg(y)));
+                // Within half the line's width of the segment between the two ends' centres.
+                const QPointF p(x + 0.5, y + 0.5);
+                const QPointF d = run.p2() - run.p1();
+                const double t = std::clamp(QPointF::dotProduct(p - run.p1(), d) /
+                                                QPointF::dotProduct(d, d),
+                                            0.0, 1.0);
+                const QPointF off = p - (run.p1() + t * d);
+                QVERIFY2(std::hypot(off.x(), off.y()) <= board::fivewidth / 2,
+                         qPrintable(QStringLiteral("pixel %1, %2").arg(x).arg(y)));
+                before.setPixel(x, y, now.pixel(x, y));
+                ++online;
+            }
+        }
+        QVERIFY2(online > 300, qPrintable(QString::number(online)));
         const QRect square(0, 0, board::picturesize, board::picturesize);
         QVERIFY(f().grab(square).toImage().convertToFormat(QImage::Format_RGB32) ==
                 before.copy(square));
