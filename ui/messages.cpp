@@ -196,6 +196,45 @@ QString cause(const library::Failure& failure) {
 
 }  // namespace
 
+QString failuretext(const library::Failure& failure) {
+    return cause(failure);
+}
+
+QString picturename(const std::filesystem::path& out) {
+    return QStringLiteral("opening-editor：图片%1的名字要以 .png 或 .svg 结尾，没有写入任何文件。\n")
+        .arg(quotedpath(out));
+}
+
+QString picturenotreplaced(const std::filesystem::path& out, const QString& why) {
+    if (!why.isEmpty()) {
+        return QStringLiteral("opening-editor：%1没有被替换：%2\n").arg(quotedpath(out), why);
+    }
+    return QStringLiteral("opening-editor：%1已经存在，而且不是这种图片，没有被替换。\n")
+        .arg(quotedpath(out));
+}
+
+QString notamove(const QString& token) {
+    return QStringLiteral("opening-editor：“%1”不是棋盘上的点（列 a–o，行 1–15，例如 h8），"
+                          "没有写入图片。\n")
+        .arg(token);
+}
+
+QString movetwice(const QString& token) {
+    return QStringLiteral("opening-editor：“%1”在着法中出现了两次，没有写入图片。\n").arg(token);
+}
+
+QString picturebook(const QString& why) {
+    return QStringLiteral("opening-editor：无法读取定式库，没有写入图片。%1\n").arg(why);
+}
+
+QString picturewrite(const std::filesystem::path& out, const QString& why) {
+    return QStringLiteral("opening-editor：无法写入图片%1：%2\n").arg(quotedpath(out), why);
+}
+
+QString usageerror(const QString& why) {
+    return QStringLiteral("opening-editor：%1。用 opening-editor --help 查看用法。\n").arg(why);
+}
+
 QString apptitle() {
     return QStringLiteral("澜枰定式编辑器");
 }

@@ -48,6 +48,21 @@ QString asidewritten(const std::filesystem::path& written, const std::filesystem
 QString asidefailure(const library::Failure& failure, const QString& reason);
 QString asidelost(const QString& reason);
 
+// A failure in words, without what the program did about it.
+QString failuretext(const library::Failure& failure);
+
+// opening-editor --picture, on standard error: OUT is not named .png or .svg; OUT is there and
+// is no picture of that kind (why, when it could not be read); MOVES holds no cell or a cell
+// twice; the book could not be read; OUT could not be written.
+QString picturename(const std::filesystem::path& out);
+QString picturenotreplaced(const std::filesystem::path& out, const QString& why);
+QString notamove(const QString& token);
+QString movetwice(const QString& token);
+QString picturebook(const QString& why);
+QString picturewrite(const std::filesystem::path& out, const QString& why);
+// The command line cannot be read (a message of parsearguments).
+QString usageerror(const QString& why);
+
 // The per-user book folder cannot be made or entered; the editor does not start.
 QString bookfolderfailure(const std::filesystem::path& folder, const std::error_code& error);
 
