@@ -1506,8 +1506,9 @@ private Q_SLOTS:
         QCOMPARE(ui::writepicture(arguments, error), 0);
         QCOMPARE(error, QString());
         const QImage written(QString::fromStdString(arguments.out.string()));
-        QCOMPARE(written.convertToFormat(QImage::Format_RGB32),
-                 f().boardpicture().convertToFormat(QImage::Format_RGB32));
+        QImage shown = f().boardpicture().convertToFormat(QImage::Format_RGB32);
+        shown.setDevicePixelRatio(1.0);  // a file's pixels are plain pixels
+        QCOMPARE(written.convertToFormat(QImage::Format_RGB32), shown);
         QVERIFY(core::fiveruns(f().state()).count == 1);
         // The book read and left as it was, nothing else written beside it.
         QCOMPARE(testsupport::entries(dir->path()),
