@@ -35,23 +35,26 @@ Scene describe(const core::EditorState& state, bool scores) {
     return scene;
 }
 
+void Board::refreshscr() {
+    draw(describe(state_, scores_), surface_, state_.textrect);
+}
+
 // Stones and their outlines first, then the line through five (under the numbers, so they stay
 // legible), the numbers, and the marks on top of everything.
-void Board::refreshscr() {
-    const Scene scene = describe(state_, scores_);
-    surface_.clear();
+void draw(const Scene& scene, Surface& surface, core::textbox& textrect) {
+    surface.clear();
     for (int i = 0; i < scene.stonecount; ++i) {
         const Scene::Stone& s = scene.stones[static_cast<std::size_t>(i)];
         if (s.number % 2 == 1) {
-            surface_.dot(stonediameter, black, centreof(s.x), centreof(s.y));
+            surface.dot(stonediameter, black, centreof(s.x), centreof(s.y));
         } else {
-            surface_.dot(stonediameter, white, centreof(s.x), centreof(s.y));
-            surface_.circle(black, centreof(s.x), centreof(s.y) + outlinedrop, outlineradius);
+            surface.dot(stonediameter, white, centreof(s.x), centreof(s.y));
+            surface.circle(black, centreof(s.x), centreof(s.y) + outlinedrop, outlineradius);
         }
     }
     for (int i = 0; i < scene.fives.count; ++i) {
         const core::Run& run = scene.fives.runs[static_cast<std::size_t>(i)];
-        surface_.segment(fivewidth, fivecolour, centreof(run.x1), centreof(run.y1),
+        surface.segment(fivewidth, fivecolour, centreof(run.x1), centreof(run.y1),
                          centreof(run.x2), centreof(run.y2));
     }
     for (int i = 0; i < scene.stonecount; ++i) {
@@ -60,22 +63,22 @@ void Board::refreshscr() {
         if (s.number == scene.last) {
             colour ^= highlight;
         }
-        surface_.settextcolor(colour);
-        state_.textrect.left = numberleft(s.x, s.number);
-        state_.textrect.top = numbertop(s.y);
-        surface_.drawtext(QString::number(s.number), state_.textrect);
+        surface.settextcolor(colour);
+        textrect.left = numberleft(s.x, s.number);
+        textrect.top = numbertop(s.y);
+        surface.drawtext(QString::number(s.number), textrect);
     }
     for (int i = 0; i < scene.markcount; ++i) {
         const Scene::Mark& m = scene.marks[static_cast<std::size_t>(i)];
-        surface_.dot(markdiameter, markcolour, centreof(m.x), centreof(m.y));
+        surface.dot(markdiameter, markcolour, centreof(m.x), centreof(m.y));
         if (!scene.scores) {
             continue;
         }
         if (i == scene.best) {
-            surface_.ring(ringouter, ringinner, markcolour, centreof(m.x), centreof(m.y));
+            surface.ring(ringouter, ringinner, markcolour, centreof(m.x), centreof(m.y));
         }
         const int centre = cellpixels * m.x + firstline;
-        surface_.smallnumber(m.score, markcolour, centre - Surface::smallnumberwidth(m.score) / 2,
+        surface.smallnumber(m.score, markcolour, centre - Surface::smallnumberwidth(m.score) / 2,
                              cellpixels * m.y + firstline + scorebelow);
     }
 }

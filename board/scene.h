@@ -38,6 +38,11 @@ struct Scene {
 
 [[nodiscard]] Scene describe(const core::EditorState& state, bool scores);
 
+class Surface;
+// Draws the scene over the board picture (Board::refreshscr does, with the editor state's
+// textrect as the numbers' scratch rectangle).
+void draw(const Scene& scene, Surface& surface, core::textbox& textrect);
+
 // Where the pieces of a scene go, in logical pixels, for every way of drawing it.
 // The top-left corner of a stone's number at ratio 1 (the textrect the window's design uses).
 inline int numberleft(int x, int number) {
