@@ -62,13 +62,12 @@ Arguments parsearguments(const std::vector<std::string>& arguments) {
         } else if (options && argument == "--book-folder") {
             a.bookfolder = true;
         } else if (options && argument == "--picture") {
-            if (i + 2 >= arguments.size()) {
-                a.error = "--picture 需要两个参数：着法和输出文件（OUT.png 或 OUT.svg）";
+            if (last) {
+                a.error = "--picture 需要着法和输出文件（OUT.png 或 OUT.svg）";
                 break;
             }
             a.mode = Arguments::Mode::picture;
             a.moves = arguments[++i];
-            a.out = arguments[++i];
         } else if (options && (argument == "--scale" || argument.starts_with("--scale="))) {
             const std::string value =
                 argument == "--scale" ? (last ? std::string() : arguments[++i]) : argument.substr(8);
@@ -81,6 +80,15 @@ Arguments parsearguments(const std::vector<std::string>& arguments) {
             a.error = "不认识的选项“" + argument + "”";
         } else {
             operands.push_back(argument);
+        }
+    }
+    // The picture's file comes first, before the book's.
+    if (a.error.empty() && a.mode == Arguments::Mode::picture) {
+        if (operands.empty()) {
+            a.error = "--picture 需要输出文件（OUT.png 或 OUT.svg）";
+        } else {
+            a.out = operands.front();
+            operands.erase(operands.begin());
         }
     }
     if (a.error.empty() && operands.size() > 1) {
