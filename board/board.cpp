@@ -75,7 +75,8 @@ void draw(const Scene& scene, Surface& surface, core::textbox& textrect) {
             continue;
         }
         if (i == scene.best) {
-            surface.ring(ringouter, ringinner, markcolour, centreof(m.x), centreof(m.y));
+            surface.ring(ringouter, ringinner, markdiameter, markcolour, centreof(m.x),
+                         centreof(m.y));
         }
         const int centre = cellpixels * m.x + firstline;
         surface.smallnumber(m.score, markcolour, centre - Surface::smallnumberwidth(m.score) / 2,

@@ -51,9 +51,9 @@ inline int numberleft(int x, int number) {
 inline int numbertop(int y) {
     return 27 * y + 10;
 }
-inline constexpr int ringouter = 12;      // the best continuation's ring, diameters in pixels
+inline constexpr double ringouter = 13.0;  // the best continuation's ring, diameters in pixels
 inline constexpr double ringinner = 10.0;
-inline constexpr int scorebelow = 6;      // the score's plate starts this far below the centre
+inline constexpr int scorebelow = 7;       // the score's plate starts this far below the centre
 inline constexpr double fivewidth = 3.0;  // the line through five in a row, pixels
 
 // The scene as an SVG document of the board's 435 x 435 logical pixels, scaled by scale: the

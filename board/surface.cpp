@@ -282,9 +282,10 @@ int digitsof(int value) {
 
 }  // namespace
 
-void Surface::ring(int outer, double inner, std::uint32_t colour, double xtwips, double ytwips) {
+void Surface::ring(double outer, double inner, int around, std::uint32_t colour, double xtwips,
+                   double ytwips) {
     const double s = image_.devicePixelRatio();
-    const double shift = outer % 2 == 1 ? 0.5 : 0.0;
+    const double shift = around % 2 == 1 ? 0.5 : 0.0;
     fillring((xtwips / twipsperpixel + shift) * s, (ytwips / twipsperpixel + shift) * s,
              inner / 2.0 * s, outer / 2.0 * s, colour);
 }
@@ -351,14 +352,14 @@ int Surface::smallnumber(int value, std::uint32_t colour, int left, int top) {
     const qreal s = image_.devicePixelRatio();
     // The device pixels of logical column or row l: from the rounded start of l to that of l + 1.
     const auto from = [s](int l) { return static_cast<int>(std::lround(l * s)); };
-    const auto fill = [&](int l, int t, int r, int b, QRgb value) {
+    const auto fill = [&](int l, int t, int r, int b, QRgb ink) {
         const int x1 = std::max(0, from(l));
         const int x2 = std::min(image_.width(), from(r));
         const int y1 = std::max(0, from(t));
         const int y2 = std::min(image_.height(), from(b));
         for (int y = y1; y < y2; ++y) {
             auto* line = reinterpret_cast<QRgb*>(image_.scanLine(y));
-            std::fill(line + x1, line + std::max(x1, x2), value);
+            std::fill(line + x1, line + std::max(x1, x2), ink);
         }
     };
     const int width = smallnumberwidth(value);

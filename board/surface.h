@@ -58,8 +58,9 @@ public:
     [[nodiscard]] const QFont& scaledfont() const { return scaledfont_; }
 
     // A ring: the pixels between two diameters (in pixels), centred as dot centres a disc of the
-    // outer diameter.
-    void ring(int outer, double inner, std::uint32_t colour, double xtwips, double ytwips);
+    // diameter `around` (the disc it rings).
+    void ring(double outer, double inner, int around, std::uint32_t colour, double xtwips,
+              double ytwips);
     // A straight stroke `width` pixels wide with round ends, between two points in twips.
     void segment(double width, std::uint32_t colour, double x1twips, double y1twips,
                  double x2twips, double y2twips);
