@@ -3,7 +3,8 @@
 # the board: → follows the best continuation, End to the end of the line, ↑ and ↓ go between
 # the continuations of a position, ← takes the last stone back, none of them changing the book;
 # Ctrl+Z undoes a new move and a stored score, Ctrl+Y and Ctrl+Shift+Z redo them; F2 shows the
-# scores and is remembered in the settings file; then the book saved is the changed one.
+# scores and is remembered in the settings file; then the book saved is the changed one, and
+# Ctrl+C puts on the clipboard the picture --picture draws of the position.
 # Usage: keys_e2e.sh OPENING-EDITOR OPENING-BOOK [SCREENSHOT-FOLDER]
 set -euo pipefail
 editor=$1
@@ -11,6 +12,7 @@ tool=$2
 shots=${3:-}
 
 source "$(dirname "${BASH_SOURCE[0]}")/xvfb_session.sh"
+command -v xclip >/dev/null || { echo "missing xclip (scripts/setup.sh --tests installs it)"; exit 1; }
 export XDG_CONFIG_HOME=$work/config
 
 cd "$work"
@@ -76,4 +78,17 @@ expected=$'h8:50 i9:60 j10:70\nh8:50 g9:65\nh8:50 k11:50\nd4:40'
 got=$("$tool" dump Opening.lib)
 [ "$got" = "$expected" ] || fail "the saved book is '$got'"
 echo "ok: the book holds the redone move"
+
+# Ctrl+C: the board as drawn on the clipboard, the very pixels --picture draws of the position.
+xdotool key ctrl+c
+got=""
+for _ in $(seq 50); do
+    xclip -selection clipboard -t image/png -o >clip.png 2>/dev/null && [ -s clip.png ] && break
+    sleep 0.2
+done
+[ -s clip.png ] || fail "no picture on the clipboard after Ctrl+C"
+"$editor" --picture h8 picture.png 2>/dev/null || fail "--picture h8"
+differ=$(compare -metric AE clip.png picture.png null: 2>&1 || true)
+[ "$differ" = 0 ] || fail "the clipboard's picture differs from --picture in $differ pixels"
+echo "ok: Ctrl+C put the board on the clipboard, $(identify -format '%wx%h' clip.png), as --picture draws it"
 echo "keys e2e passed"
