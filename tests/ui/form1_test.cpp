@@ -1063,6 +1063,29 @@ private Q_SLOTS:
         QCOMPARE(sink.boxes.size(), std::size_t{1});
     }
 
+    // A history that no longer matches the tree (changed behind its back) undoes nothing: a box
+    // says why, the tree and the board stay, and the next Ctrl+Z has nothing to undo.
+    void staleHistoryIsExplained() {
+        writebook(lib(), {{{7, 7, 50}, {8, 6, 60}}});
+        start();
+        QVERIFY(QTest::qWaitForWindowActive(&f()));
+        click(cellpoint(7, 7));
+        click(cellpoint(3, 3));  // new, in h8's second slot
+        f().state().movelist[static_cast<std::size_t>(f().state().movelist[static_cast<std::size_t>(
+                                 f().state().curnode)].parent)]
+            .next[1] = 0;
+        const Snapshot before = snapshot();
+        ctrlz();
+        QCOMPARE(sink.boxes.size(), std::size_t{2});
+        QCOMPARE(sink.boxes.back().icon, QMessageBox::Warning);
+        QCOMPARE(sink.boxes.back().text, ui::stalehistory());
+        QVERIFY(snapshot() == before);
+        ctrlz();
+        key(Qt::Key_Y, Qt::ControlModifier);
+        QCOMPARE(sink.boxes.size(), std::size_t{2});
+        QVERIFY(snapshot() == before);
+    }
+
     // A book read by "读取澜枰定式库" ends the deletes that can be taken back; a refused read keeps
     // them.
     void loadClearsUndo() {
