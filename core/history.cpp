@@ -78,15 +78,20 @@ void History::note(const Entry& entry) {
     done_ = steps_.size();
 }
 
-void History::entered(const EditorState& state) {
+// A new move or a delete: curnode and the slot of its parent that holds it (nothing on the root).
+void History::noteslot(const EditorState& state, Change change) {
     const std::int32_t node = state.curnode;
     if (node == 0) {
         return;
     }
     const int slot = slotof(rec(state, rec(state, node).parent), node);
     if (slot >= 0) {
-        note({Change::entered, node, slot, 0, 0});
+        note({change, node, slot, 0, 0});
     }
+}
+
+void History::entered(const EditorState& state) {
+    noteslot(state, Change::entered);
 }
 
 void History::scored(std::int32_t node, int before, int after) {
@@ -97,14 +102,7 @@ void History::scored(std::int32_t node, int before, int after) {
 }
 
 void History::deleting(const EditorState& state) {
-    const std::int32_t node = state.curnode;
-    if (node == 0) {
-        return;
-    }
-    const int slot = slotof(rec(state, rec(state, node).parent), node);
-    if (slot >= 0) {
-        note({Change::deleted, node, slot, 0, 0});
-    }
+    noteslot(state, Change::deleted);
 }
 
 void History::clear() {

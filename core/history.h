@@ -74,6 +74,7 @@ private:
         std::uint8_t after = 0;    // scored: the score stored
     };
     void note(const Entry& entry);
+    void noteslot(const EditorState& state, Change change);
     // Whether the tree is as the step left it when done (forward) or before it (backward), and
     // then takes the step that way.
     bool apply(EditorState& state, const Entry& entry, bool forward);

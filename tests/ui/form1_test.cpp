@@ -189,6 +189,16 @@ private:
         QTest::keyClick(target != nullptr ? target : &f(), k, modifiers);
     }
     void ctrlz() { key(Qt::Key_Z, Qt::ControlModifier); }
+    // A control by its design name, or the window itself as "board".
+    QWidget* control(const QString& name) {
+        const std::map<QString, QWidget*> controls = {
+            {QStringLiteral("board"), &f()},           {QStringLiteral("Label1"), f().Label1},
+            {QStringLiteral("Text1"), f().Text1},       {QStringLiteral("Command5"), f().Command5},
+            {QStringLiteral("HScroll1"), f().HScroll1}, {QStringLiteral("Command7"), f().Command7},
+            {QStringLiteral("Command1"), f().Command1}, {QStringLiteral("Command2"), f().Command2},
+            {QStringLiteral("Command3"), f().Command3}};
+        return controls.at(name);
+    }
     // The position and the tree, to see that a key changed nothing.
     struct Snapshot {
         std::vector<testsupport::Line> lines;
@@ -278,12 +288,7 @@ private Q_SLOTS:
         QFETCH(QRect, geometry);
         QFETCH(QString, caption);
         start(false);
-        const std::map<QString, QWidget*> widgets = {
-            {QStringLiteral("Label1"), f().Label1},     {QStringLiteral("Text1"), f().Text1},
-            {QStringLiteral("Command5"), f().Command5}, {QStringLiteral("HScroll1"), f().HScroll1},
-            {QStringLiteral("Command7"), f().Command7}, {QStringLiteral("Command1"), f().Command1},
-            {QStringLiteral("Command2"), f().Command2}, {QStringLiteral("Command3"), f().Command3}};
-        QWidget* w = widgets.at(name);
+        QWidget* w = control(name);
         QCOMPARE(w->geometry(), geometry);
         if (auto* b = qobject_cast<QPushButton*>(w))
             QCOMPARE(b->text(), caption);
@@ -1301,14 +1306,8 @@ private Q_SLOTS:
         click(cellpoint(8, 6));
         click(cellpoint(9, 5));
         move(cellpoint(2, 2));
-        const std::map<QString, QWidget*> widgets = {{QStringLiteral("board"), &f()},
-                                                     {QStringLiteral("Command1"), f().Command1},
-                                                     {QStringLiteral("Command2"), f().Command2},
-                                                     {QStringLiteral("Command7"), f().Command7},
-                                                     {QStringLiteral("HScroll1"), f().HScroll1},
-                                                     {QStringLiteral("Text1"), f().Text1}};
-        widgets.at(focused)->setFocus();
-        QCOMPARE(QApplication::focusWidget(), widgets.at(focused));
+        control(focused)->setFocus();
+        QCOMPARE(QApplication::focusWidget(), control(focused));
         const auto lines = testsupport::linesof(f().state());
         f().Text1->setCursorPosition(2);
 
@@ -1375,12 +1374,7 @@ private Q_SLOTS:
         start();
         QVERIFY(QTest::qWaitForWindowActive(&f()));
         const auto lines = testsupport::linesof(f().state());
-        const std::map<QString, QWidget*> widgets = {{QStringLiteral("board"), &f()},
-                                                     {QStringLiteral("Command1"), f().Command1},
-                                                     {QStringLiteral("Command7"), f().Command7},
-                                                     {QStringLiteral("HScroll1"), f().HScroll1},
-                                                     {QStringLiteral("Text1"), f().Text1}};
-        widgets.at(focused)->setFocus();
+        control(focused)->setFocus();
         f().HScroll1->setValue(50);
         const std::map<QString, Qt::Key> names = {{QStringLiteral("Left"), Qt::Key_Left},
                                                   {QStringLiteral("Right"), Qt::Key_Right},
@@ -1400,7 +1394,7 @@ private Q_SLOTS:
         QCOMPARE(testsupport::linesof(f().state()), lines);
         QCOMPARE(f().windowTitle(), caption(false));
         QCOMPARE(sink.boxes.size(), std::size_t{1});
-        QCOMPARE(QApplication::focusWidget(), widgets.at(focused));
+        QCOMPARE(QApplication::focusWidget(), control(focused));
         if (!stones.isEmpty()) {
             // The controls show the current move's score, and its continuations are marked.
             const int score = f().state().movelist[static_cast<std::size_t>(f().state().curnode)].score;
@@ -1891,11 +1885,7 @@ private Q_SLOTS:
         QFETCH(QString, name);
         QFETCH(QString, key);
         start(false);
-        const std::map<QString, QWidget*> widgets = {{QStringLiteral("Command2"), f().Command2},
-                                                     {QStringLiteral("Command5"), f().Command5},
-                                                     {QStringLiteral("Text1"), f().Text1},
-                                                     {QStringLiteral("Command7"), f().Command7}};
-        const QString tip = widgets.at(name)->toolTip();
+        const QString tip = control(name)->toolTip();
         QVERIFY2(tip.contains(key), qPrintable(tip));
     }
 
