@@ -5,6 +5,8 @@
 #include "core/history.h"
 #include "core/tree_walk.h"
 
+#include "support/score_recorder.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -18,12 +20,7 @@ namespace {
 
 using core::Step;
 
-class Recorder : public core::ScoreDisplay {
-public:
-    void setBarValue(int value) override { calls.push_back("bar " + std::to_string(value)); }
-    void setText(const std::string& text) override { calls.push_back("text " + text); }
-    std::vector<std::string> calls;
-};
+using Recorder = testsupport::ScoreRecorder;
 
 // Cells as the board labels them: column a..o from the left, row 1..15 from the bottom.
 std::string name(int x, int y) {
