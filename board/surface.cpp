@@ -87,11 +87,20 @@ QFont numberfontat(const QFont& song, qreal ratio) {
     while (boxof(inkpixels(digits, hintedfont(size + 1, 100))).height() <= height) {
         ++size;
     }
-    int stretch = 100;
-    while (stretch > 50 && boxof(inkpixels(widest, hintedfont(size, stretch))).width() > width) {
-        stretch -= 2;
+    // Narrower with every step down, so halved: the widest stretch that fits lies in low..high.
+    const auto fits = [&](int stretch) {
+        return boxof(inkpixels(widest, hintedfont(size, stretch))).width() <= width;
+    };
+    int low = 50;
+    int high = 100;
+    if (fits(high)) {
+        low = high;
     }
-    return hintedfont(size, stretch);
+    while (high - low > 1) {
+        const int middle = (low + high) / 2;
+        (fits(middle) ? low : high) = middle;
+    }
+    return hintedfont(size, low);
 }
 
 }  // namespace
