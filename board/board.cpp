@@ -54,8 +54,8 @@ void draw(const Scene& scene, Surface& surface, core::textbox& textrect) {
     }
     for (int i = 0; i < scene.fives.count; ++i) {
         const core::Run& run = scene.fives.runs[static_cast<std::size_t>(i)];
-        surface.segment(fivewidth, fivecolour, centreof(run.x1), centreof(run.y1),
-                         centreof(run.x2), centreof(run.y2));
+        surface.segment(fivewidth, fivecolour, centreof(run.x1), centreof(run.y1), centreof(run.x2),
+                        centreof(run.y2));
     }
     for (int i = 0; i < scene.stonecount; ++i) {
         const Scene::Stone& s = scene.stones[static_cast<std::size_t>(i)];
@@ -80,7 +80,7 @@ void draw(const Scene& scene, Surface& surface, core::textbox& textrect) {
         }
         const int centre = cellpixels * m.x + firstline;
         surface.smallnumber(m.score, markcolour, centre - Surface::smallnumberwidth(m.score) / 2,
-                             cellpixels * m.y + firstline + scorebelow);
+                            cellpixels * m.y + firstline + scorebelow);
     }
 }
 
@@ -239,10 +239,10 @@ Press Board::sibling(int step) {
         return Press::ignored;
     }
     const std::int32_t current = state_.curnode;
-    const auto& next =
-        state_.movelist[static_cast<std::size_t>(
-                            state_.movelist[static_cast<std::size_t>(current)].parent)]
-            .next;
+    const auto& next = state_
+                           .movelist[static_cast<std::size_t>(
+                               state_.movelist[static_cast<std::size_t>(current)].parent)]
+                           .next;
     int at = 0;
     while (at < core::maxchildren && next[static_cast<std::size_t>(at)] != current) {
         ++at;

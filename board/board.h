@@ -54,7 +54,8 @@ public:
     Press pointerpressed(int button, int barvalue);
     // "删除当前点": takes the last stone back and removes its move and all below it.
     Press deletepressed();
-    // "修改当前着法评分": stores value into the current move. Press::ignored when it has that score.
+    // "修改当前着法评分": stores value into the current move. Press::ignored when it has that
+    // score.
     Press storescore(int value);
     // Undoes the last change of the book, or redoes the last one undone (Press::ignored when
     // there is none); the move concerned becomes the current one and its score goes to display.

@@ -6,9 +6,9 @@
 #include <QFont>
 #include <QPainter>
 #include <QPainterPath>
-#include <QTransform>
 #include <QRect>
 #include <QString>
+#include <QTransform>
 
 #include <algorithm>
 #include <cmath>
@@ -148,8 +148,7 @@ QImage drawboardpicture(double ratio) {
              line.first + line.width - 1);
     }
     for (const auto& [kx, ky] : starpoints) {
-        disc(image, gridline(kx, ratio).middle(), gridline(ky, ratio).middle(),
-             starradius * ratio);
+        disc(image, gridline(kx, ratio).middle(), gridline(ky, ratio).middle(), starradius * ratio);
     }
 
     // The largest size whose capital H is at most 13 logical pixels tall.

@@ -28,7 +28,7 @@ struct Scene {
     };
     std::array<Stone, core::maxmoves> stones{};  // column by column, as the board is scanned
     int stonecount = 0;
-    int last = 0;                                   // the last stone's number, 0 on an empty board
+    int last = 0;                                 // the last stone's number, 0 on an empty board
     std::array<Mark, core::maxchildren> marks{};  // the continuations, in slot order
     int markcount = 0;
     int best = -1;        // the index in marks of the best continuation, -1 when there is none
@@ -53,7 +53,7 @@ inline int numbertop(int y) {
 }
 inline constexpr double ringouter = 13.0;  // the best continuation's ring, diameters in pixels
 inline constexpr double ringinner = 10.0;
-inline constexpr int scorebelow = 7;       // the score's plate starts this far below the centre
+inline constexpr int scorebelow = 7;      // the score's plate starts this far below the centre
 inline constexpr double fivewidth = 3.0;  // the line through five in a row, pixels
 
 // The scene as an SVG document of the board's 435 x 435 logical pixels, scaled by scale: the

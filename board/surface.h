@@ -62,8 +62,8 @@ public:
     void ring(double outer, double inner, int around, std::uint32_t colour, double xtwips,
               double ytwips);
     // A straight stroke `width` pixels wide with round ends, between two points in twips.
-    void segment(double width, std::uint32_t colour, double x1twips, double y1twips,
-                 double x2twips, double y2twips);
+    void segment(double width, std::uint32_t colour, double x1twips, double y1twips, double x2twips,
+                 double y2twips);
     // A number in small digits, 5 pixels tall, on a plate of the board colour one pixel wider
     // all round: its top-left corner at (left, top) in pixels. The digits are a 3 x 5 grid each,
     // one pixel apart, every grid cell set on whole device pixels, so they read alike at any

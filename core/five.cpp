@@ -34,7 +34,7 @@ FiveRuns fiveruns(const EditorState& state) {
         }
         if (back + ahead + 1 >= 5) {
             found.runs[static_cast<std::size_t>(found.count++)] = {x - dx * back, y - dy * back,
-                                                                  x + dx * ahead, y + dy * ahead};
+                                                                   x + dx * ahead, y + dy * ahead};
         }
     }
     return found;

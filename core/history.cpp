@@ -131,8 +131,8 @@ bool History::apply(EditorState& state, const Entry& entry, bool forward) {
     if (parent != 0 && lineto(state, parent, line) < 0) {
         return false;
     }
-    std::int32_t& slot = state.movelist[static_cast<std::size_t>(parent)]
-                             .next[static_cast<std::size_t>(entry.slot)];
+    std::int32_t& slot =
+        state.movelist[static_cast<std::size_t>(parent)].next[static_cast<std::size_t>(entry.slot)];
     // Into the tree: a move entered, redone, or a delete undone.
     const bool attach = (entry.change == Change::entered) == forward;
     if (attach) {

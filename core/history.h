@@ -68,10 +68,10 @@ public:
 private:
     struct Entry {
         Change change = Change::entered;
-        std::int32_t node = 0;     // the move concerned
-        int slot = 0;              // entered, deleted: its slot in its parent
-        std::uint8_t before = 0;   // scored: the score it had
-        std::uint8_t after = 0;    // scored: the score stored
+        std::int32_t node = 0;    // the move concerned
+        int slot = 0;             // entered, deleted: its slot in its parent
+        std::uint8_t before = 0;  // scored: the score it had
+        std::uint8_t after = 0;   // scored: the score stored
     };
     void note(const Entry& entry);
     void noteslot(const EditorState& state, Change change);
@@ -83,9 +83,10 @@ private:
     std::size_t done_ = 0;
 };
 
-// Sets the board to node's line from the empty board (stones numbered 1 up, moveno the next, curnode
-// the node) and shows its score on display (bar first, then text), which may be null. False, with
-// nothing changed, when the node is not reached from the root by its parent links and slots.
+// Sets the board to node's line from the empty board (stones numbered 1 up, moveno the next,
+// curnode the node) and shows its score on display (bar first, then text), which may be null.
+// False, with nothing changed, when the node is not reached from the root by its parent links and
+// slots.
 bool showline(EditorState& state, std::int32_t node, ScoreDisplay* display);
 
 }  // namespace core

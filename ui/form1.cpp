@@ -219,7 +219,8 @@ Form1::Form1(MessageSink* boxes, std::filesystem::path book)
     auto* undo = new QShortcut(QKeySequence::Undo, this);
     connect(undo, &QShortcut::activated, this, &Form1::undo);
     auto* redo = new QShortcut(this);
-    redo->setKeys({QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z), QKeySequence(Qt::CTRL | Qt::Key_Y)});
+    redo->setKeys(
+        {QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z), QKeySequence(Qt::CTRL | Qt::Key_Y)});
     connect(redo, &QShortcut::activated, this, &Form1::redo);
     auto* copy = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_C), this);
     copy->setAutoRepeat(false);

@@ -53,8 +53,7 @@ class Form1 : public QWidget, public core::ScoreDisplay {
 public:
     // The window and its controls are created hidden, the score controls at 50 and "50". It
     // edits the book file `book` (Opening.lib in the working directory unless given).
-    explicit Form1(MessageSink* boxes = nullptr,
-                   std::filesystem::path book = library::libname);
+    explicit Form1(MessageSink* boxes = nullptr, std::filesystem::path book = library::libname);
     ~Form1() override;
 
     // Reads the book and draws the board while the window is still hidden, then shows the number
@@ -160,11 +159,11 @@ private:
     core::TreeShape saved_;  // the tree as last read or written; empty: the empty book
     core::TreeShape shape_;  // the tree now, reused for every comparison
     bool unsaved_ = false;
-    bool shapepending_ = false;  // saved_ is still to be taken from the unchanged tree
-    bool locknoted_ = false;     // the box about a folder that cannot be locked was shown
-    bool leaving_ = false;       // the window closes now without asking
-    core::TreeShape aside_;      // the tree last written aside by keepunsaved
-    bool asidetaken_ = false;    // aside_ holds such a tree
+    bool shapepending_ = false;   // saved_ is still to be taken from the unchanged tree
+    bool locknoted_ = false;      // the box about a folder that cannot be locked was shown
+    bool leaving_ = false;        // the window closes now without asking
+    core::TreeShape aside_;       // the tree last written aside by keepunsaved
+    bool asidetaken_ = false;     // aside_ holds such a tree
     bool settingsnoted_ = false;  // the box about settings that cannot be written was shown
 };
 

@@ -179,8 +179,7 @@ QString cause(const library::Failure& failure) {
         return QStringLiteral("内存不足，无法处理%1。").arg(quoted(failure.file));
     case library::Failure::Kind::keep:
         return QStringLiteral("无法先把磁盘上的%1另存为%2：%3。")
-            .arg(quotedpath(failure.target), quotedpath(failure.file),
-                 systemerror(failure.error));
+            .arg(quotedpath(failure.target), quotedpath(failure.file), systemerror(failure.error));
     case library::Failure::Kind::busy:
         return QStringLiteral("另一个程序占用%1所在的文件夹已超过 %2 秒，没有写入任何内容。")
             .arg(quoted(failure.file))
@@ -201,7 +200,8 @@ QString failuretext(const library::Failure& failure) {
 }
 
 QString picturename(const std::filesystem::path& out) {
-    return QStringLiteral("opening-editor：图片%1的名字要以 .png 或 .svg 结尾，没有写入任何文件。\n")
+    return QStringLiteral(
+               "opening-editor：图片%1的名字要以 .png 或 .svg 结尾，没有写入任何文件。\n")
         .arg(quotedpath(out));
 }
 
@@ -365,7 +365,8 @@ QString storetip() {
 }
 
 QString deletetip() {
-    return QStringLiteral("删除当前着法和它后面的所有着法\n撤销：Ctrl+Z　重做：Ctrl+Shift+Z 或 Ctrl+Y");
+    return QStringLiteral(
+        "删除当前着法和它后面的所有着法\n撤销：Ctrl+Z　重做：Ctrl+Shift+Z 或 Ctrl+Y");
 }
 
 QString loadtip(const std::filesystem::path& book) {

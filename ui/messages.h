@@ -72,11 +72,11 @@ QString stonetip(int number, int score);
 QString continuationtip(int score, int lines);
 
 // The controls' tooltips, each naming the key that does the same.
-QString scoreboxtip();  // Text1
-QString storetip();     // Command5, "修改当前着法评分"
-QString deletetip();    // Command7, "删除当前点"
+QString scoreboxtip();                               // Text1
+QString storetip();                                  // Command5, "修改当前着法评分"
+QString deletetip();                                 // Command7, "删除当前点"
 QString loadtip(const std::filesystem::path& book);  // Command1, "读取澜枰定式库"
 QString savetip(const std::filesystem::path& book);  // Command2, "写入澜枰定式库"
-QString exittip();      // Command3, "退出"
+QString exittip();                                   // Command3, "退出"
 
 }  // namespace ui

@@ -48,9 +48,9 @@ bool apicture(const library::Bytes& bytes, Kind kind) {
         return bytes.size() >= sizeof signature &&
                std::memcmp(bytes.data(), signature, sizeof signature) == 0;
     }
-    const std::string head(bytes.begin(),
-                           bytes.begin() + static_cast<std::ptrdiff_t>(
-                                               std::min<std::size_t>(bytes.size(), 1024)));
+    const std::string head(
+        bytes.begin(),
+        bytes.begin() + static_cast<std::ptrdiff_t>(std::min<std::size_t>(bytes.size(), 1024)));
     return head.find("<svg") != std::string::npos;
 }
 

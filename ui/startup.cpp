@@ -69,8 +69,9 @@ Arguments parsearguments(const std::vector<std::string>& arguments) {
             a.mode = Arguments::Mode::picture;
             a.moves = arguments[++i];
         } else if (options && (argument == "--scale" || argument.starts_with("--scale="))) {
-            const std::string value =
-                argument == "--scale" ? (last ? std::string() : arguments[++i]) : argument.substr(8);
+            const std::string value = argument == "--scale"
+                                          ? (last ? std::string() : arguments[++i])
+                                          : argument.substr(8);
             if (const auto scale = readscale(value)) {
                 a.scale = *scale;
             } else {
@@ -115,22 +116,29 @@ std::string helptext() {
            "      opening-editor --picture MOVES OUT.png|OUT.svg [--scale N] [FILE]\n"
            "\n"
            "编辑定式库 FILE；不给出 FILE 时，编辑工作目录中的 Opening.lib。\n"
-           "FILE 与 Opening.lib 受同样的保护：写入前核对、先另存改动过的文件、临时文件放在它旁边。\n"
+           "FILE 与 Opening.lib "
+           "受同样的保护：写入前核对、先另存改动过的文件、临时文件放在它旁边。\n"
            "\n"
            "选项：\n"
            "  --book-folder        不给出 FILE 时，改为编辑本用户的定式库文件夹\n"
-           "                       $XDG_DATA_HOME/opening-editor（默认为 ~/.local/share/opening-editor，\n"
-           "                       首次使用时创建）中的 Opening.lib。桌面菜单中的启动器这样启动编辑器。\n"
-           "  --picture MOVES OUT  不打开窗口，把走完 MOVES（如 \"h8 i9 j10\"）之后的局面按窗口的画法\n"
-           "                       写成图片 OUT：OUT.png（位图）或 OUT.svg（矢量图）。后续着法的标记\n"
-           "                       取自定式库 FILE（默认为工作目录中的 Opening.lib；没有这个文件时不画标记）。\n"
+           "                       $XDG_DATA_HOME/opening-editor（默认为 "
+           "~/.local/share/opening-editor，\n"
+           "                       首次使用时创建）中的 "
+           "Opening.lib。桌面菜单中的启动器这样启动编辑器。\n"
+           "  --picture MOVES OUT  不打开窗口，把走完 MOVES（如 \"h8 i9 "
+           "j10\"）之后的局面按窗口的画法\n"
+           "                       写成图片 OUT：OUT.png（位图）或 "
+           "OUT.svg（矢量图）。后续着法的标记\n"
+           "                       取自定式库 FILE（默认为工作目录中的 "
+           "Opening.lib；没有这个文件时不画标记）。\n"
            "                       不需要显示器。\n"
            "  --scale N            图片的缩放比例，0.5 到 8（默认 1，即窗口在比例 1 时的像素）。\n"
            "  -h, --help           显示这段说明。\n"
            "  -v, --version        显示版本。\n"
            "\n"
            "窗口中的按键：← 退一手，→ 走评分最高的后续着法，End 一直走到底，↑/↓ 换到同一局面的\n"
-           "上一个/下一个后续着法，Ctrl+Z 撤销，Ctrl+Shift+Z 或 Ctrl+Y 重做，Ctrl+C 复制棋盘图片，\n"
+           "上一个/下一个后续着法，Ctrl+Z 撤销，Ctrl+Shift+Z 或 Ctrl+Y 重做，Ctrl+C "
+           "复制棋盘图片，\n"
            "F2 显示或隐藏后续着法的评分，Ctrl+S 写入定式库。\n";
 }
 

@@ -21,12 +21,12 @@ namespace ui {
 struct Arguments {
     enum class Mode { window, picture, help, version };
     Mode mode = Mode::window;
-    bool bookfolder = false;            // --book-folder
+    bool bookfolder = false;                    // --book-folder
     std::optional<std::filesystem::path> file;  // FILE: the book, instead of Opening.lib
-    std::string moves;                  // --picture: the moves, as "h8 i9 j10"
-    std::filesystem::path out;          // --picture: OUT.png or OUT.svg
-    double scale = 1.0;                 // --scale
-    std::string error;                  // why the command line is refused; empty when it is not
+    std::string moves;                          // --picture: the moves, as "h8 i9 j10"
+    std::filesystem::path out;                  // --picture: OUT.png or OUT.svg
+    double scale = 1.0;                         // --scale
+    std::string error;  // why the command line is refused; empty when it is not
 };
 // Reads the arguments after the program's name. --help and --version win over everything else,
 // so they answer even beside a mistake.

@@ -89,7 +89,6 @@ int inkaround(const QImage& image, int x, int y, double inner, double outer, QRg
     return n;
 }
 
-
 // Reading numbers back: the ink of one colour in a box, cut into digits at the columns without
 // ink, each digit scaled to a fixed grid and compared with the digits drawn at a high ratio.
 constexpr int gridwidth = 8;
@@ -142,7 +141,8 @@ std::vector<std::vector<std::vector<bool>>> digitsin(const QImage& image, const 
 int holesof(const std::vector<std::vector<bool>>& mask) {
     const int h = static_cast<int>(mask.size());
     const int w = static_cast<int>(mask[0].size());
-    std::vector<std::vector<int>> seen(static_cast<std::size_t>(h), std::vector<int>(static_cast<std::size_t>(w), 0));
+    std::vector<std::vector<int>> seen(static_cast<std::size_t>(h),
+                                       std::vector<int>(static_cast<std::size_t>(w), 0));
     int holes = 0;
     for (int y0 = 0; y0 < h; ++y0) {
         for (int x0 = 0; x0 < w; ++x0) {
@@ -156,8 +156,14 @@ int holesof(const std::vector<std::vector<bool>>& mask) {
                 const auto [x, y] = stack.back();
                 stack.pop_back();
                 border = border || x == 0 || y == 0 || x == w - 1 || y == h - 1;
-                for (const auto& [dx, dy] : {std::pair{1, 0}, {-1, 0}, {0, 1}, {0, -1}, {1, 1},
-                                             {1, -1}, {-1, 1}, {-1, -1}}) {
+                for (const auto& [dx, dy] : {std::pair{1, 0},
+                                             {-1, 0},
+                                             {0, 1},
+                                             {0, -1},
+                                             {1, 1},
+                                             {1, -1},
+                                             {-1, 1},
+                                             {-1, -1}}) {
                     const int nx = x + dx;
                     const int ny = y + dy;
                     if (nx >= 0 && ny >= 0 && nx < w && ny < h &&
@@ -186,8 +192,10 @@ Glyph glyphof(const std::vector<std::vector<bool>>& mask) {
             int on = 0;
             for (int sy = 0; sy < samples; ++sy)
                 for (int sx = 0; sx < samples; ++sx) {
-                    const auto y = static_cast<std::size_t>((gy + (sy + 0.5) / samples) / gridheight * h);
-                    const auto x = static_cast<std::size_t>((gx + (sx + 0.5) / samples) / gridwidth * w);
+                    const auto y =
+                        static_cast<std::size_t>((gy + (sy + 0.5) / samples) / gridheight * h);
+                    const auto x =
+                        static_cast<std::size_t>((gx + (sx + 0.5) / samples) / gridwidth * w);
                     on += mask[y][x] ? 1 : 0;
                 }
             g.grid[static_cast<std::size_t>(gy * gridwidth + gx)] = on / double{samples * samples};
@@ -872,26 +880,30 @@ private Q_SLOTS:
                         const Glyph g = glyphof(mask);
                         std::array<double, 10> d{};
                         for (int k = 0; k < 10; ++k)
-                            d[static_cast<std::size_t>(k)] = distance(g.grid, reference[static_cast<std::size_t>(k)].grid);
+                            d[static_cast<std::size_t>(k)] =
+                                distance(g.grid, reference[static_cast<std::size_t>(k)].grid);
                         const auto best = std::min_element(d.begin(), d.end()) - d.begin();
                         std::array<double, 10> others = d;
                         others[static_cast<std::size_t>(best)] = 1e9;
                         const double second = *std::min_element(others.begin(), others.end());
-                        const bool clear = second >= 1.05 * d[static_cast<std::size_t>(best)] &&
-                                           g.holes == reference[static_cast<std::size_t>(best)].holes;
+                        const bool clear =
+                            second >= 1.05 * d[static_cast<std::size_t>(best)] &&
+                            g.holes == reference[static_cast<std::size_t>(best)].holes;
                         read += clear ? QChar(u'0' + static_cast<int>(best)) : QChar(u'?');
                     }
                     if (read != text)
                         misread << QStringLiteral("%1 as %2 (%3%4)")
-                                       .arg(text, read, onblack ? QStringLiteral("white on black")
-                                                                : QStringLiteral("black on white"),
+                                       .arg(text, read,
+                                            onblack ? QStringLiteral("white on black")
+                                                    : QStringLiteral("black on white"),
                                             last ? QStringLiteral(", last") : QString());
                 }
             }
         }
-        QVERIFY2(misread.isEmpty(), qPrintable(QStringLiteral("%1 misread: %2")
-                                                   .arg(misread.size())
-                                                   .arg(misread.mid(0, 12).join(QStringLiteral("; ")))));
+        QVERIFY2(misread.isEmpty(),
+                 qPrintable(QStringLiteral("%1 misread: %2")
+                                .arg(misread.size())
+                                .arg(misread.mid(0, 12).join(QStringLiteral("; ")))));
     }
 
     // Five or more in a row that the last stone completes get a line through their centres, in
@@ -905,8 +917,8 @@ private Q_SLOTS:
         QTest::newRow("six on a diagonal, white")
             << "0,14 2,2 1,13 3,3 14,14 5,5 0,12 6,6 1,11 7,7 2,14 4,4" << true;
         QTest::newRow("four") << "3,7 3,0 4,7 5,0 5,7 7,0 6,7" << false;
-        QTest::newRow("not the last stone's") << "3,7 3,0 4,7 5,0 5,7 7,0 6,7 9,0 7,7 0,14"
-                                               << false;
+        QTest::newRow("not the last stone's")
+            << "3,7 3,0 4,7 5,0 5,7 7,0 6,7 9,0 7,7 0,14" << false;
     }
     void fiveInARow() {
         QFETCH(QString, moves);
@@ -930,8 +942,10 @@ private Q_SLOTS:
             scene.fives.count = 0;
             board::Surface without(ratio);
             board::draw(scene, without, s.textrect);
-            const QPointF from = (QPointF(centre(run.x1), centre(run.y1)) + QPointF(0.5, 0.5)) * ratio;
-            const QPointF to = (QPointF(centre(run.x2), centre(run.y2)) + QPointF(0.5, 0.5)) * ratio;
+            const QPointF from =
+                (QPointF(centre(run.x1), centre(run.y1)) + QPointF(0.5, 0.5)) * ratio;
+            const QPointF to =
+                (QPointF(centre(run.x2), centre(run.y2)) + QPointF(0.5, 0.5)) * ratio;
             int differ = 0;
             for (int y = 0; y < with.image().height(); ++y)
                 for (int x = 0; x < with.image().width(); ++x) {
@@ -941,15 +955,16 @@ private Q_SLOTS:
                     QCOMPARE(with.image().pixel(x, y), rgb(board::fivecolour));
                     const QPointF p(x + 0.5, y + 0.5);
                     const QPointF d = to - from;
-                    const double t = std::clamp(QPointF::dotProduct(p - from, d) /
-                                                    QPointF::dotProduct(d, d), 0.0, 1.0);
+                    const double t = std::clamp(
+                        QPointF::dotProduct(p - from, d) / QPointF::dotProduct(d, d), 0.0, 1.0);
                     const QPointF off = p - (from + t * d);
                     QVERIFY(std::hypot(off.x(), off.y()) <= board::fivewidth / 2 * ratio);
                 }
             QVERIFY(differ > 0);
             // Between the first two stones, where the board shows, the line is seen.
-            const QPointF gap = (from + (to - from) / (std::max(std::abs(run.x2 - run.x1),
-                                                         std::abs(run.y2 - run.y1)) * 2.0));
+            const QPointF gap =
+                (from + (to - from) /
+                            (std::max(std::abs(run.x2 - run.x1), std::abs(run.y2 - run.y1)) * 2.0));
             QCOMPARE(with.image().pixel(gap.toPoint()), rgb(board::fivecolour));
         }
     }

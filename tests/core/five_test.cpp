@@ -51,13 +51,13 @@ TEST_P(FiveRuns, ThroughTheLastStone) {
 INSTANTIATE_TEST_SUITE_P(
     Five, FiveRuns,
     ::testing::Values(
-        Case{"Empty", "", {}},
-        Case{"FourIsNot", "3,7 14,0 4,7 14,2 5,7 14,4 6,7", {}},
+        Case{"Empty", "", {}}, Case{"FourIsNot", "3,7 14,0 4,7 14,2 5,7 14,4 6,7", {}},
         Case{"RowClosedAtTheEnd", "3,7 14,0 4,7 14,2 5,7 14,4 6,7 14,6 7,7", {{{3, 7, 7, 7}}}},
         Case{"FilledInTheMiddle", "3,7 14,0 4,7 14,2 6,7 14,4 7,7 14,6 5,7", {{{3, 7, 7, 7}}}},
         Case{"Column", "2,0 14,0 2,1 14,2 2,2 14,4 2,3 14,6 2,4", {{{2, 0, 2, 4}}}},
         Case{"Diagonal", "0,0 14,0 1,1 14,2 2,2 14,4 3,3 14,6 4,4", {{{0, 0, 4, 4}}}},
-        Case{"RisingDiagonalAtTheEdge", "10,4 0,14 11,3 1,14 12,2 2,14 13,1 3,14 14,0",
+        Case{"RisingDiagonalAtTheEdge",
+             "10,4 0,14 11,3 1,14 12,2 2,14 13,1 3,14 14,0",
              {{{10, 4, 14, 0}}}},
         Case{"SixAndMore", "1,9 14,0 2,9 14,2 3,9 14,4 5,9 14,6 6,9 14,8 4,9", {{{1, 9, 6, 9}}}},
         // A five that was already there is not the last stone's.
@@ -66,8 +66,9 @@ INSTANTIATE_TEST_SUITE_P(
         Case{"BrokenByTheOtherColour", "3,7 5,7 4,7 14,2 6,7 14,4 7,7 14,6 8,7", {}},
         Case{"WhiteFive", "0,0 3,3 0,2 4,3 0,4 5,3 0,6 6,3 0,8 7,3", {{{3, 3, 7, 3}}}},
         // Two runs at once, across and down.
-        Case{"Double", "3,5 14,0 4,5 14,2 5,5 14,4 6,5 14,6 7,1 14,8 7,2 14,10 7,3 14,12 7,4 "
-                       "13,14 7,5",
+        Case{"Double",
+             "3,5 14,0 4,5 14,2 5,5 14,4 6,5 14,6 7,1 14,8 7,2 14,10 7,3 14,12 7,4 "
+             "13,14 7,5",
              {{{3, 5, 7, 5}, {7, 1, 7, 5}}}}));
 
 }  // namespace

@@ -432,7 +432,8 @@ void PrintTo(const Meddle& m, std::ostream* out) {
 class StaleStep : public HistoryTest, public ::testing::WithParamInterface<Meddle> {
 public:
     std::int32_t& slot(const std::string& line, int j) {
-        return state.movelist[static_cast<std::size_t>(nodeat(line))].next[static_cast<std::size_t>(j)];
+        return state.movelist[static_cast<std::size_t>(nodeat(line))]
+            .next[static_cast<std::size_t>(j)];
     }
 };
 
@@ -457,9 +458,7 @@ INSTANTIATE_TEST_SUITE_P(
     History, StaleStep,
     ::testing::Values(
         Meddle{"DeletedMovesSlotTaken", [](HistoryTest& f) { f.remove("h8 g9"); },
-               [](HistoryTest& f) {
-                   static_cast<StaleStep&>(f).slot("h8", 1) = f.nodeat("d4");
-               },
+               [](HistoryTest& f) { static_cast<StaleStep&>(f).slot("h8", 1) = f.nodeat("d4"); },
                false},
         Meddle{"NewMoveDetached", [](HistoryTest& f) { f.go("h8 a1"); },
                [](HistoryTest& f) { static_cast<StaleStep&>(f).slot("h8", 3) = 0; }, false},

@@ -1,7 +1,7 @@
 // Walks of the tree: the lines through a move and the move of a stone on the board.
 
-#include "core/history.h"
 #include "core/editor_state.h"
+#include "core/history.h"
 #include "core/tree_walk.h"
 
 #include <gtest/gtest.h>

@@ -16,12 +16,12 @@
 
 #include <QClipboard>
 #include <QFontInfo>
-#include <QSettings>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
 #include <QScrollBar>
+#include <QSettings>
 #include <QTimer>
 #include <QToolTip>
 #include <QtTest>
@@ -191,12 +191,15 @@ private:
     void ctrlz() { key(Qt::Key_Z, Qt::ControlModifier); }
     // A control by its design name, or the window itself as "board".
     QWidget* control(const QString& name) {
-        const std::map<QString, QWidget*> controls = {
-            {QStringLiteral("board"), &f()},           {QStringLiteral("Label1"), f().Label1},
-            {QStringLiteral("Text1"), f().Text1},       {QStringLiteral("Command5"), f().Command5},
-            {QStringLiteral("HScroll1"), f().HScroll1}, {QStringLiteral("Command7"), f().Command7},
-            {QStringLiteral("Command1"), f().Command1}, {QStringLiteral("Command2"), f().Command2},
-            {QStringLiteral("Command3"), f().Command3}};
+        const std::map<QString, QWidget*> controls = {{QStringLiteral("board"), &f()},
+                                                      {QStringLiteral("Label1"), f().Label1},
+                                                      {QStringLiteral("Text1"), f().Text1},
+                                                      {QStringLiteral("Command5"), f().Command5},
+                                                      {QStringLiteral("HScroll1"), f().HScroll1},
+                                                      {QStringLiteral("Command7"), f().Command7},
+                                                      {QStringLiteral("Command1"), f().Command1},
+                                                      {QStringLiteral("Command2"), f().Command2},
+                                                      {QStringLiteral("Command3"), f().Command3}};
         return controls.at(name);
     }
     // The position and the tree, to see that a key changed nothing.
@@ -953,17 +956,23 @@ private Q_SLOTS:
     void undoRedo_data() {
         QTest::addColumn<QString>("script");
         QTest::addColumn<QString>("changed");  // the book afterwards, lines in slot order
-        QTest::newRow("a new move") << "h8 k11" << "h8:50 i9:60 j10:70|h8:50 g9:65|h8:50 k11:50|d4:40";
-        QTest::newRow("a new first move") << "a1" << "h8:50 i9:60 j10:70|h8:50 g9:65|d4:40|a1:50";
-        QTest::newRow("a score") << "h8 i9 S77" << "h8:50 i9:77 j10:70|h8:50 g9:65|d4:40";
-        QTest::newRow("a delete") << "h8 i9 D" << "h8:50 g9:65|d4:40";
-        QTest::newRow("a delete of a first move") << "h8 D" << "d4:40";
+        QTest::newRow("a new move") << "h8 k11"
+                                    << "h8:50 i9:60 j10:70|h8:50 g9:65|h8:50 k11:50|d4:40";
+        QTest::newRow("a new first move") << "a1"
+                                          << "h8:50 i9:60 j10:70|h8:50 g9:65|d4:40|a1:50";
+        QTest::newRow("a score") << "h8 i9 S77"
+                                 << "h8:50 i9:77 j10:70|h8:50 g9:65|d4:40";
+        QTest::newRow("a delete") << "h8 i9 D"
+                                  << "h8:50 g9:65|d4:40";
+        QTest::newRow("a delete of a first move") << "h8 D"
+                                                  << "d4:40";
         QTest::newRow("mixed") << "h8 k11 S20 R R d4 D h8 g9 c3 S90 R D"
                                << "h8:50 i9:60 j10:70|h8:50 k11:20";
-        QTest::newRow("undone and redone on the way")
-            << "h8 k11 Z Y R R h8 i9 S10 Z Q D Z Y" << "h8:50 g9:65|h8:50 k11:50|d4:40";
+        QTest::newRow("undone and redone on the way") << "h8 k11 Z Y R R h8 i9 S10 Z Q D Z Y"
+                                                      << "h8:50 g9:65|h8:50 k11:50|d4:40";
         QTest::newRow("a change after an undo drops the undone")
-            << "h8 k11 Z h8 g9 S1" << "h8:50 i9:60 j10:70|h8:50 g9:1|d4:40";
+            << "h8 k11 Z h8 g9 S1"
+            << "h8:50 i9:60 j10:70|h8:50 g9:1|d4:40";
     }
     void undoRedo() {
         QFETCH(QString, script);
@@ -1076,8 +1085,9 @@ private Q_SLOTS:
         QVERIFY(QTest::qWaitForWindowActive(&f()));
         click(cellpoint(7, 7));
         click(cellpoint(3, 3));  // new, in h8's second slot
-        f().state().movelist[static_cast<std::size_t>(f().state().movelist[static_cast<std::size_t>(
-                                 f().state().curnode)].parent)]
+        f().state()
+            .movelist[static_cast<std::size_t>(
+                f().state().movelist[static_cast<std::size_t>(f().state().curnode)].parent)]
             .next[1] = 0;
         const Snapshot before = snapshot();
         ctrlz();
@@ -1347,21 +1357,51 @@ private Q_SLOTS:
         QTest::addColumn<QString>("focused");
         QTest::addColumn<QString>("keys");
         QTest::addColumn<QString>("stones");  // on the board afterwards
-        QTest::newRow("→ the best first move") << "board" << "Right" << "h8";
-        QTest::newRow("→ → the first of two best") << "board" << "Right Right" << "h8 g9";
-        QTest::newRow("End") << "board" << "End" << "h8 g9 f10";
-        QTest::newRow("End at the end") << "board" << "End End Right" << "h8 g9 f10";
-        QTest::newRow("↑ the one before") << "board" << "Right Right Up" << "h8 i9";
-        QTest::newRow("↑ at the first") << "board" << "Right Right Up Up" << "h8 i9";
-        QTest::newRow("↓ the one after") << "board" << "Right Right Down" << "h8 i7";
-        QTest::newRow("↓ at the last") << "board" << "Right Right Down Down" << "h8 i7";
-        QTest::newRow("↓ among first moves") << "board" << "Right Down" << "d4";
-        QTest::newRow("← after End") << "board" << "End Left" << "h8 g9";
-        QTest::newRow("← to the empty board") << "board" << "Right Left Left" << "";
-        QTest::newRow("↑ on the empty board") << "board" << "Up Down" << "";
-        QTest::newRow("End, a button") << "Command1" << "End" << "h8 g9 f10";
-        QTest::newRow("the scroll bar") << "HScroll1" << "Right End Up Down Left" << "";
-        QTest::newRow("the text box") << "Text1" << "Right End Up Down Left" << "";
+        QTest::newRow("→ the best first move") << "board"
+                                               << "Right"
+                                               << "h8";
+        QTest::newRow("→ → the first of two best") << "board"
+                                                   << "Right Right"
+                                                   << "h8 g9";
+        QTest::newRow("End") << "board"
+                             << "End"
+                             << "h8 g9 f10";
+        QTest::newRow("End at the end") << "board"
+                                        << "End End Right"
+                                        << "h8 g9 f10";
+        QTest::newRow("↑ the one before") << "board"
+                                          << "Right Right Up"
+                                          << "h8 i9";
+        QTest::newRow("↑ at the first") << "board"
+                                        << "Right Right Up Up"
+                                        << "h8 i9";
+        QTest::newRow("↓ the one after") << "board"
+                                         << "Right Right Down"
+                                         << "h8 i7";
+        QTest::newRow("↓ at the last") << "board"
+                                       << "Right Right Down Down"
+                                       << "h8 i7";
+        QTest::newRow("↓ among first moves") << "board"
+                                             << "Right Down"
+                                             << "d4";
+        QTest::newRow("← after End") << "board"
+                                     << "End Left"
+                                     << "h8 g9";
+        QTest::newRow("← to the empty board") << "board"
+                                              << "Right Left Left"
+                                              << "";
+        QTest::newRow("↑ on the empty board") << "board"
+                                              << "Up Down"
+                                              << "";
+        QTest::newRow("End, a button") << "Command1"
+                                       << "End"
+                                       << "h8 g9 f10";
+        QTest::newRow("the scroll bar") << "HScroll1"
+                                        << "Right End Up Down Left"
+                                        << "";
+        QTest::newRow("the text box") << "Text1"
+                                      << "Right End Up Down Left"
+                                      << "";
     }
     void walkKeys() {
         QFETCH(QString, focused);
@@ -1397,7 +1437,8 @@ private Q_SLOTS:
         QCOMPARE(QApplication::focusWidget(), control(focused));
         if (!stones.isEmpty()) {
             // The controls show the current move's score, and its continuations are marked.
-            const int score = f().state().movelist[static_cast<std::size_t>(f().state().curnode)].score;
+            const int score =
+                f().state().movelist[static_cast<std::size_t>(f().state().curnode)].score;
             QCOMPARE(f().HScroll1->value(), score);
             QCOMPARE(f().Text1->text(), QString::number(score));
         } else if (focused == QStringLiteral("HScroll1")) {
@@ -1409,7 +1450,9 @@ private Q_SLOTS:
     // again takes them away, the board then pixel for pixel as before. The choice is the user's:
     // written to the settings file when toggled, and a new window starts with it.
     void scoresView() {
-        writebook(lib(), {{{7, 7, 50}, {8, 6, 60}}, {{7, 7, 50}, {6, 6, 65}}, {{7, 7, 50}, {8, 8, 7}},
+        writebook(lib(), {{{7, 7, 50}, {8, 6, 60}},
+                          {{7, 7, 50}, {6, 6, 65}},
+                          {{7, 7, 50}, {8, 8, 7}},
                           {{7, 7, 50}, {5, 9, 100}}});
         std::filesystem::remove_all(config);
         start();
@@ -1467,15 +1510,17 @@ private Q_SLOTS:
         QVERIFY(ringed(5, 9));
         QVERIFY(!ringed(8, 6) && !ringed(6, 6) && !ringed(8, 8));
 
-        const QString file = QString::fromStdString((config / "opening-editor" / "opening-editor.ini").string());
+        const QString file =
+            QString::fromStdString((config / "opening-editor" / "opening-editor.ini").string());
         QVERIFY2(QFile::exists(file), qPrintable(file));
         QSettings written(file, QSettings::IniFormat);
         QCOMPARE(written.value(QStringLiteral("view/scores")).toBool(), true);
 
         key(Qt::Key_F2);
         QCOMPARE(f().surface().image(), off);
-        QCOMPARE(QSettings(file, QSettings::IniFormat).value(QStringLiteral("view/scores")).toBool(),
-                 false);
+        QCOMPARE(
+            QSettings(file, QSettings::IniFormat).value(QStringLiteral("view/scores")).toBool(),
+            false);
         key(Qt::Key_F2);
         form.reset();
         start();
@@ -1496,8 +1541,9 @@ private Q_SLOTS:
         const qreal ratio = f().devicePixelRatioF();
         const int side = qRound(board::picturesize * ratio);
         QCOMPARE(copied.size(), QSize(side, side));
-        QCOMPARE(copied.convertToFormat(QImage::Format_RGB32),
-                 f().surface().image().copy(0, 0, side, side).convertToFormat(QImage::Format_RGB32));
+        QCOMPARE(
+            copied.convertToFormat(QImage::Format_RGB32),
+            f().surface().image().copy(0, 0, side, side).convertToFormat(QImage::Format_RGB32));
         f().Text1->setFocus();
         f().Text1->selectAll();
         key(Qt::Key_C, Qt::ControlModifier);
@@ -1508,11 +1554,12 @@ private Q_SLOTS:
     // pixels, the marks of the book's continuations included. The suite also runs at other
     // scales.
     void pictureIsTheWindowsBoard() {
-        writebook(lib(), {{{7, 7, 50}, {8, 6, 60}, {9, 5, 70}}, {{7, 7, 50}, {8, 6, 60}, {6, 4, 1}}});
+        writebook(lib(),
+                  {{{7, 7, 50}, {8, 6, 60}, {9, 5, 70}}, {{7, 7, 50}, {8, 6, 60}, {6, 4, 1}}});
         start();
         const qreal ratio = f().devicePixelRatioF();
-        for (const auto& [x, y] : {std::pair{7, 7}, {8, 6}, {3, 3}, {1, 1}, {4, 4}, {2, 2},
-                                   {5, 5}, {13, 0}, {6, 6}})
+        for (const auto& [x, y] :
+             {std::pair{7, 7}, {8, 6}, {3, 3}, {1, 1}, {4, 4}, {2, 2}, {5, 5}, {13, 0}, {6, 6}})
             click(cellpoint(x, y));
         ui::Arguments arguments;
         arguments.mode = ui::Arguments::Mode::picture;
@@ -1540,13 +1587,34 @@ private Q_SLOTS:
         QTest::addColumn<QString>("out");
         QTest::addColumn<QString>("book");  // "" for Opening.lib
         QTest::addColumn<QString>("message");
-        QTest::newRow("not .png or .svg") << "h8" << "Opening.lib" << "" << "要以 .png 或 .svg 结尾";
-        QTest::newRow("a book named .png") << "h8" << "book.png" << "" << "不是这种图片";
-        QTest::newRow("a PNG named .svg") << "h8" << "old.svg" << "" << "不是这种图片";
-        QTest::newRow("no cell") << "h8 p3" << "new.png" << "" << "“p3”不是棋盘上的点";
-        QTest::newRow("a cell twice") << "h8 i9 H8" << "new.png" << "" << "“H8”在着法中出现了两次";
-        QTest::newRow("a missing book") << "h8" << "new.svg" << "none.lib" << "无法读取定式库";
-        QTest::newRow("a damaged book") << "h8" << "new.svg" << "damaged.lib" << "已损坏";
+        QTest::newRow("not .png or .svg") << "h8"
+                                          << "Opening.lib"
+                                          << ""
+                                          << "要以 .png 或 .svg 结尾";
+        QTest::newRow("a book named .png") << "h8"
+                                           << "book.png"
+                                           << ""
+                                           << "不是这种图片";
+        QTest::newRow("a PNG named .svg") << "h8"
+                                          << "old.svg"
+                                          << ""
+                                          << "不是这种图片";
+        QTest::newRow("no cell") << "h8 p3"
+                                 << "new.png"
+                                 << ""
+                                 << "“p3”不是棋盘上的点";
+        QTest::newRow("a cell twice") << "h8 i9 H8"
+                                      << "new.png"
+                                      << ""
+                                      << "“H8”在着法中出现了两次";
+        QTest::newRow("a missing book") << "h8"
+                                        << "new.svg"
+                                        << "none.lib"
+                                        << "无法读取定式库";
+        QTest::newRow("a damaged book") << "h8"
+                                        << "new.svg"
+                                        << "damaged.lib"
+                                        << "已损坏";
     }
     void pictureRefused() {
         QFETCH(QString, moves);
@@ -1556,7 +1624,8 @@ private Q_SLOTS:
         writebook(lib(), {{{7, 7, 50}}});
         std::filesystem::copy_file(lib(), dir->path() / "book.png");
         testsupport::writebytes(dir->path() / "damaged.lib", {1, 48, 63, 4, 3, 114, 240 ^ 3, 4});
-        QImage(4, 4, QImage::Format_RGB32).save(QString::fromStdString((dir->path() / "old.svg").string()), "PNG");
+        QImage(4, 4, QImage::Format_RGB32)
+            .save(QString::fromStdString((dir->path() / "old.svg").string()), "PNG");
         std::map<std::string, std::vector<std::uint8_t>> before;
         for (const std::string& name : testsupport::entries(dir->path()))
             before[name] = testsupport::readbytes(dir->path() / name);
@@ -1662,7 +1731,8 @@ private Q_SLOTS:
         core::EditorState read;
         QVERIFY(!library::readbook(target, read));
         QCOMPARE(testsupport::linesof(read).front().size(), std::size_t{2});
-        QCOMPARE(testsupport::entries(dir->path()), (std::vector<std::string>{"link.lib", "other"}));
+        QCOMPARE(testsupport::entries(dir->path()),
+                 (std::vector<std::string>{"link.lib", "other"}));
     }
 
     // A save the book's folder refuses (read-only, for a user without root's rights) names the
@@ -1680,7 +1750,8 @@ private Q_SLOTS:
                 return "no box";
             const QString text = sink.boxes.back().text;
             if (!text.contains(QStringLiteral("文件夹“%1”不允许写入").arg(folder)) ||
-                text.contains(QStringLiteral("Openin.de")) || text.contains(QStringLiteral("Opening.dec")) ||
+                text.contains(QStringLiteral("Openin.de")) ||
+                text.contains(QStringLiteral("Opening.dec")) ||
                 text.contains(QStringLiteral("Permission")))
                 return text.toStdString();
             return std::string();
@@ -2413,7 +2484,8 @@ private Q_SLOTS:
         // which the picture predates: the line through them is the only difference, drawn in its
         // colour under the numbers, and every other pixel is the picture's.
         const QImage now = f().surface().image().convertToFormat(QImage::Format_RGB32);
-        const QLineF run(cellpoint(1, 10) + QPointF(0.5, 0.5), cellpoint(11, 0) + QPointF(0.5, 0.5));
+        const QLineF run(cellpoint(1, 10) + QPointF(0.5, 0.5),
+                         cellpoint(11, 0) + QPointF(0.5, 0.5));
         int online = 0;
         for (int y = 0; y < now.height(); ++y) {
             for (int x = 0; x < now.width(); ++x) {
@@ -2424,9 +2496,8 @@ private Q_SLOTS:
                 // Within half the line's width of the segment between the two ends' centres.
                 const QPointF p(x + 0.5, y + 0.5);
                 const QPointF d = run.p2() - run.p1();
-                const double t = std::clamp(QPointF::dotProduct(p - run.p1(), d) /
-                                                QPointF::dotProduct(d, d),
-                                            0.0, 1.0);
+                const double t = std::clamp(
+                    QPointF::dotProduct(p - run.p1(), d) / QPointF::dotProduct(d, d), 0.0, 1.0);
                 const QPointF off = p - (run.p1() + t * d);
                 QVERIFY2(std::hypot(off.x(), off.y()) <= board::fivewidth / 2,
                          qPrintable(QStringLiteral("pixel %1, %2").arg(x).arg(y)));

@@ -67,11 +67,12 @@ private Q_SLOTS:
         QTest::newRow("ENAMETOOLONG") << ENAMETOOLONG << QStringLiteral("文件名太长");
         QTest::newRow("ELOOP") << ELOOP << QStringLiteral("符号链接的层数太多");
         QTest::newRow("EMFILE") << EMFILE << QStringLiteral("打开的文件太多");
-        QTest::newRow("a rare one") << EHWPOISON
-                                    << QStringLiteral("系统错误 %1（%2）")
-                                           .arg(EHWPOISON)
-                                           .arg(QString::fromStdString(
-                                               std::make_error_code(std::errc(EHWPOISON)).message()));
+        QTest::newRow("a rare one")
+            << EHWPOISON
+            << QStringLiteral("系统错误 %1（%2）")
+                   .arg(EHWPOISON)
+                   .arg(QString::fromStdString(
+                       std::make_error_code(std::errc(EHWPOISON)).message()));
     }
     void systemerror() {
         QFETCH(int, error);
@@ -96,18 +97,19 @@ private Q_SLOTS:
         QTest::newRow("read-only file system")
             << EROFS << QStringLiteral("/books/Openin.dec")
             << QStringLiteral("文件夹“/books”所在的文件系统是只读的");
-        QTest::newRow("full disk") << ENOSPC << QStringLiteral("/books/Openin.dec")
-                                   << QStringLiteral("文件夹“/books”所在的磁盘已满（磁盘空间不足）");
-        QTest::newRow("a relative name") << EACCES << QStringLiteral("Openin.dec")
-                                         << QStringLiteral("文件夹“%1”不允许写入")
-                                                .arg(QDir::currentPath());
+        QTest::newRow("full disk")
+            << ENOSPC << QStringLiteral("/books/Openin.dec")
+            << QStringLiteral("文件夹“/books”所在的磁盘已满（磁盘空间不足）");
+        QTest::newRow("a relative name")
+            << EACCES << QStringLiteral("Openin.dec")
+            << QStringLiteral("文件夹“%1”不允许写入").arg(QDir::currentPath());
     }
     void refusedsave() {
         QFETCH(int, error);
         QFETCH(QString, file);
         QFETCH(QString, expected);
-        library::Failure f = library::filefailure(library::Failure::Action::create,
-                                                  file.toStdString(), error);
+        library::Failure f =
+            library::filefailure(library::Failure::Action::create, file.toStdString(), error);
         const QString text = ui::savefailure(f, "/books/Opening.lib");
         QVERIFY2(text.contains(expected), qPrintable(text));
         for (const char* scratch : {"Openin.de", "Opening.dec", "Opening.lib”不允许"})
@@ -118,12 +120,11 @@ private Q_SLOTS:
 
         f.action = library::Failure::Action::write;  // not the folder: the file and the reason
         const QString other = ui::savefailure(f, "/books/Opening.lib");
-        QVERIFY2(other.contains(QStringLiteral("无法写入文件“%1”：%2。")
-                                    .arg(QString::fromStdString(
-                                             std::filesystem::path(file.toStdString())
-                                                 .filename()
-                                                 .string()),
-                                         ui::systemerror({error, std::generic_category()}))),
+        QVERIFY2(other.contains(
+                     QStringLiteral("无法写入文件“%1”：%2。")
+                         .arg(QString::fromStdString(
+                                  std::filesystem::path(file.toStdString()).filename().string()),
+                              ui::systemerror({error, std::generic_category()}))),
                  qPrintable(other));
     }
 
