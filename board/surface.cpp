@@ -343,7 +343,7 @@ QPainterPath Surface::numberoutline(const QString& text) {
     constexpr qreal scale = 8.0;
     const QFont song = numberfont();
     const QPointF centre = QRectF(boxof(inkpixels(text, song))).center();
-    const QFont face = numberfontat(song, scale);
+    static const QFont face = numberfontat(song, scale);  // found once: a picture has many
     QPainterPath path;
     path.addText(0, 0, face, text);
     QTransform down;
