@@ -1,45 +1,86 @@
 #include "board/board.h"
 
 #include "board/board_geometry.h"
+#include "core/tree_walk.h"
 
 namespace board {
 
-void Board::refreshscr() {
-    surface_.clear();
-    const int last = state_.moveno - 1;
+Scene describe(const core::EditorState& state, bool scores) {
+    Scene scene;
+    scene.scores = scores;
+    scene.last = state.moveno - 1;
     for (int x = 0; x < core::boardsize; ++x) {
         for (int y = 0; y < core::boardsize; ++y) {
-            const int n = state_.board[x][y];
-            if (n == 0) {
-                continue;
+            if (const int n = state.board[x][y]; n != 0) {
+                scene.stones[static_cast<std::size_t>(scene.stonecount++)] = {
+                    static_cast<std::uint8_t>(x), static_cast<std::uint8_t>(y), n};
             }
-            if (n % 2 == 1) {
-                surface_.dot(stonediameter, black, centreof(x), centreof(y));
-                surface_.settextcolor(white);
-            } else {
-                surface_.dot(stonediameter, white, centreof(x), centreof(y));
-                surface_.circle(black, centreof(x), centreof(y) + outlinedrop, outlineradius);
-                surface_.settextcolor(black);
-            }
-            if (n == last) {
-                surface_.settextcolor(surface_.textcolor() ^ highlight);
-            }
-            state_.textrect.left = cellpixels * x + 13 - (n > 9 ? 4 : 0) - (n > 99 ? 4 : 0);
-            state_.textrect.top = cellpixels * y + 10;
-            surface_.drawtext(QString::number(n), state_.textrect);
         }
     }
-    // Every continuation is marked, in whichever of the slots it stands; marks lie on top of
-    // the stones.
-    for (const std::int32_t child :
-         state_.movelist[static_cast<std::size_t>(state_.curnode)].next) {
+    // Every continuation, in whichever of the slots it stands.
+    const std::int32_t best = core::bestchild(state, state.curnode);
+    for (const std::int32_t child : state.movelist[static_cast<std::size_t>(state.curnode)].next) {
         if (child == 0) {
             continue;
         }
-        const core::movenode& c = state_.movelist[static_cast<std::size_t>(child)];
+        const core::movenode& c = state.movelist[static_cast<std::size_t>(child)];
         if (c.x < core::boardsize && c.y < core::boardsize) {
-            surface_.dot(markdiameter, markcolour, centreof(c.x), centreof(c.y));
+            if (child == best) {
+                scene.best = scene.markcount;
+            }
+            scene.marks[static_cast<std::size_t>(scene.markcount++)] = {c.x, c.y, c.score};
         }
+    }
+    scene.fives = core::fiveruns(state);
+    return scene;
+}
+
+void Board::refreshscr() {
+    draw(describe(state_, scores_), surface_, state_.textrect);
+}
+
+// Stones and their outlines first, then the line through five (under the numbers, so they stay
+// legible), the numbers, and the marks on top of everything.
+void draw(const Scene& scene, Surface& surface, core::textbox& textrect) {
+    surface.clear();
+    for (int i = 0; i < scene.stonecount; ++i) {
+        const Scene::Stone& s = scene.stones[static_cast<std::size_t>(i)];
+        if (s.number % 2 == 1) {
+            surface.dot(stonediameter, black, centreof(s.x), centreof(s.y));
+        } else {
+            surface.dot(stonediameter, white, centreof(s.x), centreof(s.y));
+            surface.circle(black, centreof(s.x), centreof(s.y) + outlinedrop, outlineradius);
+        }
+    }
+    for (int i = 0; i < scene.fives.count; ++i) {
+        const core::Run& run = scene.fives.runs[static_cast<std::size_t>(i)];
+        surface.segment(fivewidth, fivecolour, centreof(run.x1), centreof(run.y1), centreof(run.x2),
+                        centreof(run.y2));
+    }
+    for (int i = 0; i < scene.stonecount; ++i) {
+        const Scene::Stone& s = scene.stones[static_cast<std::size_t>(i)];
+        std::uint32_t colour = s.number % 2 == 1 ? white : black;
+        if (s.number == scene.last) {
+            colour ^= highlight;
+        }
+        surface.settextcolor(colour);
+        textrect.left = numberleft(s.x, s.number);
+        textrect.top = numbertop(s.y);
+        surface.drawtext(QString::number(s.number), textrect);
+    }
+    for (int i = 0; i < scene.markcount; ++i) {
+        const Scene::Mark& m = scene.marks[static_cast<std::size_t>(i)];
+        surface.dot(markdiameter, markcolour, centreof(m.x), centreof(m.y));
+        if (!scene.scores) {
+            continue;
+        }
+        if (i == scene.best) {
+            surface.ring(ringouter, ringinner, markdiameter, markcolour, centreof(m.x),
+                         centreof(m.y));
+        }
+        const int centre = cellpixels * m.x + firstline;
+        surface.smallnumber(m.score, markcolour, centre - Surface::smallnumberwidth(m.score) / 2,
+                            cellpixels * m.y + firstline + scorebelow);
     }
 }
 
@@ -73,7 +114,11 @@ Press Board::pointerpressed(int button, int barvalue) {
         cell = static_cast<std::uint8_t>(state_.moveno);
         state_.movehist[static_cast<std::size_t>(state_.moveno)] = {
             static_cast<std::uint8_t>(state_.curx), static_cast<std::uint8_t>(state_.cury)};
+        const std::int32_t records = state_.nodecount;
         state_.addmovelist(barvalue);
+        if (state_.nodecount != records) {
+            history_.entered(state_);
+        }
         ++state_.moveno;
         refreshscr();
         return Press::placed;
@@ -96,22 +141,39 @@ Press Board::deletepressed() {
         return Press::ignored;
     }
     takeback();
-    deletes_.remember(state_);
+    history_.deleting(state_);
     state_.delmovelist();
     refreshscr();
     return Press::deleted;
 }
 
-Press Board::undeletepressed(core::ScoreDisplay* display) {
-    switch (deletes_.undo(state_, display)) {
-    case core::Undelete::nothing: return Press::ignored;
-    case core::Undelete::samecell: return Press::restoresamecell;
-    case core::Undelete::noslot: return Press::restorenoslot;
-    case core::Undelete::linegone: return Press::restorelinegone;
-    case core::Undelete::restored: break;
+Press Board::storescore(int value) {
+    core::movenode& node = state_.movelist[static_cast<std::size_t>(state_.curnode)];
+    const int before = node.score;
+    if (value == before) {
+        return Press::ignored;
+    }
+    node.score = static_cast<std::uint8_t>(value);
+    history_.scored(state_.curnode, before, value);
+    return Press::scored;
+}
+
+Press Board::stepped(core::Step step, Press done) {
+    switch (step) {
+    case core::Step::nothing: return Press::ignored;
+    case core::Step::stale: return Press::stale;
+    case core::Step::done: break;
     }
     refreshscr();
-    return Press::restored;
+    return done;
+}
+
+Press Board::undopressed(core::ScoreDisplay* display) {
+    return stepped(history_.undo(state_, display), Press::undone);
+}
+
+Press Board::redopressed(core::ScoreDisplay* display) {
+    return stepped(history_.redo(state_, display), Press::redone);
 }
 
 Press Board::takebackto(int last) {
@@ -136,6 +198,74 @@ Press Board::jumppressed() {
     }
     const int stone = state_.board[state_.curx][state_.cury];
     return stone == 0 ? Press::ignored : takebackto(stone);
+}
+
+// A line of the tree never holds a cell twice, so a continuation's cell is free on the board.
+void Board::follow(std::int32_t child) {
+    const core::movenode& c = state_.movelist[static_cast<std::size_t>(child)];
+    state_.board[c.x][c.y] = static_cast<std::uint8_t>(state_.moveno);
+    state_.movehist[static_cast<std::size_t>(state_.moveno)] = {c.x, c.y};
+    state_.addmovelist(c.score);  // follows: the move is there
+    ++state_.moveno;
+}
+
+Press Board::followbest() {
+    const std::int32_t best = core::bestchild(state_, state_.curnode);
+    if (best < 0 || state_.moveno > core::maxmoves) {
+        return Press::ignored;
+    }
+    follow(best);
+    refreshscr();
+    return Press::followed;
+}
+
+Press Board::followtoend() {
+    bool moved = false;
+    for (std::int32_t best = core::bestchild(state_, state_.curnode);
+         best >= 0 && state_.moveno <= core::maxmoves;
+         best = core::bestchild(state_, state_.curnode)) {
+        follow(best);
+        moved = true;
+    }
+    if (!moved) {
+        return Press::ignored;
+    }
+    refreshscr();
+    return Press::followed;
+}
+
+Press Board::sibling(int step) {
+    if (state_.curnode == 0) {
+        return Press::ignored;
+    }
+    const std::int32_t current = state_.curnode;
+    const auto& next = state_
+                           .movelist[static_cast<std::size_t>(
+                               state_.movelist[static_cast<std::size_t>(current)].parent)]
+                           .next;
+    int at = 0;
+    while (at < core::maxchildren && next[static_cast<std::size_t>(at)] != current) {
+        ++at;
+    }
+    if (at == core::maxchildren) {
+        return Press::ignored;
+    }
+    std::int32_t target = 0;
+    for (int j = at + step; j >= 0 && j < core::maxchildren && target == 0; j += step) {
+        target = next[static_cast<std::size_t>(j)];
+    }
+    if (target == 0) {
+        return Press::ignored;
+    }
+    const std::int16_t x = state_.curx;
+    const std::int16_t y = state_.cury;
+    takeback();
+    state_.backmovelist();
+    follow(target);
+    state_.curx = x;
+    state_.cury = y;
+    refreshscr();
+    return Press::followed;
 }
 
 // The pointer cell is left on the stone taken back, so a press without moving the pointer puts

@@ -1,28 +1,31 @@
 #pragma once
 
-// The board: pointer actions turned into placed or removed stones, and the position drawn over
-// the board picture. Works on the one editor state and the window's persistent surface.
+// The board: pointer actions and keys turned into placed or removed stones and changes of the
+// book, and the position drawn over the board picture. Works on the one editor state and the
+// window's persistent surface; every change of the book goes into its history.
 
+#include "board/scene.h"
 #include "board/surface.h"
-#include "core/delete_history.h"
 #include "core/editor_state.h"
+#include "core/history.h"
 
 namespace board {
 
-// What a press did, so the window can say why a stone was not placed.
+// What a press or key did, so the window can repaint, look for unsaved changes, or say why
+// nothing happened.
 enum class Press {
     ignored,      // nothing changed, nothing drawn
     redrawn,      // nothing changed, the board was redrawn
-    placed,       // a stone was placed and its move entered into the tree
-    takenback,    // the last stone was taken back
+    placed,       // a stone was placed and its move followed or entered into the tree
+    takenback,    // stones were taken back
+    followed,     // stones of the book's moves were placed; the tree is unchanged
     deleted,      // the last stone was taken back and its move removed from the tree
+    scored,       // a score other than the move's own was stored into the current move
+    undone,       // a change was undone: the board shows the move concerned
+    redone,       // a change was redone: the board shows the move concerned
     nochildslot,  // not placed: this position already has as many continuations as a node holds
     norecord,     // not placed: every record of the tree is in use
-    restored,     // a delete was taken back: its move is the current one and the board redrawn
-    // A delete that could not be taken back (and is forgotten); nothing changed, nothing drawn.
-    restoresamecell,  // its parent has another move on the same cell now
-    restorenoslot,    // its parent has no free child slot
-    restorelinegone,  // a move before it is deleted too
+    stale,        // the history did not match the tree and is gone; nothing changed
 };
 
 // Mouse buttons as the press handler numbers them.
@@ -35,20 +38,29 @@ public:
     Board(core::EditorState& state, Surface& surface) : state_(state), surface_(surface) {}
 
     // Redraws the whole position from the editor state: stones with their numbers, the last
-    // stone's number highlighted, a mark on every continuation of the current position.
+    // stone's number highlighted, a line through five or more in a row that the last stone
+    // completes, a mark on every continuation of the current position and, with the scores view
+    // on, each continuation's score beside its mark and a ring round the best one.
     void refreshscr();
+
+    // The scores view (off at first); the caller redraws.
+    void setscores(bool on) { scores_ = on; }
+    [[nodiscard]] bool scores() const { return scores_; }
 
     // The pointer moved to (x, y) twips over the window: sets the pointer cell, draws nothing.
     void pointermoved(double xtwips, double ytwips);
     // A mouse button went down; it acts on the cell of the last pointer move. barvalue is the
     // scroll bar's value, the score a move new to the tree gets.
     Press pointerpressed(int button, int barvalue);
-    // "删除当前点": takes the last stone back and removes its move and all below it, noting the
-    // delete so it can be taken back.
+    // "删除当前点": takes the last stone back and removes its move and all below it.
     Press deletepressed();
-    // Takes back the last delete noted (Press::ignored when there is none); a restored move's
-    // score goes to display.
-    Press undeletepressed(core::ScoreDisplay* display);
+    // "修改当前着法评分": stores value into the current move. Press::ignored when it has that
+    // score.
+    Press storescore(int value);
+    // Undoes the last change of the book, or redoes the last one undone (Press::ignored when
+    // there is none); the move concerned becomes the current one and its score goes to display.
+    Press undopressed(core::ScoreDisplay* display);
+    Press redopressed(core::ScoreDisplay* display);
     // Takes back every stone numbered above last (0: all of them), as that many right presses
     // would, and redraws once. The pointer cell stays where the pointer is, as neither a key nor
     // a press on a stone moves it. Press::ignored when no stone is above last.
@@ -56,16 +68,28 @@ public:
     // A left press with Ctrl: the stone under the pointer becomes the last one on the board.
     // Press::ignored on an empty cell, off the board and on the last stone.
     Press jumppressed();
+    // Follows the book, adding nothing: the best-scored continuation (the first in slot order of
+    // equal ones), once or until the line ends; or, in place of the current move, the
+    // continuation of the same position `step` slots after it (-1 the one before), in slot
+    // order. Each shows the score arrived at and redraws once; Press::ignored when there is no
+    // such move.
+    Press followbest();
+    Press followtoend();
+    Press sibling(int step);
 
-    // The deletes that can be taken back; a book load makes them meaningless.
-    core::DeleteHistory& deletes() { return deletes_; }
+    // Every change of the book since it was read; a book load makes its steps meaningless.
+    core::History& history() { return history_; }
 
 private:
     void takeback();
+    // Places the stone of curnode's continuation `child`, following it.
+    void follow(std::int32_t child);
+    Press stepped(core::Step step, Press done);
 
     core::EditorState& state_;
     Surface& surface_;
-    core::DeleteHistory deletes_;
+    core::History history_;
+    bool scores_ = false;
 };
 
 }  // namespace board

@@ -34,6 +34,9 @@ inline constexpr std::uint32_t black = 0x000000;
 inline constexpr std::uint32_t white = 0xFFFFFF;
 inline constexpr std::uint32_t markcolour = 0x0020FD;  // (0, 32, 253)
 inline constexpr std::uint32_t highlight = 0xFF0000;   // XORed into the last stone's number colour
+// The line through five in a row: the marks' blue, which neither colour of stone nor either
+// colour of the last number (cyan, red) is.
+inline constexpr std::uint32_t fivecolour = markcolour;
 
 inline constexpr int centreof(int cell) {
     return centretwips + celltwips * cell;

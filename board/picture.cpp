@@ -5,8 +5,10 @@
 #include <QColor>
 #include <QFont>
 #include <QPainter>
+#include <QPainterPath>
 #include <QRect>
 #include <QString>
+#include <QTransform>
 
 #include <algorithm>
 #include <cmath>
@@ -145,8 +147,8 @@ QImage drawboardpicture(double ratio) {
         fill(image, first.first, line.first, last.first + last.width - 1,
              line.first + line.width - 1);
     }
-    for (const auto& [kx, ky] : {std::pair{3, 3}, {11, 3}, {7, 7}, {3, 11}, {11, 11}}) {
-        disc(image, gridline(kx, ratio).middle(), gridline(ky, ratio).middle(), 2.5 * ratio);
+    for (const auto& [kx, ky] : starpoints) {
+        disc(image, gridline(kx, ratio).middle(), gridline(ky, ratio).middle(), starradius * ratio);
     }
 
     // The largest size whose capital H is at most 13 logical pixels tall.
@@ -208,6 +210,74 @@ QImage drawboardpicture(double ratio) {
         }
     }
     return image;
+}
+
+// The same rules as drawboardpicture's, on outlines: the face sized at a large scale (where its
+// sizes come close to continuous), every label placed by its outline's bounds, then scaled down.
+QPainterPath boardlabels() {
+    constexpr double scale = 8.0;
+    const auto outline = [](const QString& text, const QFont& font) {
+        QPainterPath path;
+        path.addText(0, 0, font, text);
+        return path;
+    };
+    const double hheight = 13 * scale;
+    int fontsize = static_cast<int>(10 * scale);
+    while (outline(QStringLiteral("H"), labelfont(fontsize + 1)).boundingRect().height() <=
+           hheight) {
+        ++fontsize;
+    }
+    const QFont font = labelfont(fontsize);
+    const QRectF h = outline(QStringLiteral("H"), font).boundingRect();
+    QPainterPath labels;
+    // Column letters: on the H's baseline with its ink ending at 420; a letter reaching below
+    // it is made at most 15 tall and centred in the band.
+    const double bandbottom = 420 * scale;
+    const double bandmiddle = bandbottom - h.height() / 2.0;
+    for (int k = 0; k < 15; ++k) {
+        const QString letter(QChar(u'A' + k));
+        QPainterPath path = outline(letter, font);
+        const double middle = gridmiddle(k) * scale;
+        if (path.boundingRect().bottom() <= h.bottom() + 0.5 * scale) {
+            path.translate(middle - path.boundingRect().center().x(), bandbottom - h.bottom());
+        } else {
+            for (int smaller = fontsize - 1;
+                 path.boundingRect().height() > 15 * scale && smaller > 6 * scale; --smaller) {
+                path = outline(letter, labelfont(smaller));
+            }
+            path.translate(middle - path.boundingRect().center().x(),
+                           bandmiddle - path.boundingRect().center().y());
+        }
+        labels.addPath(path);
+    }
+    // Row numbers: condensed digits one pixel apart, centred on 416.5, ending 5.5 below the line.
+    const QFont digits = labelfont(fontsize, true);
+    for (int k = 0; k < 15; ++k) {
+        std::vector<QPainterPath> glyphs;
+        double width = -scale;
+        for (const QChar c : QString::number(15 - k)) {
+            QFont narrowed = digits;
+            QPainterPath glyph = outline(QString(c), narrowed);
+            for (int stretch = 95; glyph.boundingRect().width() > 9 * scale && stretch >= 60;
+                 stretch -= 5) {
+                narrowed.setStretch(stretch);
+                glyph = outline(QString(c), narrowed);
+            }
+            width += glyph.boundingRect().width() + scale;
+            glyphs.push_back(glyph);
+        }
+        const double bottom = (gridmiddle(k) + 5.5) * scale;
+        double left = 416.5 * scale - width / 2.0;
+        for (QPainterPath& glyph : glyphs) {
+            const QRectF box = glyph.boundingRect();
+            glyph.translate(left - box.left(), bottom - box.bottom());
+            labels.addPath(glyph);
+            left += box.width() + scale;
+        }
+    }
+    QTransform down;
+    down.scale(1 / scale, 1 / scale);
+    return down.map(labels);
 }
 
 namespace {

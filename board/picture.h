@@ -6,6 +6,10 @@
 
 #include <QByteArray>
 #include <QImage>
+#include <QPainterPath>
+
+#include <array>
+#include <utility>
 
 namespace board {
 
@@ -15,6 +19,19 @@ namespace board {
 // (at least 1), the star points are discs about the lines' middle, and the labels are set in a
 // face sized for the ratio. At ratio 1 this is board/assets/board.png.
 QImage drawboardpicture(double ratio);
+
+// The board picture's labels (the column letters and the row numbers) as outlines in logical
+// pixels, placed by the rules drawboardpicture sets them by, for drawings without pixels (the
+// SVG picture of a position). The grid and the star points are plain geometry: gridline() and
+// starpoints.
+QPainterPath boardlabels();
+// The middle of grid line k (0..14) in logical pixels.
+inline double gridmiddle(int k) {
+    return 15 + 27 * k + 0.5;
+}
+inline constexpr std::array<std::pair<int, int>, 5> starpoints{
+    {{3, 3}, {11, 3}, {7, 7}, {3, 11}, {11, 11}}};
+inline constexpr double starradius = 2.5;
 
 // The icon as a size x size image with an alpha channel: a yellow board with a black and a white
 // stone and a mark. At 32 this is board/assets/icon.png, the window's icon.

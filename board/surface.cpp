@@ -6,8 +6,10 @@
 #include <QFontMetrics>
 #include <QPainter>
 #include <QPainterPath>
+#include <QTransform>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstring>
 
@@ -21,36 +23,18 @@ bool atratioone(qreal ratio) {
 
 // The pixels a text inks, as offsets from its top-left corner in device pixels: the text is
 // drawn once, white on black, and every lit pixel kept. At ratio 1 the painter draws the face's
-// bitmap-hinted bold glyphs. At any other ratio scaling those would thin the strokes (the bitmap
-// face has no larger sizes), so the face's outlines are filled and stroked with a round pen of
-// `weight` logical pixels instead, each character at the advance it has at ratio 1: the number
-// keeps its place and its proportions.
-std::vector<QPoint> inkpixels(const QString& text, const QFont& font, qreal ratio, double weight) {
+// bitmap-hinted bold glyphs.
+std::vector<QPoint> inkpixels(const QString& text, const QFont& font) {
     const QFontMetrics metrics(font);
-    const QSize size(metrics.horizontalAdvance(text) + metrics.height(), metrics.height() * 2);
-    QImage scratch((QSizeF(size) * ratio).toSize(), QImage::Format_RGB32);
-    scratch.setDevicePixelRatio(ratio);
+    QImage scratch(metrics.horizontalAdvance(text) + metrics.height(), metrics.height() * 2,
+                   QImage::Format_RGB32);
     scratch.fill(Qt::black);
     {
         QPainter p(&scratch);
-        if (atratioone(ratio)) {
-            p.setFont(font);
-            p.setPen(Qt::white);
-            p.drawText(QRectF(0, 0, 0, 0),
-                       Qt::AlignLeft | Qt::AlignTop | Qt::TextDontClip | Qt::TextSingleLine, text);
-        } else {
-            QPainterPath path;
-            int x = 0;
-            for (const QChar c : text) {
-                path.addText(QPointF(x, metrics.ascent()), font, QString(c));
-                x += metrics.horizontalAdvance(c);
-            }
-            p.setPen(weight > 0
-                         ? QPen(Qt::white, weight, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin)
-                         : QPen(Qt::NoPen));
-            p.setBrush(Qt::white);
-            p.drawPath(path);
-        }
+        p.setFont(font);
+        p.setPen(Qt::white);
+        p.drawText(QRectF(0, 0, 0, 0),
+                   Qt::AlignLeft | Qt::AlignTop | Qt::TextDontClip | Qt::TextSingleLine, text);
     }
     std::vector<QPoint> pixels;
     for (int y = 0; y < scratch.height(); ++y) {
@@ -64,27 +48,59 @@ std::vector<QPoint> inkpixels(const QString& text, const QFont& font, qreal rati
     return pixels;
 }
 
-// The outline width at which the digits drawn from outlines at this ratio ink ratio² times the
-// pixels the bitmap face inks at ratio 1, so that they look as bold; found by halving 0..3
-// logical pixels.
-double numberweightat(const QFont& font, qreal ratio) {
-    if (atratioone(ratio)) {
-        return 0.0;
+QRect boxof(const std::vector<QPoint>& pixels) {
+    QRect box;
+    for (const QPoint& p : pixels) {
+        box = box.united(QRect(p, QSize(1, 1)));
     }
+    return box;
+}
+
+// The face of the numbers at ratios other than 1. The Song face has bitmaps up to 16 pixels and no
+// hinting, so its outlines at 15 pixels and more, drawn in two colours, either lose thin strokes
+// or, made as bold as its bitmaps, close the openings of 3, 5, 6 and 9 (a 3 then reads 8). A face
+// with hinting instructions keeps every stroke whole and every opening open at any pixel size:
+// DejaVu's sans face (its serif face, whose labels frame the board, is lighter than the Song
+// bitmaps made bold), condensed to the Song digits' width.
+QFont hintedfont(int pixelsize, int stretch) {
+    QFont font;
+    font.setFamilies({QStringLiteral("DejaVu Sans Condensed"), QStringLiteral("DejaVu Sans"),
+                      QStringLiteral("sans-serif")});
+    font.setPixelSize(pixelsize);
+    font.setBold(true);
+    font.setStretch(stretch);
+    font.setStyleStrategy(QFont::NoAntialias);
+    font.setHintingPreference(QFont::PreferFullHinting);
+    return font;
+}
+
+// The hinted face sized for a ratio: digits as tall as the Song digits at ratio 1 times the
+// ratio (the largest pixel size that is not taller), and a number of three digits no wider (the
+// largest stretch, down to 50, that is not wider).
+QFont numberfontat(const QFont& song, qreal ratio) {
     const QString digits = QStringLiteral("0123456789");
-    const double target =
-        static_cast<double>(inkpixels(digits, font, 1.0, 0.0).size()) * ratio * ratio;
-    double low = 0.0;
-    double high = 3.0;
-    for (int i = 0; i < 16; ++i) {
-        const double middle = (low + high) / 2.0;
-        if (static_cast<double>(inkpixels(digits, font, ratio, middle).size()) < target) {
-            low = middle;
-        } else {
-            high = middle;
-        }
+    const QString widest = QStringLiteral("888");
+    const QRect one = boxof(inkpixels(digits, song));
+    const int height = static_cast<int>(std::lround(one.height() * ratio));
+    const int width = static_cast<int>(std::lround(boxof(inkpixels(widest, song)).width() * ratio));
+    int size = std::max(1, static_cast<int>(std::floor(one.height() * ratio)));
+    while (boxof(inkpixels(digits, hintedfont(size + 1, 100))).height() <= height) {
+        ++size;
     }
-    return high;
+    // Narrower with every step down, so halved: the widest stretch that fits lies in low..high.
+    const auto fits = [&](int stretch) {
+        return boxof(inkpixels(widest, hintedfont(size, stretch))).width() <= width;
+    };
+    int low = 50;
+    int high = 100;
+    if (fits(high)) {
+        low = high;
+    }
+    while (high - low > 1) {
+        const int middle = (low + high) / 2;
+        (fits(middle) ? low : high) = middle;
+    }
+    return hintedfont(size, low);
 }
 
 }  // namespace
@@ -98,7 +114,7 @@ void Surface::setdevicepixelratio(qreal ratio) {
     const int h = static_cast<int>(std::lround(clientheight * ratio));
     image_ = QImage(w, h, QImage::Format_RGB32);
     image_.setDevicePixelRatio(ratio);
-    weight_ = numberweightat(font_, ratio);
+    scaledfont_ = atratioone(ratio) ? font_ : numberfontat(font_, ratio);
     ink_.clear();
     clear();
 }
@@ -219,8 +235,20 @@ const std::vector<QPoint>& Surface::inkof(const QString& text) {
     if (it != ink_.end()) {
         return it->second;
     }
-    return ink_.emplace(text, inkpixels(text, font_, image_.devicePixelRatio(), weight_))
-        .first->second;
+    const qreal ratio = image_.devicePixelRatio();
+    std::vector<QPoint> pixels = inkpixels(text, font_);
+    if (!atratioone(ratio)) {
+        // The number's ink centred where its ink at ratio 1 is centred, scaled.
+        const QPointF centre = QRectF(boxof(pixels)).center() * ratio;
+        pixels = inkpixels(text, scaledfont_);
+        const QPointF scaled = QRectF(boxof(pixels)).center();
+        const QPoint shift(static_cast<int>(std::lround(centre.x() - scaled.x())),
+                           static_cast<int>(std::lround(centre.y() - scaled.y())));
+        for (QPoint& p : pixels) {
+            p += shift;
+        }
+    }
+    return ink_.emplace(text, std::move(pixels)).first->second;
 }
 
 void Surface::drawtext(const QString& text, const core::textbox& rect) {
@@ -239,6 +267,130 @@ void Surface::drawtext(const QString& text, const core::textbox& rect) {
             reinterpret_cast<QRgb*>(bits + y * stride)[x] = value;
         }
     }
+}
+
+namespace {
+
+// The small digits, rows from the top, the leftmost of three columns the highest bit.
+constexpr std::array<std::array<std::uint8_t, 5>, 10> smalldigits{{
+    {7, 5, 5, 5, 7},  // 0
+    {2, 6, 2, 2, 7},  // 1
+    {7, 1, 7, 4, 7},  // 2
+    {7, 1, 7, 1, 7},  // 3
+    {5, 5, 7, 1, 1},  // 4
+    {7, 4, 7, 1, 7},  // 5
+    {7, 4, 7, 5, 7},  // 6
+    {7, 1, 1, 1, 1},  // 7
+    {7, 5, 7, 5, 7},  // 8
+    {7, 5, 7, 1, 7},  // 9
+}};
+
+int digitsof(int value) {
+    return value >= 100 ? 3 : value >= 10 ? 2 : 1;
+}
+
+}  // namespace
+
+void Surface::ring(double outer, double inner, int around, std::uint32_t colour, double xtwips,
+                   double ytwips) {
+    const double s = image_.devicePixelRatio();
+    const double shift = around % 2 == 1 ? 0.5 : 0.0;
+    fillring((xtwips / twipsperpixel + shift) * s, (ytwips / twipsperpixel + shift) * s,
+             inner / 2.0 * s, outer / 2.0 * s, colour);
+}
+
+// The device pixels whose centres lie within width / 2 of the segment between the two points
+// (the middles of their pixels).
+void Surface::segment(double width, std::uint32_t colour, double x1twips, double y1twips,
+                      double x2twips, double y2twips) {
+    const double s = image_.devicePixelRatio();
+    const double ax = (x1twips / twipsperpixel + 0.5) * s;
+    const double ay = (y1twips / twipsperpixel + 0.5) * s;
+    const double bx = (x2twips / twipsperpixel + 0.5) * s;
+    const double by = (y2twips / twipsperpixel + 0.5) * s;
+    const double half = width / 2.0 * s;
+    const double dx = bx - ax;
+    const double dy = by - ay;
+    const double length2 = dx * dx + dy * dy;
+    const QRgb value = 0xFF000000u | colour;
+    const int left = std::max(0, static_cast<int>(std::floor(std::min(ax, bx) - half)));
+    const int right =
+        std::min(image_.width() - 1, static_cast<int>(std::ceil(std::max(ax, bx) + half)));
+    const int top = std::max(0, static_cast<int>(std::floor(std::min(ay, by) - half)));
+    const int bottom =
+        std::min(image_.height() - 1, static_cast<int>(std::ceil(std::max(ay, by) + half)));
+    for (int y = top; y <= bottom; ++y) {
+        auto* line = reinterpret_cast<QRgb*>(image_.scanLine(y));
+        for (int x = left; x <= right; ++x) {
+            const double px = x + 0.5 - ax;
+            const double py = y + 0.5 - ay;
+            const double t =
+                length2 > 0 ? std::clamp((px * dx + py * dy) / length2, 0.0, 1.0) : 0.0;
+            const double ex = px - t * dx;
+            const double ey = py - t * dy;
+            if (ex * ex + ey * ey <= half * half) {
+                line[x] = value;
+            }
+        }
+    }
+}
+
+const std::array<std::uint8_t, 5>& Surface::smalldigit(int digit) {
+    return smalldigits[static_cast<std::size_t>(digit % 10)];
+}
+
+QPainterPath Surface::numberoutline(const QString& text) {
+    constexpr qreal scale = 8.0;
+    const QFont song = numberfont();
+    const QPointF centre = QRectF(boxof(inkpixels(text, song))).center();
+    static const QFont face = numberfontat(song, scale);  // found once: a picture has many
+    QPainterPath path;
+    path.addText(0, 0, face, text);
+    QTransform down;
+    down.scale(1 / scale, 1 / scale);
+    path = down.map(path);
+    path.translate(centre - path.boundingRect().center());
+    return path;
+}
+
+int Surface::smallnumberwidth(int value) {
+    return digitsof(value) * 4 + 1;
+}
+
+int Surface::smallnumber(int value, std::uint32_t colour, int left, int top) {
+    const qreal s = image_.devicePixelRatio();
+    // The device pixels of logical column or row l: from the rounded start of l to that of l + 1.
+    const auto from = [s](int l) { return static_cast<int>(std::lround(l * s)); };
+    const auto fill = [&](int l, int t, int r, int b, QRgb ink) {
+        const int x1 = std::max(0, from(l));
+        const int x2 = std::min(image_.width(), from(r));
+        const int y1 = std::max(0, from(t));
+        const int y2 = std::min(image_.height(), from(b));
+        for (int y = y1; y < y2; ++y) {
+            auto* line = reinterpret_cast<QRgb*>(image_.scanLine(y));
+            std::fill(line + x1, line + std::max(x1, x2), ink);
+        }
+    };
+    const int width = smallnumberwidth(value);
+    fill(left, top, left + width, top + 7, 0xFF000000u | background);
+    const int count = digitsof(value);
+    int x = left + 1;
+    for (int d = count - 1; d >= 0; --d, x += 4) {
+        int digit = value;
+        for (int k = 0; k < d; ++k) {
+            digit /= 10;
+        }
+        const auto& rows = smalldigits[static_cast<std::size_t>(digit % 10)];
+        for (int row = 0; row < 5; ++row) {
+            for (int column = 0; column < 3; ++column) {
+                if ((rows[static_cast<std::size_t>(row)] >> (2 - column) & 1) != 0) {
+                    fill(x + column, top + 1 + row, x + column + 1, top + 2 + row,
+                         0xFF000000u | colour);
+                }
+            }
+        }
+    }
+    return width;
 }
 
 }  // namespace board

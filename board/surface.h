@@ -9,9 +9,11 @@
 
 #include <QFont>
 #include <QImage>
+#include <QPainterPath>
 #include <QPoint>
 #include <QString>
 
+#include <array>
 #include <cstdint>
 #include <map>
 #include <vector>
@@ -51,9 +53,30 @@ public:
     // The font of the move numbers: a Song-style face, 9 point (12 px), bold, two-coloured.
     static QFont numberfont();
 
-    // The width in logical pixels of the outline that gives the numbers, drawn from the face's
-    // outlines at this ratio, the weight of the bitmap-hinted face at ratio 1 (0 at ratio 1).
-    [[nodiscard]] double numberweight() const { return weight_; }
+    // The face the numbers are drawn in at this ratio: numberfont() at ratio 1; at any other a
+    // face with hinting, sized for the ratio (surface.cpp says why).
+    [[nodiscard]] const QFont& scaledfont() const { return scaledfont_; }
+
+    // A ring: the pixels between two diameters (in pixels), centred as dot centres a disc of the
+    // diameter `around` (the disc it rings).
+    void ring(double outer, double inner, int around, std::uint32_t colour, double xtwips,
+              double ytwips);
+    // A straight stroke `width` pixels wide with round ends, between two points in twips.
+    void segment(double width, std::uint32_t colour, double x1twips, double y1twips, double x2twips,
+                 double y2twips);
+    // A number in small digits, 5 pixels tall, on a plate of the board colour one pixel wider
+    // all round: its top-left corner at (left, top) in pixels. The digits are a 3 x 5 grid each,
+    // one pixel apart, every grid cell set on whole device pixels, so they read alike at any
+    // ratio. Returns the plate's width in pixels.
+    int smallnumber(int value, std::uint32_t colour, int left, int top);
+    // The width in pixels of a number's plate.
+    static int smallnumberwidth(int value);
+    // The rows of a small digit from the top, three columns each, the leftmost the highest bit.
+    static const std::array<std::uint8_t, 5>& smalldigit(int digit);
+
+    // A stone's number as an outline in logical pixels from its text rectangle's top-left corner,
+    // in the face and at the place the numbers have at large ratios: for drawings without pixels.
+    static QPainterPath numberoutline(const QString& text);
 
 private:
     void fillring(double cx, double cy, double inner, double outer, std::uint32_t colour);
@@ -61,7 +84,7 @@ private:
 
     QImage image_;
     QFont font_;
-    double weight_ = 0.0;
+    QFont scaledfont_;
     std::uint32_t textcolour_ = 0;
     std::map<QString, std::vector<QPoint>> ink_;  // the pixels each text drawn so far inks
 };

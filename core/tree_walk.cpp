@@ -35,6 +35,17 @@ std::int32_t childat(const EditorState& state, std::int32_t node, int x, int y) 
     return -1;
 }
 
+std::int32_t bestchild(const EditorState& state, std::int32_t node) {
+    std::int32_t best = -1;
+    for (const std::int32_t k : state.movelist[static_cast<std::size_t>(node)].next) {
+        if (k != 0 && (best < 0 || state.movelist[static_cast<std::size_t>(k)].score >
+                                       state.movelist[static_cast<std::size_t>(best)].score)) {
+            best = k;
+        }
+    }
+    return best;
+}
+
 std::int32_t nodeofstone(const EditorState& state, int stone) {
     if (stone < 1 || stone >= state.moveno) {
         return -1;

@@ -19,6 +19,10 @@ namespace core {
 // The continuation of node on cell (x, y), wherever in its slots it stands; -1 when it has none.
 [[nodiscard]] std::int32_t childat(const EditorState& state, std::int32_t node, int x, int y);
 
+// The continuation of node with the highest score, the first in slot order among equals; -1 when
+// node has none.
+[[nodiscard]] std::int32_t bestchild(const EditorState& state, std::int32_t node);
+
 // The move of stone number `stone` on the board (1 to moveno - 1): the ancestor of curnode at that
 // depth. -1 for any other number.
 [[nodiscard]] std::int32_t nodeofstone(const EditorState& state, int stone);

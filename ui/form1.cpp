@@ -8,6 +8,7 @@
 #include "ui/text_number.h"
 
 #include <QApplication>
+#include <QClipboard>
 #include <QCloseEvent>
 #include <QGridLayout>
 #include <QHelpEvent>
@@ -19,17 +20,29 @@
 #include <QPainter>
 #include <QPushButton>
 #include <QScrollBar>
+#include <QSettings>
 #include <QShortcut>
 #include <QStyleOptionFocusRect>
 #include <QStylePainter>
 #include <QToolTip>
 
+#include <cmath>
 #include <cstdio>
 #include <ctime>
 
 namespace ui {
 
 namespace {
+
+constexpr const char* scoreskey = "view/scores";
+
+// The per-user settings: a plain INI file under the application's name in the user's
+// configuration folder ($XDG_CONFIG_HOME/opening-editor/opening-editor.ini).
+std::unique_ptr<QSettings> settings() {
+    return std::make_unique<QSettings>(QSettings::IniFormat, QSettings::UserScope,
+                                       QStringLiteral("opening-editor"),
+                                       QStringLiteral("opening-editor"));
+}
 
 // A window manager shortens a title that does not fit beside its title bar's icon and buttons
 // ("澜…" over the node count). Qt leaves 50 pixels beside the title; a spacer under the box's
@@ -116,12 +129,13 @@ protected:
 
 }  // namespace
 
-Form1::Form1(MessageSink* boxes)
+Form1::Form1(MessageSink* boxes, std::filesystem::path book)
     : QWidget(nullptr, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                            Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
                            Qt::WindowCloseButtonHint),
       state_(std::make_unique<core::EditorState>(this)), surface_(devicePixelRatioF()),
-      board_(*state_, surface_), boxes_(boxes != nullptr ? boxes : &modal_) {
+      board_(*state_, surface_), book_(std::move(book)),
+      boxes_(boxes != nullptr ? boxes : &modal_) {
     setWindowTitle(caption());
     setWindowIcon(QIcon(QStringLiteral(":/board/icon.png")));
     setFixedSize(board::clientwidth, board::clientheight);
@@ -146,6 +160,9 @@ Form1::Form1(MessageSink* boxes)
     Text1->setGeometry(486, 11, 25, 18);
     Text1->setMaxLength(3);
     Text1->setTextMargins(0, 0, 0, 0);
+    // Up and Down stay with the text box (they do nothing there), so a key pressed while typing
+    // a score never moves to another move.
+    Text1->installEventFilter(this);
 
     Command5 = button(this, QStringLiteral("修改当前着法评分"), 516, 10, 107, 21);
 
@@ -176,8 +193,8 @@ Form1::Form1(MessageSink* boxes)
     Text1->setToolTip(scoreboxtip());
     Command5->setToolTip(storetip());
     Command7->setToolTip(deletetip());
-    Command1->setToolTip(loadtip());
-    Command2->setToolTip(savetip());
+    Command1->setToolTip(loadtip(book_.file()));
+    Command2->setToolTip(savetip(book_.file()));
     Command3->setToolTip(exittip());
     setTabOrder(Command1, Command2);
     setTabOrder(Command2, Command3);
@@ -196,10 +213,23 @@ Form1::Form1(MessageSink* boxes)
     // Enter or Return in the score box stores the score, as "修改当前着法评分" does.
     connect(Text1, &QLineEdit::returnPressed, this, &Form1::Command5_Click);
 
-    // Ctrl+Z takes back "删除当前点". The text box, when it has the focus, keeps the key for its
-    // own undo: it claims it before window shortcuts are looked at.
+    // Ctrl+Z undoes the last change of the book, Ctrl+Shift+Z and Ctrl+Y redo. The text box,
+    // when it has the focus, keeps these keys for its own undo and redo: it claims them before
+    // window shortcuts are looked at. Likewise Ctrl+C, which copies the board as a picture.
     auto* undo = new QShortcut(QKeySequence::Undo, this);
-    connect(undo, &QShortcut::activated, this, &Form1::undodelete);
+    connect(undo, &QShortcut::activated, this, &Form1::undo);
+    auto* redo = new QShortcut(this);
+    redo->setKeys(
+        {QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z), QKeySequence(Qt::CTRL | Qt::Key_Y)});
+    connect(redo, &QShortcut::activated, this, &Form1::redo);
+    auto* copy = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_C), this);
+    copy->setAutoRepeat(false);
+    connect(copy, &QShortcut::activated, this, &Form1::copypicture);
+    // F2 shows or hides the scores of the continuations; no control uses the key.
+    auto* scores = new QShortcut(QKeySequence(Qt::Key_F2), this);
+    scores->setAutoRepeat(false);
+    connect(scores, &QShortcut::activated, this, &Form1::togglescores);
+    board_.setscores(settings()->value(QLatin1String(scoreskey), false).toBool());
     // Ctrl+S saves, whatever has the focus: no control uses the key. Held down it saves once.
     auto* save = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_S), this);
     save->setAutoRepeat(false);
@@ -248,9 +278,7 @@ void Form1::HScroll1_Change() {
 
 void Form1::Command5_Click() {
     takesavedshape();
-    state_->movelist[static_cast<std::size_t>(state_->curnode)].score =
-        static_cast<std::uint8_t>(HScroll1->value());
-    showchanges();
+    pressed(board_.storescore(HScroll1->value()));
 }
 
 void Form1::Command7_Click() {
@@ -258,9 +286,41 @@ void Form1::Command7_Click() {
     pressed(board_.deletepressed());
 }
 
-void Form1::undodelete() {
+void Form1::undo() {
     takesavedshape();
-    pressed(board_.undeletepressed(this));
+    pressed(board_.undopressed(this));
+}
+
+void Form1::redo() {
+    takesavedshape();
+    pressed(board_.redopressed(this));
+}
+
+QImage Form1::boardpicture() const {
+    const QImage& image = surface_.image();
+    const int side = static_cast<int>(std::lround(board::picturesize * image.devicePixelRatio()));
+    QImage square = image.copy(0, 0, side, side);
+    square.setDevicePixelRatio(image.devicePixelRatio());
+    return square;
+}
+
+void Form1::copypicture() {
+    if (QClipboard* clipboard = QGuiApplication::clipboard()) {
+        clipboard->setImage(boardpicture());
+    }
+}
+
+void Form1::togglescores() {
+    board_.setscores(!board_.scores());
+    board_.refreshscr();
+    update();
+    const auto s = settings();
+    s->setValue(QLatin1String(scoreskey), board_.scores());
+    s->sync();
+    if (s->status() != QSettings::NoError && !settingsnoted_) {
+        settingsnoted_ = true;
+        message(settingsfailure(s->fileName()), QMessageBox::Information);
+    }
 }
 
 void Form1::Command1_Click() {
@@ -286,8 +346,8 @@ bool Form1::loadlib(bool atstartup) {
         message(loadfailure(*failure, atstartup), QMessageBox::Warning);
         return false;
     }
-    // The deletes noted so far name records that now hold other moves.
-    board_.deletes().clear();
+    // The changes noted so far name records that now hold other moves.
+    board_.history().clear();
     remembersaved();
     return true;
 }
@@ -300,7 +360,7 @@ bool Form1::savelib() {
         remembersaved();
     }
     if (failure) {
-        message(savefailure(*failure), QMessageBox::Warning);
+        message(savefailure(*failure, book_.file()), QMessageBox::Warning);
     } else if (book_.kept()) {
         message(keptcopy(*book_.kept(), book_.file()), QMessageBox::Information);
     }
@@ -388,16 +448,15 @@ void Form1::pressed(board::Press press) {
     case board::Press::ignored: return;
     case board::Press::nochildslot:
     case board::Press::norecord: message(noroom(press), QMessageBox::Information); return;
-    case board::Press::restoresamecell:
-    case board::Press::restorenoslot:
-    case board::Press::restorelinegone:
-        message(cannotrestore(press), QMessageBox::Information);
-        return;
+    case board::Press::stale: message(stalehistory(), QMessageBox::Warning); return;
     case board::Press::redrawn:
+    case board::Press::followed:
     case board::Press::takenback: update(); return;
     case board::Press::placed:
     case board::Press::deleted:
-    case board::Press::restored:
+    case board::Press::scored:
+    case board::Press::undone:
+    case board::Press::redone:
         update();
         showchanges();
         return;
@@ -472,6 +531,12 @@ void Form1::boardtip(QHelpEvent* event) {
 }
 
 bool Form1::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == Text1 && event->type() == QEvent::KeyPress) {
+        const int key = static_cast<QKeyEvent*>(event)->key();
+        if (key == Qt::Key_Up || key == Qt::Key_Down) {
+            return true;
+        }
+    }
     // Keys move the bar as on other desktops: Right, Down and Page Down towards 100.
     if (watched == HScroll1 && event->type() == QEvent::KeyPress) {
         QAbstractSlider::SliderAction action = QAbstractSlider::SliderNoAction;
@@ -527,17 +592,24 @@ void Form1::mousePressEvent(QMouseEvent* event) {
     pressed(board_.pointerpressed(button, HScroll1->value()));
 }
 
-// Keys a control with the focus does not use itself come here: the text box keeps Backspace and
-// Home for editing, the scroll bar keeps Home (to 0); the buttons use neither.
+// Keys a control with the focus does not use itself come here: the text box keeps Backspace,
+// Home, End, Left and Right for editing (and Up and Down, see eventFilter), the scroll bar keeps
+// the arrows, Page Up, Page Down, Home and End; the buttons use none of them.
 void Form1::keyPressEvent(QKeyEvent* event) {
     const Qt::KeyboardModifiers modifiers = event->modifiers() & ~Qt::KeypadModifier;
-    if (modifiers == Qt::NoModifier && event->key() == Qt::Key_Backspace) {
-        pressed(board_.takebackto(state_->moveno - 2));
+    if (modifiers != Qt::NoModifier) {
+        QWidget::keyPressEvent(event);
         return;
     }
-    if (modifiers == Qt::NoModifier && event->key() == Qt::Key_Home) {
-        pressed(board_.takebackto(0));
-        return;
+    switch (event->key()) {
+    case Qt::Key_Backspace:
+    case Qt::Key_Left: pressed(board_.takebackto(state_->moveno - 2)); return;
+    case Qt::Key_Home: pressed(board_.takebackto(0)); return;
+    case Qt::Key_Right: pressed(board_.followbest()); return;
+    case Qt::Key_End: pressed(board_.followtoend()); return;
+    case Qt::Key_Up: pressed(board_.sibling(-1)); return;
+    case Qt::Key_Down: pressed(board_.sibling(1)); return;
+    default: break;
     }
     QWidget::keyPressEvent(event);
 }

@@ -10,10 +10,12 @@
 #include "core/tree_walk.h"
 #include "library/book_file.h"
 
+#include <QImage>
 #include <QMessageBox>
 #include <QString>
 #include <QWidget>
 
+#include <filesystem>
 #include <memory>
 #include <string>
 
@@ -49,8 +51,9 @@ public:
 
 class Form1 : public QWidget, public core::ScoreDisplay {
 public:
-    // The window and its controls are created hidden, the score controls at 50 and "50".
-    explicit Form1(MessageSink* boxes = nullptr);
+    // The window and its controls are created hidden, the score controls at 50 and "50". It
+    // edits the book file `book` (Opening.lib in the working directory unless given).
+    explicit Form1(MessageSink* boxes = nullptr, std::filesystem::path book = library::libname);
     ~Form1() override;
 
     // Reads the book and draws the board while the window is still hidden, then shows the number
@@ -75,6 +78,14 @@ public:
     [[nodiscard]] bool leaving() const { return leaving_; }
     board::Surface& surface() { return surface_; }
     board::Board& board() { return board_; }
+    [[nodiscard]] const library::Book& book() const { return book_; }
+
+    // The board as drawn, at the surface's pixel ratio: the board picture's square with the
+    // position on it (what Ctrl+C puts on the clipboard).
+    [[nodiscard]] QImage boardpicture() const;
+    // F2: shows or hides each continuation's score and the ring round the best one, redraws,
+    // and remembers the choice in the per-user settings.
+    void togglescores();
 
     // Score display for the tree procedures: the bar first, then the text.
     void setBarValue(int value) override;
@@ -113,8 +124,11 @@ private:
     void Command1_Click();
     void Command2_Click();
     void Command3_Click();
-    // Ctrl+Z: takes back the last "删除当前点" still noted, or says why it cannot.
-    void undodelete();
+    // Ctrl+Z, Ctrl+Shift+Z and Ctrl+Y: undo and redo changes of the book.
+    void undo();
+    void redo();
+    // Ctrl+C: the board as drawn onto the clipboard, as an image.
+    void copypicture();
 
     // Reads the book into the tree; says why when it cannot, and keeps the tree then.
     bool loadlib(bool atstartup);
@@ -139,17 +153,18 @@ private:
     std::unique_ptr<core::EditorState> state_;
     board::Surface surface_;
     board::Board board_;
-    library::Book book_;  // "Opening.lib" in the working directory, as last read or written
+    library::Book book_;  // the book file, as last read or written
     ModalBoxes modal_;
     MessageSink* boxes_;
     core::TreeShape saved_;  // the tree as last read or written; empty: the empty book
     core::TreeShape shape_;  // the tree now, reused for every comparison
     bool unsaved_ = false;
-    bool shapepending_ = false;  // saved_ is still to be taken from the unchanged tree
-    bool locknoted_ = false;     // the box about a folder that cannot be locked was shown
-    bool leaving_ = false;       // the window closes now without asking
-    core::TreeShape aside_;      // the tree last written aside by keepunsaved
-    bool asidetaken_ = false;    // aside_ holds such a tree
+    bool shapepending_ = false;   // saved_ is still to be taken from the unchanged tree
+    bool locknoted_ = false;      // the box about a folder that cannot be locked was shown
+    bool leaving_ = false;        // the window closes now without asking
+    core::TreeShape aside_;       // the tree last written aside by keepunsaved
+    bool asidetaken_ = false;     // aside_ holds such a tree
+    bool settingsnoted_ = false;  // the box about settings that cannot be written was shown
 };
 
 }  // namespace ui

@@ -1,32 +1,86 @@
 #include "ui/ending.h"
 #include "ui/form1.h"
 #include "ui/messages.h"
+#include "ui/picture_command.h"
 #include "ui/startup.h"
 
 #include <QApplication>
-#include <QCommandLineParser>
+#include <QGuiApplication>
+
+#include <algorithm>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+namespace {
+
+std::vector<std::string> argumentsafter(int argc, char** argv) {
+    return {argv + std::min(argc, 1), argv + argc};
+}
+
+void print(const QString& text, std::FILE* to) {
+    std::fputs(text.toUtf8().constData(), to);
+}
+
+}  // namespace
 
 int main(int argc, char** argv) {
+    // The help and the version need no window system, so they come before any application.
+    const ui::Arguments first = ui::parsearguments(argumentsafter(argc, argv));
+    if (first.mode == ui::Arguments::Mode::help) {
+        std::fputs(ui::helptext().c_str(), stdout);
+        return 0;
+    }
+    if (first.mode == ui::Arguments::Mode::version) {
+        std::fputs(ui::versiontext().c_str(), stdout);
+        return 0;
+    }
+    // A mistake in our own options (Qt's all begin with a single dash) is said before the window
+    // system is needed too.
+    const bool qtoptions = std::any_of(argv + 1, argv + argc, [](const char* a) {
+        return a[0] == '-' && a[1] != '-' && a[1] != '\0';
+    });
+    if (!first.error.empty() && !qtoptions) {
+        print(ui::usageerror(QString::fromStdString(first.error)), stderr);
+        return 2;
+    }
+    if (first.mode == ui::Arguments::Mode::picture) {
+        // No window and no display: the faces and the painter need a QGuiApplication, which the
+        // offscreen platform gives anywhere.
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+        QGuiApplication app(argc, argv);
+        const ui::Arguments arguments = ui::parsearguments(argumentsafter(argc, argv));
+        if (!arguments.error.empty()) {
+            print(ui::usageerror(QString::fromStdString(arguments.error)), stderr);
+            return 2;
+        }
+        QString error;
+        const int status = ui::writepicture(arguments, error);
+        print(error, stderr);
+        return status;
+    }
+
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("opening-editor"));  // also the WM_CLASS
     QApplication::setApplicationVersion(QStringLiteral(OPENING_VERSION));
     QGuiApplication::setDesktopFileName(QStringLiteral(OPENING_APP_ID));
     ui::installqttranslation();
 
-    QCommandLineParser parser;
-    // In Chinese like the window and Qt's own texts of the help.
-    parser.setApplicationDescription(QStringLiteral("编辑工作目录中的定式库 Opening.lib。"));
-    parser.addHelpOption();
-    parser.addVersionOption();
-    const QCommandLineOption bookfolder(
-        QStringLiteral("book-folder"),
-        QStringLiteral("改为编辑本用户的定式库文件夹 $XDG_DATA_HOME/opening-editor（默认为 "
-                       "~/.local/share/opening-editor，首次使用时创建）中的 Opening.lib。"
-                       "桌面菜单中的启动器这样启动编辑器。"));
-    parser.addOption(bookfolder);
-    parser.process(app);
-
-    if (parser.isSet(bookfolder)) {
+    // Qt has taken its own options (-platform, -display, ...) out of argv by now.
+    const ui::Arguments arguments = ui::parsearguments(argumentsafter(argc, argv));
+    if (!arguments.error.empty()) {
+        print(ui::usageerror(QString::fromStdString(arguments.error)), stderr);
+        return 2;
+    }
+    // A FILE named from a terminal or a file manager is taken where it is, before the editor
+    // may move to the per-user book folder.
+    std::filesystem::path book = library::libname;
+    if (arguments.file) {
+        std::error_code ignored;
+        book = arguments.bookfolder ? std::filesystem::absolute(*arguments.file, ignored)
+                                    : *arguments.file;
+    }
+    if (arguments.bookfolder) {
         const auto folder = ui::userbookfolder();
         if (const std::error_code error = ui::enterbookfolder(folder)) {
             ui::ModalBoxes().show(nullptr, ui::apptitle(), ui::bookfolderfailure(folder, error),
@@ -34,7 +88,7 @@ int main(int argc, char** argv) {
             return 1;
         }
     }
-    ui::Form1 form;
+    ui::Form1 form(nullptr, book);
     // From here on a signal, the session's end or the display's loss keeps unsaved work.
     ui::Ending ending(form);
     form.startup();

@@ -1,6 +1,8 @@
 #include "ui/messages.h"
 
+#include <cerrno>
 #include <csignal>
+#include <optional>
 
 namespace ui {
 
@@ -66,6 +68,93 @@ QString action(library::Failure::Action a) {
     return QString();
 }
 
+}  // namespace
+
+QString systemerror(const std::error_code& error) {
+    if (error.category() == std::generic_category() || error.category() == std::system_category()) {
+        switch (error.value()) {
+        case EACCES:
+        case EPERM: return QStringLiteral("没有权限");
+        case ENOSPC: return QStringLiteral("磁盘空间不足");
+        case EDQUOT: return QStringLiteral("磁盘配额已用完");
+        case EROFS: return QStringLiteral("文件系统是只读的");
+        case ENOENT: return QStringLiteral("文件或文件夹不存在");
+        case ENOTDIR: return QStringLiteral("路径中有一项不是文件夹");
+        case EISDIR: return QStringLiteral("这是一个文件夹");
+        case EEXIST: return QStringLiteral("文件已存在");
+        case ENAMETOOLONG: return QStringLiteral("文件名太长");
+        case ELOOP: return QStringLiteral("符号链接的层数太多");
+        case EMFILE:
+        case ENFILE: return QStringLiteral("打开的文件太多");
+        case ENOMEM: return QStringLiteral("内存不足");
+        case EFBIG: return QStringLiteral("文件太大");
+        case EIO: return QStringLiteral("输入输出错误（磁盘或设备出错）");
+        case EBUSY: return QStringLiteral("设备或资源正忙");
+        case ETXTBSY: return QStringLiteral("文件正在使用中");
+        case EAGAIN: return QStringLiteral("资源暂时不可用");
+        case EINTR: return QStringLiteral("操作被中断");
+        case EXDEV: return QStringLiteral("不能跨文件系统移动");
+        case ENOLCK: return QStringLiteral("文件系统不支持文件锁");
+        case ESTALE: return QStringLiteral("网络文件系统的文件句柄已失效");
+        case ENODEV:
+        case ENXIO: return QStringLiteral("设备不存在");
+        default: break;
+        }
+    }
+    // A rare one: its number and the system's own words.
+    return QStringLiteral("系统错误 %1（%2）")
+        .arg(error.value())
+        .arg(QString::fromStdString(error.message()));
+}
+
+namespace {
+
+// The folder a save writes its files in: the book's folder, or where a link to the book leads.
+std::filesystem::path folderof(const std::filesystem::path& file) {
+    std::error_code ignored;
+    std::filesystem::path real = file;
+    if (std::filesystem::is_symlink(file, ignored)) {
+        real = std::filesystem::weakly_canonical(file, ignored);
+    }
+    std::filesystem::path folder = real.parent_path();
+    if (folder.empty()) {
+        folder = ".";
+    }
+    std::filesystem::path absolute = std::filesystem::absolute(folder, ignored).lexically_normal();
+    if (!absolute.has_filename() && absolute.has_relative_path()) {
+        absolute = absolute.parent_path();  // "/books/." comes out as "/books/"
+    }
+    return ignored ? folder : absolute;
+}
+
+// A save that could not make a file in the book's folder: the scratch halves, the plain book,
+// the new book before it replaces the old one. The user chose none of those names; what stops
+// the save is the folder.
+std::optional<QString> foldercause(const library::Failure& failure) {
+    if (failure.kind != library::Failure::Kind::file ||
+        failure.action != library::Failure::Action::create) {
+        return std::nullopt;
+    }
+    const QString folder = quotedpath(folderof(failure.file).string());
+    switch (failure.error.value()) {
+    case EACCES:
+    case EPERM:
+        return QStringLiteral("文件夹%1不允许写入：写入定式库要在这个文件夹中创建新文件，"
+                              "需要它的写权限。")
+            .arg(folder);
+    case EROFS:
+        return QStringLiteral("文件夹%1所在的文件系统是只读的：写入定式库要在这个文件夹中"
+                              "创建新文件。")
+            .arg(folder);
+    case ENOSPC:
+    case EDQUOT:
+        return QStringLiteral("文件夹%1所在的磁盘已满（%2）：写入定式库要在这个文件夹中创建"
+                              "新文件，需要的空间和定式库一样大。")
+            .arg(folder, systemerror(failure.error));
+    default: return std::nullopt;
+    }
+}
+
 // The cause of a failure, without what the editor did about it.
 QString cause(const library::Failure& failure) {
     switch (failure.kind) {
@@ -90,20 +179,61 @@ QString cause(const library::Failure& failure) {
         return QStringLiteral("内存不足，无法处理%1。").arg(quoted(failure.file));
     case library::Failure::Kind::keep:
         return QStringLiteral("无法先把磁盘上的%1另存为%2：%3。")
-            .arg(quotedpath(failure.target), quotedpath(failure.file),
-                 QString::fromStdString(failure.error.message()));
+            .arg(quotedpath(failure.target), quotedpath(failure.file), systemerror(failure.error));
     case library::Failure::Kind::busy:
         return QStringLiteral("另一个程序占用%1所在的文件夹已超过 %2 秒，没有写入任何内容。")
             .arg(quoted(failure.file))
             .arg(library::folderlockmilliseconds / 1000);
     case library::Failure::Kind::file: break;
     }
+    if (const auto folder = foldercause(failure)) {
+        return *folder;
+    }
     return QStringLiteral("%1文件%2：%3。")
-        .arg(action(failure.action), quoted(failure.file),
-             QString::fromStdString(failure.error.message()));
+        .arg(action(failure.action), quoted(failure.file), systemerror(failure.error));
 }
 
 }  // namespace
+
+QString failuretext(const library::Failure& failure) {
+    return cause(failure);
+}
+
+QString picturename(const std::filesystem::path& out) {
+    return QStringLiteral(
+               "opening-editor：图片%1的名字要以 .png 或 .svg 结尾，没有写入任何文件。\n")
+        .arg(quotedpath(out));
+}
+
+QString picturenotreplaced(const std::filesystem::path& out, const QString& why) {
+    if (!why.isEmpty()) {
+        return QStringLiteral("opening-editor：%1没有被替换：%2\n").arg(quotedpath(out), why);
+    }
+    return QStringLiteral("opening-editor：%1已经存在，而且不是这种图片，没有被替换。\n")
+        .arg(quotedpath(out));
+}
+
+QString notamove(const QString& token) {
+    return QStringLiteral("opening-editor：“%1”不是棋盘上的点（列 a–o，行 1–15，例如 h8），"
+                          "没有写入图片。\n")
+        .arg(token);
+}
+
+QString movetwice(const QString& token) {
+    return QStringLiteral("opening-editor：“%1”在着法中出现了两次，没有写入图片。\n").arg(token);
+}
+
+QString picturebook(const QString& why) {
+    return QStringLiteral("opening-editor：无法读取定式库，没有写入图片。%1\n").arg(why);
+}
+
+QString picturewrite(const std::filesystem::path& out, const QString& why) {
+    return QStringLiteral("opening-editor：无法写入图片%1：%2\n").arg(quotedpath(out), why);
+}
+
+QString usageerror(const QString& why) {
+    return QStringLiteral("opening-editor：%1。用 opening-editor --help 查看用法。\n").arg(why);
+}
 
 QString apptitle() {
     return QStringLiteral("澜枰定式编辑器");
@@ -133,13 +263,13 @@ QString nofolderlock(const std::filesystem::path& book) {
         .arg(quotedpath(book));
 }
 
-QString savefailure(const library::Failure& failure) {
+QString savefailure(const library::Failure& failure, const std::filesystem::path& book) {
     if (failure.committed) {
-        return QStringLiteral("定式库已写入“Opening.lib”，但清理临时文件时出错。\n%1")
-            .arg(cause(failure));
+        return QStringLiteral("定式库已写入%1，但清理临时文件时出错。\n%2")
+            .arg(quoted(book), cause(failure));
     }
-    return QStringLiteral("写入澜枰定式库失败。\n%1\n原有的“Opening.lib”保持不变。")
-        .arg(cause(failure));
+    return QStringLiteral("写入澜枰定式库失败。\n%1\n原有的%2保持不变。")
+        .arg(cause(failure), quoted(book));
 }
 
 QString keptcopy(const library::Book::Kept& kept, const std::filesystem::path& book) {
@@ -207,19 +337,13 @@ QString noroom(board::Press press) {
                           "棋子没有落下。可以先删除不需要的着法，写入定式库后再重新读取。");
 }
 
-QString cannotrestore(board::Press press) {
-    QString why;
-    switch (press) {
-    case board::Press::restoresamecell:
-        why = QStringLiteral("删除之后，这个局面又在同一个点上添加了着法。");
-        break;
-    case board::Press::restorenoslot:
-        why = QStringLiteral("这个局面已有 100 个后续着法，没有空位放回被删除的着法。");
-        break;
-    default: why = QStringLiteral("它前面的着法也已被删除，并且没有恢复。"); break;
-    }
-    return QStringLiteral("无法撤销这次删除：%1\n这次删除已放弃，再按 Ctrl+Z 将撤销更早的删除。")
-        .arg(why);
+QString stalehistory() {
+    return QStringLiteral("定式树已不是修改记录所记的样子，无法撤销或重做，定式树没有改动。\n"
+                          "修改记录已清空；之后的修改会重新记录。");
+}
+
+QString settingsfailure(const QString& file) {
+    return QStringLiteral("无法把显示设置写入“%1”，这次的设置只在本次运行中有效。").arg(file);
 }
 
 QString stonetip(int number, int score) {
@@ -241,15 +365,17 @@ QString storetip() {
 }
 
 QString deletetip() {
-    return QStringLiteral("删除当前着法和它后面的所有着法\n撤销删除：Ctrl+Z");
+    return QStringLiteral(
+        "删除当前着法和它后面的所有着法\n撤销：Ctrl+Z　重做：Ctrl+Shift+Z 或 Ctrl+Y");
 }
 
-QString loadtip() {
-    return QStringLiteral("重新读取定式库\n标题末尾有“ *”时，先问是否写入未写入的修改");
+QString loadtip(const std::filesystem::path& book) {
+    return QStringLiteral("重新读取定式库%1\n标题末尾有“ *”时，先问是否写入未写入的修改")
+        .arg(quotedpath(book));
 }
 
-QString savetip() {
-    return QStringLiteral("把定式库写入“Opening.lib”\n快捷键：Ctrl+S");
+QString savetip(const std::filesystem::path& book) {
+    return QStringLiteral("把定式库写入%1\n快捷键：Ctrl+S").arg(quotedpath(book));
 }
 
 QString exittip() {
@@ -258,7 +384,7 @@ QString exittip() {
 
 QString bookfolderfailure(const std::filesystem::path& folder, const std::error_code& error) {
     return QStringLiteral("无法使用定式库文件夹%1：%2。编辑器没有启动。")
-        .arg(quotedpath(folder), QString::fromStdString(error.message()));
+        .arg(quotedpath(folder), systemerror(error));
 }
 
 }  // namespace ui

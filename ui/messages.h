@@ -16,15 +16,21 @@ QString apptitle();
 // A refused load: at start-up the editor goes on with the empty book; from the button the tree
 // in memory stays as it was.
 QString loadfailure(const library::Failure& failure, bool atstartup);
-QString savefailure(const library::Failure& failure);
+// A save that failed; book is the book's name, as the window edits it.
+QString savefailure(const library::Failure& failure, const std::filesystem::path& book);
+// The system's reason in the window's language: the common errno values in words, any other as
+// its number with the system's own text.
+QString systemerror(const std::error_code& error);
 // After a save in a folder whose file system does not lock (some network file systems).
 QString nofolderlock(const std::filesystem::path& book);
 // A save that first kept the file it replaced, because that was not the book last read or written.
 QString keptcopy(const library::Book::Kept& kept, const std::filesystem::path& book);
 // For Press::nochildslot and Press::norecord.
 QString noroom(board::Press press);
-// For Press::restoresamecell, Press::restorenoslot and Press::restorelinegone.
-QString cannotrestore(board::Press press);
+// For Press::stale: the history did not match the tree and is gone.
+QString stalehistory();
+// The per-user settings (the scores view) could not be written to file.
+QString settingsfailure(const QString& file);
 // Before unsaved work would be dropped, the question with the answers 写入, 不写入 and 取消: on
 // "退出" or the close button, and on "读取澜枰定式库".
 QString exitquestion(const std::filesystem::path& book);
@@ -42,6 +48,21 @@ QString asidewritten(const std::filesystem::path& written, const std::filesystem
 QString asidefailure(const library::Failure& failure, const QString& reason);
 QString asidelost(const QString& reason);
 
+// A failure in words, without what the program did about it.
+QString failuretext(const library::Failure& failure);
+
+// opening-editor --picture, on standard error: OUT is not named .png or .svg; OUT is there and
+// is no picture of that kind (why, when it could not be read); MOVES holds no cell or a cell
+// twice; the book could not be read; OUT could not be written.
+QString picturename(const std::filesystem::path& out);
+QString picturenotreplaced(const std::filesystem::path& out, const QString& why);
+QString notamove(const QString& token);
+QString movetwice(const QString& token);
+QString picturebook(const QString& why);
+QString picturewrite(const std::filesystem::path& out, const QString& why);
+// The command line cannot be read (a message of parsearguments).
+QString usageerror(const QString& why);
+
 // The per-user book folder cannot be made or entered; the editor does not start.
 QString bookfolderfailure(const std::filesystem::path& folder, const std::error_code& error);
 
@@ -51,11 +72,11 @@ QString stonetip(int number, int score);
 QString continuationtip(int score, int lines);
 
 // The controls' tooltips, each naming the key that does the same.
-QString scoreboxtip();  // Text1
-QString storetip();     // Command5, "修改当前着法评分"
-QString deletetip();    // Command7, "删除当前点"
-QString loadtip();      // Command1, "读取澜枰定式库"
-QString savetip();      // Command2, "写入澜枰定式库"
-QString exittip();      // Command3, "退出"
+QString scoreboxtip();                               // Text1
+QString storetip();                                  // Command5, "修改当前着法评分"
+QString deletetip();                                 // Command7, "删除当前点"
+QString loadtip(const std::filesystem::path& book);  // Command1, "读取澜枰定式库"
+QString savetip(const std::filesystem::path& book);  // Command2, "写入澜枰定式库"
+QString exittip();                                   // Command3, "退出"
 
 }  // namespace ui

@@ -8,9 +8,32 @@
 // --book-folder, and the editor works in the per-user book folder instead.
 
 #include <filesystem>
+#include <optional>
+#include <string>
 #include <system_error>
+#include <vector>
 
 namespace ui {
+
+// The command line: opening-editor [--book-folder] [FILE], opening-editor --picture MOVES OUT
+// [--scale N] [FILE], opening-editor --help | --version. Qt's own options (-platform, -display,
+// ...) are taken out by the application before these are read.
+struct Arguments {
+    enum class Mode { window, picture, help, version };
+    Mode mode = Mode::window;
+    bool bookfolder = false;                    // --book-folder
+    std::optional<std::filesystem::path> file;  // FILE: the book, instead of Opening.lib
+    std::string moves;                          // --picture: the moves, as "h8 i9 j10"
+    std::filesystem::path out;                  // --picture: OUT.png or OUT.svg
+    double scale = 1.0;                         // --scale
+    std::string error;  // why the command line is refused; empty when it is not
+};
+// Reads the arguments after the program's name. --help and --version win over everything else,
+// so they answer even beside a mistake.
+Arguments parsearguments(const std::vector<std::string>& arguments);
+// The help and the version, for standard output.
+std::string helptext();
+std::string versiontext();
 
 // Installs Qt's Chinese translation (qtbase_zh_CN from Qt's translations folder) into the
 // running application, whatever the user's locale: the message boxes' buttons and the text box's

@@ -3,6 +3,7 @@
 #include "board/board.h"
 #include "board/board_geometry.h"
 #include "board/picture.h"
+#include "board/scene.h"
 #include "board/surface.h"
 #include "core/editor_state.h"
 
@@ -10,6 +11,8 @@
 #include <QFontInfo>
 #include <QtTest>
 
+#include <algorithm>
+#include <array>
 #include <cmath>
 #include <set>
 
@@ -86,6 +89,140 @@ int inkaround(const QImage& image, int x, int y, double inner, double outer, QRg
     return n;
 }
 
+// Reading numbers back: the ink of one colour in a box, cut into digits at the columns without
+// ink, each digit scaled to a fixed grid and compared with the digits drawn at a high ratio.
+constexpr int gridwidth = 8;
+constexpr int gridheight = 12;
+using Grid = std::array<double, gridwidth * gridheight>;
+
+struct Glyph {
+    Grid grid{};
+    int holes = 0;  // closed counters: an 8 has two, a 3 none
+};
+
+// The digits' ink masks (true: inked) in a box, left to right.
+std::vector<std::vector<std::vector<bool>>> digitsin(const QImage& image, const QRect& box,
+                                                     QRgb colour) {
+    std::vector<bool> inked(static_cast<std::size_t>(box.width()), false);
+    for (int x = 0; x < box.width(); ++x)
+        for (int y = 0; y < box.height(); ++y)
+            if (image.pixel(box.left() + x, box.top() + y) == colour)
+                inked[static_cast<std::size_t>(x)] = true;
+    std::vector<std::vector<std::vector<bool>>> digits;
+    for (int x = 0; x < box.width();) {
+        if (!inked[static_cast<std::size_t>(x)]) {
+            ++x;
+            continue;
+        }
+        int end = x;
+        while (end < box.width() && inked[static_cast<std::size_t>(end)])
+            ++end;
+        int top = box.height();
+        int bottom = -1;
+        for (int y = 0; y < box.height(); ++y)
+            for (int c = x; c < end; ++c)
+                if (image.pixel(box.left() + c, box.top() + y) == colour) {
+                    top = std::min(top, y);
+                    bottom = std::max(bottom, y);
+                }
+        std::vector<std::vector<bool>> mask(static_cast<std::size_t>(bottom - top + 1),
+                                            std::vector<bool>(static_cast<std::size_t>(end - x)));
+        for (int y = top; y <= bottom; ++y)
+            for (int c = x; c < end; ++c)
+                mask[static_cast<std::size_t>(y - top)][static_cast<std::size_t>(c - x)] =
+                    image.pixel(box.left() + c, box.top() + y) == colour;
+        digits.push_back(std::move(mask));
+        x = end;
+    }
+    return digits;
+}
+
+// Holes: runs of uninked pixels (4-connected) that do not reach the mask's border.
+int holesof(const std::vector<std::vector<bool>>& mask) {
+    const int h = static_cast<int>(mask.size());
+    const int w = static_cast<int>(mask[0].size());
+    std::vector<std::vector<int>> seen(static_cast<std::size_t>(h),
+                                       std::vector<int>(static_cast<std::size_t>(w), 0));
+    int holes = 0;
+    for (int y0 = 0; y0 < h; ++y0) {
+        for (int x0 = 0; x0 < w; ++x0) {
+            if (mask[static_cast<std::size_t>(y0)][static_cast<std::size_t>(x0)] ||
+                seen[static_cast<std::size_t>(y0)][static_cast<std::size_t>(x0)] != 0)
+                continue;
+            bool border = false;
+            std::vector<std::pair<int, int>> stack{{x0, y0}};
+            seen[static_cast<std::size_t>(y0)][static_cast<std::size_t>(x0)] = 1;
+            while (!stack.empty()) {
+                const auto [x, y] = stack.back();
+                stack.pop_back();
+                border = border || x == 0 || y == 0 || x == w - 1 || y == h - 1;
+                for (const auto& [dx, dy] : {std::pair{1, 0},
+                                             {-1, 0},
+                                             {0, 1},
+                                             {0, -1},
+                                             {1, 1},
+                                             {1, -1},
+                                             {-1, 1},
+                                             {-1, -1}}) {
+                    const int nx = x + dx;
+                    const int ny = y + dy;
+                    if (nx >= 0 && ny >= 0 && nx < w && ny < h &&
+                        !mask[static_cast<std::size_t>(ny)][static_cast<std::size_t>(nx)] &&
+                        seen[static_cast<std::size_t>(ny)][static_cast<std::size_t>(nx)] == 0) {
+                        seen[static_cast<std::size_t>(ny)][static_cast<std::size_t>(nx)] = 1;
+                        stack.emplace_back(nx, ny);
+                    }
+                }
+            }
+            holes += border ? 0 : 1;
+        }
+    }
+    return holes;
+}
+
+// A digit scaled to the grid: each grid cell the share of its area that is inked.
+Glyph glyphof(const std::vector<std::vector<bool>>& mask) {
+    Glyph g;
+    g.holes = holesof(mask);
+    const double h = static_cast<double>(mask.size());
+    const double w = static_cast<double>(mask[0].size());
+    constexpr int samples = 4;
+    for (int gy = 0; gy < gridheight; ++gy)
+        for (int gx = 0; gx < gridwidth; ++gx) {
+            int on = 0;
+            for (int sy = 0; sy < samples; ++sy)
+                for (int sx = 0; sx < samples; ++sx) {
+                    const auto y =
+                        static_cast<std::size_t>((gy + (sy + 0.5) / samples) / gridheight * h);
+                    const auto x =
+                        static_cast<std::size_t>((gx + (sx + 0.5) / samples) / gridwidth * w);
+                    on += mask[y][x] ? 1 : 0;
+                }
+            g.grid[static_cast<std::size_t>(gy * gridwidth + gx)] = on / double{samples * samples};
+        }
+    return g;
+}
+
+// 1 minus the correlation of two grids: 0 for the same shape, whatever the stroke's weight.
+double distance(const Grid& a, const Grid& b) {
+    const auto mean = [](const Grid& g) {
+        double sum = 0;
+        for (const double v : g)
+            sum += v;
+        return sum / static_cast<double>(g.size());
+    };
+    const double ma = mean(a);
+    const double mb = mean(b);
+    double ab = 0;
+    double aa = 0;
+    double bb = 0;
+    for (std::size_t i = 0; i < a.size(); ++i) {
+        ab += (a[i] - ma) * (b[i] - mb);
+        aa += (a[i] - ma) * (a[i] - ma);
+        bb += (b[i] - mb) * (b[i] - mb);
+    }
+    return 1.0 - ab / std::sqrt(aa * bb);
+}
 }  // namespace
 
 class BoardTest : public QObject {
@@ -683,6 +820,153 @@ private Q_SLOTS:
                 QVERIFY2(ink == first, qPrintable(QStringLiteral("cell %1").arg(k)));
         }
         state.moveno = 1;
+    }
+
+    // Every move number 1..225 reads as itself at the ratios of HiDPI screens, on both colours
+    // and in both colours of the last stone: cut into digits where no column inks, each digit is
+    // nearest to its own among the digits 0..9 drawn at ratio 8 (where nothing closes up), its
+    // shape correlating better with it than with any other by a margin (5 %: a narrow 0 at 1.25
+    // comes closest to an 8), and with as many closed counters as it has (a 3 drawn as a blob has
+    // the two of an 8).
+    void numbersReadAsThemselves_data() {
+        QTest::addColumn<double>("ratio");
+        for (const double r : {1.25, 1.5, 2.0, 3.0})
+            QTest::newRow(qPrintable(QString::number(r))) << r;
+    }
+    void numbersReadAsThemselves() {
+        QFETCH(double, ratio);
+        const auto drawn = [](board::Surface& onto, int n, int cell, bool onblack, bool last) {
+            const int x = cell % 15;
+            const int y = cell / 15;
+            onto.dot(board::stonediameter, onblack ? board::black : board::white,
+                     board::centreof(x), board::centreof(y));
+            std::uint32_t colour = onblack ? board::white : board::black;
+            if (last)
+                colour ^= board::highlight;
+            onto.settextcolor(colour);
+            core::textbox rect;
+            rect.left = board::numberleft(x, n);
+            rect.top = board::numbertop(y);
+            onto.drawtext(QString::number(n), rect);
+            return rgb(colour);
+        };
+        // Inside the stone, off its outline: the number's own box.
+        const auto inside = [](int cell, double r) {
+            const QRect logical = cellbox(cell % 15, cell / 15).adjusted(3, 3, -3, -3);
+            return QRectF(QPointF(logical.topLeft()) * r, QSizeF(logical.size()) * r).toRect();
+        };
+        std::array<Glyph, 10> reference;
+        {
+            board::Surface high(8.0);
+            for (int d = 0; d < 10; ++d) {
+                const QRgb colour = drawn(high, d, d, true, false);
+                const auto digits = digitsin(high.image(), inside(d, 8.0), colour);
+                QCOMPARE(digits.size(), std::size_t{1});
+                reference[static_cast<std::size_t>(d)] = glyphof(digits[0]);
+            }
+        }
+        QCOMPARE(reference[8].holes, 2);
+        QCOMPARE(reference[3].holes, 0);
+        QStringList misread;
+        for (const bool onblack : {true, false}) {
+            for (const bool last : {false, true}) {
+                board::Surface scaled(ratio);
+                for (int n = 1; n <= 225; ++n) {
+                    const QRgb colour = drawn(scaled, n, n - 1, onblack, last);
+                    const auto digits = digitsin(scaled.image(), inside(n - 1, ratio), colour);
+                    const QString text = QString::number(n);
+                    QString read;
+                    for (const auto& mask : digits) {
+                        const Glyph g = glyphof(mask);
+                        std::array<double, 10> d{};
+                        for (int k = 0; k < 10; ++k)
+                            d[static_cast<std::size_t>(k)] =
+                                distance(g.grid, reference[static_cast<std::size_t>(k)].grid);
+                        const auto best = std::min_element(d.begin(), d.end()) - d.begin();
+                        std::array<double, 10> others = d;
+                        others[static_cast<std::size_t>(best)] = 1e9;
+                        const double second = *std::min_element(others.begin(), others.end());
+                        const bool clear =
+                            second >= 1.05 * d[static_cast<std::size_t>(best)] &&
+                            g.holes == reference[static_cast<std::size_t>(best)].holes;
+                        read += clear ? QChar(u'0' + static_cast<int>(best)) : QChar(u'?');
+                    }
+                    if (read != text)
+                        misread << QStringLiteral("%1 as %2 (%3%4)")
+                                       .arg(text, read,
+                                            onblack ? QStringLiteral("white on black")
+                                                    : QStringLiteral("black on white"),
+                                            last ? QStringLiteral(", last") : QString());
+                }
+            }
+        }
+        QVERIFY2(misread.isEmpty(),
+                 qPrintable(QStringLiteral("%1 misread: %2")
+                                .arg(misread.size())
+                                .arg(misread.mid(0, 12).join(QStringLiteral("; ")))));
+    }
+
+    // Five or more in a row that the last stone completes get a line through their centres, in
+    // its colour, under the numbers: every pixel that differs from the same scene drawn without
+    // it lies within half the line's width of the segment, and the line shows in the gaps
+    // between the stones. Four in a row, or a five the last stone is not part of, get none.
+    void fiveInARow_data() {
+        QTest::addColumn<QString>("moves");  // "x,y" in move order
+        QTest::addColumn<bool>("marked");
+        QTest::newRow("five across") << "3,7 3,0 4,7 5,0 5,7 7,0 6,7 9,0 7,7" << true;
+        QTest::newRow("six on a diagonal, white")
+            << "0,14 2,2 1,13 3,3 14,14 5,5 0,12 6,6 1,11 7,7 2,14 4,4" << true;
+        QTest::newRow("four") << "3,7 3,0 4,7 5,0 5,7 7,0 6,7" << false;
+        QTest::newRow("not the last stone's")
+            << "3,7 3,0 4,7 5,0 5,7 7,0 6,7 9,0 7,7 0,14" << false;
+    }
+    void fiveInARow() {
+        QFETCH(QString, moves);
+        QFETCH(bool, marked);
+        for (const double ratio : {1.0, 1.5, 2.0}) {
+            core::EditorState s;
+            for (const QString& m : moves.split(u' ')) {
+                const int x = m.section(u',', 0, 0).toInt();
+                const int y = m.section(u',', 1).toInt();
+                s.movehist[static_cast<std::size_t>(s.moveno)] = {static_cast<std::uint8_t>(x),
+                                                                  static_cast<std::uint8_t>(y)};
+                s.board[x][y] = static_cast<std::uint8_t>(s.moveno++);
+            }
+            board::Scene scene = board::describe(s, false);
+            QCOMPARE(scene.fives.count, marked ? 1 : 0);
+            board::Surface with(ratio);
+            board::draw(scene, with, s.textrect);
+            if (!marked)
+                continue;
+            const core::Run run = scene.fives.runs[0];
+            scene.fives.count = 0;
+            board::Surface without(ratio);
+            board::draw(scene, without, s.textrect);
+            const QPointF from =
+                (QPointF(centre(run.x1), centre(run.y1)) + QPointF(0.5, 0.5)) * ratio;
+            const QPointF to =
+                (QPointF(centre(run.x2), centre(run.y2)) + QPointF(0.5, 0.5)) * ratio;
+            int differ = 0;
+            for (int y = 0; y < with.image().height(); ++y)
+                for (int x = 0; x < with.image().width(); ++x) {
+                    if (with.image().pixel(x, y) == without.image().pixel(x, y))
+                        continue;
+                    ++differ;
+                    QCOMPARE(with.image().pixel(x, y), rgb(board::fivecolour));
+                    const QPointF p(x + 0.5, y + 0.5);
+                    const QPointF d = to - from;
+                    const double t = std::clamp(
+                        QPointF::dotProduct(p - from, d) / QPointF::dotProduct(d, d), 0.0, 1.0);
+                    const QPointF off = p - (from + t * d);
+                    QVERIFY(std::hypot(off.x(), off.y()) <= board::fivewidth / 2 * ratio);
+                }
+            QVERIFY(differ > 0);
+            // Between the first two stones, where the board shows, the line is seen.
+            const QPointF gap =
+                (from + (to - from) /
+                            (std::max(std::abs(run.x2 - run.x1), std::abs(run.y2 - run.y1)) * 2.0));
+            QCOMPARE(with.image().pixel(gap.toPoint()), rgb(board::fivecolour));
+        }
     }
 
     // On a HiDPI surface the same drawing lands on the same logical cells at twice the pixels.

@@ -1,5 +1,7 @@
 #include "core/editor_state.h"
 
+#include "support/score_recorder.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
@@ -10,13 +12,7 @@ namespace {
 using core::EditorState;
 using core::Room;
 
-// Records what the tree procedures show, in call order: "bar 60", "text 60".
-class Recorder : public core::ScoreDisplay {
-public:
-    void setBarValue(int value) override { calls.push_back("bar " + std::to_string(value)); }
-    void setText(const std::string& text) override { calls.push_back("text " + text); }
-    std::vector<std::string> calls;
-};
+using Recorder = testsupport::ScoreRecorder;
 
 class TreeTest : public ::testing::Test {
 protected:

@@ -1,7 +1,7 @@
 // Walks of the tree: the lines through a move and the move of a stone on the board.
 
-#include "core/delete_history.h"
 #include "core/editor_state.h"
+#include "core/history.h"
 #include "core/tree_walk.h"
 
 #include <gtest/gtest.h>
@@ -64,11 +64,11 @@ TEST_F(TreeWalkTest, LinesThroughCountTheLeavesBelow) {
 TEST_F(TreeWalkTest, LinesThroughSkipHolesAndDetachedMoves) {
     const std::int32_t h8 = child(0, 7, 7);
     enter({{7, 7}, {8, 6}});
-    core::DeleteHistory deletes;
+    core::History history;
     --state->moveno;  // the last stone off the board, as the delete button does first
     state->board[8][6] = 0;
     state->movehist[static_cast<std::size_t>(state->moveno)] = {};
-    deletes.remember(*state);
+    history.deleting(*state);
     state->delmovelist();  // i9, in h8's first slot
     ASSERT_EQ(state->movelist[static_cast<std::size_t>(h8)].next[0], 0);
     EXPECT_EQ(child(h8, 8, 6), -1);
@@ -76,7 +76,7 @@ TEST_F(TreeWalkTest, LinesThroughSkipHolesAndDetachedMoves) {
     EXPECT_EQ(core::linesthrough(*state, h8), 2);
     EXPECT_EQ(core::linesthrough(*state, 0), 3);
 
-    ASSERT_EQ(deletes.undo(*state, nullptr), core::Undelete::restored);
+    ASSERT_EQ(history.undo(*state, nullptr), core::Step::done);
     EXPECT_EQ(core::linesthrough(*state, h8), 4);
 }
 

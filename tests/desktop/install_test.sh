@@ -77,7 +77,10 @@ unset QT_QPA_PLATFORM QT_SCALE_FACTOR XDG_DATA_HOME
 mkdir -p "$work/home"
 export HOME=$work/home PATH="$usr/bin:$PATH"
 command -v "$(key TryExec)" >/dev/null || fail "TryExec $(key TryExec) not on the PATH"
-(cd "$HOME" && exec sh -c "exec $(key Exec)") >"$work/editor.log" 2>&1 &
+launcher=$(key Exec)
+[[ "$launcher" == *' %f' ]] || fail "the launcher's Exec '$launcher' does not pass a file (%f)"
+# A menu start gives no file: the field code expands to nothing.
+(cd "$HOME" && exec sh -c "exec ${launcher//%f/}") >"$work/editor.log" 2>&1 &
 app=$!
 class=$(key StartupWMClass)
 # The first visible window of the launcher's class whose title matches, waited for up to 20 s (a
@@ -107,6 +110,33 @@ book=$HOME/.local/share/opening-editor/Opening.lib
 [ ! -e "$HOME/Opening.lib" ] || fail "the book was made in the working directory"
 [ "$(opening-book count "$book")" = 1 ] || fail "the installed opening-book cannot read $book"
 echo "ok: the book is $book, the installed opening-book reads it"
+kill "$app"
+wait "$app" 2>/dev/null || true
+app=""
+
+# A file manager opening a book elsewhere passes its full name for %f: the editor edits that
+# book (Ctrl+S writes it anew, the same bytes under a new inode), not the per-user one.
+mkdir -p "$work/elsewhere"
+friend=$work/elsewhere/friend.lib
+printf 'h8:50 i9:60\n' | opening-book import - "$friend" 2>/dev/null
+cp "$friend" "$work/friend-before.lib"
+inode=$(stat -c %i "$friend")
+userbook=$(stat -c %i:%Y "$book")
+(cd "$HOME" && exec sh -c "exec ${launcher//%f/$friend}") >"$work/editor.log" 2>&1 &
+app=$!
+box=$(await 澜枰定式编辑器) || { cat "$work/editor.log"; fail "no count box for $friend"; }
+xdotool windowfocus --sync "$box"
+xdotool key Return
+win=$(await '*v1.0*') || fail "no editor window for $friend"
+xdotool windowfocus --sync "$win"
+xdotool key ctrl+s
+for _ in $(seq 50); do [ "$(stat -c %i "$friend")" != "$inode" ] && break; sleep 0.1; done
+[ "$(stat -c %i "$friend")" != "$inode" ] || fail "Ctrl+S did not write $friend"
+cmp "$friend" "$work/friend-before.lib" || fail "$friend changed its bytes"
+[ "$(stat -c %i:%Y "$book")" = "$userbook" ] || fail "the per-user book was written"
+left=$(ls -A "$work/elsewhere" | grep -vx friend.lib || true)
+[ -z "$left" ] || fail "files left beside $friend: $left"
+echo "ok: the launcher with a file edits that file ($friend)"
 kill "$app"
 wait "$app" 2>/dev/null || true
 app=""

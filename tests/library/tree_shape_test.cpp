@@ -1,7 +1,7 @@
 // The tree's shape tells exactly whether a save would write another book: for random books and
 // edits of every kind, two trees have the same shape precisely when they save the same bytes.
 
-#include "core/delete_history.h"
+#include "core/history.h"
 #include "core/tree_walk.h"
 #include "library/book_format.h"
 
@@ -92,10 +92,10 @@ const std::vector<Edit>& edits() {
                  s.movehist[i + 1] = {rec(s, line[i]).x, rec(s, line[i]).y};
              s.moveno = static_cast<std::int16_t>(line.size());
              s.curnode = n;
-             core::DeleteHistory deletes;
-             deletes.remember(s);
+             core::History history;
+             history.deleting(s);
              s.delmovelist();
-             return deletes.undo(s, nullptr) == core::Undelete::restored;
+             return history.undo(s, nullptr) == core::Step::done;
          }},
         {"a new move", false,
          [](EditorState& s, std::mt19937&) {

@@ -2,22 +2,26 @@
 // board, and what the window says when a load, a save or a stone cannot be done.
 
 #include "board/board_geometry.h"
+#include "core/five.h"
 #include "library/book_file.h"
 #include "ui/ending.h"
 #include "ui/form1.h"
 #include "ui/messages.h"
+#include "ui/picture_command.h"
 #include "ui/startup.h"
 
 #include "support/book_support.h"
 #include "support/temp_dir.h"
 #include "support/unprivileged.h"
 
+#include <QClipboard>
 #include <QFontInfo>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
 #include <QScrollBar>
+#include <QSettings>
 #include <QTimer>
 #include <QToolTip>
 #include <QtTest>
@@ -121,6 +125,8 @@ private:
     Recorder sink{&window};
     std::unique_ptr<ui::Form1> form;
     QString home;
+    testsupport::TempDir configdir;
+    std::filesystem::path config = configdir.path() / "config";
 
     ui::Form1& f() { return *form; }
     // The surface's colour at a logical pixel, whatever the scale.
@@ -183,6 +189,19 @@ private:
         QTest::keyClick(target != nullptr ? target : &f(), k, modifiers);
     }
     void ctrlz() { key(Qt::Key_Z, Qt::ControlModifier); }
+    // A control by its design name, or the window itself as "board".
+    QWidget* control(const QString& name) {
+        const std::map<QString, QWidget*> controls = {{QStringLiteral("board"), &f()},
+                                                      {QStringLiteral("Label1"), f().Label1},
+                                                      {QStringLiteral("Text1"), f().Text1},
+                                                      {QStringLiteral("Command5"), f().Command5},
+                                                      {QStringLiteral("HScroll1"), f().HScroll1},
+                                                      {QStringLiteral("Command7"), f().Command7},
+                                                      {QStringLiteral("Command1"), f().Command1},
+                                                      {QStringLiteral("Command2"), f().Command2},
+                                                      {QStringLiteral("Command3"), f().Command3}};
+        return controls.at(name);
+    }
     // The position and the tree, to see that a key changed nothing.
     struct Snapshot {
         std::vector<testsupport::Line> lines;
@@ -225,11 +244,15 @@ private:
 private Q_SLOTS:
     void initTestCase() {
         home = QDir::currentPath();
+        // The per-user settings (the scores view) in a folder of the test's own; Qt takes the
+        // folder once, at the first use of settings.
+        qputenv("XDG_CONFIG_HOME", QByteArray::fromStdString(config.string()));
         QVERIFY2(ui::installqttranslation(),
                  "Qt's Chinese translation is missing (qt6-translations-l10n, which "
                  "scripts/setup.sh installs)");
     }
     void init() {
+        std::filesystem::remove_all(config);  // every test starts with the view off
         dir = std::make_unique<testsupport::TempDir>();
         QDir::setCurrent(QString::fromStdString(dir->path().string()));
         sink.boxes.clear();
@@ -268,12 +291,7 @@ private Q_SLOTS:
         QFETCH(QRect, geometry);
         QFETCH(QString, caption);
         start(false);
-        const std::map<QString, QWidget*> widgets = {
-            {QStringLiteral("Label1"), f().Label1},     {QStringLiteral("Text1"), f().Text1},
-            {QStringLiteral("Command5"), f().Command5}, {QStringLiteral("HScroll1"), f().HScroll1},
-            {QStringLiteral("Command7"), f().Command7}, {QStringLiteral("Command1"), f().Command1},
-            {QStringLiteral("Command2"), f().Command2}, {QStringLiteral("Command3"), f().Command3}};
-        QWidget* w = widgets.at(name);
+        QWidget* w = control(name);
         QCOMPARE(w->geometry(), geometry);
         if (auto* b = qobject_cast<QPushButton*>(w))
             QCOMPARE(b->text(), caption);
@@ -930,56 +948,157 @@ private Q_SLOTS:
         QCOMPARE(testsupport::readbytes(lib()), original);
     }
 
-    // A delete that cannot be taken back says why and is dropped: the next Ctrl+Z takes back the
-    // delete before it, and one more does nothing.
-    void refusedUndo_data() {
-        QTest::addColumn<bool>("fill");
-        QTest::addColumn<QString>("reason");
-        QTest::newRow("the cell played again") << false << QStringLiteral("同一个点");
-        QTest::newRow("no free slot") << true << QStringLiteral("100 个后续着法");
+    // Every change of the book is undone and redone in the window, one kind at a time and mixed:
+    // Ctrl+Z until nothing is left leaves the book as read (the marker goes, a save writes its
+    // bytes again), Ctrl+Shift+Z and Ctrl+Y until nothing is left bring every change back (a
+    // save writes the changed book). Script: a cell clicks it, "R" right-clicks, "D" deletes,
+    // "S<n>" stores the score n, "Z" is Ctrl+Z, "Y" Ctrl+Y, "Q" Ctrl+Shift+Z.
+    void undoRedo_data() {
+        QTest::addColumn<QString>("script");
+        QTest::addColumn<QString>("changed");  // the book afterwards, lines in slot order
+        QTest::newRow("a new move") << "h8 k11"
+                                    << "h8:50 i9:60 j10:70|h8:50 g9:65|h8:50 k11:50|d4:40";
+        QTest::newRow("a new first move") << "a1"
+                                          << "h8:50 i9:60 j10:70|h8:50 g9:65|d4:40|a1:50";
+        QTest::newRow("a score") << "h8 i9 S77"
+                                 << "h8:50 i9:77 j10:70|h8:50 g9:65|d4:40";
+        QTest::newRow("a delete") << "h8 i9 D"
+                                  << "h8:50 g9:65|d4:40";
+        QTest::newRow("a delete of a first move") << "h8 D"
+                                                  << "d4:40";
+        QTest::newRow("mixed") << "h8 k11 S20 R R d4 D h8 g9 c3 S90 R D"
+                               << "h8:50 i9:60 j10:70|h8:50 k11:20";
+        QTest::newRow("undone and redone on the way") << "h8 k11 Z Y R R h8 i9 S10 Z Q D Z Y"
+                                                      << "h8:50 g9:65|h8:50 k11:50|d4:40";
+        QTest::newRow("a change after an undo drops the undone")
+            << "h8 k11 Z h8 g9 S1"
+            << "h8:50 i9:60 j10:70|h8:50 g9:1|d4:40";
     }
-    void refusedUndo() {
-        QFETCH(bool, fill);
-        QFETCH(QString, reason);
-        writebook(lib(), {{{7, 7, 50}, {8, 6, 60}}, {{7, 7, 50}, {6, 6, 65}}, {{3, 11, 40}}});
+    void undoRedo() {
+        QFETCH(QString, script);
+        QFETCH(QString, changed);
+        sink.answer = ui::Answer::discard;
+        const auto cellof = [](const QString& name) {
+            return QPoint(name[0].unicode() - u'a', 15 - name.mid(1).toInt());
+        };
+        const auto lines = [&](const QString& text) {
+            std::vector<std::vector<library::Move>> out;
+            for (const QString& row : text.split(u'|')) {
+                std::vector<library::Move> line;
+                for (const QString& move : row.split(u' ')) {
+                    const QPoint c = cellof(move.section(u':', 0, 0));
+                    line.push_back({static_cast<std::uint8_t>(c.x()),
+                                    static_cast<std::uint8_t>(c.y()),
+                                    static_cast<std::uint8_t>(move.section(u':', 1).toInt())});
+                }
+                out.push_back(line);
+            }
+            return out;
+        };
+        const std::filesystem::path expected = dir->path() / "expected.lib";
+        writebook(expected, lines(changed));
+        writebook(lib(), lines(QStringLiteral("h8:50 i9:60 j10:70|h8:50 g9:65|d4:40")));
+        const auto original = testsupport::readbytes(lib());
         start();
         QVERIFY(QTest::qWaitForWindowActive(&f()));
-        click(cellpoint(3, 11));
-        QTest::mouseClick(f().Command7, Qt::LeftButton);  // d4
+        for (const QString& step : script.split(u' ')) {
+            if (step == QStringLiteral("R"))
+                click(cellpoint(0, 0), Qt::RightButton);
+            else if (step == QStringLiteral("D"))
+                QTest::mouseClick(f().Command7, Qt::LeftButton);
+            else if (step.startsWith(u'S')) {
+                f().HScroll1->setValue(step.mid(1).toInt());
+                QTest::mouseClick(f().Command5, Qt::LeftButton);
+            } else if (step == QStringLiteral("Z"))
+                ctrlz();
+            else if (step == QStringLiteral("Y"))
+                key(Qt::Key_Y, Qt::ControlModifier);
+            else if (step == QStringLiteral("Q"))
+                key(Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier);
+            else
+                click(cellpoint(cellof(step).x(), cellof(step).y()));
+        }
+        QCOMPARE(f().windowTitle(), caption(true));
+        const auto changedlines = testsupport::linesof(f().state());
+
+        while (f().board().history().undoable() > 0)
+            ctrlz();
+        QCOMPARE(f().windowTitle(), caption(false));
+        QTest::mouseClick(f().Command2, Qt::LeftButton);
+        QCOMPARE(testsupport::readbytes(lib()), original);
+
+        for (int i = 0; f().board().history().redoable() > 0; ++i) {
+            if (i % 2 == 0)
+                key(Qt::Key_Y, Qt::ControlModifier);
+            else
+                key(Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier);
+        }
+        QCOMPARE(f().windowTitle(), caption(true));
+        QCOMPARE(testsupport::linesof(f().state()), changedlines);
+        QTest::mouseClick(f().Command2, Qt::LeftButton);
+        QCOMPARE(testsupport::readbytes(lib()), testsupport::readbytes(expected));
+        QCOMPARE(sink.boxes.size(), std::size_t{1});  // the count box alone
+    }
+
+    // After an undo or a redo the board shows the move concerned as the current move, with its
+    // score in the controls; a new move undone shows the position it was entered in.
+    void undoShowsTheMoveConcerned() {
+        writebook(lib(), {{{7, 7, 50}, {8, 6, 60}}, {{3, 11, 40}}});
+        start();
+        QVERIFY(QTest::qWaitForWindowActive(&f()));
         click(cellpoint(7, 7));
         click(cellpoint(8, 6));
-        QTest::mouseClick(f().Command7, Qt::LeftButton);  // i9
-        if (fill) {
-            const auto& slots = f().state().movelist[static_cast<std::size_t>(f().state().curnode)];
-            for (int c = 0; c < 225 && std::count(slots.next.begin(), slots.next.end(), 0) > 0;
-                 ++c) {
-                if (c == 7 * 15 + 7 || c == 6 * 15 + 8)  // h8 itself, and i9
-                    continue;
-                click(cellpoint(c % 15, c / 15));
-                click(cellpoint(c % 15, c / 15), Qt::RightButton);
-            }
-        } else {
-            click(cellpoint(8, 6));  // i9 again: a new move
-        }
+        f().HScroll1->setValue(77);
+        QTest::mouseClick(f().Command5, Qt::LeftButton);  // i9: 77
+        click(cellpoint(10, 4));                          // k11, new with 77
+        click(cellpoint(0, 0), Qt::RightButton);
+        click(cellpoint(0, 0), Qt::RightButton);
+        click(cellpoint(0, 0), Qt::RightButton);
+        click(cellpoint(3, 11));  // d4: the board elsewhere
+        f().HScroll1->setValue(5);
+
+        ctrlz();  // k11 out again: the position after i9
+        QCOMPARE(f().state().moveno, 3);
+        QCOMPARE(f().state().board[7][7], 1);
+        QCOMPARE(f().state().board[8][6], 2);
+        QCOMPARE(f().state().board[3][11], 0);
+        QCOMPARE(f().HScroll1->value(), 77);
+        QCOMPARE(pixelat(cellpoint(10, 4) - QPoint(3, 3)), 0xFFFFDF02u);  // no stone, no mark
+        ctrlz();  // i9's score back to 60, i9 the current move
+        QCOMPARE(f().state().moveno, 3);
+        QCOMPARE(f().HScroll1->value(), 60);
+        QCOMPARE(f().Text1->text(), QStringLiteral("60"));
+        key(Qt::Key_Y, Qt::ControlModifier);
+        QCOMPARE(f().HScroll1->value(), 77);
+        key(Qt::Key_Y, Qt::ControlModifier);  // k11 back, the current move
+        QCOMPARE(f().state().moveno, 4);
+        QCOMPARE(f().state().board[10][4], 3);
+        QCOMPARE(pixelat(cellpoint(10, 4) - QPoint(7, 7)), 0xFF000000u);  // a black stone
+        QCOMPARE(sink.boxes.size(), std::size_t{1});
+    }
+
+    // A history that no longer matches the tree (changed behind its back) undoes nothing: a box
+    // says why, the tree and the board stay, and the next Ctrl+Z has nothing to undo.
+    void staleHistoryIsExplained() {
+        writebook(lib(), {{{7, 7, 50}, {8, 6, 60}}});
+        start();
+        QVERIFY(QTest::qWaitForWindowActive(&f()));
+        click(cellpoint(7, 7));
+        click(cellpoint(3, 3));  // new, in h8's second slot
+        f().state()
+            .movelist[static_cast<std::size_t>(
+                f().state().movelist[static_cast<std::size_t>(f().state().curnode)].parent)]
+            .next[1] = 0;
         const Snapshot before = snapshot();
-        sink.boxes.clear();
-
         ctrlz();
-        QCOMPARE(sink.boxes.size(), std::size_t{1});
-        QCOMPARE(sink.boxes[0].icon, QMessageBox::Information);
-        QCOMPARE(sink.boxes[0].title, ui::apptitle());
-        QVERIFY2(sink.boxes[0].text.contains(reason), qPrintable(sink.boxes[0].text));
+        QCOMPARE(sink.boxes.size(), std::size_t{2});
+        QCOMPARE(sink.boxes.back().icon, QMessageBox::Warning);
+        QCOMPARE(sink.boxes.back().text, ui::stalehistory());
         QVERIFY(snapshot() == before);
-
-        ctrlz();  // the delete of d4
-        QCOMPARE(sink.boxes.size(), std::size_t{1});
-        QCOMPARE(f().state().moveno, 2);
-        QCOMPARE(f().state().board[3][11], 1);
-        const Snapshot restored = snapshot();
-
         ctrlz();
-        QCOMPARE(sink.boxes.size(), std::size_t{1});
-        QVERIFY(snapshot() == restored);
+        key(Qt::Key_Y, Qt::ControlModifier);
+        QCOMPARE(sink.boxes.size(), std::size_t{2});
+        QVERIFY(snapshot() == before);
     }
 
     // A book read by "读取澜枰定式库" ends the deletes that can be taken back; a refused read keeps
@@ -1009,8 +1128,8 @@ private Q_SLOTS:
         QCOMPARE(sink.boxes.size(), boxes);
     }
 
-    // Ctrl+Z in the text box is the text box's own; the deleted move stays deleted until Ctrl+Z
-    // is pressed elsewhere.
+    // Ctrl+Z, Ctrl+Shift+Z and Ctrl+Y in the text box are the text box's own; the deleted move
+    // stays deleted (or restored) until the key is pressed elsewhere.
     void undoKeyInTheTextBox() {
         writebook(lib(), {{{3, 11, 40}}});
         start();
@@ -1024,6 +1143,14 @@ private Q_SLOTS:
         f().HScroll1->setFocus();
         ctrlz();
         QCOMPARE(f().state().board[3][11], 1);
+        const Snapshot restored = snapshot();
+        f().Text1->setFocus();
+        key(Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier);
+        key(Qt::Key_Y, Qt::ControlModifier);
+        QVERIFY(snapshot() == restored);
+        f().HScroll1->setFocus();
+        key(Qt::Key_Y, Qt::ControlModifier);
+        QCOMPARE(f().state().board[3][11], 0);
     }
 
     // The caption ends with " *" exactly while a save would write another book than the one last
@@ -1189,14 +1316,8 @@ private Q_SLOTS:
         click(cellpoint(8, 6));
         click(cellpoint(9, 5));
         move(cellpoint(2, 2));
-        const std::map<QString, QWidget*> widgets = {{QStringLiteral("board"), &f()},
-                                                     {QStringLiteral("Command1"), f().Command1},
-                                                     {QStringLiteral("Command2"), f().Command2},
-                                                     {QStringLiteral("Command7"), f().Command7},
-                                                     {QStringLiteral("HScroll1"), f().HScroll1},
-                                                     {QStringLiteral("Text1"), f().Text1}};
-        widgets.at(focused)->setFocus();
-        QCOMPARE(QApplication::focusWidget(), widgets.at(focused));
+        control(focused)->setFocus();
+        QCOMPARE(QApplication::focusWidget(), control(focused));
         const auto lines = testsupport::linesof(f().state());
         f().Text1->setCursorPosition(2);
 
@@ -1225,6 +1346,420 @@ private Q_SLOTS:
         // The pointer did not move: a press now lands where it is, not where the stone was.
         press(cellpoint(2, 2));
         QCOMPARE(f().state().board[2][2], stones + 1);
+    }
+
+    // The arrows and End walk the book from the board, adding nothing: → the best-scored
+    // continuation (the first in slot order of equal ones), End to the end of that line, ↑ and ↓
+    // the continuation before or after the current move in its position, ← the last stone back.
+    // A focused scroll bar or text box keeps these keys; a button passes End on (the arrows move
+    // the focus from a button, as Qt's buttons do).
+    void walkKeys_data() {
+        QTest::addColumn<QString>("focused");
+        QTest::addColumn<QString>("keys");
+        QTest::addColumn<QString>("stones");  // on the board afterwards
+        QTest::newRow("→ the best first move") << "board"
+                                               << "Right"
+                                               << "h8";
+        QTest::newRow("→ → the first of two best") << "board"
+                                                   << "Right Right"
+                                                   << "h8 g9";
+        QTest::newRow("End") << "board"
+                             << "End"
+                             << "h8 g9 f10";
+        QTest::newRow("End at the end") << "board"
+                                        << "End End Right"
+                                        << "h8 g9 f10";
+        QTest::newRow("↑ the one before") << "board"
+                                          << "Right Right Up"
+                                          << "h8 i9";
+        QTest::newRow("↑ at the first") << "board"
+                                        << "Right Right Up Up"
+                                        << "h8 i9";
+        QTest::newRow("↓ the one after") << "board"
+                                         << "Right Right Down"
+                                         << "h8 i7";
+        QTest::newRow("↓ at the last") << "board"
+                                       << "Right Right Down Down"
+                                       << "h8 i7";
+        QTest::newRow("↓ among first moves") << "board"
+                                             << "Right Down"
+                                             << "d4";
+        QTest::newRow("← after End") << "board"
+                                     << "End Left"
+                                     << "h8 g9";
+        QTest::newRow("← to the empty board") << "board"
+                                              << "Right Left Left"
+                                              << "";
+        QTest::newRow("↑ on the empty board") << "board"
+                                              << "Up Down"
+                                              << "";
+        QTest::newRow("End, a button") << "Command1"
+                                       << "End"
+                                       << "h8 g9 f10";
+        QTest::newRow("the scroll bar") << "HScroll1"
+                                        << "Right End Up Down Left"
+                                        << "";
+        QTest::newRow("the text box") << "Text1"
+                                      << "Right End Up Down Left"
+                                      << "";
+    }
+    void walkKeys() {
+        QFETCH(QString, focused);
+        QFETCH(QString, keys);
+        QFETCH(QString, stones);
+        writebook(lib(), {{{7, 7, 50}, {8, 6, 60}, {9, 5, 70}},
+                          {{7, 7, 50}, {6, 6, 65}, {5, 5, 30}},
+                          {{7, 7, 50}, {8, 8, 65}},
+                          {{3, 11, 40}}});
+        start();
+        QVERIFY(QTest::qWaitForWindowActive(&f()));
+        const auto lines = testsupport::linesof(f().state());
+        control(focused)->setFocus();
+        f().HScroll1->setValue(50);
+        const std::map<QString, Qt::Key> names = {{QStringLiteral("Left"), Qt::Key_Left},
+                                                  {QStringLiteral("Right"), Qt::Key_Right},
+                                                  {QStringLiteral("Up"), Qt::Key_Up},
+                                                  {QStringLiteral("Down"), Qt::Key_Down},
+                                                  {QStringLiteral("End"), Qt::Key_End}};
+        for (const QString& k : keys.split(u' '))
+            key(names.at(k));
+
+        QStringList shown;
+        for (int k = 1; k < f().state().moveno; ++k) {
+            const core::histentry h = f().state().movehist[static_cast<std::size_t>(k)];
+            QCOMPARE(int(f().state().board[h.x][h.y]), k);
+            shown << QStringLiteral("%1%2").arg(QChar(u'a' + h.x)).arg(15 - h.y);
+        }
+        QCOMPARE(shown.join(u' '), stones);
+        QCOMPARE(testsupport::linesof(f().state()), lines);
+        QCOMPARE(f().windowTitle(), caption(false));
+        QCOMPARE(sink.boxes.size(), std::size_t{1});
+        QCOMPARE(QApplication::focusWidget(), control(focused));
+        if (!stones.isEmpty()) {
+            // The controls show the current move's score, and its continuations are marked.
+            const int score =
+                f().state().movelist[static_cast<std::size_t>(f().state().curnode)].score;
+            QCOMPARE(f().HScroll1->value(), score);
+            QCOMPARE(f().Text1->text(), QString::number(score));
+        } else if (focused == QStringLiteral("HScroll1")) {
+            QCOMPARE(f().HScroll1->value(), 99);  // Right, End (100), Up, Down, Left
+        }
+    }
+
+    // F2 shows each continuation's score under its mark and a ring round the best one, and F2
+    // again takes them away, the board then pixel for pixel as before. The choice is the user's:
+    // written to the settings file when toggled, and a new window starts with it.
+    void scoresView() {
+        writebook(lib(), {{{7, 7, 50}, {8, 6, 60}},
+                          {{7, 7, 50}, {6, 6, 65}},
+                          {{7, 7, 50}, {8, 8, 7}},
+                          {{7, 7, 50}, {5, 9, 100}}});
+        std::filesystem::remove_all(config);
+        start();
+        QVERIFY(QTest::qWaitForWindowActive(&f()));
+        click(cellpoint(7, 7));
+        const QImage off = f().surface().image().copy();
+        QVERIFY(!f().board().scores());
+
+        key(Qt::Key_F2);
+        QVERIFY(f().board().scores());
+        const QImage on = f().surface().image().copy();
+        QVERIFY(on != off);
+        // Each score read back from the small digits under its mark; the ring round f6 (100)
+        // alone.
+        const auto read = [&](int x, int y) {
+            // The plate is centred under the mark; its digits are 3 x 5 cells one pixel apart.
+            const QPoint mark = cellpoint(x, y);
+            for (int count = 1; count <= 3; ++count) {
+                const int width = 4 * count + 1;
+                const int left = mark.x() - width / 2 + 1;
+                const int top = mark.y() + board::scorebelow + 1;
+                QString text;
+                for (int d = 0; d < count; ++d) {
+                    for (int digit = 0; digit < 10; ++digit) {
+                        const auto& rows = board::Surface::smalldigit(digit);
+                        bool same = true;
+                        for (int row = 0; row < 5 && same; ++row)
+                            for (int col = 0; col < 3 && same; ++col)
+                                same = (pixelat(QPoint(left + 4 * d + col, top + row)) ==
+                                        0xFF0020FDu) == ((rows[row] >> (2 - col) & 1) != 0);
+                        if (same) {
+                            text += QChar(u'0' + digit);
+                            break;
+                        }
+                    }
+                }
+                // Nothing of a digit before or after: every digit inks its left and right columns.
+                bool alone = text.size() == count;
+                for (int row = 0; row < 5 && alone; ++row)
+                    alone = pixelat(QPoint(left - 2, top + row)) != 0xFF0020FDu &&
+                            pixelat(QPoint(left + 4 * count, top + row)) != 0xFF0020FDu;
+                if (alone)
+                    return text;
+            }
+            return QString();
+        };
+        QCOMPARE(read(8, 6), QStringLiteral("60"));
+        QCOMPARE(read(6, 6), QStringLiteral("65"));
+        QCOMPARE(read(8, 8), QStringLiteral("7"));
+        QCOMPARE(read(5, 9), QStringLiteral("100"));
+        const auto ringed = [&](int x, int y) {
+            return pixelat(cellpoint(x, y) + QPoint(-6, 0)) == 0xFF0020FDu &&
+                   pixelat(cellpoint(x, y) + QPoint(0, -6)) == 0xFF0020FDu;
+        };
+        QVERIFY(ringed(5, 9));
+        QVERIFY(!ringed(8, 6) && !ringed(6, 6) && !ringed(8, 8));
+
+        const QString file =
+            QString::fromStdString((config / "opening-editor" / "opening-editor.ini").string());
+        QVERIFY2(QFile::exists(file), qPrintable(file));
+        QSettings written(file, QSettings::IniFormat);
+        QCOMPARE(written.value(QStringLiteral("view/scores")).toBool(), true);
+
+        key(Qt::Key_F2);
+        QCOMPARE(f().surface().image(), off);
+        QCOMPARE(
+            QSettings(file, QSettings::IniFormat).value(QStringLiteral("view/scores")).toBool(),
+            false);
+        key(Qt::Key_F2);
+        form.reset();
+        start();
+        QVERIFY(f().board().scores());
+        QCOMPARE(sink.boxes.size(), std::size_t{2});  // the two count boxes
+    }
+
+    // Ctrl+C puts the board as drawn on the clipboard, as an image; in the text box it copies the
+    // text.
+    void copyPicture() {
+        writebook(lib(), {{{7, 7, 50}, {8, 6, 60}}});
+        start();
+        QVERIFY(QTest::qWaitForWindowActive(&f()));
+        click(cellpoint(7, 7));
+        QGuiApplication::clipboard()->clear();
+        key(Qt::Key_C, Qt::ControlModifier);
+        const QImage copied = QGuiApplication::clipboard()->image();
+        const qreal ratio = f().devicePixelRatioF();
+        const int side = qRound(board::picturesize * ratio);
+        QCOMPARE(copied.size(), QSize(side, side));
+        QCOMPARE(
+            copied.convertToFormat(QImage::Format_RGB32),
+            f().surface().image().copy(0, 0, side, side).convertToFormat(QImage::Format_RGB32));
+        f().Text1->setFocus();
+        f().Text1->selectAll();
+        key(Qt::Key_C, Qt::ControlModifier);
+        QCOMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("50"));
+    }
+
+    // --picture draws what the window draws: the PNG at the window's ratio is its board's
+    // pixels, the marks of the book's continuations included. The suite also runs at other
+    // scales.
+    void pictureIsTheWindowsBoard() {
+        writebook(lib(),
+                  {{{7, 7, 50}, {8, 6, 60}, {9, 5, 70}}, {{7, 7, 50}, {8, 6, 60}, {6, 4, 1}}});
+        start();
+        const qreal ratio = f().devicePixelRatioF();
+        for (const auto& [x, y] :
+             {std::pair{7, 7}, {8, 6}, {3, 3}, {1, 1}, {4, 4}, {2, 2}, {5, 5}, {13, 0}, {6, 6}})
+            click(cellpoint(x, y));
+        ui::Arguments arguments;
+        arguments.mode = ui::Arguments::Mode::picture;
+        arguments.moves = "h8 I9 d12 b14 e11 c13 f10 n15 g9";  // a five from b14 to g9
+        arguments.out = dir->path() / "position.png";
+        arguments.scale = ratio;
+        QString error;
+        QCOMPARE(ui::writepicture(arguments, error), 0);
+        QCOMPARE(error, QString());
+        const QImage written(QString::fromStdString(arguments.out.string()));
+        QImage shown = f().boardpicture().convertToFormat(QImage::Format_RGB32);
+        shown.setDevicePixelRatio(1.0);  // a file's pixels are plain pixels
+        QCOMPARE(written.convertToFormat(QImage::Format_RGB32), shown);
+        QVERIFY(core::fiveruns(f().state()).count == 1);
+        // The book read and left as it was, nothing else written beside it.
+        QCOMPARE(testsupport::entries(dir->path()),
+                 (std::vector<std::string>{"Opening.lib", "position.png"}));
+    }
+
+    // --picture refuses, with a message and writing nothing: a name that is no picture's, a file
+    // there that is not a picture of that kind, a move that is no cell or comes twice, a book
+    // named that cannot be read.
+    void pictureRefused_data() {
+        QTest::addColumn<QString>("moves");
+        QTest::addColumn<QString>("out");
+        QTest::addColumn<QString>("book");  // "" for Opening.lib
+        QTest::addColumn<QString>("message");
+        QTest::newRow("not .png or .svg") << "h8"
+                                          << "Opening.lib"
+                                          << ""
+                                          << "要以 .png 或 .svg 结尾";
+        QTest::newRow("a book named .png") << "h8"
+                                           << "book.png"
+                                           << ""
+                                           << "不是这种图片";
+        QTest::newRow("a PNG named .svg") << "h8"
+                                          << "old.svg"
+                                          << ""
+                                          << "不是这种图片";
+        QTest::newRow("no cell") << "h8 p3"
+                                 << "new.png"
+                                 << ""
+                                 << "“p3”不是棋盘上的点";
+        QTest::newRow("a cell twice") << "h8 i9 H8"
+                                      << "new.png"
+                                      << ""
+                                      << "“H8”在着法中出现了两次";
+        QTest::newRow("a missing book") << "h8"
+                                        << "new.svg"
+                                        << "none.lib"
+                                        << "无法读取定式库";
+        QTest::newRow("a damaged book") << "h8"
+                                        << "new.svg"
+                                        << "damaged.lib"
+                                        << "已损坏";
+    }
+    void pictureRefused() {
+        QFETCH(QString, moves);
+        QFETCH(QString, out);
+        QFETCH(QString, book);
+        QFETCH(QString, message);
+        writebook(lib(), {{{7, 7, 50}}});
+        std::filesystem::copy_file(lib(), dir->path() / "book.png");
+        testsupport::writebytes(dir->path() / "damaged.lib", {1, 48, 63, 4, 3, 114, 240 ^ 3, 4});
+        QImage(4, 4, QImage::Format_RGB32)
+            .save(QString::fromStdString((dir->path() / "old.svg").string()), "PNG");
+        std::map<std::string, std::vector<std::uint8_t>> before;
+        for (const std::string& name : testsupport::entries(dir->path()))
+            before[name] = testsupport::readbytes(dir->path() / name);
+        ui::Arguments arguments;
+        arguments.mode = ui::Arguments::Mode::picture;
+        arguments.moves = moves.toStdString();
+        arguments.out = out.toStdString();
+        if (!book.isEmpty())
+            arguments.file = book.toStdString();
+        QString error;
+        QCOMPARE(ui::writepicture(arguments, error), 1);
+        QVERIFY2(error.contains(message), qPrintable(error));
+        QVERIFY2(error.startsWith(QStringLiteral("opening-editor：")) && error.endsWith(u'\n'),
+                 qPrintable(error));
+        std::map<std::string, std::vector<std::uint8_t>> after;
+        for (const std::string& name : testsupport::entries(dir->path()))
+            after[name] = testsupport::readbytes(dir->path() / name);
+        QVERIFY(after == before);
+    }
+
+    // FILE instead of Opening.lib: a book in another folder is read, written and guarded as the
+    // book is; its scratch files, its kept copies and unsaved work go beside it, nothing into
+    // the working directory; the buttons' tooltips name it.
+    void bookElsewhere() {
+        const std::filesystem::path other = dir->path() / "other";
+        std::filesystem::create_directory(other);
+        const std::filesystem::path book = other / "friend.lib";
+        writebook(book, {{{7, 7, 50}, {8, 6, 60}}});
+        form = std::make_unique<ui::Form1>(&sink, book);
+        window = form.get();
+        f().startup();
+        QCOMPARE(sink.boxes.back().text, QStringLiteral("3"));
+        f().showstarted();
+        QVERIFY(QTest::qWaitForWindowExposed(&f()));
+        QVERIFY(f().Command1->toolTip().contains(QString::fromStdString(book.string())));
+        QVERIFY(f().Command2->toolTip().contains(QString::fromStdString(book.string())));
+        click(cellpoint(7, 7));
+        click(cellpoint(3, 3));  // new
+        QTest::mouseClick(f().Command2, Qt::LeftButton);
+        QCOMPARE(testsupport::entries(dir->path()), std::vector<std::string>{"other"});
+        QCOMPARE(testsupport::entries(other), std::vector<std::string>{"friend.lib"});
+        core::EditorState read;
+        QVERIFY(!library::readbook(book, read));
+        QCOMPARE(testsupport::linesof(read).size(), std::size_t{2});
+
+        // Changed on disk by someone else: kept beside it before the next save.
+        writebook(book, {{{0, 0, 1}}});
+        click(cellpoint(4, 4));
+        QTest::mouseClick(f().Command2, Qt::LeftButton);
+        QCOMPARE(sink.boxes.back().icon, QMessageBox::Information);
+        const auto names = testsupport::entries(other);
+        QCOMPARE(names.size(), std::size_t{2});
+        QVERIFY2(names[1].starts_with("friend.lib.kept-"), names[1].c_str());
+
+        click(cellpoint(5, 5));
+        f().keepunsaved(QStringLiteral("test"));
+        QCOMPARE(testsupport::entries(other).size(), std::size_t{3});
+        QVERIFY(testsupport::entries(other)[2].starts_with("friend.lib.unsaved-"));
+        QCOMPARE(testsupport::entries(dir->path()), std::vector<std::string>{"other"});
+    }
+
+    // A damaged FILE is refused as Opening.lib is: a box names it, the editor starts with the
+    // empty book, and a save keeps the damaged file beside it first. A FILE that is a link is
+    // read and written where it leads, the link left a link.
+    void damagedOrLinkedBookElsewhere() {
+        const std::filesystem::path other = dir->path() / "other";
+        std::filesystem::create_directory(other);
+        const std::filesystem::path damaged = other / "damaged.lib";
+        testsupport::writebytes(damaged, {1, 48, 63, 4, 3, 114, 240 ^ 3, 4});
+        form = std::make_unique<ui::Form1>(&sink, damaged);
+        window = form.get();
+        f().startup();
+        QCOMPARE(sink.boxes.size(), std::size_t{2});
+        QVERIFY2(sink.boxes[0].text.contains(QStringLiteral("“damaged.lib”已损坏")),
+                 qPrintable(sink.boxes[0].text));
+        QCOMPARE(sink.boxes[1].text, QStringLiteral("1"));
+        f().showstarted();
+        QVERIFY(QTest::qWaitForWindowExposed(&f()));
+        click(cellpoint(7, 7));
+        QTest::mouseClick(f().Command2, Qt::LeftButton);
+        const auto names = testsupport::entries(other);
+        QCOMPARE(names.size(), std::size_t{2});
+        QVERIFY(names[1].starts_with("damaged.lib.kept-"));
+        QCOMPARE(testsupport::readbytes(other / names[1]),
+                 (std::vector<std::uint8_t>{1, 48, 63, 4, 3, 114, 240 ^ 3, 4}));
+        form.reset();
+
+        const std::filesystem::path target = other / "target.lib";
+        writebook(target, {{{7, 7, 50}}});
+        const std::filesystem::path link = dir->path() / "link.lib";
+        std::filesystem::create_symlink(target, link);
+        sink.boxes.clear();
+        form = std::make_unique<ui::Form1>(&sink, link);
+        window = form.get();
+        f().startup();
+        QCOMPARE(sink.boxes.back().text, QStringLiteral("2"));
+        f().showstarted();
+        QVERIFY(QTest::qWaitForWindowExposed(&f()));
+        click(cellpoint(7, 7));
+        click(cellpoint(8, 8));
+        QTest::mouseClick(f().Command2, Qt::LeftButton);
+        QVERIFY(std::filesystem::is_symlink(link));
+        core::EditorState read;
+        QVERIFY(!library::readbook(target, read));
+        QCOMPARE(testsupport::linesof(read).front().size(), std::size_t{2});
+        QCOMPARE(testsupport::entries(dir->path()),
+                 (std::vector<std::string>{"link.lib", "other"}));
+    }
+
+    // A save the book's folder refuses (read-only, for a user without root's rights) names the
+    // folder and what it needs, in Chinese, never a scratch file's name or the system's English.
+    void refusedSaveNamesTheFolder() {
+        writebook(lib(), {{{7, 7, 50}}});
+        start();
+        click(cellpoint(3, 3));
+        testsupport::giveaway(dir->path());
+        std::filesystem::permissions(dir->path(), std::filesystem::perms(0555));
+        const QString folder = QString::fromStdString(dir->path().string());
+        const auto result = testsupport::asunprivileged([&]() -> std::string {
+            f().Command2->click();
+            if (sink.boxes.size() != 2)
+                return "no box";
+            const QString text = sink.boxes.back().text;
+            if (!text.contains(QStringLiteral("文件夹“%1”不允许写入").arg(folder)) ||
+                text.contains(QStringLiteral("Openin.de")) ||
+                text.contains(QStringLiteral("Opening.dec")) ||
+                text.contains(QStringLiteral("Permission")))
+                return text.toStdString();
+            return std::string();
+        });
+        std::filesystem::permissions(dir->path(), std::filesystem::perms(0700));
+        if (!result)
+            QSKIP("no unprivileged user to run the case as");
+        QCOMPARE(QString::fromStdString(*result), QString());
     }
 
     // Nothing to take back: the keys change nothing and say nothing.
@@ -1421,11 +1956,7 @@ private Q_SLOTS:
         QFETCH(QString, name);
         QFETCH(QString, key);
         start(false);
-        const std::map<QString, QWidget*> widgets = {{QStringLiteral("Command2"), f().Command2},
-                                                     {QStringLiteral("Command5"), f().Command5},
-                                                     {QStringLiteral("Text1"), f().Text1},
-                                                     {QStringLiteral("Command7"), f().Command7}};
-        const QString tip = widgets.at(name)->toolTip();
+        const QString tip = control(name)->toolTip();
         QVERIFY2(tip.contains(key), qPrintable(tip));
     }
 
@@ -1946,10 +2477,35 @@ private Q_SLOTS:
         click(cellpoint(1, 0), Qt::RightButton);
         QCOMPARE(f().state().moveno, 120);
 
-        const QImage before = QImage(QStringLiteral(OPENING_TEST_DATA "/board-at-ratio-1.png"))
-                                  .convertToFormat(QImage::Format_RGB32);
+        QImage before = QImage(QStringLiteral(OPENING_TEST_DATA "/board-at-ratio-1.png"))
+                            .convertToFormat(QImage::Format_RGB32);
         QCOMPARE(before.size(), QSize(board::clientwidth, board::clientheight));
-        QVERIFY(f().surface().image().convertToFormat(QImage::Format_RGB32) == before);
+        // The position holds eleven black stones in a row, the last one at its end (b5 to l15),
+        // which the picture predates: the line through them is the only difference, drawn in its
+        // colour under the numbers, and every other pixel is the picture's.
+        const QImage now = f().surface().image().convertToFormat(QImage::Format_RGB32);
+        const QLineF run(cellpoint(1, 10) + QPointF(0.5, 0.5),
+                         cellpoint(11, 0) + QPointF(0.5, 0.5));
+        int online = 0;
+        for (int y = 0; y < now.height(); ++y) {
+            for (int x = 0; x < now.width(); ++x) {
+                if (now.pixel(x, y) == before.pixel(x, y))
+                    continue;
+                QVERIFY2(now.pixel(x, y) == (0xFF000000u | board::fivecolour),
+                         qPrintable(QStringLiteral("pixel %1, %2").arg(x).arg(y)));
+                // Within half the line's width of the segment between the two ends' centres.
+                const QPointF p(x + 0.5, y + 0.5);
+                const QPointF d = run.p2() - run.p1();
+                const double t = std::clamp(
+                    QPointF::dotProduct(p - run.p1(), d) / QPointF::dotProduct(d, d), 0.0, 1.0);
+                const QPointF off = p - (run.p1() + t * d);
+                QVERIFY2(std::hypot(off.x(), off.y()) <= board::fivewidth / 2,
+                         qPrintable(QStringLiteral("pixel %1, %2").arg(x).arg(y)));
+                before.setPixel(x, y, now.pixel(x, y));
+                ++online;
+            }
+        }
+        QVERIFY2(online > 300, qPrintable(QString::number(online)));
         const QRect square(0, 0, board::picturesize, board::picturesize);
         QVERIFY(f().grab(square).toImage().convertToFormat(QImage::Format_RGB32) ==
                 before.copy(square));

@@ -6,6 +6,7 @@
 
 #include <QtTest>
 
+#include <cerrno>
 #include <csignal>
 
 namespace {
@@ -44,9 +45,87 @@ private Q_SLOTS:
         QFETCH(bool, committed);
         library::Failure f = failureof(kind);
         f.committed = committed;
-        const QString text = ui::savefailure(f);
+        const QString text = ui::savefailure(f, "Opening.lib");
         QCOMPARE(text.contains(QStringLiteral("定式库已写入")), committed);
         QCOMPARE(text.contains(QStringLiteral("保持不变")), !committed);
+    }
+
+    // The system's reasons in the window's language: the common errno values in words, with no
+    // English; any other as its number and the system's own text.
+    void systemerror_data() {
+        QTest::addColumn<int>("error");
+        QTest::addColumn<QString>("words");
+        QTest::newRow("EACCES") << EACCES << QStringLiteral("没有权限");
+        QTest::newRow("EPERM") << EPERM << QStringLiteral("没有权限");
+        QTest::newRow("ENOSPC") << ENOSPC << QStringLiteral("磁盘空间不足");
+        QTest::newRow("EDQUOT") << EDQUOT << QStringLiteral("磁盘配额已用完");
+        QTest::newRow("EROFS") << EROFS << QStringLiteral("文件系统是只读的");
+        QTest::newRow("ENOENT") << ENOENT << QStringLiteral("文件或文件夹不存在");
+        QTest::newRow("ENOTDIR") << ENOTDIR << QStringLiteral("路径中有一项不是文件夹");
+        QTest::newRow("EISDIR") << EISDIR << QStringLiteral("这是一个文件夹");
+        QTest::newRow("EIO") << EIO << QStringLiteral("输入输出错误（磁盘或设备出错）");
+        QTest::newRow("ENAMETOOLONG") << ENAMETOOLONG << QStringLiteral("文件名太长");
+        QTest::newRow("ELOOP") << ELOOP << QStringLiteral("符号链接的层数太多");
+        QTest::newRow("EMFILE") << EMFILE << QStringLiteral("打开的文件太多");
+        QTest::newRow("a rare one")
+            << EHWPOISON
+            << QStringLiteral("系统错误 %1（%2）")
+                   .arg(EHWPOISON)
+                   .arg(QString::fromStdString(
+                       std::make_error_code(std::errc(EHWPOISON)).message()));
+    }
+    void systemerror() {
+        QFETCH(int, error);
+        QFETCH(QString, words);
+        QCOMPARE(ui::systemerror({error, std::generic_category()}), words);
+        QCOMPARE(ui::systemerror({error, std::system_category()}), words);
+    }
+
+    // A save the book's folder refuses (the scratch halves, the plain book or the new book cannot
+    // be made there) names the folder and what the save needs, never the scratch file's name,
+    // in the window's language; a failure elsewhere names its file and the reason in words.
+    void refusedsave_data() {
+        QTest::addColumn<int>("error");
+        QTest::addColumn<QString>("file");
+        QTest::addColumn<QString>("expected");
+        for (const char* name : {"Openin.dec", "Openin.de2", "Opening.dec", "Opening.lib"}) {
+            const QString file = QStringLiteral("/books/") + QLatin1String(name);
+            QTest::newRow(name) << EACCES << file
+                                << QStringLiteral("文件夹“/books”不允许写入：写入定式库要在这个"
+                                                  "文件夹中创建新文件，需要它的写权限。");
+        }
+        QTest::newRow("read-only file system")
+            << EROFS << QStringLiteral("/books/Openin.dec")
+            << QStringLiteral("文件夹“/books”所在的文件系统是只读的");
+        QTest::newRow("full disk")
+            << ENOSPC << QStringLiteral("/books/Openin.dec")
+            << QStringLiteral("文件夹“/books”所在的磁盘已满（磁盘空间不足）");
+        QTest::newRow("a relative name")
+            << EACCES << QStringLiteral("Openin.dec")
+            << QStringLiteral("文件夹“%1”不允许写入").arg(QDir::currentPath());
+    }
+    void refusedsave() {
+        QFETCH(int, error);
+        QFETCH(QString, file);
+        QFETCH(QString, expected);
+        library::Failure f =
+            library::filefailure(library::Failure::Action::create, file.toStdString(), error);
+        const QString text = ui::savefailure(f, "/books/Opening.lib");
+        QVERIFY2(text.contains(expected), qPrintable(text));
+        for (const char* scratch : {"Openin.de", "Opening.dec", "Opening.lib”不允许"})
+            QVERIFY2(!text.contains(QString::fromUtf8(scratch)), qPrintable(text));
+        QVERIFY2(text.contains(QStringLiteral("原有的“Opening.lib”保持不变")), qPrintable(text));
+        for (const char* english : {"Permission", "denied", "space", "Read-only"})
+            QVERIFY2(!text.contains(QLatin1String(english)), qPrintable(text));
+
+        f.action = library::Failure::Action::write;  // not the folder: the file and the reason
+        const QString other = ui::savefailure(f, "/books/Opening.lib");
+        QVERIFY2(other.contains(
+                     QStringLiteral("无法写入文件“%1”：%2。")
+                         .arg(QString::fromStdString(
+                                  std::filesystem::path(file.toStdString()).filename().string()),
+                              ui::systemerror({error, std::generic_category()}))),
+                 qPrintable(other));
     }
 
     // At start-up a name that is no file or a link to nothing is never replaced by a save; a

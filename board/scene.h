@@ -1,0 +1,64 @@
+#pragma once
+
+// What the board shows of a position, described once: the stones with their numbers, the last
+// one, the runs of five it completes, the continuations with their scores and the best of them.
+// The window's surface (Board::refreshscr) and the picture of a position as SVG (svgpicture) are
+// both drawn from it, so they show the same things in the same places.
+
+#include "core/editor_state.h"
+#include "core/five.h"
+
+#include <QByteArray>
+
+#include <array>
+#include <cstdint>
+
+namespace board {
+
+struct Scene {
+    struct Stone {
+        std::uint8_t x = 0;
+        std::uint8_t y = 0;
+        int number = 0;  // odd: black, even: white
+    };
+    struct Mark {
+        std::uint8_t x = 0;
+        std::uint8_t y = 0;
+        std::uint8_t score = 0;
+    };
+    std::array<Stone, core::maxmoves> stones{};  // column by column, as the board is scanned
+    int stonecount = 0;
+    int last = 0;                                 // the last stone's number, 0 on an empty board
+    std::array<Mark, core::maxchildren> marks{};  // the continuations, in slot order
+    int markcount = 0;
+    int best = -1;        // the index in marks of the best continuation, -1 when there is none
+    bool scores = false;  // the scores view: each mark's score, a ring round the best
+    core::FiveRuns fives;
+};
+
+[[nodiscard]] Scene describe(const core::EditorState& state, bool scores);
+
+class Surface;
+// Draws the scene over the board picture (Board::refreshscr does, with the editor state's
+// textrect as the numbers' scratch rectangle).
+void draw(const Scene& scene, Surface& surface, core::textbox& textrect);
+
+// Where the pieces of a scene go, in logical pixels, for every way of drawing it.
+// The top-left corner of a stone's number at ratio 1 (the textrect the window's design uses).
+inline int numberleft(int x, int number) {
+    return 27 * x + 13 - (number > 9 ? 4 : 0) - (number > 99 ? 4 : 0);
+}
+inline int numbertop(int y) {
+    return 27 * y + 10;
+}
+inline constexpr double ringouter = 13.0;  // the best continuation's ring, diameters in pixels
+inline constexpr double ringinner = 10.0;
+inline constexpr int scorebelow = 7;      // the score's plate starts this far below the centre
+inline constexpr double fivewidth = 3.0;  // the line through five in a row, pixels
+
+// The scene as an SVG document of the board's 435 x 435 logical pixels, scaled by scale: the
+// board picture, stones, outlines, numbers (from the numbers' face's outlines), marks, scores and
+// the line through five, each at its place in the window.
+QByteArray svgpicture(const Scene& scene, double scale);
+
+}  // namespace board
