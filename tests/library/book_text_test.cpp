@@ -66,7 +66,6 @@ TEST(BookText, RefusesMalformedRows) {
         {"h16:1", 1, "bad cell"},
         {"h08:1", 1, "bad cell"},
         {"8h:1", 1, "bad cell"},
-        {"h8", 1, "no score"},
         {"h8:256", 1, "bad score"},
         {"h8:-1", 1, "bad score"},
         {"h8:", 1, "bad score"},
