@@ -99,11 +99,10 @@ constexpr Command commands[] = {
      workbench::runmerge, "--conflicts", workbench::mergedetails},
     {"import",
      "[--add] [--force] [--format text|renlib|sgf|psq] [--score N] [--depth N] SOURCE [FILE]",
-     "write the lines of a text, RenLib library, SGF tree or Piskvork game as the book FILE, or "
-     "add them to it",
+     "write the lines of SOURCE (a text, RenLib, SGF, psq) as the book FILE, or add them to it",
      1, 2, true, runimport, "--add --format= --score= --depth=", exchange::importdetails},
     {"export", "[--force] [--format text|renlib|sgf] OUT [FILE]",
-     "write the book as text (what dump prints), a RenLib library or an SGF tree OUT", 1, 2, true,
+     "write the book as text (what dump prints), a RenLib library or an SGF tree", 1, 2, true,
      exchange::runexport, "--format=", exchange::exportdetails},
     {"salvage", "[--force] FILE OUT",
      "write every line of a damaged book FILE that can be read soundly as the book OUT", 2, 2, true,
