@@ -1,7 +1,5 @@
 #include "cli/tool.h"
 
-#include "library/book_walk.h"
-
 #include "library/book_diff.h"
 #include "library/book_merge.h"
 #include "library/book_staging.h"
@@ -222,15 +220,13 @@ int replacebook(library::Book& book, const OldBook& old, const library::TreeBuil
     if (loss.lines > 0 || loss.scores > 0) {
         book.keepbeforesave();
     }
-    const auto state = newstate();
-    if (!state) {
-        return 1;
-    }
-    tree.install(*state);
     if (lines != nullptr) {
-        *lines = countlines(*state);
+        *lines = 0;
+        for (std::int32_t n = 1; n < tree.nodecount(); ++n) {
+            *lines += tree.firstchild(n) == 0 ? 1 : 0;
+        }
     }
-    if (auto failure = book.save(*state)) {
+    if (auto failure = book.save(tree)) {
         return failed(*failure);
     }
     if (const auto& kept = book.kept()) {
@@ -273,16 +269,6 @@ int replacebook(library::Book& book, const OldBook& old, const library::TreeBuil
                      "go unnoticed\n";
     }
     return 0;
-}
-
-int countlines(const core::EditorState& state) {
-    int lines = 0;
-    library::walklines(state, [&](const library::LineView& line) {
-        if (!line.moves.empty()) {
-            ++lines;
-        }
-    });
-    return lines;
 }
 
 }  // namespace tool

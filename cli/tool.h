@@ -129,7 +129,4 @@ bool addtobook(const library::Book& book, const OldBook& old, const library::Tre
 // Why a tree could not take a move: "would need more than 30000 tree nodes", ...
 std::string describe(library::TreeBuilder::Status status);
 
-// The lines of a tree (its leaves below the root).
-int countlines(const core::EditorState& state);
-
 }  // namespace tool

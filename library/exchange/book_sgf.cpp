@@ -214,14 +214,15 @@ std::optional<SgfFault> Reader::readnode(Node& node) {
             } else if (id == "AB" || id == "AW" || id == "AE") {
                 node.setup = node.setup || !v.raw.empty();
             } else if (values == 1) {
-                if (id == "C") {
+                // A property given twice in a node (which SGF does not allow): the first counts.
+                if (id == "C" && !node.comment) {
                     node.comment = v;
-                } else if (id == "V") {
+                } else if (id == "V" && !node.value) {
                     node.value = v;
-                } else if (id == "SZ") {
+                } else if (id == "SZ" && !node.size) {
                     node.size = v;
                     node.sizeat = nameat;
-                } else if (id == "GM") {
+                } else if (id == "GM" && !node.game) {
                     node.game = v;
                     node.gameat = nameat;
                 }

@@ -75,14 +75,15 @@ SourceTree::Entered SourceTree::entermove(std::uint8_t packed, std::uint8_t scor
 void SourceTree::cut(int deepest, TreeBuilder::Status why) {
     if (!fit_.cut) {
         fit_.cut = true;
-        fit_.why = why;
-        fit_.whydepth = depth_;
-        fit_.whyline.clear();
-        for (int k = 1; k < depth_ && k <= entered_; ++k) {
-            fit_.whyline.push_back(builder_.cellof(builder_.pathnode(k)));
-        }
         unchosen_.clear();
         unchosen_.shrink_to_fit();
+    }
+    // The last cut sets the depth that fits, so its reason is the one to give.
+    fit_.why = why;
+    fit_.whydepth = depth_;
+    fit_.whyline.clear();
+    for (int k = 1; k < depth_ && k <= entered_; ++k) {
+        fit_.whyline.push_back(builder_.cellof(builder_.pathnode(k)));
     }
     cap_ = deepest - 1;
     builder_.cutbelow(cap_);

@@ -26,10 +26,10 @@ namespace library {
 struct SourceFit {
     int asked = core::maxmoves;  // the depth asked for: moves deeper than it are not entered
     bool cut = false;            // the source does not fit at `asked`
-    // When cut: the largest depth at which it fits (0 when not even the first moves do), what the
-    // first depth that did not fit ran out of (toomanyrecords or toomanycontinuations), the depth
-    // of the move that found no room first, and the cells of its line up to that move (the
-    // position that had no room for another continuation).
+    // When cut: the largest depth at which it fits (0 when not even the first moves do), and why
+    // one move deeper does not: what the tables ran out of (toomanyrecords or
+    // toomanycontinuations) for the move that found no room last, its depth, and the cells of its
+    // line up to it (the position that had no room for another continuation).
     int depth = core::maxmoves;
     TreeBuilder::Status why = TreeBuilder::Status::ok;
     int whydepth = 0;
