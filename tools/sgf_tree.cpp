@@ -107,7 +107,7 @@ public:
     }
 
 private:
-    // A free cell within two of the line's last stones, or anywhere near the centre at first.
+    // A free cell within two of the line's last stone, or near the centre at first.
     int near(const std::vector<bool>& used, int at) {
         const int last = nodes_[static_cast<std::size_t>(at)].cell;
         for (int tries = 0; tries < 60; ++tries) {
@@ -125,10 +125,20 @@ private:
                 return x + size * y;
             }
         }
+        // Crowded there: the free cell nearest to the last stone.
+        int best = -1;
+        int distance = size;
+        const int lx = last >= 0 ? last % size : 7;
+        const int ly = last >= 0 ? last / size : 7;
         for (int c = 0; c < size * size; ++c) {
-            if (!used[static_cast<std::size_t>(c)]) {
-                return c;
+            const int d = std::max(std::abs(c % size - lx), std::abs(c / size - ly));
+            if (!used[static_cast<std::size_t>(c)] && d < distance) {
+                best = c;
+                distance = d;
             }
+        }
+        if (best >= 0) {
+            return best;
         }
         return -1;
     }
