@@ -101,25 +101,11 @@ void report(const std::string& lib, const std::string& file, int nodes,
                          plural(read.marks, "mark", "marks"),
                          plural(read.boardtexts, "board text", "board texts")})
               << '\n';
-    std::vector<std::string> ended;
-    if (read.passes > 0) {
-        ended.push_back(plural(read.passes, "pass", "passes"));
-    }
-    if (read.offboard > 0) {
-        ended.push_back(plural(read.offboard, "move", "moves") + " off the board");
-    }
-    if (read.takencell > 0) {
-        ended.push_back(plural(read.takencell, "move", "moves") + " on a cell " +
-                        (read.takencell == 1 ? "its line holds" : "their lines hold"));
-    }
+    std::vector<std::string> others;
     if (read.nomove > 0) {
-        ended.push_back(plural(read.nomove, "entry", "entries") + " without a move");
+        others.push_back(plural(read.nomove, "entry", "entries") + " without a move");
     }
-    if (!ended.empty()) {
-        std::cerr << "opening-book: lines ended early at " << listed(ended) << "; "
-                  << plural(read.below, "move", "moves") << " below "
-                  << (read.below == 1 ? "was" : "were") << " not entered\n";
-    }
+    reportended(read.passes, read.offboard, read.takencell, others, read.below);
 }
 
 int importlibrary(const tool::Args& args, const ImportOptions& options) {
@@ -324,6 +310,28 @@ bool readsource(const std::string& file, library::Buffer& bytes) {
         return false;
     }
     return true;
+}
+
+void reportended(std::size_t passes, std::size_t offboard, std::size_t takencell,
+                 std::vector<std::string> others, std::size_t below) {
+    using tool::plural;
+    std::vector<std::string> ended;
+    if (passes > 0) {
+        ended.push_back(plural(passes, "pass", "passes"));
+    }
+    if (offboard > 0) {
+        ended.push_back(plural(offboard, "move", "moves") + " off the board");
+    }
+    if (takencell > 0) {
+        ended.push_back(plural(takencell, "move", "moves") + " on a cell " +
+                        (takencell == 1 ? "its line holds" : "their lines hold"));
+    }
+    ended.insert(ended.end(), others.begin(), others.end());
+    if (!ended.empty()) {
+        std::cerr << "opening-book: lines ended early at " << listed(ended) << "; "
+                  << plural(below, "move", "moves") << " below " << (below == 1 ? "was" : "were")
+                  << " not entered\n";
+    }
 }
 
 bool textimport(const tool::Args& args) {

@@ -47,6 +47,10 @@ int refusefit(const std::string& source, const library::SourceFit& fit);
 void reportdepth(const library::SourceFit& fit);
 // Reads a source file whole (at most library::maxtextbytes), or says why not (false).
 bool readsource(const std::string& file, library::Buffer& bytes);
+// Says where lines ended early, when any did: "lines ended early at 1 pass and 2 moves off the
+// board; 3 moves below were not entered". others are the format's own kinds, as words.
+void reportended(std::size_t passes, std::size_t offboard, std::size_t takencell,
+                 std::vector<std::string> others, std::size_t below);
 
 // Writes an import's tree (read from source, a name for messages) as the book: replacing it, or
 // with --add adding its lines to the book's. unchosen: nodes of tree whose scores were a default.

@@ -42,29 +42,15 @@ void reportsgf(const std::string& sgf, const std::string& file, int nodes,
               << listed({plural(read.comments, "comment", "comments"),
                          plural(read.values, "value (V[])", "values (V[])")})
               << '\n';
-    std::vector<std::string> ended;
-    if (read.passes > 0) {
-        ended.push_back(plural(read.passes, "pass", "passes"));
-    }
-    if (read.offboard > 0) {
-        ended.push_back(plural(read.offboard, "move", "moves") + " off the board");
-    }
-    if (read.takencell > 0) {
-        ended.push_back(plural(read.takencell, "move", "moves") + " on a cell " +
-                        (read.takencell == 1 ? "its line holds" : "their lines hold"));
-    }
+    std::vector<std::string> others;
     if (read.outofturn > 0) {
-        ended.push_back(plural(read.outofturn, "move", "moves") + " of the colour not to play");
+        others.push_back(plural(read.outofturn, "move", "moves") + " of the colour not to play");
     }
     if (read.setup > 0) {
-        ended.push_back(plural(read.setup, "node", "nodes") +
-                        " with set-up stones or more than one move");
+        others.push_back(plural(read.setup, "node", "nodes") +
+                         " with set-up stones or more than one move");
     }
-    if (!ended.empty()) {
-        std::cerr << "opening-book: lines ended early at " << listed(ended) << "; "
-                  << plural(read.below, "move", "moves") << " below "
-                  << (read.below == 1 ? "was" : "were") << " not entered\n";
-    }
+    reportended(read.passes, read.offboard, read.takencell, others, read.below);
 }
 
 }  // namespace

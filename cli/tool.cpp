@@ -164,18 +164,6 @@ Loss lossof(const OldBook& old, const library::TreeBuilder& tree, const Writing&
 
 }  // namespace
 
-std::string describe(library::TreeBuilder::Status status) {
-    switch (status) {
-    case library::TreeBuilder::Status::toomanycontinuations:
-        return "would give a position more than " + std::to_string(core::maxchildren) +
-               " continuations";
-    case library::TreeBuilder::Status::toomanyrecords:
-        return "would need more than " + std::to_string(core::maxnodes) + " tree nodes";
-    case library::TreeBuilder::Status::samecell: return "puts two stones on one cell";
-    case library::TreeBuilder::Status::ok: break;
-    }
-    return "cannot be entered";
-}
 
 bool addtobook(const library::Book& book, const OldBook& old, const library::TreeBuilder& tree,
                const std::string& source, library::TreeBuilder& merged, std::size_t* conflicts) {
@@ -194,7 +182,7 @@ bool addtobook(const library::Book& book, const OldBook& old, const library::Tre
             library::OrderText order(part, false);
             std::cerr << "opening-book: the move " << order.of(fault->node) << " of "
                       << (k == 0 ? quoted(book.file().string()) : source) << " "
-                      << describe(fault->status) << " together with "
+                      << library::describe(fault->status) << " together with "
                       << (k == 0 ? source : quoted(book.file().string()))
                       << "; nothing was written\n";
             return false;

@@ -400,11 +400,8 @@ std::string describe(const RenlibFault& fault) {
         return at + "the file ends before the tree does (the node at byte " +
                std::to_string(fault.value) + " waits for another)";
     case Kind::toomanycontinuations:
-        return at + "the move would give a position more than " +
-               std::to_string(core::maxchildren) + " continuations";
-    case Kind::toomanyrecords:
-        return at + "the move would need more than " + std::to_string(core::maxnodes) +
-               " tree nodes";
+        return at + "the move " + describe(TreeBuilder::Status::toomanycontinuations);
+    case Kind::toomanyrecords: return at + "the move " + describe(TreeBuilder::Status::toomanyrecords);
     }
     return at + "not a sound RenLib library";
 }
@@ -418,10 +415,8 @@ std::optional<RenlibFault> parserenlib(std::span<const std::uint8_t> lib, TreeBu
     tree.beginline(0);
     Importer importer(tree, defaultscore, counts);
     auto fault = walk(lib, counts, importer);
-    tree.endline();
-    counts.fit = tree.fit();
     counts.scored = tree.scored();
-    counts.defaultednodes = tree.unchosen();
+    tree.finish(counts.fit, counts.defaultednodes);
     counts.defaulted = counts.defaultednodes.size();
     if (!fault && counts.fit.cut) {
         fault = RenlibFault{counts.fit.why == TreeBuilder::Status::toomanycontinuations

@@ -10,13 +10,6 @@ namespace library {
 
 namespace {
 
-bool isblank(char c) {
-    return c == ' ' || c == '\t' || c == '\r' || c == '\v' || c == '\f';
-}
-bool isdigit(char c) {
-    return c >= '0' && c <= '9';
-}
-
 // Digits only, no sign; at most maxdigits of them; the value into out.
 bool readnumber(std::string_view digits, std::size_t maxdigits, int& out) {
     if (digits.empty() || digits.size() > maxdigits) {

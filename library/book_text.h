@@ -17,6 +17,14 @@
 
 namespace library {
 
+// The blanks that separate moves in a text (a line end aside), and digits, whatever the locale.
+inline bool isblank(char c) {
+    return c == ' ' || c == '\t' || c == '\r' || c == '\v' || c == '\f';
+}
+inline bool isdigit(char c) {
+    return c >= '0' && c <= '9';
+}
+
 std::string formatmove(const Move& move);
 std::string formatline(std::span<const Move> line);
 

@@ -1,20 +1,13 @@
 #include "library/exchange/book_psq.h"
 
+#include "library/book_text.h"
 #include "library/printable.h"
 
-#include <array>
 #include <string_view>
 
 namespace library {
 
 namespace {
-
-bool isblank(char c) {
-    return c == ' ' || c == '\t' || c == '\r' || c == '\v' || c == '\f';
-}
-bool isdigit(char c) {
-    return c >= '0' && c <= '9';
-}
 
 std::string_view trimmed(std::string_view s) {
     while (!s.empty() && isblank(s.front())) {
@@ -145,9 +138,7 @@ std::optional<PsqFault> parsepsq(std::span<const std::uint8_t> psq, TreeBuilder&
         }
         counts.entered += entered == SourceTree::Entered::beyond ? 0 : 1;
     }
-    tree.endline();
-    counts.fit = tree.fit();
-    counts.defaultednodes = tree.unchosen();
+    tree.finish(counts.fit, counts.defaultednodes);
     return std::nullopt;
 }
 

@@ -408,11 +408,8 @@ std::string describe(const SgfFault& fault) {
     case Kind::game:
         return at + "GM[" + fault.value + "] is not five in a row (GM[4], or GM[1] with SZ[15])";
     case Kind::toomanycontinuations:
-        return at + "the move would give a position more than " +
-               std::to_string(core::maxchildren) + " continuations";
-    case Kind::toomanyrecords:
-        return at + "the move would need more than " + std::to_string(core::maxnodes) +
-               " tree nodes";
+        return at + "the move " + describe(TreeBuilder::Status::toomanycontinuations);
+    case Kind::toomanyrecords: return at + "the move " + describe(TreeBuilder::Status::toomanyrecords);
     }
     return at + "not a sound SGF file";
 }
@@ -426,9 +423,7 @@ std::optional<SgfFault> parsesgf(std::span<const std::uint8_t> sgf, TreeBuilder&
     tree.beginline(0);
     Reader reader(sgf, tree, defaultscore, counts);
     auto fault = reader.run();
-    tree.endline();
-    counts.fit = tree.fit();
-    counts.defaultednodes = tree.unchosen();
+    tree.finish(counts.fit, counts.defaultednodes);
     counts.defaulted = counts.defaultednodes.size();
     if (!fault && counts.fit.cut) {
         fault = SgfFault{counts.fit.why == TreeBuilder::Status::toomanycontinuations

@@ -4,6 +4,19 @@
 
 namespace library {
 
+std::string describe(TreeBuilder::Status status) {
+    switch (status) {
+    case TreeBuilder::Status::toomanycontinuations:
+        return "would give a position more than " + std::to_string(core::maxchildren) +
+               " continuations";
+    case TreeBuilder::Status::toomanyrecords:
+        return "would need more than " + std::to_string(core::maxnodes) + " tree nodes";
+    case TreeBuilder::Status::samecell: return "puts two stones on one cell";
+    case TreeBuilder::Status::ok: break;
+    }
+    return "cannot be entered";
+}
+
 SourceTree::SourceTree(TreeBuilder& builder, int depth)
     : builder_(builder), cap_(std::clamp(depth, 0, core::maxmoves)) {
     builder_.clear();
@@ -91,6 +104,13 @@ void SourceTree::cut(int deepest, TreeBuilder::Status why) {
         perdepth_[static_cast<std::size_t>(k)] = 0;
     }
     entered_ = std::min(entered_, cap_);
+}
+
+void SourceTree::finish(SourceFit& fit, std::vector<std::int32_t>& unchosen) {
+    endline();
+    fit = this->fit();
+    unchosen = std::move(unchosen_);
+    unchosen_.clear();
 }
 
 const SourceFit& SourceTree::fit() {

@@ -18,6 +18,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
 #include <vector>
 
 namespace library {
@@ -39,6 +40,10 @@ struct SourceFit {
     // read: a line that repeats an earlier one's moves adds none).
     std::size_t beyond = 0;
 };
+
+// Why a move could not be entered, in words: "would need more than 30000 tree nodes", "would give
+// a position more than 100 continuations", ...
+std::string describe(TreeBuilder::Status status);
 
 class SourceTree {
 public:
@@ -76,6 +81,8 @@ public:
     [[nodiscard]] bool cut() const { return fit_.cut; }
     // How the source fitted, once it has been read to its end.
     [[nodiscard]] const SourceFit& fit();
+    // Ends the last line and hands out how the source fitted and the new nodes at a default score.
+    void finish(SourceFit& fit, std::vector<std::int32_t>& unchosen);
 
 private:
     // Lowers the depth the tree holds below `deepest` after a move found no room.
