@@ -14,11 +14,16 @@ packages=(cmake g++ make qt6-base-dev fonts-arphic-uming fonts-dejavu-core fonts
 if [ "${1:-}" = "--tests" ]; then
     shift
     # GoogleTest, Google Benchmark, clang's libFuzzer, the real window under Xvfb (xdotool,
-    # screenshots), the X client library of the start-up benchmark, the launcher's and metadata's validators, librsvg for the scalable icon, and
-    # dpkg-shlibdeps for the Debian package.
+    # screenshots), the X client library of the start-up benchmark, the launcher's and metadata's
+    # validators, librsvg for the scalable icon, and dpkg-shlibdeps for the Debian package.
     packages+=(pkg-config libgtest-dev libgmock-dev libbenchmark-dev clang libclang-rt-14-dev
                xvfb xdotool x11-apps imagemagick desktop-file-utils appstream librsvg2-bin
                dpkg-dev libxcb1-dev)
+    # node and npm for the independent SGF reader the export is checked with (its package goes
+    # into the build folder at test time); a node installed otherwise, with its own npm, will do.
+    if ! command -v node >/dev/null || ! command -v npm >/dev/null; then
+        packages+=(nodejs npm)
+    fi
 fi
 packages+=("$@")
 
