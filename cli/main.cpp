@@ -9,8 +9,7 @@
 #include "core/editor_state.h"
 #include "library/book_check.h"
 #include "library/book_file.h"
-#include "library/book_text.h"
-#include "library/book_walk.h"
+#include "library/book_outline.h"
 
 #include <cerrno>
 #include <cstring>
