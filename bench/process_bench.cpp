@@ -37,8 +37,8 @@ struct Command {
     std::string label;
     std::size_t group = 0;  // index of its group's first command
     std::vector<std::string> argv;
-    std::string out;  // ">FILE": standard output to FILE
-    std::string in;   // "<FILE": standard input from FILE
+    std::string out;    // ">FILE": standard output to FILE
+    std::string in;     // "<FILE": standard input from FILE
     bool pipe = false;  // ">|": standard output into a pipe read to its end
     std::vector<double> seconds;
     long maxrsskb = 0;

@@ -22,7 +22,8 @@
 static uint8_t* lean(size_t n) {
     const size_t huge = (size_t)2 << 20;
     size_t size = (n + huge - 1) / huge * huge;
-    uint8_t* m = mmap(NULL, size + huge, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    uint8_t* m =
+        mmap(NULL, size + huge, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
     if (m == MAP_FAILED) {
         return NULL;
     }

@@ -287,8 +287,8 @@ int refusefit(const std::string& source, const library::SourceFit& fit) {
         std::cerr << ", at any depth";
     } else {
         std::cerr << "; the first " << plural(static_cast<std::size_t>(fit.depth), "move", "moves")
-                  << " of every line fit (" << fit.nodes << " nodes): import --depth "
-                  << fit.depth << " keeps them";
+                  << " of every line fit (" << fit.nodes << " nodes): import --depth " << fit.depth
+                  << " keeps them";
     }
     std::cerr << "; nothing was written\n";
     return 1;
@@ -298,8 +298,7 @@ void reportdepth(const library::SourceFit& fit) {
     if (fit.beyond > 0) {
         std::cerr << "opening-book: --depth " << fit.asked << " kept the first "
                   << tool::plural(static_cast<std::size_t>(fit.asked), "move", "moves")
-                  << " of every line; "
-                  << tool::plural(fit.beyond, "move", "moves") << " below "
+                  << " of every line; " << tool::plural(fit.beyond, "move", "moves") << " below "
                   << (fit.beyond == 1 ? "was" : "were") << " not entered\n";
     }
 }

@@ -164,7 +164,6 @@ Loss lossof(const OldBook& old, const library::TreeBuilder& tree, const Writing&
 
 }  // namespace
 
-
 bool addtobook(const library::Book& book, const OldBook& old, const library::TreeBuilder& tree,
                const std::string& source, library::TreeBuilder& merged, std::size_t* conflicts) {
     if (old.failure && old.exists) {

@@ -127,5 +127,4 @@ int replacebook(library::Book& book, const OldBook& old, const library::TreeBuil
 bool addtobook(const library::Book& book, const OldBook& old, const library::TreeBuilder& tree,
                const std::string& source, library::TreeBuilder& merged, std::size_t* conflicts);
 
-
 }  // namespace tool

@@ -401,7 +401,8 @@ std::string describe(const RenlibFault& fault) {
                std::to_string(fault.value) + " waits for another)";
     case Kind::toomanycontinuations:
         return at + "the move " + describe(TreeBuilder::Status::toomanycontinuations);
-    case Kind::toomanyrecords: return at + "the move " + describe(TreeBuilder::Status::toomanyrecords);
+    case Kind::toomanyrecords:
+        return at + "the move " + describe(TreeBuilder::Status::toomanyrecords);
     }
     return at + "not a sound RenLib library";
 }

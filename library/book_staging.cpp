@@ -101,8 +101,8 @@ void TreeBuilder::cutbelow(int depth, std::vector<std::int32_t>* renumber) {
     std::int32_t kept = 0;
     for (std::size_t i = 0; i < count; ++i) {
         if (i > 0) {
-            depths[i] = static_cast<std::uint8_t>(
-                depths[static_cast<std::size_t>(nodes_[i].parent)] + 1);
+            depths[i] =
+                static_cast<std::uint8_t>(depths[static_cast<std::size_t>(nodes_[i].parent)] + 1);
         }
         if (depths[i] <= depth) {
             to[i] = kept++;
@@ -137,7 +137,8 @@ void TreeBuilder::cutbelow(int depth, std::vector<std::int32_t>* renumber) {
     depth_ = std::min(depth_, depth);
     previous_ = std::min(previous_, depth);
     for (int d = 1; d <= std::max(depth_, previous_); ++d) {
-        path_[static_cast<std::size_t>(d)] = to[static_cast<std::size_t>(path_[static_cast<std::size_t>(d)])];
+        path_[static_cast<std::size_t>(d)] =
+            to[static_cast<std::size_t>(path_[static_cast<std::size_t>(d)])];
     }
 }
 
@@ -208,7 +209,6 @@ void TreeBuilder::install(core::EditorState& state) const {
     state.movehist.fill(core::histentry{});
 }
 
-
 std::optional<BookFault> parsebook(std::span<const std::uint8_t> plain, TreeBuilder& builder,
                                    RecordWatch* watch) {
     using Kind = BookFault::Kind;
@@ -232,8 +232,8 @@ std::optional<BookFault> parsebook(std::span<const std::uint8_t> plain, TreeBuil
         // same nodes; only the rest is read move by move.
         const std::uint8_t* points = plain.data() + countpos;  // move 1 at points[0]
         const std::span<const std::uint8_t> last = builder.lastline();
-        const auto shared = static_cast<int>(
-            commonbytes(points, last.data(), std::min(last.size(), static_cast<std::size_t>(count))));
+        const auto shared = static_cast<int>(commonbytes(
+            points, last.data(), std::min(last.size(), static_cast<std::size_t>(count))));
         const std::int32_t nodesbefore = builder.nodecount();
         builder.beginline(shared);
         for (int i = shared + 1; i <= count; ++i) {

@@ -72,8 +72,7 @@ std::string nofit(const SourceFit& fit) {
     return fit.why == TreeBuilder::Status::toomanycontinuations
                ? "a position would have more than " + std::to_string(core::maxchildren) +
                      " continuations"
-               : "the book would need more than " + std::to_string(core::maxnodes) +
-                     " tree nodes";
+               : "the book would need more than " + std::to_string(core::maxnodes) + " tree nodes";
 }
 
 }  // namespace

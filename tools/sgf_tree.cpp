@@ -30,11 +30,11 @@ struct Node {
 
 // Comments in GBK, the charset many renju sites and editors write whatever CA[] says.
 const std::array<std::string, 6> gbkwords = {
-    "\xba\xc3\xc6\xe5",                  // good move
-    "\xb1\xd8\xca\xa4",                  // sure win
-    "\xca\xa7\xb0\xdc",                  // loses
-    "\xbc\xfb\xb6\xa8\xca\xbd",          // see the joseki
-    "\xd5\\]\xb6\xa8 [\xd6\xf7\xcf\xdf\\]",  // a second byte ']' escaped, brackets in the text
+    "\xba\xc3\xc6\xe5",                        // good move
+    "\xb1\xd8\xca\xa4",                        // sure win
+    "\xca\xa7\xb0\xdc",                        // loses
+    "\xbc\xfb\xb6\xa8\xca\xbd",                // see the joseki
+    "\xd5\\]\xb6\xa8 [\xd6\xf7\xcf\xdf\\]",    // a second byte ']' escaped, brackets in the text
     "\xbb\xa8\xd4\xc2 \\\\ \xc6\xd6\xd4\xc2",  // a backslash escaped
 };
 
@@ -70,8 +70,8 @@ public:
                 std::vector<bool> taken = used;
                 for (const int kid : nodes_[static_cast<std::size_t>(at)].children) {
                     if (nodes_[static_cast<std::size_t>(kid)].cell >= 0) {
-                        taken[static_cast<std::size_t>(nodes_[static_cast<std::size_t>(kid)].cell)] =
-                            true;
+                        taken[static_cast<std::size_t>(
+                            nodes_[static_cast<std::size_t>(kid)].cell)] = true;
                     }
                 }
                 const int cell = near(taken, at);

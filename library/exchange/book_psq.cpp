@@ -63,11 +63,10 @@ std::string describe(const PsqFault& fault) {
     switch (fault.kind) {
     case PsqFault::Kind::notpsq:
         return at + "not a Piskvork game record (its first line is not \"Piskvorky " +
-               std::to_string(core::boardsize) + "x" + std::to_string(core::boardsize) +
-               ", ...\")";
+               std::to_string(core::boardsize) + "x" + std::to_string(core::boardsize) + ", ...\")";
     case PsqFault::Kind::boardsize:
-        return at + "a board of " + fault.value + ", not " + std::to_string(core::boardsize) +
-               "x" + std::to_string(core::boardsize);
+        return at + "a board of " + fault.value + ", not " + std::to_string(core::boardsize) + "x" +
+               std::to_string(core::boardsize);
     }
     return at + "not a Piskvork game record";
 }

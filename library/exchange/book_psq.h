@@ -37,9 +37,9 @@ struct PsqFault {
 std::string describe(const PsqFault& fault);
 
 struct PsqRead {
-    std::size_t moves = 0;     // move lines of the game
-    std::size_t entered = 0;   // of them, moves of the book's line (new or already there)
-    std::size_t offboard = 0;  // a move off the board, which ends the line
+    std::size_t moves = 0;      // move lines of the game
+    std::size_t entered = 0;    // of them, moves of the book's line (new or already there)
+    std::size_t offboard = 0;   // a move off the board, which ends the line
     std::size_t takencell = 0;  // a move on a cell the game already holds, which ends the line
     std::size_t below = 0;      // moves after the one that ended the line
     std::vector<std::int32_t> defaultednodes;  // the new moves (all at the given score)

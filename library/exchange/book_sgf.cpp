@@ -409,7 +409,8 @@ std::string describe(const SgfFault& fault) {
         return at + "GM[" + fault.value + "] is not five in a row (GM[4], or GM[1] with SZ[15])";
     case Kind::toomanycontinuations:
         return at + "the move " + describe(TreeBuilder::Status::toomanycontinuations);
-    case Kind::toomanyrecords: return at + "the move " + describe(TreeBuilder::Status::toomanyrecords);
+    case Kind::toomanyrecords:
+        return at + "the move " + describe(TreeBuilder::Status::toomanyrecords);
     }
     return at + "not a sound SGF file";
 }

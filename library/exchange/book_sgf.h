@@ -40,19 +40,19 @@ namespace library {
 
 struct SgfFault {
     enum class Kind {
-        empty,          // no game tree at all
-        notsgf,         // the first byte that is not a blank does not open a game tree
-        nonode,         // a game tree or variation that does not begin with a node
-        unexpected,     // a byte where a node, a property, "(" or ")" must stand
-        badproperty,    // a property name without capital letters
-        novalue,        // a property without a value
-        unterminated,   // a value the file ends in
-        unclosed,       // the file ends inside a game tree
-        unbalanced,     // a ")" that closes nothing
-        afterbranches,  // a node after the variations of its sequence
-        trailing,       // bytes after the last game tree
-        boardsize,      // a board other than 15 x 15
-        game,           // a game other than five in a row (GM[4]) or GM[1]
+        empty,                 // no game tree at all
+        notsgf,                // the first byte that is not a blank does not open a game tree
+        nonode,                // a game tree or variation that does not begin with a node
+        unexpected,            // a byte where a node, a property, "(" or ")" must stand
+        badproperty,           // a property name without capital letters
+        novalue,               // a property without a value
+        unterminated,          // a value the file ends in
+        unclosed,              // the file ends inside a game tree
+        unbalanced,            // a ")" that closes nothing
+        afterbranches,         // a node after the variations of its sequence
+        trailing,              // bytes after the last game tree
+        boardsize,             // a board other than 15 x 15
+        game,                  // a game other than five in a row (GM[4]) or GM[1]
         toomanycontinuations,  // the tables have no room for the tree (see SourceTree)
         toomanyrecords,
     };

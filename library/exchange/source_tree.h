@@ -90,9 +90,9 @@ private:
 
     TreeBuilder& builder_;
     SourceFit fit_;
-    int cap_;            // the deepest move entered: asked, or less once the source did not fit
-    int depth_ = 0;      // moves of the line so far
-    int entered_ = 0;    // moves of the line in the builder (at most cap_)
+    int cap_;          // the deepest move entered: asked, or less once the source did not fit
+    int depth_ = 0;    // moves of the line so far
+    int entered_ = 0;  // moves of the line in the builder (at most cap_)
     std::size_t scored_ = 0;
     std::vector<std::int32_t> unchosen_;
     std::vector<int> perdepth_;  // nodes at each depth, to find the deepest one left

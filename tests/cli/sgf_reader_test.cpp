@@ -59,8 +59,10 @@ TEST(SgfReader, ExportReadsInAnIndependentReader) {
         for (int m = 0, length = 1 + static_cast<int>(rng() % 12); m < length; ++m) {
             // Few cells near the centre first, so that lines share their beginnings.
             const int spread = m < 3 ? 3 : 15;
-            const int x = m < 3 ? 6 + static_cast<int>(rng() % spread) : static_cast<int>(rng() % 15);
-            const int y = m < 3 ? 6 + static_cast<int>(rng() % spread) : static_cast<int>(rng() % 15);
+            const int x =
+                m < 3 ? 6 + static_cast<int>(rng() % spread) : static_cast<int>(rng() % 15);
+            const int y =
+                m < 3 ? 6 + static_cast<int>(rng() % spread) : static_cast<int>(rng() % 15);
             if (used[static_cast<std::size_t>(15 * y + x)]) {
                 continue;
             }
@@ -77,16 +79,16 @@ TEST(SgfReader, ExportReadsInAnIndependentReader) {
               0);
 
     const std::string read = "node '" SGF_READER_SCRIPT "' '" + modules + "' '" +
-                             (dir / "book.sgf").string() + "' '" +
-                             (dir / "again.sgf").string() + "' > '" +
-                             (dir / "lines.txt").string() + "'";
+                             (dir / "book.sgf").string() + "' '" + (dir / "again.sgf").string() +
+                             "' > '" + (dir / "lines.txt").string() + "'";
     ASSERT_EQ(std::system(read.c_str()), 0) << read;
     EXPECT_EQ(testsupport::slurp(dir, "lines.txt"), dump);
 
     const Result back =
         testsupport::runtool(dir, OPENING_BOOK_EXE, "import --format sgf again.sgf again.lib");
     ASSERT_EQ(back.status, 0) << back.err;
-    EXPECT_EQ(testsupport::readbytes(dir / "again.lib"), testsupport::readbytes(dir / "Opening.lib"));
+    EXPECT_EQ(testsupport::readbytes(dir / "again.lib"),
+              testsupport::readbytes(dir / "Opening.lib"));
 }
 
 }  // namespace

@@ -124,7 +124,8 @@ TEST_F(SourcesTest, ImportsPiskvorkGames) {
     ASSERT_EQ(two.status, 0) << two.err;
     EXPECT_TRUE(has(two.err, "added 1 new move of \"2.psq\" to \"Opening.lib\" (5 nodes, 2 lines)"))
         << two.err;
-    EXPECT_TRUE(has(two.err, "read \"2.psq\" (Piskvork game, 4 moves): 3 moves at 50\n")) << two.err;
+    EXPECT_TRUE(has(two.err, "read \"2.psq\" (Piskvork game, 4 moves): 3 moves at 50\n"))
+        << two.err;
     EXPECT_TRUE(has(two.err, "ended early at a move on a cell it holds; 0 moves after it were"))
         << two.err;
     const Result three = run("import --add --format psq 3.psq");
@@ -153,7 +154,8 @@ TEST_F(SourcesTest, MovesWithoutScores) {
     const auto before = bytes();
     const Result again = run("import -", "h8 i9\n");
     ASSERT_EQ(again.status, 0) << again.err;
-    EXPECT_TRUE(has(again.err, "gives 1 move of it a default score instead of its own")) << again.err;
+    EXPECT_TRUE(has(again.err, "gives 1 move of it a default score instead of its own"))
+        << again.err;
     EXPECT_EQ(dump(), "h8:50 i9:50\n");
     bool kept = false;
     for (const std::string& name : testsupport::entries(dir.path())) {
@@ -224,8 +226,8 @@ TEST_F(SourcesTest, SourceOverTheTablesNamesTheDepthThatFits) {
 TEST_F(SourcesTest, TooManyContinuationsNamesThePosition) {
     std::string text;
     for (int p = 0; p < 102; ++p) {
-        const std::string c = std::string(1, static_cast<char>('a' + p % 15)) +
-                              std::to_string(1 + p / 15);
+        const std::string c =
+            std::string(1, static_cast<char>('a' + p % 15)) + std::to_string(1 + p / 15);
         if (c != "h8" && c != "i9") {
             text += "h8 i9 " + c + "\n";
         }

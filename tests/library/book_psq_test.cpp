@@ -59,8 +59,7 @@ TEST(BookPsq, LinesEndEarly) {
 TEST(BookPsq, RefusesOtherBoards) {
     EXPECT_EQ(read("Piskvorky 20x20, 11:11, 0\n10,10,0\n"),
               "refused: line 1: a board of 20x20, not 15x15");
-    EXPECT_EQ(read("Piskvorky 15x20, 11:11, 0\n"),
-              "refused: line 1: a board of 15x20, not 15x15");
+    EXPECT_EQ(read("Piskvorky 15x20, 11:11, 0\n"), "refused: line 1: a board of 15x20, not 15x15");
     for (const char* text : {"", "8,8,0\n", "(;B[hh])", "Piskvorky\n", "Piskvorky x15, 0:0, 0"}) {
         EXPECT_EQ(read(text).find("refused: line 1: not a Piskvork game record"), 0u) << text;
     }

@@ -66,8 +66,7 @@ TEST(BookSgf, CornersBothWays) {
     };
     for (const Case c : {Case{"aa", "a15", 0, 0}, Case{"oa", "o15", 14, 0}, Case{"ao", "a1", 0, 14},
                          Case{"oo", "o1", 14, 14}, Case{"hh", "h8", 7, 7}}) {
-        EXPECT_EQ(read(std::string("(;SZ[15];B[") + c.point + "])"),
-                  std::string(c.label) + ":50\n")
+        EXPECT_EQ(read(std::string("(;SZ[15];B[") + c.point + "])"), std::string(c.label) + ":50\n")
             << c.point;
         EXPECT_EQ(library::celltext(library::packpoint(c.x, c.y)), c.label);
         const library::Outline book = testsupport::outlineof(std::string(c.label) + ":50\n");
@@ -80,7 +79,7 @@ TEST(BookSgf, CornersBothWays) {
 // Values are framed by bytes: a CA[] naming the wrong charset, GBK bytes in a comment (one with
 // an escaped ']' as its second byte) and bytes that are no UTF-8 change nothing.
 TEST(BookSgf, FramesValuesByBytes) {
-    const std::string gbk = "\xba\xc3\xc6\xe5";     // GBK for "good move"
+    const std::string gbk = "\xba\xc3\xc6\xe5";   // GBK for "good move"
     const std::string trail = "\xd5\\]\xb6\xa8";  // a GBK character whose second byte is ']'
     for (const char* charset : {"UTF-8", "GB2312", "ISO-8859-1"}) {
         library::SgfRead counts;
@@ -95,7 +94,7 @@ TEST(BookSgf, FramesValuesByBytes) {
 // B[tt]; several game trees in one collection, each from the empty board.
 TEST(BookSgf, ReadsOlderFormsAndCollections) {
     EXPECT_EQ(read("(;FF[3]GaMe[4]SiZe[15];Black[hh]Comment[score 40];White[ih])"),
-               "h8:40 i8:50\n");
+              "h8:40 i8:50\n");
     library::SgfRead counts;
     EXPECT_EQ(read("(;GM[4];B[hh];W[])\n(;GM[4];B[ii];W[tt];B[jj])\n(;B[hh];W[gg])", &counts),
               "h8:50 g9:50\ni7:50\n");

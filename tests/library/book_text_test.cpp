@@ -52,10 +52,9 @@ TEST(BookText, MovesWithoutScoresTakeTheDefault) {
     library::TreeBuilder builder;
     library::TextRead read;
     const library::TextOptions options{7, 225};
-    ASSERT_FALSE(library::parsetext("h8 i9:60 j10\nh8:99 g9\nH8 i9 J10 k11:1\n", builder,
-                                    options, &read));
-    EXPECT_EQ(library::linestext(library::outline(builder)),
-              "h8:7 i9:60 j10:7 k11:1\nh8:7 g9:7\n");
+    ASSERT_FALSE(
+        library::parsetext("h8 i9:60 j10\nh8:99 g9\nH8 i9 J10 k11:1\n", builder, options, &read));
+    EXPECT_EQ(library::linestext(library::outline(builder)), "h8:7 i9:60 j10:7 k11:1\nh8:7 g9:7\n");
     EXPECT_EQ(read.scored, 2u);
     EXPECT_EQ(read.defaultednodes, (std::vector<std::int32_t>{1, 3, 4}));
 }

@@ -111,8 +111,7 @@ Source largesource(std::mt19937& rng, bool wide) {
             const library::Cell c = library::unpackpoint(static_cast<std::uint8_t>(p));
             if (c.x < 12) {
                 auto line = stem;
-                line.push_back(
-                    {static_cast<std::uint8_t>(c.x), static_cast<std::uint8_t>(c.y), 7});
+                line.push_back({static_cast<std::uint8_t>(c.x), static_cast<std::uint8_t>(c.y), 7});
                 fan.push_back(line);
             }
         }
@@ -160,8 +159,8 @@ TEST(SourceTree, NamesWhatRanOut) {
     Source fan;
     for (int p = 0; p < 101; ++p) {
         const library::Cell c = library::unpackpoint(static_cast<std::uint8_t>(p + 1));
-        fan.push_back({{7, 7, 50},
-                       {static_cast<std::uint8_t>(c.x), static_cast<std::uint8_t>(c.y), 50}});
+        fan.push_back(
+            {{7, 7, 50}, {static_cast<std::uint8_t>(c.x), static_cast<std::uint8_t>(c.y), 50}});
     }
     library::TreeBuilder builder;
     library::SourceFit fit = enter(fan, builder, core::maxmoves);
@@ -191,7 +190,7 @@ TEST(SourceTree, LeavesOutWhatIsDeeperAndNotesDefaults) {
     const std::vector<std::vector<std::pair<std::uint8_t, bool>>> lines = {
         {{112, true}, {113, false}, {114, true}, {115, true}},  // two left out
         {{112, false}, {113, true}, {114, true}},               // follows; one left out
-        {{112, true}, {100, false}},                             // a new default
+        {{112, true}, {100, false}},                            // a new default
     };
     std::vector<std::vector<Entered>> got;
     for (const auto& line : lines) {
