@@ -1,12 +1,18 @@
 // Times whole processes, as a user meets them: each command is started afresh (posix_spawn) and
 // waited for, the commands taking turns (A B A B ...) so that all see the machine in the same
 // state, and each median is compared with the first command of its group, its floor.
-//   process-bench [--runs N] [--warmup N] [--allow-status N]
+//   process-bench [--runs N] [--warmup N] [--allow-status N] [--inner]
 //                 LABEL=COMMAND ... [-- LABEL=COMMAND ...]
-// COMMAND is split at blanks; "--" starts a new group. A command must exit with 0, or with the
-// status --allow-status names (1 for "opening-book diff" of two books that differ). For each
-// command it prints the median and the fastest wall time, the median as a multiple of its group's
-// floor, and the peak resident memory (the child's maximum resident set, from wait4).
+// COMMAND is split at blanks; "--" starts a new group. A word ">FILE" sends the command's standard
+// output to FILE (made anew each run) and "<FILE" reads its standard input from FILE, as a shell
+// would; ">|" sends it into a pipe that process-bench reads to its end, as a reader on the other
+// side of a pipe would; otherwise output goes to /dev/null. A command must exit with 0, or with
+// the status --allow-status names (1 for "opening-book diff" of two books that differ). With
+// --inner each command times itself and prints the seconds as the last line of its standard
+// output, which is taken instead of the process's wall time (for a step inside a process, such as
+// a save after a load). For each command it prints the median and the fastest time, the median as
+// a multiple of its group's floor, and the peak resident memory (the child's maximum resident
+// set, from wait4).
 
 #include <fcntl.h>
 #include <spawn.h>
@@ -31,6 +37,9 @@ struct Command {
     std::string label;
     std::size_t group = 0;  // index of its group's first command
     std::vector<std::string> argv;
+    std::string out;    // ">FILE": standard output to FILE
+    std::string in;     // "<FILE": standard input from FILE
+    bool pipe = false;  // ">|": standard output into a pipe read to its end
     std::vector<double> seconds;
     long maxrsskb = 0;
 };
@@ -41,17 +50,34 @@ double median(std::vector<double> v) {
     return n % 2 == 1 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
 }
 
-// Runs the command once with its output and messages on /dev/null; returns the wall time in
-// seconds.
-double runonce(Command& c, int allowed) {
+// Runs the command once; returns the wall time in seconds, or with inner the seconds the command
+// printed last.
+double runonce(Command& c, int allowed, bool inner) {
     std::vector<char*> argv;
     for (std::string& a : c.argv) {
         argv.push_back(a.data());
     }
     argv.push_back(nullptr);
+    int fds[2] = {-1, -1};
+    if ((c.pipe || inner) && ::pipe(fds) != 0) {
+        std::perror("pipe");
+        std::exit(1);
+    }
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+    if (fds[1] >= 0) {
+        posix_spawn_file_actions_adddup2(&actions, fds[1], 1);
+        posix_spawn_file_actions_addclose(&actions, fds[0]);
+        posix_spawn_file_actions_addclose(&actions, fds[1]);
+    } else if (!c.out.empty()) {
+        posix_spawn_file_actions_addopen(&actions, 1, c.out.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
+                                         0644);
+    } else {
+        posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+    }
+    if (!c.in.empty()) {
+        posix_spawn_file_actions_addopen(&actions, 0, c.in.c_str(), O_RDONLY, 0);
+    }
     posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
     const auto start = std::chrono::steady_clock::now();
     pid_t pid = 0;
@@ -59,21 +85,44 @@ double runonce(Command& c, int allowed) {
         std::perror(argv[0]);
         std::exit(1);
     }
+    std::string said;
+    if (fds[1] >= 0) {
+        ::close(fds[1]);
+        char buffer[1 << 16];
+        for (ssize_t n; (n = ::read(fds[0], buffer, sizeof buffer)) != 0;) {
+            if (n > 0 && inner) {
+                said.append(buffer, static_cast<std::size_t>(n));
+            }
+        }
+        ::close(fds[0]);
+    }
     int status = 0;
     rusage usage{};
     if (::wait4(pid, &status, 0, &usage) != pid) {
         std::perror("wait4");
         std::exit(1);
     }
-    const double seconds =
+    double seconds =
         std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     posix_spawn_file_actions_destroy(&actions);
     if (!WIFEXITED(status) || (WEXITSTATUS(status) != 0 && WEXITSTATUS(status) != allowed)) {
         std::fprintf(stderr, "process-bench: %s failed (status %d)\n", c.label.c_str(), status);
         std::exit(1);
     }
+    if (inner) {
+        while (!said.empty() && said.back() == '\n') {
+            said.pop_back();
+        }
+        seconds = std::atof(said.substr(said.rfind('\n') + 1).c_str());
+    }
     c.maxrsskb = std::max(c.maxrsskb, usage.ru_maxrss);
     return seconds;
+}
+
+int usage() {
+    std::fprintf(stderr, "usage: process-bench [--runs N] [--warmup N] [--allow-status N] "
+                         "[--inner] LABEL=COMMAND...\n");
+    return 2;
 }
 
 }  // namespace
@@ -82,6 +131,7 @@ int main(int argc, char** argv) {
     int runs = 30;
     int warmup = 3;
     int allowed = 0;
+    bool inner = false;
     std::vector<Command> commands;
     std::size_t group = 0;
     for (int i = 1; i < argc; ++i) {
@@ -94,29 +144,35 @@ int main(int argc, char** argv) {
             warmup = std::atoi(argv[++i]);
         } else if (arg == "--allow-status" && i + 1 < argc) {
             allowed = std::atoi(argv[++i]);
+        } else if (arg == "--inner") {
+            inner = true;
         } else if (const auto eq = arg.find('='); eq != std::string::npos) {
             Command c;
             c.label = arg.substr(0, eq);
             c.group = group;
             std::istringstream words(arg.substr(eq + 1));
             for (std::string w; words >> w;) {
-                c.argv.push_back(w);
+                if (w == ">|") {
+                    c.pipe = true;
+                } else if (w.size() > 1 && w[0] == '>') {
+                    c.out = w.substr(1);
+                } else if (w.size() > 1 && w[0] == '<') {
+                    c.in = w.substr(1);
+                } else {
+                    c.argv.push_back(w);
+                }
             }
             commands.push_back(std::move(c));
         } else {
-            std::fprintf(stderr, "usage: process-bench [--runs N] [--warmup N] [--allow-status N] "
-                                 "LABEL=COMMAND...\n");
-            return 2;
+            return usage();
         }
     }
     if (commands.empty() || runs < 1) {
-        std::fprintf(stderr, "usage: process-bench [--runs N] [--warmup N] [--allow-status N] "
-                             "LABEL=COMMAND...\n");
-        return 2;
+        return usage();
     }
     for (int r = 0; r < warmup + runs; ++r) {
         for (Command& c : commands) {
-            const double s = runonce(c, allowed);
+            const double s = runonce(c, allowed, inner);
             if (r >= warmup) {
                 c.seconds.push_back(s);
             }

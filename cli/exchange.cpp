@@ -1,11 +1,13 @@
-// opening-book import --format renlib and export: books from RenLib libraries, and the book as
-// text or as a RenLib library.
+// opening-book import and export: what the imports share (their options, the refusal of a source
+// larger than the tables, the write), books from texts and RenLib libraries, and the book as text,
+// as a RenLib library or as an SGF tree.
 
 #include "cli/exchange.h"
 
 #include "library/book_export.h"
 #include "library/book_renlib.h"
 #include "library/book_text.h"
+#include "library/exchange/book_sgf.h"
 #include "library/file_io.h"
 
 #include <iostream>
@@ -15,37 +17,42 @@
 namespace exchange {
 
 const char importdetails[] =
-    "TEXT holds one line of moves per row, as dump prints them (- reads standard input).\n"
+    "TEXT holds one line of moves per row, as dump prints them (- reads standard input); a\n"
+    "move without a score (\"h8\" rather than \"h8:50\") gets --score N (0 to 255, default 50).\n"
     "With --format renlib, LIB is a RenLib library (versions 3.0 to 3.4, or the old form\n"
-    "without header) and every line of its tree is entered as loading does: a move already in\n"
-    "the tree is followed and keeps its first score; a new move takes the score its comment\n"
-    "holds in the form export writes (\"score 50\", the whole comment), else --score N\n"
-    "(0 to 255, default 50). Comments, marks and board texts are not kept: standard error says\n"
-    "how many were dropped. A pass, a move off the board or on a cell its line already holds,\n"
-    "and an entry that is no move end their line there (counted). A damaged library, or one\n"
-    "the tables cannot hold (more than 100 continuations of a position, more than 30000\n"
-    "nodes), is refused with its byte position and nothing is written.\n"
+    "without header); with --format sgf, an SGF file of one or more game trees (FF[3], FF[4];\n"
+    "15 x 15, GM[4] or GM[1]), every variation a line; with --format psq, a Piskvork game\n"
+    "record (15 x 15), one line. Every line is entered as loading does: a move already in the\n"
+    "tree is followed and keeps its first score; a new move takes the score its source gives it\n"
+    "(a RenLib or SGF comment that is exactly \"score N\", an SGF V[] of 0 to 255), else\n"
+    "--score N. Comments, marks and board texts are not kept: standard error says how many were\n"
+    "dropped. A pass, a move off the board or on a cell its line already holds, a move of the\n"
+    "wrong colour, set-up stones, and an entry that is no move end their line there (counted).\n"
+    "--depth N keeps the first N moves of every line (1 to 225). A damaged source is refused\n"
+    "with its byte or line and nothing is written; so is a source the tables cannot hold (more\n"
+    "than 100 continuations of a position, more than 30000 nodes), and the message names the\n"
+    "largest --depth at which it fits.\n"
     "With --add the lines are added to the book FILE's own (a missing FILE is the empty book):\n"
     "its moves keep their scores, and standard error says how many moves were new. Without it\n"
     "FILE is replaced, as a save writes it; when the new book lacks some of FILE's lines, or\n"
     "would give a move of FILE a default score, FILE is first kept under a new name\n"
-    "(FILE.kept-<date>-<time>) and standard error says how many lines it drops. A TEXT or LIB\n"
+    "(FILE.kept-<date>-<time>) and standard error says how many lines it drops. A source\n"
     "with no line replaces a book with lines only with --force.\n";
 
 const char exportdetails[] =
     "Writes the book FILE as the file OUT: as text, what dump prints (the default, or\n"
-    "--format text), or with --format renlib as a RenLib 3.4 library that RenLib opens: the\n"
-    "same tree, each position's continuations in the book's order, the first moves as\n"
-    "siblings under the root, each move's score as its comment \"score N\" (import reads it\n"
-    "back). The empty book is a library of the root alone. OUT is written as a save writes the\n"
-    "book, atomically. An existing OUT is replaced only when it is an earlier export that no one\n"
-    "has changed since (an export marks the file it writes with the digest of its bytes) or\n"
-    "already holds the very bytes; anything else (a book, a text edited by hand, a library\n"
-    "saved by RenLib) is refused, and --force keeps it under a new name before writing.\n";
+    "--format text), with --format renlib as a RenLib 3.4 library that RenLib opens (the\n"
+    "first moves as siblings under the root), or with --format sgf as one SGF game tree\n"
+    "(FF[4] GM[4] SZ[15] CA[UTF-8], each position's continuations as variations): the same\n"
+    "tree, each position's continuations in the book's order, each move's score as its\n"
+    "comment \"score N\" (import reads it back). The empty book is a library of the root\n"
+    "alone, an SGF tree of its root. OUT is written as a save writes the book, atomically. An\n"
+    "existing OUT is replaced only when it is an earlier export that no one has changed since\n"
+    "(an export marks the file it writes with the digest of its bytes) or already holds the\n"
+    "very bytes; anything else (a book, a text edited by hand, a library saved by RenLib) is\n"
+    "refused, and --force keeps it under a new name before writing.\n";
 
 namespace {
-
-constexpr std::uint8_t defaultscore = 50;
 
 int usage(const char* command, const std::string& message) {
     std::cerr << "opening-book: " << message << " (opening-book " << command
@@ -58,8 +65,14 @@ const std::string* formatof(const tool::Args& args) {
     return args.value("--format");
 }
 
-bool validformat(const std::string* format) {
-    return format == nullptr || *format == "text" || *format == "renlib";
+// A number from 0 to most in decimal, or -1.
+int numberof(const std::string& given, int most) {
+    if (given.empty() || given.size() > 3 ||
+        given.find_first_not_of("0123456789") != std::string::npos) {
+        return -1;
+    }
+    const int value = std::stoi(given);
+    return value <= most ? value : -1;
 }
 
 std::string versionof(const library::RenlibRead& read) {
@@ -67,16 +80,6 @@ std::string versionof(const library::RenlibRead& read) {
         return "RenLib, without header";
     }
     return "RenLib " + std::to_string(read.major) + "." + std::to_string(read.minor);
-}
-
-// "a, b and c"; "none" for no part.
-std::string listed(const std::vector<std::string>& parts) {
-    std::string text;
-    for (std::size_t i = 0; i < parts.size(); ++i) {
-        text += i == 0 ? "" : (i + 1 == parts.size() ? " and " : ", ");
-        text += parts[i];
-    }
-    return text;
 }
 
 void report(const std::string& lib, const std::string& file, int nodes,
@@ -98,41 +101,15 @@ void report(const std::string& lib, const std::string& file, int nodes,
                          plural(read.marks, "mark", "marks"),
                          plural(read.boardtexts, "board text", "board texts")})
               << '\n';
-    std::vector<std::string> ended;
-    if (read.passes > 0) {
-        ended.push_back(plural(read.passes, "pass", "passes"));
-    }
-    if (read.offboard > 0) {
-        ended.push_back(plural(read.offboard, "move", "moves") + " off the board");
-    }
-    if (read.takencell > 0) {
-        ended.push_back(plural(read.takencell, "move", "moves") + " on a cell " +
-                        (read.takencell == 1 ? "its line holds" : "their lines hold"));
-    }
+    std::vector<std::string> others;
     if (read.nomove > 0) {
-        ended.push_back(plural(read.nomove, "entry", "entries") + " without a move");
+        others.push_back(plural(read.nomove, "entry", "entries") + " without a move");
     }
-    if (!ended.empty()) {
-        std::cerr << "opening-book: lines ended early at " << listed(ended) << "; "
-                  << plural(read.below, "move", "moves") << " below "
-                  << (read.below == 1 ? "was" : "were") << " not entered\n";
-    }
+    reportended(read.passes, read.offboard, read.takencell, others, read.below);
 }
 
-int importlibrary(const tool::Args& args) {
-    std::uint8_t score = defaultscore;
-    if (const std::string* given = args.value("--score")) {
-        int value = -1;
-        if (!given->empty() && given->size() <= 3 &&
-            given->find_first_not_of("0123456789") == std::string::npos) {
-            value = std::stoi(*given);
-        }
-        if (value < 0 || value > 255) {
-            return usage("import",
-                         "--score takes a score from 0 to 255, not " + tool::quoted(*given));
-        }
-        score = static_cast<std::uint8_t>(value);
-    }
+int importlibrary(const tool::Args& args, const ImportOptions& options) {
+    const std::uint8_t score = options.score;
     const std::string& lib = args.operands[0];
     const std::string& file = tool::bookof(args, 1);
     library::Bytes bytes;
@@ -141,7 +118,10 @@ int importlibrary(const tool::Args& args) {
     }
     library::TreeBuilder builder;
     library::RenlibRead read;
-    if (const auto fault = library::parserenlib(bytes, builder, score, &read)) {
+    if (const auto fault = library::parserenlib(bytes, builder, score, &read, options.depth)) {
+        if (read.fit.cut) {
+            return refusefit(tool::quoted(lib), read.fit);
+        }
         std::cerr << "opening-book: " << tool::quoted(lib) << ", " << library::describe(*fault)
                   << "; nothing was written\n";
         return 1;
@@ -154,16 +134,18 @@ int importlibrary(const tool::Args& args) {
         return status;
     }
     report(lib, file, builder.nodecount(), read, score, args.has("--add"));
+    reportdepth(read.fit);
     return 0;
 }
 
 int exportbook(const tool::Args& args) {
     const std::string* format = formatof(args);
-    if (!validformat(format)) {
+    if (format != nullptr && *format != "text" && *format != "renlib" && *format != "sgf") {
         return usage("export",
-                     "export --format takes text or renlib, not " + tool::quoted(*format));
+                     "export --format takes text, renlib or sgf, not " + tool::quoted(*format));
     }
     const bool renlib = format != nullptr && *format == "renlib";
+    const bool sgf = format != nullptr && *format == "sgf";
     const std::string& out = args.operands[0];
     const std::string& file = tool::bookof(args, 1);
     const auto book = tool::readoutline(file);
@@ -174,6 +156,8 @@ int exportbook(const tool::Args& args) {
     std::string text;
     if (renlib) {
         lib = library::writerenlib(*book);
+    } else if (sgf) {
+        text = library::writesgf(*book);
     } else {
         text = library::linestext(*book);
     }
@@ -249,21 +233,158 @@ int writeimport(const tool::Args& args, library::Book& book, const library::Tree
     return 0;
 }
 
+std::string listed(const std::vector<std::string>& parts) {
+    std::string text;
+    for (std::size_t i = 0; i < parts.size(); ++i) {
+        text += i == 0 ? "" : (i + 1 == parts.size() ? " and " : ", ");
+        text += parts[i];
+    }
+    return text;
+}
+
+int importoptions(const tool::Args& args, ImportOptions& options) {
+    if (const std::string* given = args.value("--score")) {
+        const int value = numberof(*given, 255);
+        if (value < 0) {
+            return usage("import",
+                         "--score takes a score from 0 to 255, not " + tool::quoted(*given));
+        }
+        options.score = static_cast<std::uint8_t>(value);
+    }
+    if (const std::string* given = args.value("--depth")) {
+        const int value = numberof(*given, core::maxmoves);
+        if (value < 1) {
+            return usage("import", "--depth takes a number of moves from 1 to " +
+                                       std::to_string(core::maxmoves) + ", not " +
+                                       tool::quoted(*given));
+        }
+        options.depth = value;
+    }
+    return 0;
+}
+
+int refusefit(const std::string& source, const library::SourceFit& fit) {
+    using tool::plural;
+    std::cerr << "opening-book: " << source;
+    if (fit.why == library::TreeBuilder::Status::toomanycontinuations) {
+        std::string position = "the empty board";
+        if (!fit.whyline.empty()) {
+            position = "the position after";
+            for (const std::uint8_t cell : fit.whyline) {
+                position += " ";
+                position += library::celltext(cell);
+            }
+        }
+        std::cerr << " gives " << position << " more than " << core::maxchildren
+                  << " continuations";
+    } else {
+        std::cerr << " needs more than " << core::maxnodes << " tree nodes";
+    }
+    if (fit.asked < core::maxmoves) {
+        std::cerr << " at --depth " << fit.asked;
+    }
+    if (fit.depth < 1) {
+        std::cerr << ", at any depth";
+    } else {
+        std::cerr << "; the first " << plural(static_cast<std::size_t>(fit.depth), "move", "moves")
+                  << " of every line fit (" << fit.nodes << " nodes): import --depth " << fit.depth
+                  << " keeps them";
+    }
+    std::cerr << "; nothing was written\n";
+    return 1;
+}
+
+void reportdepth(const library::SourceFit& fit) {
+    if (fit.beyond > 0) {
+        std::cerr << "opening-book: --depth " << fit.asked << " kept the first "
+                  << tool::plural(static_cast<std::size_t>(fit.asked), "move", "moves")
+                  << " of every line; " << tool::plural(fit.beyond, "move", "moves") << " below "
+                  << (fit.beyond == 1 ? "was" : "were") << " not entered\n";
+    }
+}
+
+bool readsource(const std::string& file, library::Buffer& bytes) {
+    if (auto failure = library::readfile(file, bytes, nullptr, library::maxtextbytes)) {
+        tool::failed(*failure);
+        return false;
+    }
+    return true;
+}
+
+void reportended(std::size_t passes, std::size_t offboard, std::size_t takencell,
+                 std::vector<std::string> others, std::size_t below) {
+    using tool::plural;
+    std::vector<std::string> ended;
+    if (passes > 0) {
+        ended.push_back(plural(passes, "pass", "passes"));
+    }
+    if (offboard > 0) {
+        ended.push_back(plural(offboard, "move", "moves") + " off the board");
+    }
+    if (takencell > 0) {
+        ended.push_back(plural(takencell, "move", "moves") + " on a cell " +
+                        (takencell == 1 ? "its line holds" : "their lines hold"));
+    }
+    ended.insert(ended.end(), others.begin(), others.end());
+    if (!ended.empty()) {
+        std::cerr << "opening-book: lines ended early at " << listed(ended) << "; "
+                  << plural(below, "move", "moves") << " below " << (below == 1 ? "was" : "were")
+                  << " not entered\n";
+    }
+}
+
 bool textimport(const tool::Args& args) {
     const std::string* format = formatof(args);
-    return (format == nullptr || *format == "text") && args.value("--score") == nullptr;
+    return format == nullptr || *format == "text";
+}
+
+int importtext(const tool::Args& args, const ImportOptions& options, const std::string& source,
+               std::string_view text) {
+    return tool::guarded(1, [&] {
+        library::TreeBuilder builder;
+        library::TextRead read;
+        const library::TextOptions how{options.score, options.depth};
+        if (auto fault = library::parsetext(text, builder, how, &read)) {
+            if (read.fit.cut) {
+                return refusefit(source, read.fit);
+            }
+            std::cerr << "opening-book: " << source << ", line " << fault->line << ": "
+                      << fault->reason << "; nothing was written\n";
+            return 1;
+        }
+        library::Book book(tool::bookof(args, 1));
+        if (const int status = writeimport(args, book, builder, source, &read.defaultednodes);
+            status != 0) {
+            return status;
+        }
+        if (!read.defaultednodes.empty()) {
+            std::cerr << "opening-book: "
+                      << tool::plural(read.defaultednodes.size(), "new move", "new moves")
+                      << " without a score got " << static_cast<int>(options.score) << '\n';
+        }
+        reportdepth(read.fit);
+        return 0;
+    });
 }
 
 int runimport(const tool::Args& args) {
     const std::string* format = formatof(args);
-    if (!validformat(format)) {
-        return usage("import",
-                     "import --format takes text or renlib, not " + tool::quoted(*format));
+    ImportOptions options;
+    if (const int status = importoptions(args, options); status != 0) {
+        return status;
     }
-    if (format == nullptr || *format != "renlib") {
-        return usage("import", "--score goes with --format renlib");
+    const std::string given = format != nullptr ? *format : "text";
+    if (given == "renlib") {
+        return tool::guarded(1, [&] { return importlibrary(args, options); });
     }
-    return tool::guarded(1, [&] { return importlibrary(args); });
+    if (given == "sgf") {
+        return tool::guarded(1, [&] { return importsgf(args, options); });
+    }
+    if (given == "psq") {
+        return tool::guarded(1, [&] { return importpsq(args, options); });
+    }
+    return usage("import",
+                 "import --format takes text, renlib, sgf or psq, not " + tool::quoted(given));
 }
 
 int runexport(const tool::Args& args) {

@@ -10,8 +10,7 @@
 #include "core/editor_state.h"
 #include "library/book_check.h"
 #include "library/book_file.h"
-#include "library/book_text.h"
-#include "library/book_walk.h"
+#include "library/book_outline.h"
 
 #include <cerrno>
 #include <cstring>
@@ -98,11 +97,12 @@ constexpr Command commands[] = {
     {"merge", "[--force] [--conflicts] OUT FILE...",
      "write the lines of every FILE, in their order, as the book OUT", 2, anynumber, true,
      workbench::runmerge, "--conflicts", workbench::mergedetails},
-    {"import", "[--add] [--force] [--format text|renlib] [--score N] TEXT|LIB [FILE]",
-     "write the lines of TEXT or of a RenLib library LIB as the book FILE, or add them to it", 1, 2,
-     true, runimport, "--add --format= --score=", exchange::importdetails},
-    {"export", "[--force] [--format text|renlib] OUT [FILE]",
-     "write the book as text (what dump prints) or as a RenLib library OUT", 1, 2, true,
+    {"import",
+     "[--add] [--force] [--format text|renlib|sgf|psq] [--score N] [--depth N] SOURCE [FILE]",
+     "write the lines of SOURCE (a text, RenLib, SGF, psq) as the book FILE, or add them to it", 1,
+     2, true, runimport, "--add --format= --score= --depth=", exchange::importdetails},
+    {"export", "[--force] [--format text|renlib|sgf] OUT [FILE]",
+     "write the book as text (what dump prints), a RenLib library or an SGF tree", 1, 2, true,
      exchange::runexport, "--format=", exchange::exportdetails},
     {"salvage", "[--force] FILE OUT",
      "write every line of a damaged book FILE that can be read soundly as the book OUT", 2, 2, true,
@@ -175,18 +175,23 @@ int runcount(const Args& args) {
 }
 
 int rundump(const Args& args) {
-    const auto state = readfileoperand(args);
-    if (!state) {
-        return 1;
-    }
-    std::string out;
-    library::walklines(*state, [&](const library::LineView& line) {
-        if (!line.moves.empty()) {
-            out += library::formatline(line.moves);
-            out += '\n';
+    return tool::guarded(1, [&] {
+        const auto book = tool::readoutline(bookof(args, 0));
+        if (!book) {
+            return 1;
         }
+        // Row by row from the text of the row before, out in chunks: the text of the largest
+        // book (37 MB) is never held whole.
+        library::OrderText order(*book, true);
+        tool::Output out;
+        for (std::int32_t i = 1; i < book->size(); ++i) {
+            if (book->leaf(i)) {
+                out.add(order.of(i));
+                out.add('\n');
+            }
+        }
+        return out.flush();
     });
-    return writeout(out);
 }
 
 int check(const Args& args) {
@@ -240,12 +245,13 @@ int runcheck(const Args& args) {
 }
 
 // Reads TEXT whole, at most library::maxtextbytes: standard input for "-" (a file, a pipe, a
-// terminal), else the named file, which must be a regular file: a FIFO or a device is refused
-// before a byte is read, as it could block or never end.
-library::Outcome readtext(const std::string& source, library::Bytes& bytes) {
+// terminal) into stream, else the named file, which must be a regular file (a FIFO or a device is
+// refused before a byte is read, as it could block or never end), into file.
+library::Outcome readtext(const std::string& source, library::Buffer& file,
+                          library::Bytes& stream) {
     library::Outcome failure;
     if (source != "-") {
-        failure = library::readfile(source, bytes, nullptr, library::maxtextbytes);
+        failure = library::readfile(source, file, nullptr, library::maxtextbytes);
     } else if (stdinclosed) {
         failure = library::filefailure(library::Failure::Action::read, "standard input", EBADF);
     } else {
@@ -260,7 +266,7 @@ library::Outcome readtext(const std::string& source, library::Bytes& bytes) {
             failure = f;
         } else {
             failure =
-                library::readall(STDIN_FILENO, "standard input", bytes, library::maxtextbytes);
+                library::readall(STDIN_FILENO, "standard input", stream, library::maxtextbytes);
         }
     }
     if (failure) {
@@ -273,23 +279,22 @@ int runimport(const Args& args) {
     if (!exchange::textimport(args)) {
         return exchange::runimport(args);
     }
+    exchange::ImportOptions options;
+    if (const int status = exchange::importoptions(args, options); status != 0) {
+        return status;
+    }
     // TEXT first: nothing else may have been opened in standard input's place.
     const std::string& source = args.operands[0];
-    const std::string& file = bookof(args, 1);
-    library::Bytes bytes;
-    if (auto failure = readtext(source, bytes)) {
+    library::Buffer file;
+    library::Bytes stream;
+    if (auto failure = readtext(source, file, stream)) {
         return failed(*failure);
     }
-    const std::string name = source == "-" ? std::string("standard input") : quoted(source);
-    library::TreeBuilder builder;
-    const std::string_view text(reinterpret_cast<const char*>(bytes.data()), bytes.size());
-    if (auto fault = library::parsetext(text, builder)) {
-        std::cerr << "opening-book: " << name << ", line " << fault->line << ": " << fault->reason
-                  << "; nothing was written\n";
-        return 1;
-    }
-    library::Book book(file);
-    return exchange::writeimport(args, book, builder, name, nullptr);
+    const auto* bytes = source == "-" ? stream.data() : file.data();
+    const std::size_t size = source == "-" ? stream.size() : file.size();
+    return exchange::importtext(args, options,
+                                source == "-" ? std::string("standard input") : quoted(source),
+                                {reinterpret_cast<const char*>(bytes), size});
 }
 
 bool takes(const Command& command, std::string_view option) {

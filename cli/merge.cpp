@@ -37,7 +37,7 @@ int merge(const tool::Args& args) {
         if (const auto fault = library::mergeinto(merged, *book, k, conflicts)) {
             library::OrderText order(*book, false);
             std::cerr << "opening-book: the move " << order.of(fault->node) << " of "
-                      << tool::quoted(files[k]) << " " << tool::describe(fault->status)
+                      << tool::quoted(files[k]) << " " << library::describe(fault->status)
                       << "; nothing was written\n";
             return 1;
         }

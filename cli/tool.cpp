@@ -1,7 +1,5 @@
 #include "cli/tool.h"
 
-#include "library/book_walk.h"
-
 #include "library/book_diff.h"
 #include "library/book_merge.h"
 #include "library/book_staging.h"
@@ -179,19 +177,6 @@ Loss lossof(const OldBook& old, const library::TreeBuilder& tree, const Writing&
 
 }  // namespace
 
-std::string describe(library::TreeBuilder::Status status) {
-    switch (status) {
-    case library::TreeBuilder::Status::toomanycontinuations:
-        return "would give a position more than " + std::to_string(core::maxchildren) +
-               " continuations";
-    case library::TreeBuilder::Status::toomanyrecords:
-        return "would need more than " + std::to_string(core::maxnodes) + " tree nodes";
-    case library::TreeBuilder::Status::samecell: return "puts two stones on one cell";
-    case library::TreeBuilder::Status::ok: break;
-    }
-    return "cannot be entered";
-}
-
 bool addtobook(const library::Book& book, const OldBook& old, const library::TreeBuilder& tree,
                const std::string& source, library::TreeBuilder& merged, std::size_t* conflicts) {
     if (old.failure && old.exists) {
@@ -209,7 +194,7 @@ bool addtobook(const library::Book& book, const OldBook& old, const library::Tre
             library::OrderText order(part, false);
             std::cerr << "opening-book: the move " << order.of(fault->node) << " of "
                       << (k == 0 ? quoted(book.file().string()) : source) << " "
-                      << describe(fault->status) << " together with "
+                      << library::describe(fault->status) << " together with "
                       << (k == 0 ? source : quoted(book.file().string()))
                       << "; nothing was written\n";
             return false;
@@ -235,15 +220,13 @@ int replacebook(library::Book& book, const OldBook& old, const library::TreeBuil
     if (loss.lines > 0 || loss.scores > 0) {
         book.keepbeforesave();
     }
-    const auto state = newstate();
-    if (!state) {
-        return 1;
-    }
-    tree.install(*state);
     if (lines != nullptr) {
-        *lines = countlines(*state);
+        *lines = 0;
+        for (std::int32_t n = 1; n < tree.nodecount(); ++n) {
+            *lines += tree.firstchild(n) == 0 ? 1 : 0;
+        }
     }
-    if (auto failure = book.save(*state)) {
+    if (auto failure = book.save(tree)) {
         return failed(*failure);
     }
     if (const auto& kept = book.kept()) {
@@ -286,16 +269,6 @@ int replacebook(library::Book& book, const OldBook& old, const library::TreeBuil
                      "go unnoticed\n";
     }
     return 0;
-}
-
-int countlines(const core::EditorState& state) {
-    int lines = 0;
-    library::walklines(state, [&](const library::LineView& line) {
-        if (!line.moves.empty()) {
-            ++lines;
-        }
-    });
-    return lines;
 }
 
 }  // namespace tool

@@ -8,6 +8,7 @@
 #include "library/book_file.h"
 #include "library/book_outline.h"
 #include "library/book_staging.h"
+#include "library/exchange/source_tree.h"
 
 #include <cstdint>
 #include <memory>
@@ -130,11 +131,5 @@ int replacebook(library::Book& book, const OldBook& old, const library::TreeBuil
 // the lines do not fit the tables.
 bool addtobook(const library::Book& book, const OldBook& old, const library::TreeBuilder& tree,
                const std::string& source, library::TreeBuilder& merged, std::size_t* conflicts);
-
-// Why a tree could not take a move: "would need more than 30000 tree nodes", ...
-std::string describe(library::TreeBuilder::Status status);
-
-// The lines of a tree (its leaves below the root).
-int countlines(const core::EditorState& state);
 
 }  // namespace tool

@@ -1,6 +1,12 @@
 #include "library/book_bytes.h"
 
 #include <array>
+#include <bit>
+#include <cstring>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace library {
 
@@ -10,6 +16,37 @@ std::uint8_t packpoint(int x, int y) {
 
 Cell unpackpoint(std::uint8_t packed) {
     return Cell{packed % core::boardsize, core::boardsize - 1 - packed / core::boardsize};
+}
+
+std::size_t commonbytes(const std::uint8_t* a, const std::uint8_t* b, std::size_t n) {
+    std::size_t i = 0;
+#if defined(__SSE2__)
+    for (; i + 16 <= n; i += 16) {
+        const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(a + i));
+        const __m128i y = _mm_loadu_si128(reinterpret_cast<const __m128i*>(b + i));
+        const auto same = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(x, y)));
+        if (same != 0xFFFF) {
+            return i + static_cast<std::size_t>(std::countr_zero(~same));
+        }
+    }
+#endif
+    if constexpr (std::endian::native == std::endian::little) {
+        for (; i + 8 <= n; i += 8) {
+            std::uint64_t x;
+            std::uint64_t y;
+            std::memcpy(&x, a + i, 8);
+            std::memcpy(&y, b + i, 8);
+            if (x != y) {
+                return i + static_cast<std::size_t>(std::countr_zero(x ^ y) / 8);
+            }
+        }
+    }
+    for (; i < n; ++i) {
+        if (a[i] != b[i]) {
+            return i;
+        }
+    }
+    return n;
 }
 
 // For an even length the keys run 1..h twice (mod 256); positions h and L, where i mod h would be

@@ -34,6 +34,10 @@ struct Cell {
 std::uint8_t packpoint(int x, int y);
 Cell unpackpoint(std::uint8_t packed);
 
+// How many leading bytes two runs of n bytes have in common (sixteen at a time): how much of a
+// record or a row of text repeats the one before it.
+std::size_t commonbytes(const std::uint8_t* a, const std::uint8_t* b, std::size_t n);
+
 // Key of the byte at position (from 1) in a file of the given length.
 std::uint8_t scramblekey(std::size_t position, std::size_t length);
 // Scrambles or descrambles a whole file's bytes in place; the same step serves both ways.

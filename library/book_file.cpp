@@ -135,6 +135,24 @@ Outcome Book::parse(TreeBuilder& builder, Stamp* stamp) {
 }
 
 Outcome Book::save(const core::EditorState& state) {
+    try {
+        return saveplain(writebook(state));
+    } catch (const std::bad_alloc&) {
+        kept_.reset();
+        return memoryfailure(lib_);
+    }
+}
+
+Outcome Book::save(const TreeBuilder& tree) {
+    try {
+        return saveplain(writebook(tree));
+    } catch (const std::bad_alloc&) {
+        kept_.reset();
+        return memoryfailure(lib_);
+    }
+}
+
+Outcome Book::saveplain(Bytes plain) {
     kept_.reset();
     const std::filesystem::path dir = lib_.parent_path();
     const std::filesystem::path scorehalf = dir / scorehalfname;
@@ -158,7 +176,6 @@ Outcome Book::save(const core::EditorState& state) {
         guard.keep = keepnext_ ? Guard::Keep::always : Guard::Keep::unlessknown;
         guard.known = known_;
 
-        Bytes plain = writebook(state);
         if (plain.empty()) {
             Failure f;
             f.kind = Failure::Kind::internal;

@@ -63,6 +63,9 @@ public:
 
     // Writes the tree into the book, replacing it atomically. Only reads the state.
     Outcome save(const core::EditorState& state);
+    // The same for a staging tree, with the bytes a save of it installed would write (for a tool
+    // that built the tree: the editor's tables are never filled).
+    Outcome save(const TreeBuilder& tree);
 
     // The next save keeps the file it replaces first whatever it holds (when it is not empty):
     // for a writer that knows its new book drops lines of the old one.
@@ -89,6 +92,8 @@ public:
 
 private:
     Outcome parse(TreeBuilder& builder, Stamp* stamp);
+    // The save of a plain book (empty: the tree could not be walked).
+    Outcome saveplain(Bytes plain);
 
     std::filesystem::path lib_;
     std::optional<Stamp> known_;

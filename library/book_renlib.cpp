@@ -230,8 +230,8 @@ std::optional<RenlibFault> walk(std::span<const std::uint8_t> b, RenlibRead& rea
 // line: nothing below it is entered.
 class Importer {
 public:
-    Importer(TreeBuilder& builder, std::uint8_t defaultscore, RenlibRead& read)
-        : builder_(builder), defaultscore_(defaultscore), read_(read) {}
+    Importer(SourceTree& tree, std::uint8_t defaultscore, RenlibRead& read)
+        : tree_(tree), defaultscore_(defaultscore), read_(read) {}
 
     std::optional<RenlibFault> operator()(const Node& node) {
         if ((node.flags & (flagmark | flagstart)) != 0) {
@@ -265,42 +265,42 @@ public:
         }
         const std::optional<std::uint8_t> score = commentscore(node.comment);
         if (node.depth <= depth_) {
-            builder_.endline();
-            builder_.beginline(node.depth - 1);
+            tree_.endline();
+            tree_.beginline(node.depth - 1);
         }
-        const int before = builder_.nodecount();
-        switch (builder_.entermove(point, score.value_or(defaultscore_))) {
-        case TreeBuilder::Status::ok: break;
-        case TreeBuilder::Status::samecell:
+        const SourceTree::Entered entered =
+            tree_.entermove(point, score.value_or(defaultscore_), score.has_value());
+        if (entered == SourceTree::Entered::samecell) {
             ++read_.takencell;
             read_.comments += comment;
             skip_ = node.depth;
             depth_ = node.depth - 1;
             return std::nullopt;
-        case TreeBuilder::Status::toomanycontinuations:
-            return RenlibFault{RenlibFault::Kind::toomanycontinuations, node.at + 1, node.depth};
-        case TreeBuilder::Status::toomanyrecords:
-            return RenlibFault{RenlibFault::Kind::toomanyrecords, node.at + 1, node.depth};
+        }
+        if (cutat_ == 0 && tree_.cut()) {
+            cutat_ = node.at + 1;
+            cutdepth_ = node.depth;
         }
         depth_ = node.depth;
         if (!score) {
             read_.comments += comment;
         }
-        if (builder_.nodecount() > before) {
-            ++(score ? read_.scored : read_.defaulted);
-            if (!score) {
-                read_.defaultednodes.push_back(builder_.pathnode(node.depth));
-            }
-        }
         return std::nullopt;
     }
 
+    // Where the library first turned out larger than the tables (0: it did not), and the depth
+    // of that node.
+    [[nodiscard]] std::size_t cutat() const { return cutat_; }
+    [[nodiscard]] int cutdepth() const { return cutdepth_; }
+
 private:
-    TreeBuilder& builder_;
+    SourceTree& tree_;
     std::uint8_t defaultscore_;
     RenlibRead& read_;
-    int depth_ = 0;       // moves of the builder's line
+    int depth_ = 0;       // moves of the tree's line
     int skip_ = INT_MAX;  // nodes deeper than this one are below a node that ended its line
+    std::size_t cutat_ = 0;
+    int cutdepth_ = 0;
 };
 
 // The bytes of each score's comment: "score N", its 0, and a 0 more to an even length.
@@ -400,25 +400,31 @@ std::string describe(const RenlibFault& fault) {
         return at + "the file ends before the tree does (the node at byte " +
                std::to_string(fault.value) + " waits for another)";
     case Kind::toomanycontinuations:
-        return at + "the move would give a position more than " +
-               std::to_string(core::maxchildren) + " continuations";
+        return at + "the move " + describe(TreeBuilder::Status::toomanycontinuations);
     case Kind::toomanyrecords:
-        return at + "the move would need more than " + std::to_string(core::maxnodes) +
-               " tree nodes";
+        return at + "the move " + describe(TreeBuilder::Status::toomanyrecords);
     }
     return at + "not a sound RenLib library";
 }
 
 std::optional<RenlibFault> parserenlib(std::span<const std::uint8_t> lib, TreeBuilder& builder,
-                                       std::uint8_t defaultscore, RenlibRead* read) {
+                                       std::uint8_t defaultscore, RenlibRead* read, int depth) {
     RenlibRead local;
     RenlibRead& counts = read != nullptr ? *read : local;
     counts = RenlibRead{};
-    builder.clear();
-    builder.beginline(0);
-    Importer importer(builder, defaultscore, counts);
+    SourceTree tree(builder, depth);
+    tree.beginline(0);
+    Importer importer(tree, defaultscore, counts);
     auto fault = walk(lib, counts, importer);
-    builder.endline();
+    counts.scored = tree.scored();
+    tree.finish(counts.fit, counts.defaultednodes);
+    counts.defaulted = counts.defaultednodes.size();
+    if (!fault && counts.fit.cut) {
+        fault = RenlibFault{counts.fit.why == TreeBuilder::Status::toomanycontinuations
+                                ? RenlibFault::Kind::toomanycontinuations
+                                : RenlibFault::Kind::toomanyrecords,
+                            importer.cutat(), importer.cutdepth()};
+    }
     if (fault) {
         builder.clear();
     }

@@ -27,6 +27,7 @@
 
 #include "library/book_outline.h"
 #include "library/book_staging.h"
+#include "library/exchange/source_tree.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -99,14 +100,18 @@ struct RenlibRead {
     std::size_t takencell = 0;  // a move on a cell its line already holds
     std::size_t nomove = 0;     // entries that are not moves
     std::size_t below = 0;
+    SourceFit fit;  // how the library fitted the tables at the depth asked
 };
 
-// Reads a library into the builder (cleared first), entering every line as loading enters a
-// book's lines: a move already in the tree is followed and keeps its first score; a new one takes
-// the score its comment holds in the score form, else defaultscore. Refuses a damaged library and
-// one the tables cannot hold; what was read goes to *read when it is given.
+// Reads a library into the builder (cleared first), entering the first `depth` moves of every line
+// as loading enters a book's lines: a move already in the tree is followed and keeps its first
+// score; a new one takes the score its comment holds in the score form, else defaultscore.
+// Refuses a damaged library, and one the tables cannot hold at that depth (read to its end, the
+// fault at the node that first found no room; read->fit says at which depth it fits); what was
+// read goes to *read when it is given.
 std::optional<RenlibFault> parserenlib(std::span<const std::uint8_t> lib, TreeBuilder& builder,
-                                       std::uint8_t defaultscore, RenlibRead* read = nullptr);
+                                       std::uint8_t defaultscore, RenlibRead* read = nullptr,
+                                       int depth = core::maxmoves);
 
 // Whether bytes are a sound library, whatever its size: the checks of parserenlib but the tables'.
 std::optional<RenlibFault> checkrenlib(std::span<const std::uint8_t> lib);

@@ -1,12 +1,7 @@
 #include "library/book_staging.h"
 
 #include <algorithm>
-#include <bit>
 #include <cstring>
-
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
 
 namespace library {
 
@@ -96,6 +91,57 @@ TreeBuilder::Status TreeBuilder::entermove(std::uint8_t packed, std::uint8_t sco
     return Status::ok;
 }
 
+void TreeBuilder::cutbelow(int depth, std::vector<std::int32_t>* renumber) {
+    const std::size_t count = nodes_.size();
+    // A child always comes after its parent, so one pass gives every node's depth and new number.
+    std::vector<std::uint8_t> depths(count, 0);
+    std::vector<std::int32_t> local;
+    std::vector<std::int32_t>& to = renumber != nullptr ? *renumber : local;
+    to.assign(count, -1);
+    std::int32_t kept = 0;
+    for (std::size_t i = 0; i < count; ++i) {
+        if (i > 0) {
+            depths[i] =
+                static_cast<std::uint8_t>(depths[static_cast<std::size_t>(nodes_[i].parent)] + 1);
+        }
+        if (depths[i] <= depth) {
+            to[i] = kept++;
+        }
+    }
+    // Siblings share a depth, so a node keeps all its children or none.
+    for (std::size_t i = 0; i < count; ++i) {
+        if (to[i] < 0) {
+            continue;
+        }
+        Node node = nodes_[i];
+        node.parent = to[static_cast<std::size_t>(node.parent)];
+        node.sibling = node.sibling != 0 ? to[static_cast<std::size_t>(node.sibling)] : 0;
+        std::array<std::uint64_t, 4> cells = childcells_[i];
+        if (depths[i] == depth) {
+            node.first = node.last = 0;
+            node.children = 0;
+            cells = {};
+        } else if (node.first != 0) {
+            node.first = to[static_cast<std::size_t>(node.first)];
+            node.last = to[static_cast<std::size_t>(node.last)];
+        }
+        nodes_[static_cast<std::size_t>(to[i])] = node;
+        childcells_[static_cast<std::size_t>(to[i])] = cells;
+    }
+    nodes_.resize(static_cast<std::size_t>(kept));
+    childcells_.resize(static_cast<std::size_t>(kept));
+    const int top = std::max(depth_, previous_);
+    for (int d = depth + 1; d <= top; ++d) {
+        onpath_[pathcell_[static_cast<std::size_t>(d)]] = 0;
+    }
+    depth_ = std::min(depth_, depth);
+    previous_ = std::min(previous_, depth);
+    for (int d = 1; d <= std::max(depth_, previous_); ++d) {
+        path_[static_cast<std::size_t>(d)] =
+            to[static_cast<std::size_t>(path_[static_cast<std::size_t>(d)])];
+    }
+}
+
 // A line that ended inside the previous one leaves that line's tail off the path.
 void TreeBuilder::endline() {
     if (following_) {
@@ -163,42 +209,6 @@ void TreeBuilder::install(core::EditorState& state) const {
     state.movehist.fill(core::histentry{});
 }
 
-namespace {
-
-// How many leading bytes two runs have in common, sixteen or eight at a time.
-std::size_t common(const std::uint8_t* a, const std::uint8_t* b, std::size_t n) {
-    std::size_t i = 0;
-#if defined(__SSE2__)
-    for (; i + 16 <= n; i += 16) {
-        const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(a + i));
-        const __m128i y = _mm_loadu_si128(reinterpret_cast<const __m128i*>(b + i));
-        const auto same = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(x, y)));
-        if (same != 0xFFFF) {
-            return i + static_cast<std::size_t>(std::countr_zero(~same));
-        }
-    }
-#endif
-    if constexpr (std::endian::native == std::endian::little) {
-        for (; i + 8 <= n; i += 8) {
-            std::uint64_t x;
-            std::uint64_t y;
-            std::memcpy(&x, a + i, 8);
-            std::memcpy(&y, b + i, 8);
-            if (x != y) {
-                return i + static_cast<std::size_t>(std::countr_zero(x ^ y) / 8);
-            }
-        }
-    }
-    for (; i < n; ++i) {
-        if (a[i] != b[i]) {
-            return i;
-        }
-    }
-    return n;
-}
-
-}  // namespace
-
 std::optional<BookFault> parsebook(std::span<const std::uint8_t> plain, TreeBuilder& builder,
                                    RecordWatch* watch) {
     using Kind = BookFault::Kind;
@@ -222,8 +232,8 @@ std::optional<BookFault> parsebook(std::span<const std::uint8_t> plain, TreeBuil
         // same nodes; only the rest is read move by move.
         const std::uint8_t* points = plain.data() + countpos;  // move 1 at points[0]
         const std::span<const std::uint8_t> last = builder.lastline();
-        const auto shared = static_cast<int>(
-            common(points, last.data(), std::min(last.size(), static_cast<std::size_t>(count))));
+        const auto shared = static_cast<int>(commonbytes(
+            points, last.data(), std::min(last.size(), static_cast<std::size_t>(count))));
         const std::int32_t nodesbefore = builder.nodecount();
         builder.beginline(shared);
         for (int i = shared + 1; i <= count; ++i) {

@@ -38,6 +38,15 @@ public:
     Status entermove(std::uint8_t packed, std::uint8_t score);
     void endline();
 
+    // Takes every node deeper than `depth` moves out of the tree; the others keep their order and
+    // close up their numbers, and the line being entered keeps its moves up to that depth. When
+    // renumber is given, (*renumber)[n] is the new number of the old node n, -1 when it was taken
+    // out. For a source larger than the tables: the first `depth` moves of every line.
+    void cutbelow(int depth, std::vector<std::int32_t>* renumber = nullptr);
+
+    // Moves of the line being entered so far (after endline, of the line just ended).
+    [[nodiscard]] int depth() const { return depth_; }
+
     // The previous line's cells, move 1 first, while no new line has begun.
     [[nodiscard]] std::span<const std::uint8_t> lastline() const {
         return {pathcell_.data() + 1, static_cast<std::size_t>(depth_)};

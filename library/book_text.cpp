@@ -2,18 +2,13 @@
 
 #include "library/printable.h"
 
+#include <algorithm>
 #include <array>
+#include <cstring>
 
 namespace library {
 
 namespace {
-
-bool isblank(char c) {
-    return c == ' ' || c == '\t' || c == '\r' || c == '\v' || c == '\f';
-}
-bool isdigit(char c) {
-    return c >= '0' && c <= '9';
-}
 
 // Digits only, no sign; at most maxdigits of them; the value into out.
 bool readnumber(std::string_view digits, std::size_t maxdigits, int& out) {
@@ -30,11 +25,6 @@ bool readnumber(std::string_view digits, std::size_t maxdigits, int& out) {
     return true;
 }
 
-struct ParsedMove {
-    std::uint8_t packed;
-    std::uint8_t score;
-};
-
 // A cell as the board labels it: a column letter a..o in either case and a row 1..15.
 bool parsecell(std::string_view cell, std::uint8_t& packed) {
     if (cell.size() < 2) {
@@ -50,25 +40,39 @@ bool parsecell(std::string_view cell, std::uint8_t& packed) {
     return true;
 }
 
+// One move of a row: its cell and, when the row gives one, its score ("h8:50", or "h8").
+struct ParsedMove {
+    std::uint8_t packed = 0;
+    std::uint8_t score = 0;
+    bool scored = false;
+};
+
+// The common forms are read at once; anything else goes through the general checks, which also
+// say what is wrong (the words are made only then).
 std::optional<std::string> parsemove(std::string_view token, ParsedMove& move) {
-    const std::string quoted = "\"" + printable(token, 40) + "\"";
     const std::size_t colon = token.find(':');
-    if (colon == std::string_view::npos) {
-        return "no score in " + quoted + " (a move is written like h8:50)";
-    }
     const std::string_view cell = token.substr(0, colon);
-    if (cell.size() < 2) {
-        return "bad cell in " + quoted;
-    }
     if (!parsecell(cell, move.packed)) {
-        return "bad cell in " + quoted + " (columns a..o, rows 1..15)";
+        const std::string quoted = "\"" + printable(token, 40) + "\"";
+        return cell.size() < 2 ? "bad cell in " + quoted
+                               : "bad cell in " + quoted + " (columns a..o, rows 1..15)";
     }
-    int score = 0;
-    if (!readnumber(token.substr(colon + 1), 3, score) || score > 255) {
-        return "bad score in " + quoted + " (0..255)";
+    move.scored = colon != std::string_view::npos;
+    if (move.scored) {
+        int score = 0;
+        if (!readnumber(token.substr(colon + 1), 3, score) || score > 255) {
+            return "bad score in \"" + printable(token, 40) + "\" (0..255)";
+        }
+        move.score = static_cast<std::uint8_t>(score);
     }
-    move.score = static_cast<std::uint8_t>(score);
     return std::nullopt;
+}
+
+std::string nofit(const SourceFit& fit) {
+    return fit.why == TreeBuilder::Status::toomanycontinuations
+               ? "a position would have more than " + std::to_string(core::maxchildren) +
+                     " continuations"
+               : "the book would need more than " + std::to_string(core::maxnodes) + " tree nodes";
 }
 
 }  // namespace
@@ -92,18 +96,28 @@ std::string formatline(std::span<const Move> line) {
     return text;
 }
 
-std::optional<TextFault> parsetext(std::string_view text, TreeBuilder& builder) {
-    builder.clear();
+std::optional<TextFault> parsetext(std::string_view text, TreeBuilder& builder,
+                                   const TextOptions& options, TextRead* read) {
+    SourceTree tree(builder, options.depth);
     // Editors on some desktops start a UTF-8 text with a byte-order mark.
     if (text.starts_with("\xEF\xBB\xBF")) {
         text.remove_prefix(3);
     }
+    // The row before, and where each of its moves ends in it: a row that begins with the same
+    // bytes (a dump's rows share nearly all their moves with the row before) takes those moves
+    // from the line before, and only the rest is read move by move.
+    std::string_view before;
+    std::array<std::uint32_t, core::maxmoves> ends{};
+    int tokens = 0;
     std::size_t row = 0;
-    while (!text.empty()) {
+    std::size_t cutrow = 0;
+    const char* at = text.data();
+    const char* const end = at + text.size();
+    while (at < end) {
         ++row;
-        const std::size_t end = text.find('\n');
-        std::string_view line = text.substr(0, end);
-        text = end == std::string_view::npos ? std::string_view{} : text.substr(end + 1);
+        const auto* newline = static_cast<const char*>(std::memchr(at, '\n', end - at));
+        const std::string_view line(at, (newline != nullptr ? newline : end) - at);
+        at = newline != nullptr ? newline + 1 : end;
 
         std::size_t i = 0;
         while (i < line.size() && isblank(line[i])) {
@@ -112,39 +126,73 @@ std::optional<TextFault> parsetext(std::string_view text, TreeBuilder& builder) 
         if (i == line.size() || line[i] == '#') {
             continue;
         }
-        builder.beginline();
-        int moves = 0;
-        while (i < line.size()) {
+        int shared = 0;
+        if (!before.empty()) {
+            const std::size_t same =
+                commonbytes(reinterpret_cast<const std::uint8_t*>(line.data()),
+                            reinterpret_cast<const std::uint8_t*>(before.data()),
+                            std::min(line.size(), before.size()));
+            shared = static_cast<int>(std::lower_bound(ends.begin(), ends.begin() + tokens,
+                                                       static_cast<std::uint32_t>(same)) -
+                                      ends.begin());
+            if (shared < tokens && ends[static_cast<std::size_t>(shared)] == same &&
+                (same == line.size() || isblank(line[same]))) {
+                ++shared;
+            }
+            if (shared > 0) {
+                i = ends[static_cast<std::size_t>(shared - 1)];
+            }
+        }
+        tree.beginline(shared);
+        int moves = shared;
+        while (true) {
+            while (i < line.size() && isblank(line[i])) {
+                ++i;
+            }
+            if (i == line.size()) {
+                break;
+            }
             std::size_t j = i;
             while (j < line.size() && !isblank(line[j])) {
                 ++j;
             }
             const std::string_view token = line.substr(i, j - i);
-            ParsedMove move{};
+            ParsedMove move;
             if (auto reason = parsemove(token, move)) {
                 return TextFault{row, *reason};
             }
             if (++moves > core::maxmoves) {
                 return TextFault{row, "more than 225 moves in one line"};
             }
-            switch (builder.entermove(move.packed, move.score)) {
-            case TreeBuilder::Status::ok: break;
-            case TreeBuilder::Status::samecell:
+            const std::uint8_t score = move.scored ? move.score : options.defaultscore;
+            if (tree.entermove(move.packed, score, move.scored) == SourceTree::Entered::samecell) {
                 return TextFault{row, "cell " + printable(token.substr(0, token.find(':')), 40) +
                                           " is used twice in the line"};
-            case TreeBuilder::Status::toomanycontinuations:
-                return TextFault{row, "a position would have more than 100 continuations"};
-            case TreeBuilder::Status::toomanyrecords:
-                return TextFault{row, "the book would need more than 30000 tree nodes"};
             }
+            ends[static_cast<std::size_t>(moves - 1)] = static_cast<std::uint32_t>(j);
             i = j;
-            while (i < line.size() && isblank(line[i])) {
-                ++i;
-            }
         }
-        builder.endline();
+        tree.endline();
+        tokens = moves;
+        before = line;
+        if (cutrow == 0 && tree.cut()) {
+            cutrow = row;
+        }
+    }
+    const SourceFit& fit = tree.fit();
+    if (read != nullptr) {
+        read->scored = tree.scored();
+        read->defaultednodes = tree.unchosen();
+        read->fit = fit;
+    }
+    if (fit.cut) {
+        return TextFault{cutrow, nofit(fit)};
     }
     return std::nullopt;
+}
+
+std::optional<TextFault> parsetext(std::string_view text, TreeBuilder& builder) {
+    return parsetext(text, builder, TextOptions{}, nullptr);
 }
 
 std::optional<std::string> parsecells(std::string_view text, std::vector<std::uint8_t>& cells) {

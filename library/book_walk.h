@@ -5,6 +5,7 @@
 
 #include "core/editor_state.h"
 #include "library/book_bytes.h"
+#include "library/book_staging.h"
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -35,6 +36,10 @@ template <class Fn> bool walklines(const core::EditorState& state, Fn&& fn);
 // The plain book of the tree, filler bytes included: what a save writes before scrambling.
 // Empty when the tree cannot be walked (see walklines).
 Bytes writebook(const core::EditorState& state);
+// The same bytes for a staging tree, as if it were installed (its children in the order they
+// were entered): without the editor's tables, so a tool that writes a tree it built never fills
+// and walks them.
+Bytes writebook(const TreeBuilder& tree);
 
 // ---------------------------------------------------------------------------------------------
 

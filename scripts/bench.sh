@@ -1,20 +1,28 @@
 #!/usr/bin/env bash
 # Builds and runs the benchmarks:
 #   1. whole processes as a user meets them: "opening-book count" and the editor's first load
-#      (book-once) against the read floor (a C program that reads the file once and descrambles
-#      it once) on the max-shape sweep and the deep book, taking turns, medians of 30, with their
-#      peak memory;
-#   2. the workbench's commands (positions --symmetric, stats, check, diff) against opening-book
-#      count on the largest book and the deep one, taking turns, medians of 30;
+#      (book-once, with its scratch file and without it) against the read floor (a C program
+#      that reads the file once and descrambles it once) and the lean read floor (the same with
+#      the library's memory tricks) on the max-shape sweep and the deep book, taking turns,
+#      medians of 30, with their peak memory;
+#   2. the workbench's commands (positions --symmetric to /dev/null, a file and a pipe, stats,
+#      check, diff) against opening-book count on the largest book and the deep one, taking
+#      turns, medians of 30;
 #   3. import and export of RenLib libraries (and merge, which writes the book the same way)
 #      against opening-book count on the same two books, taking turns, medians of 30;
 #   4. the engine client: the program's own cost per position (analyse against a fake engine
 #      that answers at once, a book of 150 positions against a book of one, medians of 30), and
 #      analyse --jobs 4 against --jobs 1 on the 150 positions with the real engine at a node
 #      limit (medians of 5; skipped without the engine);
-#   5. the real editor's start-up under Xvfb, timed from the X server's MapNotify of its count
+#   5. the text round trip: dump to a file against copying the same text to a file, import of
+#      the dump against merge of the book (medians of 30);
+#   6. SGF: import of a 600 KB opening tree (sgf-tree) against count of the book it makes, and
+#      export and import of the two books (medians of 30);
+#   7. the editor's save as a user meets it, from the click to the book on disk (save-once after
+#      a load), against a lean durable write of the same bytes (write-floor), medians of 30;
+#   8. the real editor's start-up under Xvfb, timed from the X server's MapNotify of its count
 #      box, with the empty and the largest book (medians of 20);
-#   6. the Google Benchmark suite in one process, warm and cold (medians of 5).
+#   9. the Google Benchmark suite in one process, warm and cold (medians of 5).
 # Extra arguments go to the Google Benchmark suite (e.g. --benchmark_filter=Savelib).
 set -euo pipefail
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
@@ -40,11 +48,16 @@ done
 echo "== whole processes: opening-book count and the editor's first load against the read floor"
 args=()
 for f in empty max1000 max3000 max10000 max30000 deep30000; do
-    mkdir -p "$work/load-$f"
+    # The same load where its scratch file cannot be written (a folder holds its name): the load
+    # goes on from memory, so the difference is what "Opening.dec" costs.
+    mkdir -p "$work/load-$f" "$work/noscratch-$f/Opening.dec"
     cp "$work/$f.lib" "$work/load-$f/Opening.lib"
+    cp "$work/$f.lib" "$work/noscratch-$f/Opening.lib"
     args+=(-- "floor $f=$build/bench/read-floor $work/$f.lib"
+           "lean floor $f=$build/bench/read-floor --lean $work/$f.lib"
            "count $f=$build/cli/opening-book count $work/$f.lib"
-           "load $f=$build/bench/book-once $work/load-$f/Opening.lib")
+           "load $f=$build/bench/book-once $work/load-$f/Opening.lib"
+           "load without scratch $f=$build/bench/book-once $work/noscratch-$f/Opening.lib")
 done
 "$build/bench/process-bench" --runs 30 "${args[@]:1}"
 
@@ -58,6 +71,8 @@ for f in max30000 deep30000; do
         "$book" import - "$work/$f-rescored.lib"
     args+=(-- "count $f=$book count $work/$f.lib"
            "positions --symmetric $f=$book positions --symmetric $work/$f.lib"
+           "positions --symmetric >file $f=$book positions --symmetric $work/$f.lib >$work/$f.pos"
+           "positions --symmetric >| $f=$book positions --symmetric $work/$f.lib >|"
            "positions $f=$book positions $work/$f.lib"
            "stats $f=$book stats $work/$f.lib"
            "check $f=$book check $work/$f.lib"
@@ -99,6 +114,46 @@ if [ -x "$rapfi" ]; then
 else
     echo "skipped: no engine ($rapfi)"
 fi
+
+echo "== the text round trip: dump to a file against copying its text, import of the dump against merge"
+args=()
+for f in max30000 deep30000; do
+    "$book" dump "$work/$f.lib" > "$work/$f.txt"
+    args+=(-- "cat $f.txt >file=/bin/cat $work/$f.txt >$work/$f-copy.txt"
+           "cp $f.txt file=/bin/cp $work/$f.txt $work/$f-cp.txt"
+           "dump $f >file=$book dump $work/$f.lib >$work/$f-dump.txt"
+           -- "merge $f=$book merge $work/$f-merged.lib $work/$f.lib"
+           "import $f.txt=$book import $work/$f.txt $work/$f-fromtext.lib")
+done
+"$build/bench/process-bench" --runs 30 "${args[@]:1}"
+printf '%-16s %10d bytes\n' "max30000.txt" "$(stat -c %s "$work/max30000.txt")" \
+    "deep30000.txt" "$(stat -c %s "$work/deep30000.txt")"
+
+echo "== SGF: a 600 KB opening tree imported against count of the book it makes; the books' export and import"
+"$build/tools/sgf-tree" --comments 90 29000 "$work/tree600.sgf"
+"$book" import --format sgf "$work/tree600.sgf" "$work/tree600.lib" 2>/dev/null
+printf '%-16s %10d bytes -> %s\n' "tree600.sgf" "$(stat -c %s "$work/tree600.sgf")" \
+    "$("$book" check "$work/tree600.lib")"
+args=(-- "count tree600=$book count $work/tree600.lib"
+      "import --format sgf tree600=$book import --format sgf $work/tree600.sgf $work/tree600-imported.lib")
+for f in max30000 deep30000; do
+    "$book" export --format sgf "$work/$f.sgf" "$work/$f.lib"
+    args+=(-- "count $f=$book count $work/$f.lib"
+           "export --format sgf $f=$book export --format sgf $work/$f-export.sgf $work/$f.lib"
+           "import --format sgf $f=$book import --format sgf $work/$f.sgf $work/$f-fromsgf.lib")
+done
+"$build/bench/process-bench" --runs 30 "${args[@]:1}"
+printf '%-16s %10d bytes\n' "max30000.sgf" "$(stat -c %s "$work/max30000.sgf")"
+
+echo "== the editor's save from the click to the book on disk, against a lean durable write of its bytes"
+args=()
+for f in tree600 max30000 deep30000; do
+    mkdir -p "$work/save-$f" "$work/floor-$f"
+    cp "$work/$f.lib" "$work/save-$f/Opening.lib"
+    args+=(-- "write floor $f=$build/bench/write-floor $work/$f.lib $work/floor-$f/Opening.lib"
+           "save $f=$build/bench/save-once $work/save-$f/Opening.lib")
+done
+"$build/bench/process-bench" --inner --runs 30 "${args[@]:1}"
 
 echo "== the editor from its start to the count box on screen (Xvfb)"
 Xvfb -displayfd 5 -nolisten tcp -screen 0 1024x768x24 5>"$work/display" 2>/dev/null &

@@ -20,6 +20,11 @@ if [ "${1:-}" = "--tests" ]; then
     packages+=(pkg-config libgtest-dev libgmock-dev libbenchmark-dev clang libclang-rt-14-dev
                xvfb xdotool x11-apps imagemagick desktop-file-utils appstream librsvg2-bin
                xclip dpkg-dev libxcb1-dev)
+    # node and npm for the independent SGF reader the export is checked with (its package goes
+    # into the build folder at test time); a node installed otherwise, with its own npm, will do.
+    if ! command -v node >/dev/null || ! command -v npm >/dev/null; then
+        packages+=(nodejs npm)
+    fi
 fi
 packages+=("$@")
 

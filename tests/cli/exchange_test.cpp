@@ -205,13 +205,15 @@ TEST_F(ExchangeTest, Usage) {
         const char* args;
         const char* message;
     };
-    for (const Case c : {Case{"import --format sgf x.lib", "text or renlib, not \"sgf\""},
-                         Case{"import --score 7 x.txt", "--score goes with --format renlib"},
-                         Case{"import --format text --score 7 x.txt", "--score goes with"},
+    for (const Case c : {Case{"import --format bmp x.lib", "text, renlib, sgf or psq, not \"bmp\""},
+                         Case{"import --score 256 x.txt", "from 0 to 255"},
                          Case{"import --format renlib --score 256 x.lib", "from 0 to 255"},
-                         Case{"import --format renlib --score=-1 x.lib", "from 0 to 255"},
+                         Case{"import --format sgf --score=-1 x.sgf", "from 0 to 255"},
+                         Case{"import --depth 0 x.txt", "from 1 to 225, not \"0\""},
+                         Case{"import --format psq --depth 226 x.psq", "from 1 to 225"},
+                         Case{"import --format sgf --depth=x x.sgf", "from 1 to 225"},
                          Case{"import --format", "takes a value"},
-                         Case{"export --format bmp out", "text or renlib"},
+                         Case{"export --format bmp out", "text, renlib or sgf"},
                          Case{"export --score 5 out", "has no option"}, Case{"export", "usage:"}}) {
         const Result r = run(c.args);
         EXPECT_EQ(r.status, 2) << c.args;
@@ -221,7 +223,7 @@ TEST_F(ExchangeTest, Usage) {
     const Result help = run("export --help");
     EXPECT_EQ(help.status, 0);
     EXPECT_TRUE(has(help.out, "\"score N\"")) << help.out;
-    EXPECT_TRUE(has(run("--help").out, "export [--force] [--format text|renlib] OUT [FILE]"));
+    EXPECT_TRUE(has(run("--help").out, "export [--force] [--format text|renlib|sgf] OUT [FILE]"));
 }
 
 }  // namespace

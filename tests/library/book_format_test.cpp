@@ -130,6 +130,41 @@ TEST(WriteBook, TwoLeafTreeInSlotOrder) {
     }
 }
 
+// A staging tree is written as the same bytes as the tree it installs: random books, the empty
+// book, a full table, a position of a hundred continuations and lines of a full board.
+TEST(WriteBook, StagingTreeWritesWhatItsInstallWrites) {
+    std::mt19937 rng(21);
+    std::vector<std::vector<testsupport::Line>> books = {{}};
+    for (int round = 0; round < 20; ++round) {
+        books.push_back(testsupport::randomlines(rng, 1 + static_cast<int>(rng() % 200), 40));
+    }
+    books.push_back(testsupport::countedlines(core::maxnodes - 1));
+    std::vector<testsupport::Line> wide;
+    for (int p = 0; p < core::maxchildren; ++p) {
+        const library::Cell c = library::unpackpoint(static_cast<std::uint8_t>(p));
+        wide.push_back({{static_cast<std::uint8_t>(c.x), static_cast<std::uint8_t>(c.y), 1}});
+    }
+    books.push_back(wide);
+    testsupport::Line full;
+    for (int p = 0; p < library::cellcount; ++p) {
+        const library::Cell c = library::unpackpoint(static_cast<std::uint8_t>(p));
+        full.push_back({static_cast<std::uint8_t>(c.x), static_cast<std::uint8_t>(c.y), 9});
+    }
+    books.push_back({full, testsupport::Line(full.begin(), full.begin() + 100)});
+    for (const auto& lines : books) {
+        core::EditorState state;
+        for (const auto& l : lines) {
+            testsupport::enterline(state, l);
+        }
+        library::TreeBuilder builder;
+        ASSERT_FALSE(library::parsebook(library::writebook(state), builder));
+        core::EditorState installed;
+        builder.install(installed);
+        EXPECT_EQ(library::writebook(builder), library::writebook(installed)) << lines.size();
+        EXPECT_EQ(library::writebook(builder), library::writebook(state)) << lines.size();
+    }
+}
+
 // Every first move is saved, not only the root's first child, and children beyond slot 49 too.
 TEST(WriteBook, AllRootChildrenAndAllSlotsAreWritten) {
     core::EditorState state;

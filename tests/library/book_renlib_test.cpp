@@ -342,23 +342,36 @@ TEST(RenlibRead, OverCapacity) {
             }
         }
     }
+    // The refusal also says at which depth the library fits, and at that depth it is read.
     struct Case {
         const char* name;
         const Library& lib;
         Kind kind;
         std::size_t position;
+        int fits;
+        int nodes;  // at that depth
     };
     for (const Case c :
-         {Case{"101 first moves", wide, Kind::toomanycontinuations, 20 + 2 + 200 + 1},
-          Case{"31 100 moves", large, Kind::toomanyrecords,
-               20 + 2 + (core::maxnodes - 1) * 2 + 1}}) {
+         {Case{"101 first moves", wide, Kind::toomanycontinuations, 20 + 2 + 200 + 1, 0, 1},
+          Case{"31 100 moves", large, Kind::toomanyrecords, 20 + 2 + (core::maxnodes - 1) * 2 + 1,
+               2, 1 + 100 + 1000}}) {
         library::TreeBuilder builder;
-        const auto fault = library::parserenlib(c.lib.bytes, builder, 50);
+        library::RenlibRead read;
+        const auto fault = library::parserenlib(c.lib.bytes, builder, 50, &read);
         ASSERT_TRUE(fault) << c.name;
         EXPECT_EQ(fault->kind, c.kind) << c.name << ": " << library::describe(*fault);
         EXPECT_EQ(fault->position, c.position) << c.name;
         EXPECT_EQ(builder.nodecount(), 1) << c.name;
         EXPECT_FALSE(library::checkrenlib(c.lib.bytes)) << c.name;
+        EXPECT_TRUE(read.fit.cut) << c.name;
+        EXPECT_EQ(read.fit.depth, c.fits) << c.name;
+        EXPECT_EQ(read.fit.nodes, c.nodes) << c.name;
+        if (c.fits > 0) {
+            ASSERT_FALSE(library::parserenlib(c.lib.bytes, builder, 50, &read, c.fits)) << c.name;
+            EXPECT_EQ(builder.nodecount(), c.nodes) << c.name;
+            EXPECT_EQ(read.fit.beyond, 30000u) << c.name;
+            EXPECT_EQ(read.scored + read.defaulted, static_cast<std::size_t>(c.nodes - 1));
+        }
     }
 }
 

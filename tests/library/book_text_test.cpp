@@ -1,8 +1,13 @@
 #include "library/book_text.h"
 
+#include "library/book_export.h"
+
 #include "support/book_support.h"
 
 #include <gtest/gtest.h>
+
+#include <optional>
+#include <random>
 
 namespace {
 
@@ -41,6 +46,86 @@ TEST(BookText, ReadsLinesLikeLoading) {
               (std::vector<Line>{{{7, 7, 50}, {8, 6, 60}}, {{7, 7, 50}, {6, 6, 40}}}));
 }
 
+// A move without a score takes the default and is noted as such; one with a score keeps it, also
+// in a row that mixes both; a move the tree already holds keeps its first score.
+TEST(BookText, MovesWithoutScoresTakeTheDefault) {
+    library::TreeBuilder builder;
+    library::TextRead read;
+    const library::TextOptions options{7, 225};
+    ASSERT_FALSE(
+        library::parsetext("h8 i9:60 j10\nh8:99 g9\nH8 i9 J10 k11:1\n", builder, options, &read));
+    EXPECT_EQ(library::linestext(library::outline(builder)), "h8:7 i9:60 j10:7 k11:1\nh8:7 g9:7\n");
+    EXPECT_EQ(read.scored, 2u);
+    EXPECT_EQ(read.defaultednodes, (std::vector<std::int32_t>{1, 3, 4}));
+}
+
+// Rows that begin with the bytes of the row before take its moves from there: the tree is the
+// one the rows give read one by one, whatever they share (a move's beginning, its score, blanks,
+// case, a comment row between).
+TEST(BookText, RowsSharingTheirBeginningReadAsAlone) {
+    std::mt19937 rng(11);
+    const std::vector<std::string> cells = {"h8", "i9", "j10", "H8", "g7", "a1", "o15", "k11"};
+    const std::vector<std::string> scores = {":5", ":50", ":51", "", ":0", ":255"};
+    for (int round = 0; round < 200; ++round) {
+        std::vector<std::string> rows;
+        for (int r = 0; r < 12; ++r) {
+            std::string row;
+            if (!rows.empty() && rng() % 3 != 0) {
+                const std::string& base = rows[rng() % rows.size()];
+                row = base.substr(0, rng() % (base.size() + 1));
+            }
+            for (int m = static_cast<int>(rng() % 4); m > 0; --m) {
+                row += std::string(1 + rng() % 2, rng() % 5 == 0 ? '\t' : ' ');
+                row += cells[rng() % cells.size()] + scores[rng() % scores.size()];
+            }
+            rows.push_back(rng() % 9 == 0 ? "# " + row : row + (rng() % 4 == 0 ? "\r" : ""));
+        }
+        std::string text;
+        for (const std::string& row : rows) {
+            text += row + "\n";
+        }
+        library::TreeBuilder builder;
+        const auto fault = library::parsetext(text, builder);
+        // Row by row, each parsed on its own (its one line a chain of nodes) and entered as
+        // loading enters lines.
+        library::TreeBuilder alone;
+        std::optional<library::TextFault> first;
+        for (std::size_t r = 0; r < rows.size() && !first; ++r) {
+            library::TreeBuilder one;
+            if (auto f = library::parsetext(rows[r], one)) {
+                first = library::TextFault{r + 1, f->reason};
+                break;
+            }
+            alone.beginline();
+            for (std::int32_t n = one.firstchild(0); n != 0; n = one.firstchild(n)) {
+                ASSERT_EQ(alone.entermove(one.cellof(n), one.scoreof(n)),
+                          library::TreeBuilder::Status::ok);
+            }
+            alone.endline();
+        }
+        ASSERT_EQ(fault.has_value(), first.has_value()) << text;
+        if (fault) {
+            EXPECT_EQ(fault->line, first->line) << text;
+            EXPECT_EQ(fault->reason, first->reason) << text;
+            continue;
+        }
+        EXPECT_EQ(library::linestext(library::outline(builder)),
+                  library::linestext(library::outline(alone)))
+            << text;
+    }
+}
+
+// --depth keeps the first moves of every row and counts the moves left out.
+TEST(BookText, Depth) {
+    library::TreeBuilder builder;
+    library::TextRead read;
+    ASSERT_FALSE(
+        library::parsetext("h8 i9 j10 k11\nh8 i9 j10 k11\nh8 g7 f6\n", builder, {50, 2}, &read));
+    EXPECT_EQ(library::linestext(library::outline(builder)), "h8:50 i9:50\nh8:50 g7:50\n");
+    EXPECT_EQ(read.fit.beyond, 3u);
+    EXPECT_FALSE(read.fit.cut);
+}
+
 // Rows that are not lines of moves are refused with their row number.
 TEST(BookText, RefusesMalformedRows) {
     struct Case {
@@ -66,7 +151,6 @@ TEST(BookText, RefusesMalformedRows) {
         {"h16:1", 1, "bad cell"},
         {"h08:1", 1, "bad cell"},
         {"8h:1", 1, "bad cell"},
-        {"h8", 1, "no score"},
         {"h8:256", 1, "bad score"},
         {"h8:-1", 1, "bad score"},
         {"h8:", 1, "bad score"},

@@ -4,6 +4,7 @@
 #include "board/board_geometry.h"
 #include "core/five.h"
 #include "library/book_file.h"
+#include "library/exchange/book_sgf.h"
 #include "ui/ending.h"
 #include "ui/form1.h"
 #include "ui/messages.h"
@@ -27,6 +28,7 @@
 #include <QtTest>
 
 #include <algorithm>
+#include <array>
 #include <cerrno>
 #include <csignal>
 #include <functional>
@@ -840,6 +842,27 @@ private Q_SLOTS:
         QTest::mouseClick(f().Command5, Qt::RightButton);
         QTest::mouseClick(f().Label1, Qt::LeftButton);
         QCOMPARE(f().state().moveno, 1);
+    }
+
+    // An SGF tree's points land where the board has them: "aa" is the top-left cell (column A,
+    // row 15 by the board's labels), "oo" the bottom-right, "ao" the bottom-left, "oa" the
+    // top-right; the book made from the tree is walked by clicking its marks.
+    void sgfCornersOnTheBoard() {
+        const std::string sgf = "(;GM[4]SZ[15];B[aa];W[oo];B[ao];W[oa])";
+        library::TreeBuilder builder;
+        QVERIFY(!library::parsesgf({reinterpret_cast<const std::uint8_t*>(sgf.data()), sgf.size()},
+                                   builder, 50));
+        core::EditorState state;
+        builder.install(state);
+        QVERIFY(!library::savelib(state, lib()));
+        start();
+        const std::array<std::array<int, 2>, 4> corners = {{{0, 0}, {14, 14}, {0, 14}, {14, 0}}};
+        for (std::size_t i = 0; i < corners.size(); ++i) {
+            const QPoint at = cellpoint(corners[i][0], corners[i][1]);
+            QCOMPARE(pixelat(at), 0xFF0020FDu);  // the book's next move, marked
+            click(at);
+            QCOMPARE(f().state().board[corners[i][0]][corners[i][1]], static_cast<int>(i + 1));
+        }
     }
 
     // A press over the window outside the controls, with any button, takes the keyboard focus

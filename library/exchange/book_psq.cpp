@@ -1,0 +1,144 @@
+#include "library/exchange/book_psq.h"
+
+#include "library/book_text.h"
+#include "library/printable.h"
+
+#include <string_view>
+
+namespace library {
+
+namespace {
+
+std::string_view trimmed(std::string_view s) {
+    while (!s.empty() && isblank(s.front())) {
+        s.remove_prefix(1);
+    }
+    while (!s.empty() && isblank(s.back())) {
+        s.remove_suffix(1);
+    }
+    return s;
+}
+
+// A number of at most 9 digits at the start of s, taken off it; blanks before it are skipped.
+bool takenumber(std::string_view& s, int& value) {
+    s = trimmed(s);
+    std::size_t n = 0;
+    value = 0;
+    while (n < s.size() && n < 9 && isdigit(s[n])) {
+        value = value * 10 + (s[n] - '0');
+        ++n;
+    }
+    if (n == 0 || (n < s.size() && isdigit(s[n]))) {
+        return false;
+    }
+    s.remove_prefix(n);
+    s = trimmed(s);
+    return true;
+}
+
+bool takechar(std::string_view& s, char c) {
+    if (s.empty() || s.front() != c) {
+        return false;
+    }
+    s.remove_prefix(1);
+    return true;
+}
+
+// A move line: "x,y" or "x,y,time".
+bool moveline(std::string_view s, int& x, int& y) {
+    int time = 0;
+    if (!takenumber(s, x) || !takechar(s, ',') || !takenumber(s, y)) {
+        return false;
+    }
+    if (s.empty()) {
+        return true;
+    }
+    return takechar(s, ',') && (s.empty() || (takenumber(s, time) && s.empty()));
+}
+
+}  // namespace
+
+std::string describe(const PsqFault& fault) {
+    const std::string at = "line " + std::to_string(fault.line) + ": ";
+    switch (fault.kind) {
+    case PsqFault::Kind::notpsq:
+        return at + "not a Piskvork game record (its first line is not \"Piskvorky " +
+               std::to_string(core::boardsize) + "x" + std::to_string(core::boardsize) + ", ...\")";
+    case PsqFault::Kind::boardsize:
+        return at + "a board of " + fault.value + ", not " + std::to_string(core::boardsize) + "x" +
+               std::to_string(core::boardsize);
+    }
+    return at + "not a Piskvork game record";
+}
+
+std::optional<PsqFault> parsepsq(std::span<const std::uint8_t> psq, TreeBuilder& builder,
+                                 std::uint8_t score, PsqRead* read, int depth) {
+    PsqRead local;
+    PsqRead& counts = read != nullptr ? *read : local;
+    counts = PsqRead{};
+    SourceTree tree(builder, depth);
+    std::string_view text(reinterpret_cast<const char*>(psq.data()), psq.size());
+    if (text.starts_with("\xEF\xBB\xBF")) {
+        text.remove_prefix(3);
+    }
+    auto nextline = [&text] {
+        const std::size_t end = text.find('\n');
+        const std::string_view line = text.substr(0, end);
+        text = end == std::string_view::npos ? std::string_view{} : text.substr(end + 1);
+        return line;
+    };
+    // The first line: "Piskvorky", the size, then the players' levels and who began, which the
+    // book has no use for.
+    std::string_view header = trimmed(nextline());
+    constexpr std::string_view magic = "Piskvorky";
+    int width = 0;
+    int height = 0;
+    if (!header.starts_with(magic)) {
+        return PsqFault{PsqFault::Kind::notpsq, 1, {}};
+    }
+    header.remove_prefix(magic.size());
+    const std::string_view size = trimmed(header.substr(0, header.find(',')));
+    std::string_view dims = size;
+    if (!takenumber(dims, width) || !takechar(dims, 'x') || !takenumber(dims, height) ||
+        !dims.empty()) {
+        return PsqFault{PsqFault::Kind::notpsq, 1, {}};
+    }
+    if (width != core::boardsize || height != core::boardsize) {
+        return PsqFault{PsqFault::Kind::boardsize, 1, printable(size, 40)};
+    }
+    tree.beginline(0);
+    bool ended = false;
+    while (!text.empty()) {
+        const std::string_view line = trimmed(nextline());
+        if (line.empty()) {
+            continue;  // Piskvork's reader passes over empty lines between moves too
+        }
+        int x = 0;
+        int y = 0;
+        if (!moveline(line, x, y)) {
+            break;  // the trailer: names, the result, the rule
+        }
+        ++counts.moves;
+        if (ended) {
+            ++counts.below;
+            continue;
+        }
+        if (x < 1 || x > core::boardsize || y < 1 || y > core::boardsize) {
+            ++counts.offboard;
+            ended = true;
+            continue;
+        }
+        const std::uint8_t packed = packpoint(x - 1, y - 1);
+        const SourceTree::Entered entered = tree.entermove(packed, score, false);
+        if (entered == SourceTree::Entered::samecell) {
+            ++counts.takencell;
+            ended = true;
+            continue;
+        }
+        counts.entered += entered == SourceTree::Entered::beyond ? 0 : 1;
+    }
+    tree.finish(counts.fit, counts.defaultednodes);
+    return std::nullopt;
+}
+
+}  // namespace library

@@ -1,0 +1,100 @@
+#pragma once
+
+// SGF game trees (Smart Game Format, FF[3] and FF[4]), the form in which renju sites and SGF
+// editors exchange opening trees: read into the staging tree as loading enters a book's lines,
+// and written from a book's outline.
+//
+// What is read:
+// - A collection of one or more game trees, "(" a sequence of nodes ";" then its variations, each
+//   again "(" ... ")"; every variation is a line from the node it branches at. The book keeps the
+//   variations in the file's order.
+// - B[] and W[] moves with two-letter points: the first letter the column from the left, the
+//   second the row from the top, "aa" the top-left corner (our a15). B[] or B[tt] is a pass.
+// - On a game tree's root: SZ[15] or SZ[15:15] (another size is refused, naming it; no SZ is
+//   15 x 15, except with GM[1], which is Go's 19 x 19 by default), GM[4] or GM[1] (files of
+//   five-in-a-row editors that call themselves Go exist); any other game is refused.
+// - A move's score: its comment C[] when it is exactly "score N" (our export's form), else its
+//   V[] when that is a whole number from 0 to 255, else the default.
+// - Values are framed by bytes: "]" ends a value unless a backslash escapes it. Nothing is decoded
+//   into characters, so a CA[] that names the wrong charset (files say UTF-8 or GB2312 and hold
+//   GBK) changes nothing: only the bytes of "score N", of numbers and of points are compared.
+// - A pass, a point off the board, a cell the line already holds, a move of the colour not to
+//   play, set-up stones (AB, AW, AE) and a node of more than one move end their line there: the
+//   nodes below them are counted, not entered. A node without a move (a comment alone) is passed
+//   over.
+// A file that is not a sound SGF collection (unbalanced parentheses, a value the file ends in, a
+// node outside a game tree, a variation without a node) is refused with the byte position.
+
+#include "library/book_outline.h"
+#include "library/book_staging.h"
+#include "library/exchange/source_tree.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string>
+#include <vector>
+
+namespace library {
+
+struct SgfFault {
+    enum class Kind {
+        empty,                 // no game tree at all
+        notsgf,                // the first byte that is not a blank does not open a game tree
+        nonode,                // a game tree or variation that does not begin with a node
+        unexpected,            // a byte where a node, a property, "(" or ")" must stand
+        badproperty,           // a property name without capital letters
+        novalue,               // a property without a value
+        unterminated,          // a value the file ends in
+        unclosed,              // the file ends inside a game tree
+        unbalanced,            // a ")" that closes nothing
+        afterbranches,         // a node after the variations of its sequence
+        trailing,              // bytes after the last game tree
+        boardsize,             // a board other than 15 x 15
+        game,                  // a game other than five in a row (GM[4]) or GM[1]
+        toomanycontinuations,  // the tables have no room for the tree (see SourceTree)
+        toomanyrecords,
+    };
+    Kind kind = Kind::empty;
+    std::size_t position = 0;  // 1-based byte position in the file
+    std::string value;         // the size or game named, as the file has it
+};
+
+// English: e.g. "byte 40: the file ends inside a game tree (opened at byte 1)".
+std::string describe(const SgfFault& fault);
+
+// What a file held that the book does not keep, and how its new moves got their scores.
+struct SgfRead {
+    std::size_t trees = 0;      // game trees in the collection
+    std::size_t commented = 0;  // new moves scored by a comment "score N"
+    std::size_t valued = 0;     // new moves scored by V[]
+    std::size_t defaulted = 0;  // new moves at the default score
+    std::vector<std::int32_t> defaultednodes;
+    std::size_t comments = 0;  // comments not kept (not a score, or on no move entered)
+    std::size_t values = 0;    // V[] not kept
+    // Nodes that end their line there, and the moves below them.
+    std::size_t passes = 0;
+    std::size_t offboard = 0;
+    std::size_t takencell = 0;
+    std::size_t outofturn = 0;  // a move of the colour not to play
+    std::size_t setup = 0;      // set-up stones, or more than one move in a node
+    std::size_t below = 0;
+    SourceFit fit;
+};
+
+// Reads an SGF collection into the builder (cleared first), the first `depth` moves of every
+// line, as loading enters a book's lines: a move already in the tree is followed and keeps its
+// first score; a new one takes its comment's or V[]'s score, else defaultscore. A file the tables
+// cannot hold at that depth is read to its end and refused at the node that first found no room
+// (read->fit says at which depth it fits).
+std::optional<SgfFault> parsesgf(std::span<const std::uint8_t> sgf, TreeBuilder& builder,
+                                 std::uint8_t defaultscore, SgfRead* read = nullptr,
+                                 int depth = core::maxmoves);
+
+// The book as one SGF game tree: FF[4] GM[4] SZ[15] CA[UTF-8] on the root, then every move in
+// save order (each position's continuations as variations in slot order), black on odd moves,
+// each with its score as C[score N]. Importing it gives back the same book.
+std::string writesgf(const Outline& book);
+
+}  // namespace library

@@ -1,0 +1,242 @@
+// opening-book import --format sgf and --format psq, moves without scores, --depth and sources
+// over the tables, run the way a user runs them, in a fresh directory.
+
+#include "support/run_tool.h"
+#include "support/temp_dir.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+using testsupport::Result;
+using testsupport::TempDir;
+
+bool has(const std::string& text, const std::string& part) {
+    return text.find(part) != std::string::npos;
+}
+
+class SourcesTest : public ::testing::Test {
+protected:
+    Result run(const std::string& args, const std::string& input = "") {
+        return testsupport::runtool(dir, OPENING_BOOK_EXE, args, input);
+    }
+    void write(const std::string& name, const std::string& text) {
+        std::ofstream(dir / name, std::ios::binary) << text;
+    }
+    void book(const std::string& text) {
+        const Result r = run("import --force - Opening.lib", text);
+        ASSERT_EQ(r.status, 0) << r.err;
+    }
+    std::vector<std::uint8_t> bytes(const std::string& name = "Opening.lib") {
+        return testsupport::readbytes(dir / name);
+    }
+    std::string dump(const std::string& name = "Opening.lib") { return run("dump " + name).out; }
+    // The folder's names besides the given ones.
+    std::size_t files() { return testsupport::entries(dir.path()).size(); }
+
+    TempDir dir;
+};
+
+// An SGF tree: every variation a line, scores from "score N" comments and V[], the rest at
+// --score; what was not kept and the lines that ended early are counted. The file says UTF-8 and
+// holds GBK, and says GM[1].
+TEST_F(SourcesTest, ImportsAnSgfTree) {
+    write("tree.sgf", "(;FF[4]GM[1]SZ[15]CA[UTF-8]C[\xba\xc3\xc6\xe5 \\] \xd5\\]]\n"
+                      ";B[hh]C[score 70]\n"
+                      "(;W[ii]V[60];B[jj]C[\xba\xc3](;W[kk])(;W[])(;W[gg];B[ff];B[ee]))\n"
+                      "(;W[gi]C[score 35]))\n");
+    const Result r = run("import --format sgf --score 40 tree.sgf");
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(dump(), "h8:70 i7:60 j6:40 k5:40\nh8:70 i7:60 j6:40 g9:40 f10:40\nh8:70 g7:35\n");
+    EXPECT_EQ(r.err,
+              "opening-book: imported \"tree.sgf\" (SGF, 1 game tree) into \"Opening.lib\" (8 "
+              "nodes): 7 new moves, 2 scored by their comment, 1 by V[] and 4 at 40\n"
+              "opening-book: not kept: 2 comments and 0 values (V[])\n"
+              "opening-book: lines ended early at 1 pass and 1 move of the colour not to play; 0 "
+              "moves below were not entered\n");
+}
+
+// A board of another size, another game, a cut file or one that is no SGF is refused with the
+// byte position, and the book is left as it was.
+TEST_F(SourcesTest, RefusedSgfWritesNothing) {
+    book("h8:50 i9:60\n");
+    const auto before = bytes();
+    write("go.sgf", "(;FF[4]GM[1]SZ[19];B[pd];W[dp])");
+    write("cut.sgf", "(;GM[4]SZ[15];B[hh](;W[ii]");
+    write("open.sgf", "(;GM[4]SZ[15];B[hh]C[score 5");
+    write("book.txt", "h8:50\n");
+    struct Case {
+        const char* args;
+        const char* message;
+    };
+    for (const Case c :
+         {Case{"import --format sgf go.sgf",
+               "opening-book: \"go.sgf\", byte 13: a board of size 19, not 15 x 15; nothing was "
+               "written\n"},
+          Case{"import --format sgf cut.sgf",
+               "\"cut.sgf\", byte 27: the file ends inside a game tree (the \"(\" at byte 20 is "
+               "not closed); nothing was written\n"},
+          Case{"import --add --format sgf open.sgf", "byte 21: a value that the file ends in"},
+          Case{"import --format sgf book.txt", "byte 1: not an SGF file"},
+          Case{"import --format sgf missing.sgf", "cannot open"}}) {
+        const Result r = run(c.args);
+        EXPECT_EQ(r.status, 1) << c.args;
+        EXPECT_TRUE(has(r.err, c.message)) << c.args << ": " << r.err;
+        EXPECT_EQ(bytes(), before) << c.args;
+    }
+    EXPECT_EQ(files(), 5u);  // the book and the four sources, no kept copy
+}
+
+// The book as SGF and back: the same book byte for byte; the export is marked as its own, so a
+// second export replaces it.
+TEST_F(SourcesTest, SgfRoundTrip) {
+    book("a15:1 o1:2 a1:3 o15:4\nh8:50 i9:60 j10:255\nh8:50 g7:0\nh8:50 h9:100 h10:101\n");
+    const Result out = run("export --format sgf book.sgf");
+    ASSERT_EQ(out.status, 0) << out.err;
+    const Result in = run("import --format sgf book.sgf copy.lib");
+    ASSERT_EQ(in.status, 0) << in.err;
+    EXPECT_TRUE(has(in.err, "10 new moves, 10 scored by their comment, 0 by V[] and 0 at 50"))
+        << in.err;
+    EXPECT_EQ(bytes("copy.lib"), bytes());
+    book("h8:50\n");
+    EXPECT_EQ(run("export --format sgf book.sgf").status, 0);
+    EXPECT_EQ(run("import --format sgf book.sgf copy.lib").status, 0);
+    EXPECT_EQ(dump("copy.lib"), "h8:50\n");
+}
+
+// Piskvork's game records: one game is one line, at --score; several games go in one after the
+// other with --add; a board other than 15 x 15 is refused.
+TEST_F(SourcesTest, ImportsPiskvorkGames) {
+    write("1.psq", "Piskvorky 15x15, 11:11, 0\r\n8,8,0\r\n9,9,120\r\n10,10,55\r\n"
+                   "pbrain-a.zip\r\npbrain-b.zip\r\n-1\r\n");
+    write("2.psq", "Piskvorky 15x15, 11:11, 1\r\n8,8,0\r\n9,9,31\r\n7,9,2\r\n8,8,1\r\n-1\r\n");
+    write("3.psq", "Piskvorky 15x15, 0:0, 0\n1,1,0\n16,1,0\n2,2,0\n");
+    write("20.psq", "Piskvorky 20x20, 11:11, 0\n10,10,0\n");
+    const Result one = run("import --format psq --score 45 1.psq");
+    ASSERT_EQ(one.status, 0) << one.err;
+    EXPECT_EQ(one.err, "opening-book: imported \"1.psq\" (Piskvork game, 3 moves) into "
+                       "\"Opening.lib\" (4 nodes): 3 new moves at 45\n");
+    const Result two = run("import --add --format psq 2.psq");
+    ASSERT_EQ(two.status, 0) << two.err;
+    EXPECT_TRUE(has(two.err, "added 1 new move of \"2.psq\" to \"Opening.lib\" (5 nodes, 2 lines)"))
+        << two.err;
+    EXPECT_TRUE(has(two.err, "read \"2.psq\" (Piskvork game, 4 moves): 3 moves at 50\n"))
+        << two.err;
+    EXPECT_TRUE(has(two.err, "ended early at a move on a cell it holds; 0 moves after it were"))
+        << two.err;
+    const Result three = run("import --add --format psq 3.psq");
+    ASSERT_EQ(three.status, 0) << three.err;
+    EXPECT_TRUE(has(three.err, "ended early at a move off the board; 1 move after it was"))
+        << three.err;
+    EXPECT_EQ(dump(), "h8:45 i7:45 j6:45\nh8:45 i7:45 g7:50\na15:50\n");
+
+    const auto before = bytes();
+    const Result wide = run("import --add --format psq 20.psq");
+    EXPECT_EQ(wide.status, 1);
+    EXPECT_EQ(wide.err, "opening-book: \"20.psq\", line 1: a board of 20x20, not 15x15; nothing "
+                        "was written\n");
+    EXPECT_EQ(bytes(), before);
+}
+
+// Moves written without a score take --score (50 by default). Replacing a book by such a text,
+// when it would give a move of the book a default score, keeps the book first.
+TEST_F(SourcesTest, MovesWithoutScores) {
+    const Result r = run("import --score 60 - new.lib", "h8 i9:70 j10\nh8 g7\n");
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(dump("new.lib"), "h8:60 i9:70 j10:60\nh8:60 g7:60\n");
+    EXPECT_EQ(r.err, "opening-book: 3 new moves without a score got 60\n");
+
+    book("h8:50 i9:70\n");
+    const auto before = bytes();
+    const Result again = run("import -", "h8 i9\n");
+    ASSERT_EQ(again.status, 0) << again.err;
+    EXPECT_TRUE(has(again.err, "gives 1 move of it a default score instead of its own"))
+        << again.err;
+    EXPECT_EQ(dump(), "h8:50 i9:50\n");
+    bool kept = false;
+    for (const std::string& name : testsupport::entries(dir.path())) {
+        if (name.starts_with("Opening.lib.kept-")) {
+            kept = testsupport::readbytes(dir / name) == before;
+        }
+    }
+    EXPECT_TRUE(kept);
+}
+
+// A source over the tables is refused before anything is written, naming the largest --depth at
+// which it fits; at that depth it goes in, one deeper is refused again. The same for a text, an
+// SGF tree and a RenLib library's export of it.
+TEST_F(SourcesTest, SourceOverTheTablesNamesTheDepthThatFits) {
+    // 40 first moves, 40 replies to each, 40 third moves after each reply: 65 641 nodes.
+    auto cell = [](int i) {
+        return std::string(1, static_cast<char>('a' + i % 15)) + std::to_string(1 + i / 15);
+    };
+    auto point = [](int i) {
+        return std::string{static_cast<char>('a' + i % 15), static_cast<char>('a' + 14 - i / 15)};
+    };
+    std::string text;
+    std::string sgf = "(;GM[4]SZ[15]";
+    for (int a = 0; a < 40; ++a) {
+        sgf += "(;B[" + point(a) + "]";
+        for (int b = 40; b < 80; ++b) {
+            sgf += "(;W[" + point(b) + "]";
+            for (int c = 80; c < 120; ++c) {
+                text += cell(a) + " " + cell(b) + " " + cell(c) + "\n";
+                sgf += "(;B[" + point(c) + "])";
+            }
+            sgf += ")";
+        }
+        sgf += ")";
+    }
+    write("big.txt", text);
+    write("big.sgf", sgf + ")");
+    book("h8:50\n");
+    const auto before = bytes();
+    for (const std::string format : {"text", "sgf"}) {
+        const std::string source = format == "text" ? "big.txt" : "big.sgf";
+        const Result refused = run("import --format " + format + " " + source);
+        EXPECT_EQ(refused.status, 1) << format;
+        EXPECT_EQ(refused.err, "opening-book: \"" + source +
+                                   "\" needs more than 30000 tree nodes; the first 2 moves of "
+                                   "every line fit (1641 nodes): import --depth 2 keeps them; "
+                                   "nothing was written\n")
+            << format;
+        EXPECT_EQ(bytes(), before) << format;
+        const Result deeper = run("import --add --depth 3 --format " + format + " " + source);
+        EXPECT_EQ(deeper.status, 1) << format;
+        EXPECT_TRUE(has(deeper.err, "needs more than 30000 tree nodes at --depth 3; the first 2 "
+                                    "moves of every line fit"))
+            << deeper.err;
+        EXPECT_EQ(bytes(), before) << format;
+        const Result fits =
+            run("import --depth 2 --format " + format + " " + source + " " + format + ".lib");
+        ASSERT_EQ(fits.status, 0) << fits.err;
+        EXPECT_TRUE(has(fits.err, "--depth 2 kept the first 2 moves of every line; 64000 moves "
+                                  "below were not entered\n"))
+            << fits.err;
+        EXPECT_EQ(run("count " + format + ".lib").out, "1641\n") << format;
+    }
+    EXPECT_EQ(testsupport::readbytes(dir / "text.lib"), testsupport::readbytes(dir / "sgf.lib"));
+}
+
+// A position with more than a hundred continuations is named by its moves.
+TEST_F(SourcesTest, TooManyContinuationsNamesThePosition) {
+    std::string text;
+    for (int p = 0; p < 102; ++p) {
+        const std::string c =
+            std::string(1, static_cast<char>('a' + p % 15)) + std::to_string(1 + p / 15);
+        if (c != "h8" && c != "i9") {
+            text += "h8 i9 " + c + "\n";
+        }
+    }
+    const Result r = run("import -", text);
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err, "opening-book: standard input gives the position after h8 i9 more than 100 "
+                     "continuations; the first 2 moves of every line fit (3 nodes): import "
+                     "--depth 2 keeps them; nothing was written\n");
+}
+
+}  // namespace

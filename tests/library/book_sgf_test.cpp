@@ -1,0 +1,267 @@
+// SGF trees read into the staging tree and books written as SGF, on files written byte by byte.
+
+#include "library/exchange/book_sgf.h"
+
+#include "library/book_export.h"
+#include "library/book_text.h"
+
+#include "support/book_support.h"
+#include "support/outline_support.h"
+
+#include <gtest/gtest.h>
+
+#include <random>
+#include <string>
+#include <vector>
+
+namespace {
+
+std::span<const std::uint8_t> bytesof(const std::string& text) {
+    return {reinterpret_cast<const std::uint8_t*>(text.data()), text.size()};
+}
+
+// The dump of the tree an SGF file gives, or the fault's words.
+std::string read(const std::string& sgf, library::SgfRead* counts = nullptr, int depth = 225) {
+    library::TreeBuilder builder;
+    if (const auto fault = library::parsesgf(bytesof(sgf), builder, 50, counts, depth)) {
+        return "refused: " + library::describe(*fault);
+    }
+    return library::linestext(library::outline(builder));
+}
+
+// Variations are lines from the node they branch at, in the file's order; scores come from a
+// comment that is exactly "score N", else a V[] of 0..255, else the default; escapes are taken
+// out of values and a bracket escaped inside one does not end it.
+TEST(BookSgf, ReadsVariationsCommentsAndValues) {
+    const std::string sgf = "(;FF[4]GM[4]SZ[15]CA[UTF-8]AP[x:1]C[the root\\]s comment]\n"
+                            "  ;B[hh]C[score 70]\n"
+                            "  (;W[ii]V[60]C[a \\] bracket];B[jj]V[61.0]\n"
+                            "   (;W[kk]C[score\\ 9]V[+40])(;W[gg]V[300]))\n"
+                            "  (;W[gi]C[score 08];B[fj]V[-5]C[not a score]\n"
+                            "   ;W[ej]))\n";
+    library::SgfRead counts;
+    EXPECT_EQ(read(sgf, &counts), "h8:70 i7:60 j6:61 k5:9\n"
+                                  "h8:70 i7:60 j6:61 g9:50\n"
+                                  "h8:70 g7:50 f6:50 e6:50\n");
+    EXPECT_EQ(counts.trees, 1u);
+    EXPECT_EQ(counts.commented, 2u);  // h8, k5 ("score\ 9" unescaped)
+    EXPECT_EQ(counts.valued, 2u);     // i7, j6
+    EXPECT_EQ(counts.defaulted, 4u);  // g9 (300 is no score), g7 ("score 08"), f6, e6
+    EXPECT_EQ(counts.defaultednodes.size(), 4u);
+    // The root's comment, i7's, "score 08" and "not a score"; k5's V[] (its comment scored it),
+    // g9's V[300] and f6's V[-5].
+    EXPECT_EQ(counts.comments, 4u);
+    EXPECT_EQ(counts.values, 3u);
+}
+
+// Points: the first letter the column from the left, the second the row from the top; "aa" is
+// the top-left corner, the board's a15 (its column letters A..O run left to right under the
+// grid, its row numbers 15..1 top to bottom beside it). Both ways, on the four corners.
+TEST(BookSgf, CornersBothWays) {
+    struct Case {
+        const char* point;
+        const char* label;
+        int x;  // from the left
+        int y;  // from the top
+    };
+    for (const Case c : {Case{"aa", "a15", 0, 0}, Case{"oa", "o15", 14, 0}, Case{"ao", "a1", 0, 14},
+                         Case{"oo", "o1", 14, 14}, Case{"hh", "h8", 7, 7}}) {
+        EXPECT_EQ(read(std::string("(;SZ[15];B[") + c.point + "])"), std::string(c.label) + ":50\n")
+            << c.point;
+        EXPECT_EQ(library::celltext(library::packpoint(c.x, c.y)), c.label);
+        const library::Outline book = testsupport::outlineof(std::string(c.label) + ":50\n");
+        EXPECT_EQ(library::writesgf(book),
+                  std::string("(;FF[4]GM[4]SZ[15]CA[UTF-8];B[") + c.point + "]C[score 50])\n")
+            << c.label;
+    }
+}
+
+// Values are framed by bytes: a CA[] naming the wrong charset, GBK bytes in a comment (one with
+// an escaped ']' as its second byte) and bytes that are no UTF-8 change nothing.
+TEST(BookSgf, FramesValuesByBytes) {
+    const std::string gbk = "\xba\xc3\xc6\xe5";   // GBK for "good move"
+    const std::string trail = "\xd5\\]\xb6\xa8";  // a GBK character whose second byte is ']'
+    for (const char* charset : {"UTF-8", "GB2312", "ISO-8859-1"}) {
+        library::SgfRead counts;
+        const std::string sgf = std::string("(;FF[4]CA[") + charset + "]GM[1]SZ[15]C[" + gbk +
+                                "];B[hh]C[" + trail + "];W[hi]C[score 55])";
+        EXPECT_EQ(read(sgf, &counts), "h8:50 h7:55\n") << charset;
+        EXPECT_EQ(counts.comments, 2u) << charset;
+    }
+}
+
+// FF[3] files: property names with lower-case letters between the capitals; a pass as B[] or
+// B[tt]; several game trees in one collection, each from the empty board.
+TEST(BookSgf, ReadsOlderFormsAndCollections) {
+    EXPECT_EQ(read("(;FF[3]GaMe[4]SiZe[15];Black[hh]Comment[score 40];White[ih])"),
+              "h8:40 i8:50\n");
+    library::SgfRead counts;
+    EXPECT_EQ(read("(;GM[4];B[hh];W[])\n(;GM[4];B[ii];W[tt];B[jj])\n(;B[hh];W[gg])", &counts),
+              "h8:50 g9:50\ni7:50\n");
+    EXPECT_EQ(counts.trees, 3u);
+    EXPECT_EQ(counts.passes, 2u);
+    EXPECT_EQ(counts.below, 1u);
+}
+
+// A pass, a point off the board, a cell the line holds, the colour not to play, set-up stones
+// and a node of two moves end the line there; the nodes below them are counted, not entered,
+// and a sibling variation goes on from where it branches. Nodes without a move are passed over.
+TEST(BookSgf, LinesEndEarly) {
+    struct Case {
+        const char* tail;  // after ";B[hh]"
+        const char* dump;
+        std::size_t library::SgfRead::*counter;
+        std::size_t below;
+    };
+    for (const Case c :
+         {Case{";W[];B[ii];W[jj]", "h8:50\n", &library::SgfRead::passes, 2},
+          Case{";W[pp];B[ii]", "h8:50\n", &library::SgfRead::offboard, 1},
+          Case{";W[h]", "h8:50\n", &library::SgfRead::offboard, 0},
+          Case{";W[HH]", "h8:50\n", &library::SgfRead::offboard, 0},
+          Case{";W[ii];B[hh];W[jj]", "h8:50 i7:50\n", &library::SgfRead::takencell, 1},
+          Case{";B[ii]", "h8:50\n", &library::SgfRead::outofturn, 0},
+          Case{";W[ii]AB[jj]", "h8:50\n", &library::SgfRead::setup, 0},
+          Case{";W[ii]B[jj]", "h8:50\n", &library::SgfRead::setup, 0},
+          Case{";W[ii][jj];B[kk]", "h8:50\n", &library::SgfRead::setup, 1},
+          Case{"(;W[];B[ii](;W[jj])(;W[kk]))(;W[gg])", "h8:50 g9:50\n", &library::SgfRead::passes,
+               3},
+          Case{";C[a comment, no move];W[ii]AE[];C[x];B[jj]", "h8:50 i7:50 j6:50\n", nullptr, 0}}) {
+        library::SgfRead counts;
+        EXPECT_EQ(read(std::string("(;GM[4];B[hh]") + c.tail + ")", &counts), c.dump) << c.tail;
+        if (c.counter != nullptr) {
+            EXPECT_EQ(counts.*c.counter, 1u) << c.tail;
+        }
+        EXPECT_EQ(counts.below, c.below) << c.tail;
+    }
+}
+
+// Another board or another game is refused, naming it, at its property; a file that is not a
+// sound collection is refused at the byte where it goes wrong.
+TEST(BookSgf, RefusesWithTheBytePosition) {
+    struct Case {
+        std::string sgf;
+        const char* fault;
+    };
+    const std::vector<Case> cases = {
+        {"(;FF[4]GM[1]SZ[19];B[pd])", "byte 13: a board of size 19, not 15 x 15"},
+        {"(;SZ[15:13])", "byte 3: a board of size 15:13, not 15 x 15"},
+        {"(;GM[1];B[hh])", "byte 3: a board of size 19 (GM[1] without SZ[]), not 15 x 15"},
+        {"(;GM[2]SZ[15])", "byte 3: GM[2] is not five in a row"},
+        {"(;B[hh])(;SZ[19])", "byte 11: a board of size 19"},
+        {"", "byte 1: the file holds no SGF game tree"},
+        {"  \n", "byte 4: the file holds no SGF game tree"},
+        {"h8:50", "byte 1: not an SGF file"},
+        {"(;B[hh];W[ii]", "byte 14: the file ends inside a game tree (the \"(\" at byte 1"},
+        {"(;B[hh](;W[ii])", "byte 16: the file ends inside a game tree (the \"(\" at byte 1"},
+        {"(;B[hh];W[i", "byte 10: a value that the file ends in"},
+        {"(;C[a \\]", "byte 4: a value that the file ends in"},
+        {"(;B[hh]))", "byte 9: a \")\" that closes no game tree"},
+        {"(B[hh])", "byte 2: a game tree or variation that does not begin with a node"},
+        {"(;B[hh]())", "byte 9: a game tree or variation that does not begin with a node"},
+        {"(;B[hh](;W[ii]);W[jj])", "byte 16: a node after the variations"},
+        {"(;B[hh];W)", "byte 10: a property without a value"},
+        {"(;b[hh])", "byte 3: a property name without a capital letter"},
+        {"(;B[hh]]", "byte 8: a byte that begins no node"},
+        {"(;B[hh]) x", "byte 10: bytes after the last game tree"},
+    };
+    for (const Case& c : cases) {
+        const std::string got = read(c.sgf);
+        EXPECT_EQ(got.find(std::string("refused: ") + c.fault), 0u) << c.sgf << " -> " << got;
+    }
+    // Old systems' end-of-file byte and padding after the last tree are no fault.
+    EXPECT_EQ(read(std::string("(;B[hh])\x1a\0\0", 11)), "h8:50\n");
+}
+
+// Every cut of a sound file is refused at a byte the file has (or one past its end), unless the
+// cut falls after the collection's last ')'.
+TEST(BookSgf, CutFilesAreRefused) {
+    const std::string sgf = "(;GM[4]SZ[15];B[hh]C[score 1](;W[ii]C[\\]])(;W[gg];B[ff]))\n";
+    const std::size_t whole = sgf.rfind(')') + 1;
+    for (std::size_t n = 0; n < sgf.size(); ++n) {
+        library::TreeBuilder builder;
+        const auto fault = library::parsesgf(bytesof(sgf.substr(0, n)), builder, 50);
+        if (n < whole) {
+            ASSERT_TRUE(fault) << n;
+            EXPECT_GE(fault->position, 1u) << n;
+            EXPECT_LE(fault->position, n + 1) << n;
+            EXPECT_EQ(builder.nodecount(), 1) << n;
+        } else {
+            EXPECT_FALSE(fault) << n;
+        }
+    }
+}
+
+// The export: the root's properties, then the moves in save order, each position's
+// continuations as variations, black on odd moves; reading it gives back the same book, and
+// exporting that the same bytes.
+TEST(BookSgf, ExportReadsBack) {
+    const library::Outline book =
+        testsupport::outlineof("h8:50 i9:60 j10:255\nh8:50 g7:0\na1:100\no15:3 n14:4 m13:5\n");
+    const std::string sgf = library::writesgf(book);
+    EXPECT_EQ(sgf, "(;FF[4]GM[4]SZ[15]CA[UTF-8]\n"
+                   "(;B[hh]C[score 50]\n"
+                   "(;W[ig]C[score 60];B[jf]C[score 255])\n"
+                   "(;W[gi]C[score 0]))\n"
+                   "(;B[ao]C[score 100])\n"
+                   "(;B[oa]C[score 3];W[nb]C[score 4];B[mc]C[score 5]))\n");
+    EXPECT_EQ(read(sgf), library::linestext(book));
+    EXPECT_EQ(library::writesgf(testsupport::outlineof("")), "(;FF[4]GM[4]SZ[15]CA[UTF-8])\n");
+    EXPECT_EQ(read("(;FF[4]GM[4]SZ[15]CA[UTF-8])\n"), "");
+
+    std::mt19937 rng(5);
+    for (int round = 0; round < 20; ++round) {
+        core::EditorState state;
+        for (const auto& line : testsupport::randomlines(rng, 60, 20)) {
+            testsupport::enterline(state, line);
+        }
+        library::TreeBuilder builder;
+        ASSERT_FALSE(library::parsebook(library::writebook(state), builder));
+        const library::Outline random = library::outline(builder);
+        const std::string text = library::writesgf(random);
+        library::TreeBuilder back;
+        ASSERT_FALSE(library::parsesgf(bytesof(text), back, 50)) << round;
+        core::EditorState again;
+        back.install(again);
+        EXPECT_EQ(library::writebook(again), library::writebook(state)) << round;
+        EXPECT_EQ(library::writesgf(library::outline(back)), text) << round;
+    }
+}
+
+// --depth keeps the first moves of every line and counts the rest; a tree over the tables is
+// refused at the node that found no room, with the depth at which it fits.
+TEST(BookSgf, DepthAndTrees) {
+    library::SgfRead counts;
+    EXPECT_EQ(read("(;B[hh];W[ii](;B[jj];W[kk])(;B[gg]))", &counts, 2), "h8:50 i7:50\n");
+    EXPECT_EQ(counts.fit.beyond, 3u);
+
+    // 40 first moves, 40 replies each, 40 third moves under each reply: 65 640 nodes.
+    std::string sgf = "(;GM[4]SZ[15]";
+    auto point = [](int i) {
+        return std::string{static_cast<char>('a' + i % 15), static_cast<char>('a' + i / 15)};
+    };
+    for (int a = 0; a < 40; ++a) {
+        sgf += "(;B[" + point(a) + "]";
+        for (int b = 40; b < 80; ++b) {
+            sgf += "(;W[" + point(b) + "]";
+            for (int c = 80; c < 120; ++c) {
+                sgf += "(;B[" + point(c) + "])";
+            }
+            sgf += ")";
+        }
+        sgf += ")";
+    }
+    sgf += ")";
+    library::TreeBuilder builder;
+    const auto fault = library::parsesgf(bytesof(sgf), builder, 50, &counts);
+    ASSERT_TRUE(fault);
+    EXPECT_EQ(fault->kind, library::SgfFault::Kind::toomanyrecords);
+    EXPECT_EQ(counts.fit.depth, 2);
+    EXPECT_EQ(counts.fit.nodes, 1 + 40 + 1600);
+    EXPECT_EQ(sgf.substr(fault->position - 1, 7), ";B[nf])");  // the 30 000th node
+    EXPECT_EQ(builder.nodecount(), 1);
+    ASSERT_FALSE(library::parsesgf(bytesof(sgf), builder, 50, &counts, 2));
+    EXPECT_EQ(builder.nodecount(), 1641);
+    EXPECT_EQ(counts.fit.beyond, 64000u);
+}
+
+}  // namespace
