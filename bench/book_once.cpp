@@ -3,7 +3,7 @@
 //   book-once FILE
 
 #include "core/editor_state.h"
-#include "library/book_file.h"
+#include "library/disk/book_file.h"
 
 #include <cstdio>
 

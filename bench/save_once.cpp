@@ -5,7 +5,7 @@
 //   save-once FILE
 
 #include "core/editor_state.h"
-#include "library/book_file.h"
+#include "library/disk/book_file.h"
 
 #include <chrono>
 #include <cstdio>

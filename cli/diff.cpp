@@ -2,8 +2,8 @@
 
 #include "cli/workbench.h"
 
-#include "library/book_diff.h"
-#include "library/book_text.h"
+#include "library/analysis/book_diff.h"
+#include "library/exchange/book_text.h"
 
 #include <string>
 

@@ -3,14 +3,14 @@
 
 #include "cli/engine.h"
 
-#include "library/book_merge.h"
-#include "library/book_positions.h"
-#include "library/book_text.h"
+#include "library/analysis/book_merge.h"
+#include "library/analysis/book_positions.h"
+#include "library/exchange/book_text.h"
 #include "library/engine/analysis_plan.h"
 #include "library/engine/engine_command.h"
 #include "library/engine/engine_pool.h"
 #include "library/engine/engine_results.h"
-#include "library/printable.h"
+#include "library/disk/printable.h"
 
 #include <fcntl.h>
 #include <sched.h>

@@ -4,11 +4,11 @@
 
 #include "cli/exchange.h"
 
-#include "library/book_export.h"
-#include "library/book_renlib.h"
-#include "library/book_text.h"
+#include "library/exchange/book_export.h"
+#include "library/exchange/book_renlib.h"
+#include "library/exchange/book_text.h"
 #include "library/exchange/book_sgf.h"
-#include "library/file_io.h"
+#include "library/disk/file_io.h"
 
 #include <iostream>
 #include <string>

@@ -7,7 +7,7 @@
 
 #include "cli/tool.h"
 #include "library/exchange/source_tree.h"
-#include "library/file_io.h"
+#include "library/disk/file_io.h"
 
 #include <cstdint>
 #include <span>

@@ -8,9 +8,9 @@
 #include "cli/tool.h"
 #include "cli/workbench.h"
 #include "core/editor_state.h"
-#include "library/book_check.h"
-#include "library/book_file.h"
-#include "library/book_outline.h"
+#include "library/rescue/book_check.h"
+#include "library/disk/book_file.h"
+#include "library/tree/book_outline.h"
 
 #include <cerrno>
 #include <cstring>

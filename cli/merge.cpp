@@ -2,9 +2,9 @@
 
 #include "cli/workbench.h"
 
-#include "library/book_merge.h"
-#include "library/book_text.h"
-#include "library/printable.h"
+#include "library/analysis/book_merge.h"
+#include "library/exchange/book_text.h"
+#include "library/disk/printable.h"
 
 #include <iostream>
 #include <string>

@@ -3,8 +3,8 @@
 
 #include "cli/workbench.h"
 
-#include "library/book_positions.h"
-#include "library/book_text.h"
+#include "library/analysis/book_positions.h"
+#include "library/exchange/book_text.h"
 
 #include <iostream>
 #include <string>

@@ -3,7 +3,7 @@
 
 #include "cli/salvage.h"
 
-#include "library/book_salvage.h"
+#include "library/rescue/book_salvage.h"
 
 #include <sys/stat.h>
 

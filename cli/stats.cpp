@@ -2,7 +2,7 @@
 
 #include "cli/workbench.h"
 
-#include "library/book_stats.h"
+#include "library/analysis/book_stats.h"
 
 #include <algorithm>
 #include <string>

@@ -1,10 +1,10 @@
 #include "cli/tool.h"
 
-#include "library/book_diff.h"
-#include "library/book_merge.h"
-#include "library/book_staging.h"
-#include "library/book_text.h"
-#include "library/printable.h"
+#include "library/analysis/book_diff.h"
+#include "library/analysis/book_merge.h"
+#include "library/tree/book_staging.h"
+#include "library/exchange/book_text.h"
+#include "library/disk/printable.h"
 
 #include <cerrno>
 #include <cstring>

@@ -5,9 +5,9 @@
 // books the way the editor does.
 
 #include "core/editor_state.h"
-#include "library/book_file.h"
-#include "library/book_outline.h"
-#include "library/book_staging.h"
+#include "library/disk/book_file.h"
+#include "library/tree/book_outline.h"
+#include "library/tree/book_staging.h"
 #include "library/exchange/source_tree.h"
 
 #include <cstdint>

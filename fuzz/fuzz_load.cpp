@@ -4,8 +4,8 @@
 // refuse what loading refuses, at the same byte, and note nothing exactly when the bytes are
 // those the save writes.
 
-#include "library/book_check.h"
-#include "library/book_format.h"
+#include "library/rescue/book_check.h"
+#include "library/tree/book_format.h"
 
 #include "support/book_support.h"
 #include "support/tree_check.h"

@@ -4,9 +4,9 @@
 // too small. An accepted one must build a sound tree whose export reads back into the same tree
 // and the same bytes, every score taken from its comment.
 
-#include "library/book_export.h"
-#include "library/book_format.h"
-#include "library/book_renlib.h"
+#include "library/exchange/book_export.h"
+#include "library/tree/book_format.h"
+#include "library/exchange/book_renlib.h"
 
 #include "support/tree_check.h"
 

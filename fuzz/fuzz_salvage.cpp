@@ -3,8 +3,8 @@
 // every position the report names must lie in the file; a file that loads must salvage to exactly
 // the tree loading gives, with nothing reported dropped or skipped but bytes after the book.
 
-#include "library/book_format.h"
-#include "library/book_salvage.h"
+#include "library/tree/book_format.h"
+#include "library/rescue/book_salvage.h"
 
 #include "support/tree_check.h"
 

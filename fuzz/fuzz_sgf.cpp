@@ -4,8 +4,8 @@
 // bytes, every score taken from its comment; and reading it with --depth must give its tree cut
 // to that depth.
 
-#include "library/book_export.h"
-#include "library/book_format.h"
+#include "library/exchange/book_export.h"
+#include "library/tree/book_format.h"
 #include "library/exchange/book_sgf.h"
 
 #include "support/cut_support.h"

@@ -4,9 +4,9 @@
 // --depth that tree cut to the depth; a refused one must name a row of the text, the first row
 // that is refused on its own.
 
-#include "library/book_export.h"
-#include "library/book_format.h"
-#include "library/book_text.h"
+#include "library/exchange/book_export.h"
+#include "library/tree/book_format.h"
+#include "library/exchange/book_text.h"
 
 #include "support/cut_support.h"
 #include "support/tree_check.h"

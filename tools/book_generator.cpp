@@ -4,7 +4,7 @@
 
 #include "book_shapes.h"
 
-#include "library/book_file.h"
+#include "library/disk/book_file.h"
 
 #include <cstdio>
 #include <cstdlib>

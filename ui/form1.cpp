@@ -1,8 +1,8 @@
 #include "ui/form1.h"
 
 #include "board/board_geometry.h"
-#include "library/book_aside.h"
-#include "library/book_file.h"
+#include "library/disk/book_aside.h"
+#include "library/disk/book_file.h"
 #include "ui/messages.h"
 #include "ui/startup.h"
 #include "ui/text_number.h"

@@ -8,7 +8,7 @@
 #include "board/surface.h"
 #include "core/editor_state.h"
 #include "core/tree_walk.h"
-#include "library/book_file.h"
+#include "library/disk/book_file.h"
 
 #include <QImage>
 #include <QMessageBox>

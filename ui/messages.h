@@ -4,7 +4,7 @@
 // delete cannot be taken back.
 
 #include "board/board.h"
-#include "library/book_file.h"
+#include "library/disk/book_file.h"
 
 #include <QString>
 

@@ -4,9 +4,9 @@
 #include "board/board_geometry.h"
 #include "board/scene.h"
 #include "board/surface.h"
-#include "library/book_file.h"
-#include "library/book_text.h"
-#include "library/file_io.h"
+#include "library/disk/book_file.h"
+#include "library/exchange/book_text.h"
+#include "library/disk/file_io.h"
 #include "ui/messages.h"
 
 #include <QBuffer>

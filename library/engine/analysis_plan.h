@@ -10,8 +10,8 @@
 // N positions in the order they first appear in save order. Every run of a split must read the
 // same book with the same symmetric.
 
-#include "library/book_outline.h"
-#include "library/book_positions.h"
+#include "library/tree/book_outline.h"
+#include "library/analysis/book_positions.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -1,7 +1,7 @@
 #include "library/engine/engine_command.h"
 
-#include "library/file_io.h"
-#include "library/printable.h"
+#include "library/disk/file_io.h"
+#include "library/disk/printable.h"
 
 #include <pwd.h>
 #include <unistd.h>

@@ -11,7 +11,7 @@
 // ('my engine'/pbrain is one word). A quote left open, a backslash at the very end or a NUL byte
 // is refused.
 
-#include "library/failure.h"
+#include "library/disk/failure.h"
 
 #include <filesystem>
 #include <optional>

@@ -1,6 +1,6 @@
 #include "library/engine/engine_process.h"
 
-#include "library/printable.h"
+#include "library/disk/printable.h"
 
 #include <fcntl.h>
 #include <poll.h>

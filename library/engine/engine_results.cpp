@@ -1,9 +1,9 @@
 #include "library/engine/engine_results.h"
 
-#include "library/book_text.h"
-#include "library/failure.h"
-#include "library/file_io.h"
-#include "library/printable.h"
+#include "library/exchange/book_text.h"
+#include "library/disk/failure.h"
+#include "library/disk/file_io.h"
+#include "library/disk/printable.h"
 
 #include <fcntl.h>
 #include <sys/file.h>

@@ -1,6 +1,6 @@
 #include "library/engine/gomocup.h"
 
-#include "library/printable.h"
+#include "library/disk/printable.h"
 
 #include <charconv>
 #include <cmath>

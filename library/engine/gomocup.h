@@ -24,7 +24,7 @@
 // Each command is sent only once the answer to the one before it came (YXHASHCLEAR and the INFO
 // lines have none): some engines drop a command that arrives while they finish a move.
 
-#include "library/book_bytes.h"
+#include "library/tree/book_bytes.h"
 
 #include <array>
 #include <cstdint>

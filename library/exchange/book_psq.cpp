@@ -1,7 +1,7 @@
 #include "library/exchange/book_psq.h"
 
-#include "library/book_text.h"
-#include "library/printable.h"
+#include "library/exchange/book_text.h"
+#include "library/disk/printable.h"
 
 #include <string_view>
 

@@ -11,7 +11,7 @@
 // The moves keep their order (black first); a move off the 15 x 15 board or on a cell the game
 // already holds ends the line there, and the moves after it are counted, not entered.
 
-#include "library/book_staging.h"
+#include "library/tree/book_staging.h"
 #include "library/exchange/source_tree.h"
 
 #include <cstddef>

@@ -1,8 +1,8 @@
 #include "library/exchange/book_sgf.h"
 
-#include "library/book_renlib.h"
-#include "library/book_text.h"
-#include "library/printable.h"
+#include "library/exchange/book_renlib.h"
+#include "library/exchange/book_text.h"
+#include "library/disk/printable.h"
 
 #include <array>
 #include <climits>

@@ -25,8 +25,8 @@
 // A file that is not a sound SGF collection (unbalanced parentheses, a value the file ends in, a
 // node outside a game tree, a variation without a node) is refused with the byte position.
 
-#include "library/book_outline.h"
-#include "library/book_staging.h"
+#include "library/tree/book_outline.h"
+#include "library/tree/book_staging.h"
 #include "library/exchange/source_tree.h"
 
 #include <cstddef>

@@ -14,7 +14,7 @@
 // source fits, found in one pass. An import refuses such a source and names N.
 
 #include "core/editor_state.h"
-#include "library/book_staging.h"
+#include "library/tree/book_staging.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -1,7 +1,7 @@
 // Runs the built opening-book tool the way a user does, in a fresh directory.
 
-#include "library/book_bytes.h"
-#include "library/failure.h"
+#include "library/tree/book_bytes.h"
+#include "library/disk/failure.h"
 #include "support/run_tool.h"
 #include "support/temp_dir.h"
 #include "support/unprivileged.h"

@@ -1,9 +1,9 @@
 // Unsaved work written beside the book: the name, never over an existing file, the book's mode,
 // beside the real file of a link, and nothing left when the folder takes no file.
 
-#include "library/book_aside.h"
-#include "library/book_file.h"
-#include "library/file_io.h"
+#include "library/disk/book_aside.h"
+#include "library/disk/book_file.h"
+#include "library/disk/file_io.h"
 
 #include "support/book_support.h"
 #include "support/temp_dir.h"

@@ -1,7 +1,7 @@
 // What check notes in a sound book: every place where the file differs from what a save of its
 // tree writes, found from what loading reads past or does not use.
 
-#include "library/book_check.h"
+#include "library/rescue/book_check.h"
 
 #include "support/book_support.h"
 

@@ -1,6 +1,6 @@
-#include "library/book_diff.h"
+#include "library/analysis/book_diff.h"
 
-#include "library/book_text.h"
+#include "library/exchange/book_text.h"
 #include "support/outline_support.h"
 
 #include <gtest/gtest.h>

@@ -1,6 +1,6 @@
 // Faults while loading and saving: damaged and truncated books, saves killed at any moment.
 
-#include "library/book_file.h"
+#include "library/disk/book_file.h"
 
 #include "support/book_support.h"
 #include "support/temp_dir.h"

@@ -1,4 +1,4 @@
-#include "library/book_file.h"
+#include "library/disk/book_file.h"
 
 #include "support/book_support.h"
 #include "support/temp_dir.h"

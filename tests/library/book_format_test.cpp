@@ -1,4 +1,4 @@
-#include "library/book_format.h"
+#include "library/tree/book_format.h"
 
 #include "support/book_support.h"
 

@@ -1,4 +1,4 @@
-#include "library/book_merge.h"
+#include "library/analysis/book_merge.h"
 
 #include "support/book_support.h"
 #include "support/outline_support.h"

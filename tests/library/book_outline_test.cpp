@@ -1,7 +1,7 @@
-#include "library/book_outline.h"
+#include "library/tree/book_outline.h"
 
-#include "library/book_stats.h"
-#include "library/book_walk.h"
+#include "library/analysis/book_stats.h"
+#include "library/tree/book_walk.h"
 #include "support/book_support.h"
 #include "support/outline_support.h"
 

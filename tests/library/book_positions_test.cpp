@@ -1,4 +1,4 @@
-#include "library/book_positions.h"
+#include "library/analysis/book_positions.h"
 
 #include "support/outline_support.h"
 

@@ -2,7 +2,7 @@
 
 #include "library/exchange/book_psq.h"
 
-#include "library/book_export.h"
+#include "library/exchange/book_export.h"
 
 #include <gtest/gtest.h>
 

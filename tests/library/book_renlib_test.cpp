@@ -1,8 +1,8 @@
-#include "library/book_renlib.h"
+#include "library/exchange/book_renlib.h"
 
-#include "library/book_export.h"
-#include "library/book_format.h"
-#include "library/book_text.h"
+#include "library/exchange/book_export.h"
+#include "library/tree/book_format.h"
+#include "library/exchange/book_text.h"
 #include "support/renlib_support.h"
 #include "tools/book_shapes.h"
 

@@ -2,7 +2,7 @@
 // book last read or written, files that are not books, links, permissions, read-only and full
 // folders, and the leftovers of killed saves.
 
-#include "library/book_file.h"
+#include "library/disk/book_file.h"
 
 #include "support/book_support.h"
 #include "support/temp_dir.h"

@@ -2,7 +2,7 @@
 // on a small book, with the lines kept and the positions reported; cut, extended and flipped
 // random books.
 
-#include "library/book_salvage.h"
+#include "library/rescue/book_salvage.h"
 
 #include "support/book_support.h"
 #include "support/tree_check.h"

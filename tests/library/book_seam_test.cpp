@@ -2,7 +2,7 @@
 // unlink, rename, flock and clock_gettime are routed through this test (the linker's --wrap),
 // which can fail them, look at the folder or write to it at that moment, or move the clock.
 
-#include "library/book_file.h"
+#include "library/disk/book_file.h"
 
 #include "support/book_support.h"
 #include "support/temp_dir.h"

@@ -2,8 +2,8 @@
 
 #include "library/exchange/book_sgf.h"
 
-#include "library/book_export.h"
-#include "library/book_text.h"
+#include "library/exchange/book_export.h"
+#include "library/exchange/book_text.h"
 
 #include "support/book_support.h"
 #include "support/outline_support.h"

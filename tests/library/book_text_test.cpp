@@ -1,6 +1,6 @@
-#include "library/book_text.h"
+#include "library/exchange/book_text.h"
 
-#include "library/book_export.h"
+#include "library/exchange/book_export.h"
 
 #include "support/book_support.h"
 

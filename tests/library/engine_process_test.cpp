@@ -2,7 +2,7 @@
 // down in each way an engine can, and the real engine when it is built. After every run no
 // child of the test is left, running or a zombie.
 
-#include "library/book_text.h"
+#include "library/exchange/book_text.h"
 #include "library/engine/engine_pool.h"
 #include "library/engine/engine_process.h"
 

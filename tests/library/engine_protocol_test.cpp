@@ -2,7 +2,7 @@
 // splitting of engine commands and where they come from, the results file, and which positions
 // an analysis asks about.
 
-#include "library/book_text.h"
+#include "library/exchange/book_text.h"
 #include "library/engine/analysis_plan.h"
 #include "library/engine/engine_command.h"
 #include "library/engine/engine_results.h"

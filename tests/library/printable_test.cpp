@@ -1,7 +1,7 @@
 // Text from outside as a message shows it: printable bytes and valid UTF-8 as they are, every
 // other byte as \xNN, a long text cut to an excerpt of whole characters.
 
-#include "library/printable.h"
+#include "library/disk/printable.h"
 
 #include <gtest/gtest.h>
 

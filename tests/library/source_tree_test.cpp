@@ -3,8 +3,8 @@
 
 #include "library/exchange/source_tree.h"
 
-#include "library/book_export.h"
-#include "library/book_outline.h"
+#include "library/exchange/book_export.h"
+#include "library/tree/book_outline.h"
 
 #include "support/book_support.h"
 #include "support/outline_support.h"

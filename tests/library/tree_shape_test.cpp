@@ -3,7 +3,7 @@
 
 #include "core/history.h"
 #include "core/tree_walk.h"
-#include "library/book_format.h"
+#include "library/tree/book_format.h"
 
 #include "support/book_support.h"
 

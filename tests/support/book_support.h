@@ -3,7 +3,7 @@
 // Small helpers for building trees and reading them back as lines.
 
 #include "core/editor_state.h"
-#include "library/book_format.h"
+#include "library/tree/book_format.h"
 
 #include <random>
 #include <vector>

@@ -3,8 +3,8 @@
 // A tree cut to the first moves of every line, built afresh from its outline: what a source read
 // with --depth should give.
 
-#include "library/book_export.h"
-#include "library/book_outline.h"
+#include "library/exchange/book_export.h"
+#include "library/tree/book_outline.h"
 
 #include <string>
 

@@ -3,8 +3,8 @@
 // Small books written as text, laid out as the tool's commands see them, and their nodes read
 // back as move orders.
 
-#include "library/book_outline.h"
-#include "library/book_text.h"
+#include "library/tree/book_outline.h"
+#include "library/exchange/book_text.h"
 
 #include <gtest/gtest.h>
 

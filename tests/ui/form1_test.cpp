@@ -3,7 +3,7 @@
 
 #include "board/board_geometry.h"
 #include "core/five.h"
-#include "library/book_file.h"
+#include "library/disk/book_file.h"
 #include "library/exchange/book_sgf.h"
 #include "ui/ending.h"
 #include "ui/form1.h"

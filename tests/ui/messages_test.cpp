@@ -1,7 +1,7 @@
 // What the window says about a failed save and a failed start-up read, and on standard error
 // about unsaved work: each text for the failures it belongs to and no others.
 
-#include "library/failure.h"
+#include "library/disk/failure.h"
 #include "ui/messages.h"
 
 #include <QtTest>

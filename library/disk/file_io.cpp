@@ -1,0 +1,824 @@
+#include "library/disk/file_io.h"
+
+#include "core/fresh_memory.h"
+
+#include <cerrno>
+#include <climits>
+#include <cstdlib>
+#include <ctime>
+#include <dirent.h>
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <sys/xattr.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <array>
+#include <atomic>
+#include <cstring>
+#include <new>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace library {
+
+namespace {
+
+using Action = Failure::Action;
+
+Failure fileerror(Action action, const std::filesystem::path& file, int err = errno) {
+    return filefailure(action, file, err);
+}
+
+// Closes a descriptor on every path out of a scope unless released.
+class Descriptor {
+public:
+    explicit Descriptor(int fd) : fd_(fd) {}
+    Descriptor(const Descriptor&) = delete;
+    Descriptor& operator=(const Descriptor&) = delete;
+    ~Descriptor() {
+        if (fd_ >= 0) {
+            ::close(fd_);
+        }
+    }
+    [[nodiscard]] int get() const { return fd_; }
+    int release() { return std::exchange(fd_, -1); }
+
+private:
+    int fd_;
+};
+
+}  // namespace
+
+FileType filetypeof(std::uint32_t mode) {
+    if (S_ISREG(mode)) {
+        return FileType::regular;
+    }
+    if (S_ISDIR(mode)) {
+        return FileType::directory;
+    }
+    if (S_ISFIFO(mode)) {
+        return FileType::fifo;
+    }
+    if (S_ISSOCK(mode)) {
+        return FileType::socket;
+    }
+    if (S_ISCHR(mode)) {
+        return FileType::chardevice;
+    }
+    if (S_ISBLK(mode)) {
+        return FileType::blockdevice;
+    }
+    return FileType::other;
+}
+
+namespace {
+
+Stamp stampof(std::uint64_t size, std::span<const std::uint8_t> bytes) {
+    Stamp s;
+    s.exists = true;
+    s.size = size;
+    s.digest = digest(bytes);
+    return s;
+}
+
+bool writeall(int fd, std::span<const std::uint8_t> bytes) {
+    std::size_t done = 0;
+    while (done < bytes.size()) {
+        const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
+        if (n < 0) {
+            if (errno == EINTR) {
+                continue;
+            }
+            return false;
+        }
+        if (n == 0) {
+            errno = EIO;
+            return false;
+        }
+        done += static_cast<std::size_t>(n);
+    }
+    return true;
+}
+
+std::filesystem::path directoryof(const std::filesystem::path& file) {
+    const std::filesystem::path dir = file.parent_path();
+    return dir.empty() ? std::filesystem::path(".") : dir;
+}
+
+constexpr const char* tempsuffix = ".tmp";
+
+// A name beside target that no other writer uses: hidden, with the process id and a counter.
+// removeleftovers recognises exactly this form.
+std::filesystem::path temporaryname(const std::filesystem::path& target, unsigned attempt) {
+    static std::atomic<unsigned> counter{0};
+    const std::string name = "." + target.filename().string() + "." + std::to_string(::getpid()) +
+                             "." + std::to_string(counter++) + "." + std::to_string(attempt) +
+                             tempsuffix;
+    return target.parent_path() / name;
+}
+
+mode_t currentumask() {
+    const mode_t mask = ::umask(077);
+    ::umask(mask);
+    return mask;
+}
+
+void syncdirectory(const std::filesystem::path& file) {
+    Descriptor dir(::open(directoryof(file).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (dir.get() >= 0) {
+        ::fsync(dir.get());
+    }
+}
+
+Outcome writescratch(const std::filesystem::path& file, std::span<const std::uint8_t> bytes) {
+    // A new file every time, never through a link; another writer's save in the same folder may
+    // make its own between our unlink and our create, so that is tried again.
+    int raw = -1;
+    for (int attempt = 0; attempt < 100 && raw < 0; ++attempt) {
+        if (::unlink(file.c_str()) != 0 && errno != ENOENT) {
+            return fileerror(Action::remove, file);
+        }
+        raw = ::open(file.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+        if (raw < 0 && errno != EEXIST) {
+            break;
+        }
+    }
+    Descriptor fd(raw);
+    if (fd.get() < 0) {
+        return fileerror(Action::create, file);
+    }
+    if (!writeall(fd.get(), bytes)) {
+        const int err = errno;
+        ::unlink(file.c_str());
+        return fileerror(Action::write, file, err);
+    }
+    if (::close(fd.release()) != 0) {
+        const int err = errno;
+        ::unlink(file.c_str());
+        return fileerror(Action::write, file, err);
+    }
+    return std::nullopt;
+}
+
+constexpr const char* aclattribute = "system.posix_acl_access";
+
+// A file's access ACL as the kernel keeps it (the entries beyond its permission bits); empty
+// when it has none, or its file system keeps none.
+std::vector<char> aclof(const std::filesystem::path& file) {
+    std::vector<char> acl;
+    for (int attempt = 0; attempt < 4; ++attempt) {
+        const ssize_t n = ::getxattr(file.c_str(), aclattribute, nullptr, 0);
+        if (n <= 0) {
+            return {};
+        }
+        acl.resize(static_cast<std::size_t>(n));
+        const ssize_t got = ::getxattr(file.c_str(), aclattribute, acl.data(), acl.size());
+        if (got >= 0) {
+            acl.resize(static_cast<std::size_t>(got));
+            return acl;
+        }
+        if (errno != ERANGE) {
+            return {};
+        }
+    }
+    return {};
+}
+
+// Gives a new file the permissions of the file it stands in for: mode and, when that file had
+// one, its access ACL; without one, any ACL the new file inherited from its folder goes. Never
+// wider than the old file: where the ACL cannot be set or removed, the group's and others' bits
+// go too (the mode's group bits stand for the ACL's mask). False when the mode cannot be set.
+bool dress(int fd, mode_t mode, const std::vector<char>& acl) {
+    if (::fchmod(fd, mode) != 0) {
+        return false;
+    }
+    const bool aclok = acl.empty() ? ::fremovexattr(fd, aclattribute) == 0 || errno == ENODATA ||
+                                         errno == ENOTSUP || errno == EOPNOTSUPP
+                                   : ::fsetxattr(fd, aclattribute, acl.data(), acl.size(), 0) == 0;
+    return aclok || ::fchmod(fd, mode & ~mode_t{077}) == 0;
+}
+
+// A copy of target under a new name, for when the folder takes no hard links.
+Outcome copyfile(const std::filesystem::path& target, const std::filesystem::path& name,
+                 mode_t mode, const std::vector<char>& acl) {
+    Bytes bytes;
+    if (auto failure = readfile(target, bytes)) {
+        return failure;
+    }
+    Descriptor fd(::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600));
+    if (fd.get() < 0) {
+        return fileerror(Action::create, name);
+    }
+    auto fail = [&](Action action) {
+        const int err = errno;
+        ::unlink(name.c_str());
+        return fileerror(action, name, err);
+    };
+    if (!writeall(fd.get(), bytes)) {
+        return fail(Action::write);
+    }
+    if (!dress(fd.get(), mode, acl)) {
+        return fail(Action::write);
+    }
+    if (::fsync(fd.get()) != 0) {
+        return fail(Action::sync);
+    }
+    if (::close(fd.release()) != 0) {
+        return fail(Action::write);
+    }
+    return std::nullopt;
+}
+
+// Keeps target under the first free kept name: a second name for the same file where the folder
+// allows it (nothing copied, the replacement then leaves the old file under that name alone), a
+// copy elsewhere. Never replaces an existing file.
+Outcome keepfile(const std::filesystem::path& target, mode_t mode, const std::vector<char>& acl,
+                 std::filesystem::path& kept) {
+    const std::filesystem::path first = keptname(target, std::time(nullptr));
+    for (int n = 1; n <= 1000; ++n) {
+        const std::filesystem::path name =
+            n == 1 ? first : std::filesystem::path(first.string() + "." + std::to_string(n));
+        if (::link(target.c_str(), name.c_str()) == 0) {
+            kept = name;
+            return std::nullopt;
+        }
+        const int err = errno;
+        if (err == EEXIST) {
+            continue;
+        }
+        if (err != EPERM && err != EXDEV && err != EMLINK && err != ENOTSUP && err != EOPNOTSUPP &&
+            err != ENOSYS && err != EACCES) {
+            Failure f = fileerror(Action::create, name, err);
+            f.kind = Failure::Kind::keep;
+            f.target = target;
+            return f;
+        }
+        Outcome copied = copyfile(target, name, mode, acl);
+        if (copied && copied->kind == Failure::Kind::file && copied->action == Action::create &&
+            copied->error == std::errc::file_exists) {
+            continue;
+        }
+        if (copied) {
+            copied->kind = Failure::Kind::keep;
+            copied->target = target;
+            return copied;
+        }
+        kept = name;
+        return std::nullopt;
+    }
+    Failure f = fileerror(Action::create, first, EEXIST);
+    f.kind = Failure::Kind::keep;
+    f.target = target;
+    return f;
+}
+
+// Whether a directory entry is a temporary file of a save of the book called base:
+// ".<base>.<pid>.<n>.<try>.tmp"; its process id goes to pid.
+bool istemporary(std::string_view name, std::string_view base, long& pid) {
+    const std::string prefix = "." + std::string(base) + ".";
+    const std::string_view suffix = tempsuffix;
+    if (name.size() <= prefix.size() + suffix.size() || !name.starts_with(prefix) ||
+        !name.ends_with(suffix)) {
+        return false;
+    }
+    std::string_view middle =
+        name.substr(prefix.size(), name.size() - prefix.size() - suffix.size());
+    std::array<std::string_view, 3> fields;
+    for (std::size_t i = 0; i < fields.size(); ++i) {
+        const std::size_t dot = middle.find('.');
+        if ((dot == std::string_view::npos) != (i + 1 == fields.size())) {
+            return false;
+        }
+        fields[i] = middle.substr(0, dot);
+        middle = dot == std::string_view::npos ? std::string_view{} : middle.substr(dot + 1);
+        if (fields[i].empty() || fields[i].size() > 10 ||
+            !std::all_of(fields[i].begin(), fields[i].end(),
+                         [](char c) { return c >= '0' && c <= '9'; })) {
+            return false;
+        }
+    }
+    pid = std::stol(std::string(fields[0]));
+    return true;
+}
+
+}  // namespace
+
+std::uint64_t digest(std::span<const std::uint8_t> bytes) {
+    // Four independent lanes of multiply and shift over 8-byte words, so the multiplications
+    // overlap; then the tail, the length, and a final mix.
+    constexpr std::uint64_t k1 = 0x9E3779B97F4A7C15u;
+    constexpr std::uint64_t k2 = 0xC2B2AE3D27D4EB4Fu;
+    std::array<std::uint64_t, 4> lane = {k1, k2, k1 ^ k2, k1 + k2};
+    const std::uint8_t* p = bytes.data();
+    std::size_t n = bytes.size();
+    auto mix = [](std::uint64_t h, std::uint64_t w) {
+        h = (h ^ w) * k1;
+        return h ^ (h >> 29);
+    };
+    for (; n >= 32; n -= 32, p += 32) {
+        for (std::size_t i = 0; i < 4; ++i) {
+            std::uint64_t w;
+            std::memcpy(&w, p + 8 * i, 8);
+            lane[i] = mix(lane[i], w);
+        }
+    }
+    std::uint64_t h = bytes.size() * k2;
+    for (const std::uint64_t l : lane) {
+        h = mix(h, l);
+    }
+    for (; n >= 8; n -= 8, p += 8) {
+        std::uint64_t w;
+        std::memcpy(&w, p, 8);
+        h = mix(h, w);
+    }
+    std::uint64_t tail = 0;
+    for (std::size_t i = 0; i < n; ++i) {
+        tail |= static_cast<std::uint64_t>(p[i]) << (8 * i);
+    }
+    h = mix(h, tail);
+    h *= k2;
+    return h ^ (h >> 32);
+}
+
+namespace {
+
+// Reads fd to its end into out (a Bytes or a Buffer), at most maxbytes.
+template <class Out>
+Outcome readinto(int fd, const std::filesystem::path& name, Out& out, std::uint64_t maxbytes) {
+    try {
+        // Straight into the buffer, sized from the file when it is one; a file that grows
+        // meanwhile, or a stream, is read on until its end or past the bound.
+        struct stat st {};
+        std::size_t expected = 0;
+        if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0) {
+            expected = static_cast<std::size_t>(
+                std::min<std::uint64_t>(static_cast<std::uint64_t>(st.st_size), maxbytes));
+        }
+        std::size_t have = 0;
+        out.resize(std::max<std::size_t>(expected + 1, expected == 0 ? 65536 : 0));
+        while (true) {
+            if (have == out.size()) {
+                if (have > maxbytes) {
+                    Failure f;
+                    f.kind = Failure::Kind::toolarge;
+                    f.file = name;
+                    f.size = have;
+                    out.clear();
+                    return f;
+                }
+                out.resize(static_cast<std::size_t>(
+                    std::min<std::uint64_t>(std::uint64_t{out.size()} * 2, maxbytes + 1)));
+            }
+            const ssize_t n = ::read(fd, out.data() + have, out.size() - have);
+            if (n < 0) {
+                if (errno == EINTR) {
+                    continue;
+                }
+                const int err = errno;
+                out.clear();
+                return fileerror(Action::read, name, err);
+            }
+            if (n == 0) {
+                break;
+            }
+            have += static_cast<std::size_t>(n);
+        }
+        out.resize(have);
+        return std::nullopt;
+    } catch (const std::bad_alloc&) {
+        out.clear();
+        return memoryfailure(name);
+    }
+}
+
+template <class Out>
+Outcome readregular(const std::filesystem::path& file, Out& out, Stamp* stamp,
+                    std::uint64_t maxbytes) {
+    out.clear();
+    Descriptor fd(::open(file.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+    struct stat st {};
+    if (fd.get() < 0) {
+        // A socket cannot be opened at all: say what it is rather than why open refused.
+        const int err = errno;
+        if (err != ENOENT && ::stat(file.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) {
+            Failure f;
+            f.kind = Failure::Kind::notafile;
+            f.file = file;
+            f.type = filetypeof(st.st_mode);
+            return f;
+        }
+        return fileerror(Action::open, file, err);
+    }
+    if (::fstat(fd.get(), &st) != 0) {
+        return fileerror(Action::read, file);
+    }
+    if (!S_ISREG(st.st_mode)) {
+        Failure f;
+        f.kind = Failure::Kind::notafile;
+        f.file = file;
+        f.type = filetypeof(st.st_mode);
+        return f;
+    }
+    if (static_cast<std::uint64_t>(st.st_size) > maxbytes) {
+        Failure f;
+        f.kind = Failure::Kind::toolarge;
+        f.file = file;
+        f.size = static_cast<std::uint64_t>(st.st_size);
+        return f;
+    }
+    // Regular files are read whole whatever the flag; clear it all the same.
+    ::fcntl(fd.get(), F_SETFL, ::fcntl(fd.get(), F_GETFL) & ~O_NONBLOCK);
+    if (auto failure = readinto(fd.get(), file, out, maxbytes)) {
+        return failure;
+    }
+    if (stamp != nullptr) {
+        *stamp = stampof(out.size(), std::span<const std::uint8_t>(out.data(), out.size()));
+    }
+    return std::nullopt;
+}
+
+}  // namespace
+
+Outcome createempty(const std::filesystem::path& file, Stamp* stamp) {
+    Descriptor fd(::open(file.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666));
+    if (fd.get() < 0) {
+        return fileerror(Action::create, file);
+    }
+    if (stamp != nullptr) {
+        *stamp = stampof(0, {});
+    }
+    return std::nullopt;
+}
+
+Outcome readall(int fd, const std::filesystem::path& name, Bytes& out, std::uint64_t maxbytes) {
+    return readinto(fd, name, out, maxbytes);
+}
+
+Outcome readfile(const std::filesystem::path& file, Bytes& out, Stamp* stamp,
+                 std::uint64_t maxbytes) {
+    return readregular(file, out, stamp, maxbytes);
+}
+
+Outcome readfile(const std::filesystem::path& file, Buffer& out, Stamp* stamp,
+                 std::uint64_t maxbytes) {
+    return readregular(file, out, stamp, maxbytes);
+}
+
+Buffer::Buffer(Buffer&& other) noexcept
+    : data_(std::exchange(other.data_, nullptr)), size_(std::exchange(other.size_, 0)),
+      capacity_(std::exchange(other.capacity_, 0)) {}
+
+Buffer& Buffer::operator=(Buffer&& other) noexcept {
+    if (this != &other) {
+        core::releasepages(data_, capacity_);
+        data_ = std::exchange(other.data_, nullptr);
+        size_ = std::exchange(other.size_, 0);
+        capacity_ = std::exchange(other.capacity_, 0);
+    }
+    return *this;
+}
+
+Buffer::~Buffer() {
+    core::releasepages(data_, capacity_);
+}
+
+void Buffer::resize(std::size_t size) {
+    if (size > capacity_) {
+        auto* grown = static_cast<std::uint8_t*>(core::freshpages(size));
+        if (grown == nullptr) {
+            throw std::bad_alloc();
+        }
+        if (size_ > 0) {
+            std::memcpy(grown, data_, size_);
+        }
+        core::releasepages(data_, capacity_);
+        data_ = grown;
+        capacity_ = size;
+    }
+    size_ = size;
+}
+
+Outcome writefile(const std::filesystem::path& file, std::span<const std::uint8_t> bytes,
+                  Replace replace) {
+    if (replace == Replace::scratch) {
+        return writescratch(file, bytes);
+    }
+    std::filesystem::path target;
+    if (auto failure = resolvetarget(file, target)) {
+        return failure;
+    }
+    return replacefile(target, bytes);
+}
+
+Outcome removefile(const std::filesystem::path& file) {
+    if (::unlink(file.c_str()) != 0 && errno != ENOENT) {
+        return fileerror(Action::remove, file);
+    }
+    return std::nullopt;
+}
+
+Outcome resolvetarget(const std::filesystem::path& name, std::filesystem::path& target) {
+    struct stat st {};
+    if (::lstat(name.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) {
+        target = name;  // a plain name, or one that is not there yet
+        return std::nullopt;
+    }
+    char* resolved = ::realpath(name.c_str(), nullptr);
+    if (resolved != nullptr) {
+        target = resolved;
+        std::free(resolved);
+        return std::nullopt;
+    }
+    const int err = errno;
+    if (err == ENOENT) {
+        Failure f;
+        f.kind = Failure::Kind::danglinglink;
+        f.file = name;
+        std::array<char, PATH_MAX> link{};
+        const ssize_t n = ::readlink(name.c_str(), link.data(), link.size() - 1);
+        if (n > 0) {
+            f.target = std::string(link.data(), static_cast<std::size_t>(n));
+        }
+        return f;
+    }
+    return fileerror(Action::open, name, err);
+}
+
+Outcome replaceable(const std::filesystem::path& name, Replaceable& found) {
+    found = Replaceable{};
+    if (auto failure = resolvetarget(name, found.target)) {
+        return failure;
+    }
+    removeleftovers(found.target);
+    struct stat st {};
+    found.exists = ::stat(found.target.c_str(), &st) == 0;
+    if (!found.exists && errno != ENOENT) {
+        return fileerror(Action::open, name);
+    }
+    if (!found.exists) {
+        return std::nullopt;
+    }
+    found.size = static_cast<std::uint64_t>(st.st_size);
+    Failure f;
+    f.file = name;
+    if (!S_ISREG(st.st_mode)) {
+        f.kind = Failure::Kind::notafile;
+        f.type = filetypeof(st.st_mode);
+        return f;
+    }
+    if (!maywrite(found.target)) {
+        f.kind = Failure::Kind::readonly;
+        return f;
+    }
+    return std::nullopt;
+}
+
+bool maywrite(const std::filesystem::path& file) {
+    if (::geteuid() == 0) {
+        struct stat st {};
+        return ::stat(file.c_str(), &st) != 0 || (st.st_mode & 0222) != 0;
+    }
+    // Only the permissions decide here; a read-only file system is the rename's to report.
+    return ::faccessat(AT_FDCWD, file.c_str(), W_OK, AT_EACCESS) == 0 || errno != EACCES;
+}
+
+std::filesystem::path keptname(const std::filesystem::path& target, std::int64_t unixseconds) {
+    const auto t = static_cast<std::time_t>(unixseconds);
+    std::tm local{};
+    ::localtime_r(&t, &local);
+    std::array<char, 32> when{};
+    std::strftime(when.data(), when.size(), "%Y-%m-%d-%H%M%S", &local);
+    return std::filesystem::path(target.string() + ".kept-" + when.data());
+}
+
+namespace {
+
+void pause(int milliseconds) {
+    timespec t{0, static_cast<long>(milliseconds) * 1'000'000};
+    while (::nanosleep(&t, &t) != 0 && errno == EINTR) {
+    }
+}
+
+std::int64_t monotonicmilliseconds() {
+    timespec t{};
+    ::clock_gettime(CLOCK_MONOTONIC, &t);
+    return static_cast<std::int64_t>(t.tv_sec) * 1000 + t.tv_nsec / 1'000'000;
+}
+
+// The exclusive lock on a folder that every writer of this program holds from its last look at
+// a file there to the rename that replaces it. A flock on the folder itself: nothing is created,
+// and the lock goes with the process however it ends.
+class FolderLock {
+public:
+    FolderLock() = default;
+    FolderLock(const FolderLock&) = delete;
+    FolderLock& operator=(const FolderLock&) = delete;
+    ~FolderLock() {
+        if (fd_ >= 0) {
+            ::close(fd_);  // releases the lock
+        }
+    }
+
+    // Waits while another writer holds it, up to folderlockmilliseconds. Where the folder cannot
+    // be opened or its file system does not lock, nothing is held and the caller goes on.
+    Outcome take(const std::filesystem::path& dir, const std::filesystem::path& file) {
+        fd_ = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        if (fd_ < 0) {
+            return std::nullopt;
+        }
+        const std::int64_t deadline = monotonicmilliseconds() + folderlockmilliseconds;
+        while (::flock(fd_, LOCK_EX | LOCK_NB) != 0) {
+            if (errno == EINTR) {
+                continue;
+            }
+            if (errno != EWOULDBLOCK) {
+                ::close(std::exchange(fd_, -1));  // locks do not work here
+                return std::nullopt;
+            }
+            if (monotonicmilliseconds() > deadline) {
+                ::close(std::exchange(fd_, -1));
+                Failure f;
+                f.kind = Failure::Kind::busy;
+                f.file = file;
+                return f;
+            }
+            pause(5);
+        }
+        held_ = true;
+        return std::nullopt;
+    }
+    [[nodiscard]] bool held() const { return held_; }
+
+private:
+    int fd_ = -1;
+    bool held_ = false;
+};
+
+// Whether the file at target holds exactly the known version's bytes.
+bool holdsknown(const std::filesystem::path& target, std::uint64_t size, const Stamp& known) {
+    if (!known.exists || known.size != size) {
+        return false;
+    }
+    try {
+        Buffer bytes;
+        return !readfile(target, bytes) && bytes.size() == known.size &&
+               digest(bytes.span()) == known.digest;
+    } catch (const std::bad_alloc&) {
+        return false;
+    }
+}
+
+}  // namespace
+
+Outcome replacefile(const std::filesystem::path& target, std::span<const std::uint8_t> bytes,
+                    const Guard& guard, Replaced* result) {
+    Replaced local;
+    Replaced& done = result != nullptr ? *result : local;
+    done = Replaced{};
+    struct stat old {};
+    const bool existed = ::stat(target.c_str(), &old) == 0 && S_ISREG(old.st_mode);
+    // A new file gets the umask's permissions; an existing one passes its own on (taken again at
+    // the last look below, unless it has gone by then).
+    std::vector<char> acl = existed ? aclof(target) : std::vector<char>{};
+    mode_t mode = existed ? (old.st_mode & 07777) : (0666 & ~currentumask());
+    std::filesystem::path temp;
+    int raw = -1;
+    for (unsigned attempt = 0; attempt < 100 && raw < 0; ++attempt) {
+        temp = temporaryname(target, attempt);
+        raw = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+        if (raw < 0 && errno != EEXIST) {
+            break;
+        }
+    }
+    if (raw < 0) {
+        return fileerror(Action::create, target);
+    }
+    Descriptor fd(raw);
+    // Held while the file is being written, so that another writer's clean-up of leftovers
+    // never takes it for one. Where the file system cannot lock, that clean-up goes by the
+    // file's age instead (see removeleftovers).
+    static_cast<void>(::flock(fd.get(), LOCK_EX | LOCK_NB));
+    std::filesystem::path keptfile;
+    auto fail = [&](Action action) {
+        const int err = errno;
+        ::unlink(temp.c_str());
+        if (!keptfile.empty()) {
+            ::unlink(keptfile.c_str());  // a second name of the old file, or a copy of it
+        }
+        return fileerror(action, target, err);
+    };
+    auto owner = [&](const struct stat& of) {
+        // Root saving a user's book leaves it the user's; others can at most pass on the group.
+        if (of.st_uid != ::geteuid() || of.st_gid != ::getegid()) {
+            static_cast<void>(::fchown(fd.get(), of.st_uid, of.st_gid));
+        }
+    };
+    if (existed) {
+        owner(old);
+    }
+    if (!writeall(fd.get(), bytes)) {
+        return fail(Action::write);
+    }
+    if (::fsync(fd.get()) != 0) {
+        return fail(Action::sync);
+    }
+
+    FolderLock lock;
+    if (auto failure = lock.take(directoryof(target), target)) {
+        ::unlink(temp.c_str());
+        return failure;
+    }
+    done.locked = lock.held();
+    // The last look, right before the rename: what stands there now is what the rename
+    // replaces, so its permissions are the ones to pass on and its bytes the ones to keep.
+    struct stat now {};
+    const bool there = ::stat(target.c_str(), &now) == 0;
+    if (there && !S_ISREG(now.st_mode)) {
+        ::unlink(temp.c_str());
+        Failure f;
+        f.kind = Failure::Kind::notafile;
+        f.file = target;
+        f.type = filetypeof(now.st_mode);
+        return f;
+    }
+    if (there && (!existed || now.st_dev != old.st_dev || now.st_ino != old.st_ino)) {
+        owner(now);  // another file took its place since the first look
+    }
+    if (there) {
+        acl = aclof(target);
+        mode = now.st_mode & 07777;
+    }
+    // Only the finished file is opened up to the book's permissions; the directory's flush
+    // below takes the change to disk with the rename.
+    if (!dress(fd.get(), mode, acl)) {
+        return fail(Action::write);
+    }
+    bool keep = false;
+    if (there && now.st_size > 0) {
+        const auto size = static_cast<std::uint64_t>(now.st_size);
+        switch (guard.keep) {
+        case Guard::Keep::never: break;
+        case Guard::Keep::always: keep = true; break;
+        case Guard::Keep::unlessknown:
+            keep = !guard.known || !holdsknown(target, size, *guard.known);
+            done.changed = keep && guard.known.has_value();
+            break;
+        }
+    }
+    if (keep) {
+        if (auto failure = keepfile(target, mode, acl, keptfile)) {
+            ::unlink(temp.c_str());
+            return failure;
+        }
+    }
+    if (::rename(temp.c_str(), target.c_str()) != 0) {
+        return fail(Action::rename);
+    }
+    // The rename (and a kept name) reach the disk only with the directory.
+    syncdirectory(target);
+    done.stamp = stampof(bytes.size(), bytes);
+    done.kept = keptfile;
+    return std::nullopt;
+}
+
+void removeleftovers(const std::filesystem::path& target) {
+    const std::filesystem::path dir = directoryof(target);
+    const std::string base = target.filename().string();
+    DIR* d = ::opendir(dir.c_str());
+    if (d == nullptr) {
+        return;
+    }
+    const int dfd = ::dirfd(d);
+    const long self = static_cast<long>(::getpid());
+    while (const dirent* entry = ::readdir(d)) {
+        long pid = 0;
+        if (!istemporary(entry->d_name, base, pid) || pid == self || pid <= 0 || pid > INT_MAX) {
+            continue;
+        }
+        // A process of that id still running may be the save itself (or one that took its id
+        // since): leave the file to a later clean-up.
+        if (::kill(static_cast<pid_t>(pid), 0) == 0 || errno != ESRCH) {
+            continue;
+        }
+        Descriptor fd(::openat(dfd, entry->d_name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+        struct stat st {};
+        if (fd.get() < 0 || ::fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode)) {
+            continue;
+        }
+        // A lock held elsewhere means a save on another machine of a shared folder is at it.
+        // Where the file system cannot lock at all, only the file's age can tell: a live save
+        // writes its temporary file within seconds.
+        if (::flock(fd.get(), LOCK_EX | LOCK_NB) == 0 ||
+            (errno != EWOULDBLOCK &&
+             st.st_mtime + std::time_t{leftoverminutes} * 60 < ::time(nullptr))) {
+            ::unlinkat(dfd, entry->d_name, 0);
+        }
+    }
+    ::closedir(d);
+}
+
+}  // namespace library

@@ -1,0 +1,163 @@
+#pragma once
+
+// The file system under the book: reading a file whole without blocking on what is not a file,
+// replacing a file durably (a temporary file beside it, flushed, renamed over it), keeping the
+// old file under a new name first when asked, following a symbolic link to the file it names, and
+// removing the hidden temporary files that killed saves left behind. Files are read and written
+// whole, never a system call per byte. Every failure comes back as a Failure; nothing here shows
+// or logs anything.
+
+#include "library/tree/book_bytes.h"
+#include "library/disk/failure.h"
+
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <span>
+
+namespace library {
+
+// One version of a file on disk, enough to tell whether the file there now holds the same
+// bytes: whether there was a file, its size and a digest of its bytes. Times are no evidence:
+// a copy of the same bytes changes them, and `touch -r` puts them back after a change.
+struct Stamp {
+    bool exists = false;  // false: there was no file of that name
+    std::uint64_t size = 0;
+    std::uint64_t digest = 0;
+};
+
+// A whole file's bytes in fresh memory (see core/fresh_memory.h): never zero-filled here, and in
+// huge pages where the system offers them, so reading a large book costs few page faults. It
+// grows, keeping its bytes, when a file read into it turns out longer than it said.
+class Buffer {
+public:
+    Buffer() = default;
+    Buffer(const Buffer&) = delete;
+    Buffer& operator=(const Buffer&) = delete;
+    Buffer(Buffer&& other) noexcept;
+    Buffer& operator=(Buffer&& other) noexcept;
+    ~Buffer();
+
+    [[nodiscard]] std::uint8_t* data() { return data_; }
+    [[nodiscard]] const std::uint8_t* data() const { return data_; }
+    [[nodiscard]] std::size_t size() const { return size_; }
+    [[nodiscard]] bool empty() const { return size_ == 0; }
+    [[nodiscard]] std::span<std::uint8_t> span() { return {data_, size_}; }
+    [[nodiscard]] std::span<const std::uint8_t> span() const { return {data_, size_}; }
+
+    // Sets the size, making room first (the new bytes are whatever the memory holds); throws
+    // std::bad_alloc when the memory cannot be had.
+    void resize(std::size_t size);
+    void clear() { size_ = 0; }
+
+private:
+    std::uint8_t* data_ = nullptr;
+    std::size_t size_ = 0;
+    std::size_t capacity_ = 0;
+};
+
+// The type of a file from the mode bits stat reports.
+FileType filetypeof(std::uint32_t mode);
+
+// A fast 64-bit digest of bytes, to notice that a file's contents changed (not a secure hash).
+std::uint64_t digest(std::span<const std::uint8_t> bytes);
+
+// Reads a regular file whole. It is opened without waiting (a FIFO never blocks), links are
+// followed, and anything but a regular file, or a file larger than maxbytes, is refused before a
+// byte is read. A missing file is a failure here (action open, "no such file"). The stamp of what
+// was read goes to *stamp when it is given.
+Outcome readfile(const std::filesystem::path& file, Bytes& out, Stamp* stamp = nullptr,
+                 std::uint64_t maxbytes = maxbookbytes);
+Outcome readfile(const std::filesystem::path& file, Buffer& out, Stamp* stamp = nullptr,
+                 std::uint64_t maxbytes = maxbookbytes);
+
+// Creates file empty where no file of that name is (never through a link, never replacing one)
+// with the usual permissions; its stamp goes to *stamp when it is given.
+Outcome createempty(const std::filesystem::path& file, Stamp* stamp = nullptr);
+
+// Reads what a descriptor gives until its end (a file, a pipe, a terminal), at most maxbytes;
+// name is what a failure calls it.
+Outcome readall(int fd, const std::filesystem::path& name, Bytes& out,
+                std::uint64_t maxbytes = maxbookbytes);
+
+// How a written file reaches the disk: scratch files are simply written (0600, replacing a file
+// of that name); durable ones replace their target atomically, as replacefile does.
+enum class Replace { scratch, durable };
+
+// Makes file a new file holding bytes (an existing file of that name is replaced).
+Outcome writefile(const std::filesystem::path& file, std::span<const std::uint8_t> bytes,
+                  Replace replace);
+// Deletes a file; a file that is not there is no error.
+Outcome removefile(const std::filesystem::path& file);
+
+// The file a book's name stands for: the name itself, or, when it is a symbolic link, the file
+// the link leads to (every link on the way followed). A link that leads nowhere is refused.
+Outcome resolvetarget(const std::filesystem::path& name, std::filesystem::path& target);
+
+// What a replacement of the file at `name` finds there: the file the name stands for (a link
+// followed), whether it exists and its size.
+struct Replaceable {
+    std::filesystem::path target;
+    bool exists = false;
+    std::uint64_t size = 0;
+};
+// Looks at the file a replacement would replace, before anything is written: a link that leads
+// nowhere, something that is not a regular file, or a file whose permission bits do not let the
+// user write it is refused (the failures name `name`); the leftovers of killed saves beside the
+// real file are removed on the way.
+Outcome replaceable(const std::filesystem::path& name, Replaceable& found);
+
+// Whether the user may write an existing file by its permission bits. For root, which the
+// kernel lets write anything, a file without any write bit counts as read-only.
+bool maywrite(const std::filesystem::path& file);
+
+// What a replacement does with the file it finds at its target, looked at right before the
+// new file is renamed over it (see replacefile). An empty file, or none, is never kept: it
+// holds nothing that could be lost.
+struct Guard {
+    enum class Keep {
+        never,        // replace whatever is there (a file of the program's own, e.g. a scratch)
+        unlessknown,  // keep it unless it holds exactly the bytes of `known`
+        always,       // keep whatever is there
+    };
+    Keep keep = Keep::never;
+    // The version the caller last read or wrote (unlessknown); none: nothing was read, so any
+    // file there is kept.
+    std::optional<Stamp> known;
+};
+
+// What a replacement did besides writing the file.
+struct Replaced {
+    std::filesystem::path kept;  // the name the old file was kept under; empty when none
+    bool changed = false;        // kept under unlessknown: the file was not the known version
+    // The folder's lock was held from the last look at the file to the rename. False where
+    // locks do not work (some network file systems): the look alone guarded the rename.
+    bool locked = true;
+    Stamp stamp;  // of the new file
+};
+
+// Replaces target (already resolved, see resolvetarget) with bytes: a temporary file beside it,
+// 0600 while it is written, then given the old file's permissions, access ACL and owner (where
+// allowed; the umask's permissions for a new file), flushed, and renamed over the old one; the
+// directory is flushed after. Right before the rename, under an exclusive lock on the folder
+// that every writer of this program takes for that moment, the file there is looked at once
+// more and kept under a new name beside it (see keptname) as the guard says; so a change that
+// another of our writers made at any time before is never lost, and one made by another program
+// is lost only if it lands within that last moment. On failure the old file is as it was, and
+// neither the temporary file nor the kept name is left.
+Outcome replacefile(const std::filesystem::path& target, std::span<const std::uint8_t> bytes,
+                    const Guard& guard = {}, Replaced* result = nullptr);
+
+// The first name under which a copy of target is kept: target's name, ".kept-", and the local
+// date and time ("Opening.lib.kept-2026-12-22-103205"), so it sorts next to the book; a second
+// copy in the same second gets ".2" appended, and so on.
+std::filesystem::path keptname(const std::filesystem::path& target, std::int64_t unixseconds);
+
+// Removes the hidden temporary files that saves of target left in its folder when they were
+// killed: only names of the form ".<name>.<pid>.<n>.<try>.tmp" whose process has ended and that
+// no one holds locked; where the file system cannot lock them, only those untouched for
+// leftoverminutes. Never any other file. Failures are ignored: the leftovers only cost space.
+void removeleftovers(const std::filesystem::path& target);
+inline constexpr int leftoverminutes = 10;
+
+}  // namespace library

@@ -1,0 +1,234 @@
+#include "library/exchange/book_text.h"
+
+#include "library/disk/printable.h"
+
+#include <algorithm>
+#include <array>
+#include <cstring>
+
+namespace library {
+
+namespace {
+
+// Digits only, no sign; at most maxdigits of them; the value into out.
+bool readnumber(std::string_view digits, std::size_t maxdigits, int& out) {
+    if (digits.empty() || digits.size() > maxdigits) {
+        return false;
+    }
+    out = 0;
+    for (const char c : digits) {
+        if (!isdigit(c)) {
+            return false;
+        }
+        out = out * 10 + (c - '0');
+    }
+    return true;
+}
+
+// A cell as the board labels it: a column letter a..o in either case and a row 1..15.
+bool parsecell(std::string_view cell, std::uint8_t& packed) {
+    if (cell.size() < 2) {
+        return false;
+    }
+    const char letter = static_cast<char>(cell[0] | 0x20);  // lower case
+    int row = 0;
+    if (letter < 'a' || letter > 'o' || !readnumber(cell.substr(1), 2, row) || row < 1 ||
+        row > core::boardsize || cell[1] == '0') {
+        return false;
+    }
+    packed = packpoint(letter - 'a', core::boardsize - row);
+    return true;
+}
+
+// One move of a row: its cell and, when the row gives one, its score ("h8:50", or "h8").
+struct ParsedMove {
+    std::uint8_t packed = 0;
+    std::uint8_t score = 0;
+    bool scored = false;
+};
+
+// The common forms are read at once; anything else goes through the general checks, which also
+// say what is wrong (the words are made only then).
+std::optional<std::string> parsemove(std::string_view token, ParsedMove& move) {
+    const std::size_t colon = token.find(':');
+    const std::string_view cell = token.substr(0, colon);
+    if (!parsecell(cell, move.packed)) {
+        const std::string quoted = "\"" + printable(token, 40) + "\"";
+        return cell.size() < 2 ? "bad cell in " + quoted
+                               : "bad cell in " + quoted + " (columns a..o, rows 1..15)";
+    }
+    move.scored = colon != std::string_view::npos;
+    if (move.scored) {
+        int score = 0;
+        if (!readnumber(token.substr(colon + 1), 3, score) || score > 255) {
+            return "bad score in \"" + printable(token, 40) + "\" (0..255)";
+        }
+        move.score = static_cast<std::uint8_t>(score);
+    }
+    return std::nullopt;
+}
+
+std::string nofit(const SourceFit& fit) {
+    return fit.why == TreeBuilder::Status::toomanycontinuations
+               ? "a position would have more than " + std::to_string(core::maxchildren) +
+                     " continuations"
+               : "the book would need more than " + std::to_string(core::maxnodes) + " tree nodes";
+}
+
+}  // namespace
+
+std::string formatmove(const Move& move) {
+    std::string text(1, static_cast<char>('a' + move.x));
+    text += std::to_string(core::boardsize - move.y);
+    text += ':';
+    text += std::to_string(move.score);
+    return text;
+}
+
+std::string formatline(std::span<const Move> line) {
+    std::string text;
+    for (const Move& move : line) {
+        if (!text.empty()) {
+            text += ' ';
+        }
+        text += formatmove(move);
+    }
+    return text;
+}
+
+std::optional<TextFault> parsetext(std::string_view text, TreeBuilder& builder,
+                                   const TextOptions& options, TextRead* read) {
+    SourceTree tree(builder, options.depth);
+    // Editors on some desktops start a UTF-8 text with a byte-order mark.
+    if (text.starts_with("\xEF\xBB\xBF")) {
+        text.remove_prefix(3);
+    }
+    // The row before, and where each of its moves ends in it: a row that begins with the same
+    // bytes (a dump's rows share nearly all their moves with the row before) takes those moves
+    // from the line before, and only the rest is read move by move.
+    std::string_view before;
+    std::array<std::uint32_t, core::maxmoves> ends{};
+    int tokens = 0;
+    std::size_t row = 0;
+    std::size_t cutrow = 0;
+    const char* at = text.data();
+    const char* const end = at + text.size();
+    while (at < end) {
+        ++row;
+        const auto* newline = static_cast<const char*>(std::memchr(at, '\n', end - at));
+        const std::string_view line(at, (newline != nullptr ? newline : end) - at);
+        at = newline != nullptr ? newline + 1 : end;
+
+        std::size_t i = 0;
+        while (i < line.size() && isblank(line[i])) {
+            ++i;
+        }
+        if (i == line.size() || line[i] == '#') {
+            continue;
+        }
+        int shared = 0;
+        if (!before.empty()) {
+            const std::size_t same =
+                commonbytes(reinterpret_cast<const std::uint8_t*>(line.data()),
+                            reinterpret_cast<const std::uint8_t*>(before.data()),
+                            std::min(line.size(), before.size()));
+            shared = static_cast<int>(std::lower_bound(ends.begin(), ends.begin() + tokens,
+                                                       static_cast<std::uint32_t>(same)) -
+                                      ends.begin());
+            if (shared < tokens && ends[static_cast<std::size_t>(shared)] == same &&
+                (same == line.size() || isblank(line[same]))) {
+                ++shared;
+            }
+            if (shared > 0) {
+                i = ends[static_cast<std::size_t>(shared - 1)];
+            }
+        }
+        tree.beginline(shared);
+        int moves = shared;
+        while (true) {
+            while (i < line.size() && isblank(line[i])) {
+                ++i;
+            }
+            if (i == line.size()) {
+                break;
+            }
+            std::size_t j = i;
+            while (j < line.size() && !isblank(line[j])) {
+                ++j;
+            }
+            const std::string_view token = line.substr(i, j - i);
+            ParsedMove move;
+            if (auto reason = parsemove(token, move)) {
+                return TextFault{row, *reason};
+            }
+            if (++moves > core::maxmoves) {
+                return TextFault{row, "more than 225 moves in one line"};
+            }
+            const std::uint8_t score = move.scored ? move.score : options.defaultscore;
+            if (tree.entermove(move.packed, score, move.scored) == SourceTree::Entered::samecell) {
+                return TextFault{row, "cell " + printable(token.substr(0, token.find(':')), 40) +
+                                          " is used twice in the line"};
+            }
+            ends[static_cast<std::size_t>(moves - 1)] = static_cast<std::uint32_t>(j);
+            i = j;
+        }
+        tree.endline();
+        tokens = moves;
+        before = line;
+        if (cutrow == 0 && tree.cut()) {
+            cutrow = row;
+        }
+    }
+    const SourceFit& fit = tree.fit();
+    if (read != nullptr) {
+        read->scored = tree.scored();
+        read->defaultednodes = tree.unchosen();
+        read->fit = fit;
+    }
+    if (fit.cut) {
+        return TextFault{cutrow, nofit(fit)};
+    }
+    return std::nullopt;
+}
+
+std::optional<TextFault> parsetext(std::string_view text, TreeBuilder& builder) {
+    return parsetext(text, builder, TextOptions{}, nullptr);
+}
+
+std::optional<std::string> parsecells(std::string_view text, std::vector<std::uint8_t>& cells) {
+    cells.clear();
+    std::array<bool, cellcount> used{};
+    std::size_t i = 0;
+    while (true) {
+        while (i < text.size() && (isblank(text[i]) || text[i] == '\n')) {
+            ++i;
+        }
+        if (i == text.size()) {
+            return std::nullopt;
+        }
+        std::size_t j = i;
+        while (j < text.size() && !isblank(text[j]) && text[j] != '\n') {
+            ++j;
+        }
+        const std::string_view token = text.substr(i, j - i);
+        i = j;
+        const std::string quoted = "\"" + printable(token, 40) + "\"";
+        const std::size_t colon = token.find(':');
+        std::uint8_t packed = 0;
+        if (!parsecell(token.substr(0, colon), packed)) {
+            return "bad cell in " + quoted + " (columns a..o, rows 1..15)";
+        }
+        int score = 0;
+        if (colon != std::string_view::npos &&
+            (!readnumber(token.substr(colon + 1), 3, score) || score > 255)) {
+            return "bad score in " + quoted + " (0..255)";
+        }
+        if (used[packed]) {
+            return "cell " + printable(token.substr(0, colon), 40) + " is named twice";
+        }
+        used[packed] = true;
+        cells.push_back(packed);
+    }
+}
+
+}  // namespace library
