@@ -3,13 +3,14 @@
 #include "cli/workbench.h"
 
 #include "library/analysis/book_diff.h"
+#include "library/disk/words.h"
 #include "library/exchange/book_text.h"
 
 #include <string>
 
 namespace workbench {
 
-const char diffdetails[] =
+const char* const diffdetails = library::trlater(
     "Compares the two trees move order by move order, one row per difference:\n"
     "  - h8 i9               a move only in A (the topmost one: nothing below it is listed)\n"
     "  + h8 g9 (+2 below)    a move only in B, with the number of moves that follow it\n"
@@ -18,7 +19,7 @@ const char diffdetails[] =
     "order; under a move in both, A's continuations come first, then those only in B. The order\n"
     "of a position's continuations is no difference.\n"
     "Exit status as diff(1): 0 the same tree, 1 different, 2 trouble (usage, a damaged or\n"
-    "unreadable book).\n";
+    "unreadable book).\n");
 
 namespace {
 

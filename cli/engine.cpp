@@ -5,12 +5,13 @@
 
 #include "library/analysis/book_merge.h"
 #include "library/analysis/book_positions.h"
-#include "library/exchange/book_text.h"
+#include "library/disk/printable.h"
+#include "library/disk/words.h"
 #include "library/engine/analysis_plan.h"
 #include "library/engine/engine_command.h"
 #include "library/engine/engine_pool.h"
 #include "library/engine/engine_results.h"
-#include "library/disk/printable.h"
+#include "library/exchange/book_text.h"
 
 #include <fcntl.h>
 #include <sched.h>
@@ -32,7 +33,7 @@
 
 namespace engines {
 
-const char evaldetails[] =
+const char* const evaldetails = library::trlater(
     "MOVES is the position as cells in move order, e.g. \"h8 i9 j10\" (one argument; the 1st,\n"
     "3rd, ... cell is black; scores as in h8:50 are ignored). Prints one row:\n"
     "  engine W  best CELL  line CELL CELL ...\n"
@@ -55,9 +56,9 @@ const char evaldetails[] =
     "(INFO max_node), under which an engine like Rapfi gives the same answer every time; with\n"
     "--nodes the engine has 60000 ms unless --time is given too. An engine that takes longer\n"
     "than its time and a grace (1 s and a quarter of its time), crashes, prints what is no\n"
-    "move or refuses the position is stopped and reported (exit status 1).\n";
+    "move or refuses the position is stopped and reported (exit status 1).\n");
 
-const char analysedetails[] =
+const char* const analysedetails = library::trlater(
     "Asks the engine about every move of BOOK and prints one row per move, in dump order:\n"
     "  h8:50 i9:55  engine 45  best j10\n"
     "the line up to the move as dump writes it, the engine's score for the player who made the\n"
@@ -82,18 +83,17 @@ const char analysedetails[] =
     "says so. It writes only when every position of the run was evaluated; a move the engine\n"
     "gave no win rate for keeps its score.\n"
     "Exit status: 0 success; 1 an engine failed on a position or could not be started, or a file\n"
-    "error; 2 usage error; 130 interrupted (Ctrl+C).\n";
+    "error; 2 usage error; 130 interrupted (Ctrl+C).\n");
 
 namespace {
 
 namespace engine = library::engine;
 using Clock = std::chrono::steady_clock;
-
-int usage(const char* command, const std::string& message) {
-    std::cerr << "opening-book: " << message << " (opening-book " << command
-              << " --help describes it)\n";
-    return 2;
-}
+using library::fill;
+using library::tr;
+using library::trn;
+using tool::say;
+using tool::usageerror;
 
 // A whole number from 1 to max, or nullopt.
 std::optional<std::int64_t> wholenumber(const std::string& text, std::int64_t max) {
@@ -113,8 +113,8 @@ bool readlimits(const char* command, const tool::Args& args, engine::Limits& lim
     if (nodes != nullptr) {
         const auto n = wholenumber(*nodes, std::int64_t{1} << 50);
         if (!n) {
-            usage(command,
-                  "--nodes takes a number of nodes from 1 up, not " + tool::quoted(*nodes));
+            usageerror(command, fill(tr("--nodes takes a number of nodes from 1 up, not %s"),
+                                     tool::quoted(*nodes).c_str()));
             return false;
         }
         limits.nodes = *n;
@@ -123,8 +123,8 @@ bool readlimits(const char* command, const tool::Args& args, engine::Limits& lim
     if (time != nullptr) {
         const auto ms = wholenumber(*time, 24LL * 3600 * 1000);
         if (!ms) {
-            usage(command,
-                  "--time takes milliseconds from 1 to 86400000, not " + tool::quoted(*time));
+            usageerror(command, fill(tr("--time takes milliseconds from 1 to 86400000, not %s"),
+                                     tool::quoted(*time).c_str()));
             return false;
         }
         limits.timems = static_cast<int>(*ms);
@@ -143,9 +143,9 @@ int readengine(const char* command, const tool::Args& args, Command& found) {
     auto where = engine::findcommand(args.value("--engine"));
     if (auto* failure = std::get_if<library::Failure>(&where)) {
         if (failure->kind == library::Failure::Kind::notafile) {
-            std::cerr << "opening-book: the engine's setting file "
-                      << tool::quoted(failure->file.string()) << " is "
-                      << library::describe(failure->type) << ", not a file\n";
+            say(fill(tr("the engine's setting file %s is %s, not a file"),
+                     tool::quoted(failure->file.string()).c_str(),
+                     library::describe(failure->type).c_str()));
             return 1;
         }
         return tool::failed(*failure);
@@ -156,23 +156,23 @@ int readengine(const char* command, const tool::Args& args, Command& found) {
     }
     auto split = engine::splitcommand(given->text);
     if (auto* reason = std::get_if<std::string>(&split)) {
-        return usage(command, "the engine command of " + engine::describe(*given) +
-                                  " cannot be read: " + *reason);
+        return usageerror(command, fill(tr("the engine command of %s cannot be read: %s"),
+                                        engine::describe(*given).c_str(), reason->c_str()));
     }
     found.argv = std::move(std::get<std::vector<std::string>>(split));
     if (found.argv.empty()) {
-        return usage(command,
-                     "the engine command of " + engine::describe(*given) + " names no program");
+        return usageerror(command, fill(tr("the engine command of %s names no program"),
+                                        engine::describe(*given).c_str()));
     }
-    found.name =
-        "the engine " + tool::quoted(found.argv[0]) + " (from " + engine::describe(*given) + ")";
+    found.name = fill(tr("the engine %s (from %s)"), tool::quoted(found.argv[0]).c_str(),
+                      engine::describe(*given).c_str());
     return 0;
 }
 
 int noengine(const char* command) {
-    return usage(command, "no engine: give one with --engine CMD, in OPENING_ENGINE, or in the "
-                          "setting file " +
-                              tool::quoted(engine::settingfile().string()));
+    return usageerror(command, fill(tr("no engine: give one with --engine CMD, in OPENING_ENGINE, "
+                                       "or in the setting file %s"),
+                                    tool::quoted(engine::settingfile().string()).c_str()));
 }
 
 // Ctrl+C (and SIGTERM, SIGHUP) while engines run: the signal is turned into a byte on a pipe
@@ -276,8 +276,9 @@ std::string scoretext(const std::optional<int>& score) {
 }
 
 void saynowinrate(const Command& command) {
-    std::cerr << "opening-book: note: " << command.name
-              << " gives no win rate (INFO WINRATE), so it has no score for the position (-)\n";
+    say(fill(tr("note: %s gives no win rate (INFO WINRATE), so it has no score for the position "
+                "(-)"),
+             command.name.c_str()));
 }
 
 int evaluateone(const tool::Args& args) {
@@ -294,8 +295,7 @@ int evaluateone(const tool::Args& args) {
         return 1;
     }
     if (engine::lastmovemakesfive(cells)) {
-        std::cerr << "opening-book: the last move makes five in a row: the game is won, and no "
-                     "engine was asked\n";
+        say(tr("the last move makes five in a row: the game is won, and no engine was asked"));
         return tool::writeout("engine 100  best -  line -\n");
     }
     if (command.argv.empty()) {
@@ -315,14 +315,12 @@ int evaluateone(const tool::Args& args) {
         return Interrupts::status();
     }
     if (end.how == engine::PoolEnd::How::nostart) {
-        std::cerr << "opening-book: " << command.name << " could not be started: " << end.fault
-                  << '\n';
+        say(fill(tr("%s could not be started: %s"), command.name.c_str(), end.fault.c_str()));
         return 1;
     }
     if (!got || !got->ok) {
-        std::cerr << "opening-book: " << command.name
-                  << " failed on the position: " << (got ? got->fault : std::string("no answer"))
-                  << '\n';
+        say(fill(tr("%s failed on the position: %s"), command.name.c_str(),
+                 got ? got->fault.c_str() : tr("no answer")));
         return 1;
     }
     const engine::Answer& answer = got->answer;
@@ -333,9 +331,9 @@ int evaluateone(const tool::Args& args) {
         saynowinrate(command);
     }
     if (!end.clearshash) {
-        std::cerr << "opening-book: note: " << command.name
-                  << " does not know YXHASHCLEAR; its answer may depend on what it was asked "
-                     "before\n";
+        say(fill(tr("note: %s does not know YXHASHCLEAR; its answer may depend on what it was "
+                    "asked before"),
+                 command.name.c_str()));
     }
     return tool::writeout(
         "engine " + scoretext(score) + "  best " + std::string(library::celltext(answer.best)) +
@@ -375,15 +373,12 @@ public:
         last_ = now;
         const double seconds = std::chrono::duration<double>(now - start_).count();
         const double rate = seconds > 0 ? static_cast<double>(done) / seconds : 0;
-        char text[160];
-        if (done > 0 && rate > 0) {
-            std::snprintf(text, sizeof text,
-                          "\ranalyse: %zu/%zu positions, %.1f a second, %.0f s left\033[K", done,
-                          total_, rate, static_cast<double>(total_ - done) / rate);
-        } else {
-            std::snprintf(text, sizeof text, "\ranalyse: %zu/%zu positions\033[K", done, total_);
-        }
-        std::cerr << text << std::flush;
+        const std::string text =
+            done > 0 && rate > 0
+                ? fill(tr("analyse: %zu/%zu positions, %.1f a second, %.0f s left"), done, total_,
+                       rate, static_cast<double>(total_ - done) / rate)
+                : fill(tr("analyse: %zu/%zu positions"), done, total_);
+        std::cerr << "\r" << text << "\033[K" << std::flush;
         drawn_ = true;
     }
     void clear() {
@@ -418,8 +413,9 @@ int readoptions(const tool::Args& args, Options& options) {
     if (const std::string* jobs = args.value("--jobs")) {
         const auto n = wholenumber(*jobs, 1024);
         if (!n) {
-            return usage("analyse", "--jobs takes a number of engines from 1 to 1024, not " +
-                                        tool::quoted(*jobs));
+            return usageerror("analyse",
+                              fill(tr("--jobs takes a number of engines from 1 to 1024, not %s"),
+                                   tool::quoted(*jobs).c_str()));
         }
         options.jobs = static_cast<int>(*n);
     }
@@ -429,8 +425,9 @@ int readoptions(const tool::Args& args, Options& options) {
         const auto n = slash == std::string::npos ? std::nullopt
                                                   : wholenumber(shard->substr(slash + 1), 1 << 20);
         if (!k || !n || *k > *n) {
-            return usage("analyse", "--shard takes K/N, the K-th share of N (1 <= K <= N), not " +
-                                        tool::quoted(*shard));
+            return usageerror(
+                "analyse", fill(tr("--shard takes K/N, the K-th share of N (1 <= K <= N), not %s"),
+                                tool::quoted(*shard).c_str()));
         }
         options.shard = {static_cast<int>(*k), static_cast<int>(*n)};
     }
@@ -485,36 +482,33 @@ void takeknown(const engine::AnalysisPlan& plan, const engine::ResultsFile* resu
 std::string summaryof(const Tally& tally, const Options& options, const engine::PoolEnd& end,
                       double seconds, const library::Outline& tree,
                       const engine::AnalysisPlan& plan, const std::string& file) {
-    using tool::plural;
-    std::string summary = plural(tally.evaluated, "position", "positions") + " evaluated";
-    if (tally.evaluated > 0) {
-        char text[80];
-        std::snprintf(text, sizeof text, " in %.1f s with %d %s", seconds, end.started,
-                      end.started == 1 ? "engine" : "engines");
-        summary += text;
-    }
+    std::string summary = tally.evaluated > 0
+                              ? fill(trn("%s evaluated in %.1f s with %d engine",
+                                         "%s evaluated in %.1f s with %d engines",
+                                         static_cast<std::uint64_t>(end.started)),
+                                     tool::positions(tally.evaluated).c_str(), seconds, end.started)
+                              : fill(tr("%s evaluated"), tool::positions(tally.evaluated).c_str());
     std::vector<std::string> also;
     if (tally.reused > 0) {
-        also.push_back(std::to_string(tally.reused) + " from " + tool::quoted(*options.results));
+        also.push_back(
+            fill(tr("%zu from %s"), tally.reused, tool::quoted(*options.results).c_str()));
     }
     if (tally.won > 0) {
-        also.push_back(std::to_string(tally.won) + " won by five in a row");
+        also.push_back(fill(tr("%zu won by five in a row"), tally.won));
     }
     if (tally.failures > 0) {
-        also.push_back(std::to_string(tally.failures) + " failed");
+        also.push_back(fill(tr("%zu failed"), tally.failures));
     }
     if (options.shard.count > 1) {
-        also.push_back("shard " + std::to_string(options.shard.index) + "/" +
-                       std::to_string(options.shard.count) + ": " +
-                       plural(tally.share, "position", "positions") + " of " +
-                       std::to_string(plan.positions()));
+        also.push_back(fill(tr("shard %d/%d: %s of %zu"), options.shard.index, options.shard.count,
+                            tool::positions(tally.share).c_str(), plan.positions()));
     }
-    for (std::size_t i = 0; i < also.size(); ++i) {
-        summary += (i == 0 ? "; " : ", ") + also[i];
+    if (!also.empty()) {
+        summary = fill(tr("%s; %s"), summary.c_str(), tool::joined(also).c_str());
     }
     const auto moves = static_cast<std::size_t>(tree.size() - 1);
-    return summary + " (" + plural(moves, "move", "moves") + " of " + tool::quoted(file) + ", " +
-           plural(plan.positions(), "position", "positions") + ")";
+    return fill(tr("%s (%s of %s, %s)"), summary.c_str(), tool::moves(moves).c_str(),
+                tool::quoted(file).c_str(), tool::positions(plan.positions()).c_str());
 }
 
 // Writes the engine's scores into the book: its tree entered as a merge enters a book, then the
@@ -540,15 +534,15 @@ int writescores(library::Book& book, const tool::OldBook& old, const engine::Ana
     }
     tool::Writing writing;
     writing.command = "analyse";
-    writing.source = "the engine's scores";
+    writing.source = tr("the engine's scores");
     writing.unchosen = &engined;
-    writing.unchosenscore = "the engine's score";
+    writing.unchosenscore = library::trlater("the engine's score");
     if (const int status = tool::replacebook(book, old, builder, writing); status != 0) {
         return status;
     }
-    std::cerr << "opening-book: wrote the engine's scores of "
-              << tool::plural(engined.size(), "move", "moves") << " into "
-              << tool::quoted(book.file().string()) << "; " << changed << " of them changed\n";
+    say(fill(tr("wrote the engine's scores of %s into %s; %zu of them changed"),
+             tool::moves(engined.size()).c_str(), tool::quoted(book.file().string()).c_str(),
+             changed));
     return 0;
 }
 
@@ -591,7 +585,7 @@ int analysebook(const tool::Args& args) {
     engine::ResultsFile results;
     if (options.results != nullptr) {
         if (auto failure = results.open(*options.results)) {
-            std::cerr << "opening-book: " << *failure << "; nothing was evaluated\n";
+            say(fill(tr("%s; nothing was evaluated"), failure->c_str()));
             return 1;
         }
     }
@@ -658,8 +652,8 @@ int analysebook(const tool::Args& args) {
                     ++tally.failures;
                     known[p] = Known{std::nullopt, std::nullopt, true};
                     progress.clear();
-                    std::cerr << "opening-book: " << command.name << " failed on "
-                              << cellslabel(plan.cells(p)) << ": " << e.fault << '\n';
+                    say(fill(tr("%s failed on %s: %s"), command.name.c_str(),
+                             cellslabel(plan.cells(p)).c_str(), e.fault.c_str()));
                 } else {
                     ++tally.evaluated;
                     Known k{std::nullopt, e.answer.best, false};
@@ -674,7 +668,7 @@ int analysebook(const tool::Args& args) {
                                               e.answer.line, limits};
                         if (auto failure = results.append(row)) {
                             progress.clear();
-                            std::cerr << "opening-book: " << *failure << '\n';
+                            say(*failure);
                             resultsfailed = true;
                             return false;
                         }
@@ -691,7 +685,7 @@ int analysebook(const tool::Args& args) {
     }
     if (options.results != nullptr) {
         if (auto failure = results.finish()) {
-            std::cerr << "opening-book: " << *failure << '\n';
+            say(*failure);
             resultsfailed = true;
         }
     }
@@ -699,29 +693,31 @@ int analysebook(const tool::Args& args) {
 
     const std::string summary = summaryof(tally, options, end, seconds, tree, plan, file);
     if (end.how == engine::PoolEnd::How::interrupted) {
-        std::cerr << "opening-book: interrupted: " << summary << "; "
-                  << (options.results != nullptr
-                          ? "the results file keeps them: the same command goes on from there\n"
-                          : "--results FILE would have kept them for the next run\n");
+        say(options.results != nullptr
+                ? fill(tr("interrupted: %s; the results file keeps them: the same command goes on "
+                          "from there"),
+                       summary.c_str())
+                : fill(tr("interrupted: %s; --results FILE would have kept them for the next run"),
+                       summary.c_str()));
         return Interrupts::status();
     }
-    std::cerr << "opening-book: " << summary << '\n';
+    say(summary);
     if (tally.otherlimits > 0) {
-        std::cerr << "opening-book: note: " << tool::plural(tally.otherlimits, "row", "rows")
-                  << " of " << tool::quoted(*options.results)
-                  << " were made under other limits than " << limits << " and were not used\n";
+        say(fill(trn("note: %zu row of %s were made under other limits than %s and were not used",
+                     "note: %zu rows of %s were made under other limits than %s and were not used",
+                     tally.otherlimits),
+                 tally.otherlimits, tool::quoted(*options.results).c_str(), limits.c_str()));
     }
     if (tally.nowinrate) {
         saynowinrate(command);
     }
     if (!pending.empty() && !end.about.empty() && !end.clearshash) {
-        std::cerr << "opening-book: note: " << command.name
-                  << " does not know YXHASHCLEAR; its answers may depend on what it was asked "
-                     "before\n";
+        say(fill(tr("note: %s does not know YXHASHCLEAR; its answers may depend on what it was "
+                    "asked before"),
+                 command.name.c_str()));
     }
     if (end.how == engine::PoolEnd::How::nostart) {
-        std::cerr << "opening-book: " << command.name << " could not be started: " << end.fault
-                  << '\n';
+        say(fill(tr("%s could not be started: %s"), command.name.c_str(), end.fault.c_str()));
     }
     const bool complete = end.how == engine::PoolEnd::How::done && tally.failures == 0 &&
                           !outfailed && !resultsfailed;
@@ -729,12 +725,12 @@ int analysebook(const tool::Args& args) {
         return complete ? 0 : 1;
     }
     if (!complete) {
-        std::cerr << "opening-book: " << tool::quoted(file)
-                  << " was not written: not every position was evaluated"
-                  << (options.results != nullptr
-                          ? " (the same command goes on from the results file)"
-                          : "")
-                  << '\n';
+        say(options.results != nullptr
+                ? fill(tr("%s was not written: not every position was evaluated (the same command "
+                          "goes on from the results file)"),
+                       tool::quoted(file).c_str())
+                : fill(tr("%s was not written: not every position was evaluated"),
+                       tool::quoted(file).c_str()));
         return 1;
     }
     return writescores(book, old, plan, known);

@@ -10,7 +10,7 @@ namespace engines {
 int runeval(const tool::Args& args);
 int runanalyse(const tool::Args& args);
 
-extern const char evaldetails[];
-extern const char analysedetails[];
+extern const char* const evaldetails;
+extern const char* const analysedetails;
 
 }  // namespace engines

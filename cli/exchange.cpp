@@ -4,11 +4,12 @@
 
 #include "cli/exchange.h"
 
+#include "library/disk/file_io.h"
+#include "library/disk/words.h"
 #include "library/exchange/book_export.h"
 #include "library/exchange/book_renlib.h"
-#include "library/exchange/book_text.h"
 #include "library/exchange/book_sgf.h"
-#include "library/disk/file_io.h"
+#include "library/exchange/book_text.h"
 
 #include <iostream>
 #include <string>
@@ -16,7 +17,12 @@
 
 namespace exchange {
 
-const char importdetails[] =
+using library::fill;
+using library::tr;
+using library::trn;
+using tool::say;
+
+const char* const importdetails = library::trlater(
     "TEXT holds one line of moves per row, as dump prints them (- reads standard input); a\n"
     "move without a score (\"h8\" rather than \"h8:50\") gets --score N (0 to 255, default 50).\n"
     "With --format renlib, LIB is a RenLib library (versions 3.0 to 3.4, or the old form\n"
@@ -37,9 +43,9 @@ const char importdetails[] =
     "FILE is replaced, as a save writes it; when the new book lacks some of FILE's lines, or\n"
     "would give a move of FILE a default score, FILE is first kept under a new name\n"
     "(FILE.kept-<date>-<time>) and standard error says how many lines it drops. A source\n"
-    "with no line replaces a book with lines only with --force.\n";
+    "with no line replaces a book with lines only with --force.\n");
 
-const char exportdetails[] =
+const char* const exportdetails = library::trlater(
     "Writes the book FILE as the file OUT: as text, what dump prints (the default, or\n"
     "--format text), with --format renlib as a RenLib 3.4 library that RenLib opens (the\n"
     "first moves as siblings under the root), or with --format sgf as one SGF game tree\n"
@@ -50,15 +56,9 @@ const char exportdetails[] =
     "existing OUT is replaced only when it is an earlier export that no one has changed since\n"
     "(an export marks the file it writes with the digest of its bytes) or already holds the\n"
     "very bytes; anything else (a book, a text edited by hand, a library saved by RenLib) is\n"
-    "refused, and --force keeps it under a new name before writing.\n";
+    "refused, and --force keeps it under a new name before writing.\n");
 
 namespace {
-
-int usage(const char* command, const std::string& message) {
-    std::cerr << "opening-book: " << message << " (opening-book " << command
-              << " --help describes it)\n";
-    return 2;
-}
 
 // The text of an option's value, or nullptr.
 const std::string* formatof(const tool::Args& args) {
@@ -77,33 +77,31 @@ int numberof(const std::string& given, int most) {
 
 std::string versionof(const library::RenlibRead& read) {
     if (read.major == 0) {
-        return "RenLib, without header";
+        return tr("RenLib, without header");
     }
-    return "RenLib " + std::to_string(read.major) + "." + std::to_string(read.minor);
+    return fill(tr("RenLib %d.%d"), read.major, read.minor);
 }
 
 void report(const std::string& lib, const std::string& file, int nodes,
             const library::RenlibRead& read, std::uint8_t score, bool added) {
-    using tool::plural;
-    if (added) {
-        std::cerr << "opening-book: read " << tool::quoted(lib) << " (" << versionof(read)
-                  << "): " << plural(read.scored + read.defaulted, "move", "moves");
-    } else {
-        std::cerr << "opening-book: imported " << tool::quoted(lib) << " (" << versionof(read)
-                  << ") into " << tool::quoted(file) << " ("
-                  << plural(static_cast<std::size_t>(nodes), "node", "nodes")
-                  << "): " << plural(read.scored + read.defaulted, "new move", "new moves");
-    }
-    std::cerr << ", " << read.scored << " scored by " << (read.scored == 1 ? "its" : "their")
-              << " comment and " << read.defaulted << " at " << static_cast<int>(score) << '\n';
-    std::cerr << "opening-book: not kept: "
-              << listed({plural(read.comments, "comment", "comments"),
-                         plural(read.marks, "mark", "marks"),
-                         plural(read.boardtexts, "board text", "board texts")})
-              << '\n';
+    const std::size_t moves = read.scored + read.defaulted;
+    reportstart(tool::quoted(lib), versionof(read), file, nodes,
+                readmoves(moves, added) +
+                    fill(trn(", %zu scored by its comment and %zu at %d",
+                             ", %zu scored by their comment and %zu at %d", read.scored),
+                         read.scored, read.defaulted, int{score}),
+                added);
+    say(fill(tr("not kept: %s"),
+             tool::listed(
+                 {fill(trn("%zu comment", "%zu comments", read.comments), read.comments),
+                  fill(trn("%zu mark", "%zu marks", read.marks), read.marks),
+                  fill(trn("%zu board text", "%zu board texts", read.boardtexts), read.boardtexts)})
+                 .c_str()));
     std::vector<std::string> others;
     if (read.nomove > 0) {
-        others.push_back(plural(read.nomove, "entry", "entries") + " without a move");
+        others.push_back(
+            fill(trn("%zu entry without a move", "%zu entries without a move", read.nomove),
+                 read.nomove));
     }
     reportended(read.passes, read.offboard, read.takencell, others, read.below);
 }
@@ -122,8 +120,8 @@ int importlibrary(const tool::Args& args, const ImportOptions& options) {
         if (read.fit.cut) {
             return refusefit(tool::quoted(lib), read.fit);
         }
-        std::cerr << "opening-book: " << tool::quoted(lib) << ", " << library::describe(*fault)
-                  << "; nothing was written\n";
+        say(fill(tr("%s, %s; nothing was written"), tool::quoted(lib).c_str(),
+                 library::describe(*fault).c_str()));
         return 1;
     }
     bytes = {};
@@ -141,8 +139,9 @@ int importlibrary(const tool::Args& args, const ImportOptions& options) {
 int exportbook(const tool::Args& args) {
     const std::string* format = formatof(args);
     if (format != nullptr && *format != "text" && *format != "renlib" && *format != "sgf") {
-        return usage("export",
-                     "export --format takes text, renlib or sgf, not " + tool::quoted(*format));
+        return tool::usageerror("export",
+                                fill(tr("export --format takes text, renlib or sgf, not %s"),
+                                     tool::quoted(*format).c_str()));
     }
     const bool renlib = format != nullptr && *format == "renlib";
     const bool sgf = format != nullptr && *format == "sgf";
@@ -169,27 +168,40 @@ int exportbook(const tool::Args& args) {
     if (auto failure = library::writeexport(out, bytes, args.force, &result)) {
         return tool::failed(*failure);
     }
+    const std::string outname = tool::quoted(out);
     if (result.refused) {
         library::TreeBuilder other;
         const bool isbook = !library::readbook(out, other);
-        std::cerr << "opening-book: " << tool::quoted(out) << " is "
-                  << (isbook ? "a book of " +
-                                   tool::plural(static_cast<std::size_t>(other.nodecount()), "node",
-                                                "nodes") +
-                                   ", not an export"
-                             : std::string("not an earlier export, or was changed since"))
-                  << "; not replaced (export --force keeps it under a new name and writes the "
-                     "export)\n";
+        say(isbook ? fill(tr("%s is a book of %s, not an export; not replaced (export --force "
+                             "keeps it under a new name and writes the export)"),
+                          outname.c_str(),
+                          tool::nodes(static_cast<std::uint64_t>(other.nodecount())).c_str())
+                   : fill(tr("%s is not an earlier export, or was changed since; not replaced "
+                             "(export --force keeps it under a new name and writes the export)"),
+                          outname.c_str()));
         return 1;
     }
     if (!result.kept.empty()) {
-        std::cerr << "opening-book: " << tool::quoted(out) << " was kept as "
-                  << tool::quoted(result.kept.string()) << " before the export was written\n";
+        say(fill(tr("%s was kept as %s before the export was written"), outname.c_str(),
+                 tool::quoted(result.kept.string()).c_str()));
     }
+    int lines = 0;
+    for (std::int32_t i = 1; i < book->size(); ++i) {
+        lines += book->leaf(i) ? 1 : 0;
+    }
+    const std::string what =
+        fill(tr("%s, %s"), tool::nodes(static_cast<std::uint64_t>(book->size())).c_str(),
+             tool::lines(static_cast<std::uint64_t>(lines)).c_str());
+    say(renlib ? fill(tr("exported %s (%s) to %s as a RenLib 3.4 library"),
+                      tool::quoted(file).c_str(), what.c_str(), outname.c_str())
+        : sgf  ? fill(tr("exported %s (%s) to %s as an SGF game tree"), tool::quoted(file).c_str(),
+                      what.c_str(), outname.c_str())
+              : fill(tr("exported %s (%s) to %s as text"), tool::quoted(file).c_str(), what.c_str(),
+                     outname.c_str()));
     if (!result.marked) {
-        std::cerr << "opening-book: note: the file system of " << tool::quoted(out)
-                  << " keeps no extended attributes, so the next export over it will need "
-                     "--force unless the book is unchanged\n";
+        say(fill(tr("note: the file system of %s keeps no extended attributes, so the next export "
+                    "over it will need --force unless the book is unchanged"),
+                 outname.c_str()));
     }
     return 0;
 }
@@ -217,46 +229,53 @@ int writeimport(const tool::Args& args, library::Book& book, const library::Tree
     if (const int status = tool::replacebook(book, old, merged, writing, &lines); status != 0) {
         return status;
     }
-    using tool::plural;
-    const int before = old.tree.size();
-    std::cerr << "opening-book: added "
-              << plural(static_cast<std::size_t>(merged.nodecount() - before), "new move",
-                        "new moves")
-              << " of " << source << " to " << tool::quoted(book.file().string()) << " ("
-              << plural(static_cast<std::size_t>(merged.nodecount()), "node", "nodes") << ", "
-              << plural(static_cast<std::size_t>(lines), "line", "lines") << ")";
+    const auto added = static_cast<std::size_t>(merged.nodecount() - old.tree.size());
+    std::string text = fill(trn("added %zu new move of %s to %s (%s, %s)",
+                                "added %zu new moves of %s to %s (%s, %s)", added),
+                            added, source.c_str(), tool::quoted(book.file().string()).c_str(),
+                            tool::nodes(static_cast<std::uint64_t>(merged.nodecount())).c_str(),
+                            tool::lines(static_cast<std::uint64_t>(lines)).c_str());
     if (conflicts > 0) {
-        std::cerr << "; " << plural(conflicts, "move", "moves") << " already there with another "
-                  << "score kept the book's";
+        text =
+            fill(trn("%s; %zu move already there with another score kept the book's",
+                     "%s; %zu moves already there with another score kept the book's", conflicts),
+                 text.c_str(), conflicts);
     }
-    std::cerr << '\n';
+    say(text);
     return 0;
 }
 
-std::string listed(const std::vector<std::string>& parts) {
-    std::string text;
-    for (std::size_t i = 0; i < parts.size(); ++i) {
-        text += i == 0 ? "" : (i + 1 == parts.size() ? " and " : ", ");
-        text += parts[i];
+std::string readmoves(std::size_t moves, bool added) {
+    return added ? tool::moves(moves) : fill(trn("%zu new move", "%zu new moves", moves), moves);
+}
+
+void reportstart(const std::string& source, const std::string& what, const std::string& file,
+                 int nodes, const std::string& moves, bool added) {
+    if (added) {
+        say(fill(tr("read %s (%s): %s"), source.c_str(), what.c_str(), moves.c_str()));
+    } else {
+        say(fill(tr("imported %s (%s) into %s (%s): %s"), source.c_str(), what.c_str(),
+                 tool::quoted(file).c_str(), tool::nodes(static_cast<std::uint64_t>(nodes)).c_str(),
+                 moves.c_str()));
     }
-    return text;
 }
 
 int importoptions(const tool::Args& args, ImportOptions& options) {
     if (const std::string* given = args.value("--score")) {
         const int value = numberof(*given, 255);
         if (value < 0) {
-            return usage("import",
-                         "--score takes a score from 0 to 255, not " + tool::quoted(*given));
+            return tool::usageerror("import",
+                                    fill(tr("--score takes a score from 0 to 255, not %s"),
+                                         tool::quoted(*given).c_str()));
         }
         options.score = static_cast<std::uint8_t>(value);
     }
     if (const std::string* given = args.value("--depth")) {
         const int value = numberof(*given, core::maxmoves);
         if (value < 1) {
-            return usage("import", "--depth takes a number of moves from 1 to " +
-                                       std::to_string(core::maxmoves) + ", not " +
-                                       tool::quoted(*given));
+            return tool::usageerror("import",
+                                    fill(tr("--depth takes a number of moves from 1 to %d, not %s"),
+                                         core::maxmoves, tool::quoted(*given).c_str()));
         }
         options.depth = value;
     }
@@ -264,42 +283,48 @@ int importoptions(const tool::Args& args, ImportOptions& options) {
 }
 
 int refusefit(const std::string& source, const library::SourceFit& fit) {
-    using tool::plural;
-    std::cerr << "opening-book: " << source;
+    std::string text;
     if (fit.why == library::TreeBuilder::Status::toomanycontinuations) {
-        std::string position = "the empty board";
+        std::string position = tr("the empty board");
         if (!fit.whyline.empty()) {
-            position = "the position after";
+            std::string cells;
             for (const std::uint8_t cell : fit.whyline) {
-                position += " ";
-                position += library::celltext(cell);
+                cells += cells.empty() ? "" : " ";
+                cells += library::celltext(cell);
             }
+            position = fill(tr("the position after %s"), cells.c_str());
         }
-        std::cerr << " gives " << position << " more than " << core::maxchildren
-                  << " continuations";
+        text = fill(tr("%s gives %s more than %d continuations"), source.c_str(), position.c_str(),
+                    core::maxchildren);
     } else {
-        std::cerr << " needs more than " << core::maxnodes << " tree nodes";
+        text = fill(tr("%s needs more than %d tree nodes"), source.c_str(), core::maxnodes);
     }
     if (fit.asked < core::maxmoves) {
-        std::cerr << " at --depth " << fit.asked;
+        text = fill(tr("%s at --depth %d"), text.c_str(), fit.asked);
     }
     if (fit.depth < 1) {
-        std::cerr << ", at any depth";
+        text = fill(tr("%s, at any depth"), text.c_str());
     } else {
-        std::cerr << "; the first " << plural(static_cast<std::size_t>(fit.depth), "move", "moves")
-                  << " of every line fit (" << fit.nodes << " nodes): import --depth " << fit.depth
-                  << " keeps them";
+        text = fill(trn("%s; the first %d move of every line fit (%d nodes): import --depth %d "
+                        "keeps them",
+                        "%s; the first %d moves of every line fit (%d nodes): import --depth %d "
+                        "keeps them",
+                        static_cast<std::uint64_t>(fit.depth)),
+                    text.c_str(), fit.depth, fit.nodes, fit.depth);
     }
-    std::cerr << "; nothing was written\n";
+    say(fill(tr("%s; nothing was written"), text.c_str()));
     return 1;
 }
 
 void reportdepth(const library::SourceFit& fit) {
     if (fit.beyond > 0) {
-        std::cerr << "opening-book: --depth " << fit.asked << " kept the first "
-                  << tool::plural(static_cast<std::size_t>(fit.asked), "move", "moves")
-                  << " of every line; " << tool::plural(fit.beyond, "move", "moves") << " below "
-                  << (fit.beyond == 1 ? "was" : "were") << " not entered\n";
+        const std::string kept = fill(trn("--depth %d kept the first %d move of every line",
+                                          "--depth %d kept the first %d moves of every line",
+                                          static_cast<std::uint64_t>(fit.asked)),
+                                      fit.asked, fit.asked);
+        say(fill(trn("%s; %zu move below was not entered", "%s; %zu moves below were not entered",
+                     fit.beyond),
+                 kept.c_str(), fit.beyond));
     }
 }
 
@@ -313,23 +338,24 @@ bool readsource(const std::string& file, library::Buffer& bytes) {
 
 void reportended(std::size_t passes, std::size_t offboard, std::size_t takencell,
                  std::vector<std::string> others, std::size_t below) {
-    using tool::plural;
     std::vector<std::string> ended;
     if (passes > 0) {
-        ended.push_back(plural(passes, "pass", "passes"));
+        ended.push_back(fill(trn("%zu pass", "%zu passes", passes), passes));
     }
     if (offboard > 0) {
-        ended.push_back(plural(offboard, "move", "moves") + " off the board");
+        ended.push_back(
+            fill(trn("%zu move off the board", "%zu moves off the board", offboard), offboard));
     }
     if (takencell > 0) {
-        ended.push_back(plural(takencell, "move", "moves") + " on a cell " +
-                        (takencell == 1 ? "its line holds" : "their lines hold"));
+        ended.push_back(fill(trn("%zu move on a cell its line holds",
+                                 "%zu moves on a cell their lines hold", takencell),
+                             takencell));
     }
     ended.insert(ended.end(), others.begin(), others.end());
     if (!ended.empty()) {
-        std::cerr << "opening-book: lines ended early at " << listed(ended) << "; "
-                  << plural(below, "move", "moves") << " below " << (below == 1 ? "was" : "were")
-                  << " not entered\n";
+        say(fill(trn("lines ended early at %s; %zu move below was not entered",
+                     "lines ended early at %s; %zu moves below were not entered", below),
+                 tool::listed(ended).c_str(), below));
     }
 }
 
@@ -348,8 +374,8 @@ int importtext(const tool::Args& args, const ImportOptions& options, const std::
             if (read.fit.cut) {
                 return refusefit(source, read.fit);
             }
-            std::cerr << "opening-book: " << source << ", line " << fault->line << ": "
-                      << fault->reason << "; nothing was written\n";
+            say(fill(tr("%s, line %zu: %s; nothing was written"), source.c_str(),
+                     static_cast<std::size_t>(fault->line), fault->reason.c_str()));
             return 1;
         }
         library::Book book(tool::bookof(args, 1));
@@ -357,11 +383,12 @@ int importtext(const tool::Args& args, const ImportOptions& options, const std::
             status != 0) {
             return status;
         }
-        if (!read.defaultednodes.empty()) {
-            std::cerr << "opening-book: "
-                      << tool::plural(read.defaultednodes.size(), "new move", "new moves")
-                      << " without a score got " << static_cast<int>(options.score) << '\n';
-        }
+        const auto moves = static_cast<std::size_t>(builder.nodecount() - 1);
+        reportstart(source, tr("text"), book.file().string(), builder.nodecount(),
+                    readmoves(moves, args.has("--add")) +
+                        fill(tr(", %zu scored in the text and %zu at %d"), read.scored,
+                             read.defaultednodes.size(), int{options.score}),
+                    args.has("--add"));
         reportdepth(read.fit);
         return 0;
     });
@@ -383,8 +410,9 @@ int runimport(const tool::Args& args) {
     if (given == "psq") {
         return tool::guarded(1, [&] { return importpsq(args, options); });
     }
-    return usage("import",
-                 "import --format takes text, renlib, sgf or psq, not " + tool::quoted(given));
+    return tool::usageerror("import",
+                            fill(tr("import --format takes text, renlib, sgf or psq, not %s"),
+                                 tool::quoted(given).c_str()));
 }
 
 int runexport(const tool::Args& args) {

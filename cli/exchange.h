@@ -6,8 +6,8 @@
 // status; the details are the extra lines COMMAND --help prints.
 
 #include "cli/tool.h"
-#include "library/exchange/source_tree.h"
 #include "library/disk/file_io.h"
+#include "library/exchange/source_tree.h"
 
 #include <cstdint>
 #include <span>
@@ -58,10 +58,16 @@ void reportended(std::size_t passes, std::size_t offboard, std::size_t takencell
 int writeimport(const tool::Args& args, library::Book& book, const library::TreeBuilder& tree,
                 const std::string& source, const std::vector<std::int32_t>* unchosen);
 
-// "a, b and c".
-std::string listed(const std::vector<std::string>& parts);
+// How an import's report begins, on standard error: "imported \"x\" (what) into
+// \"Opening.lib\" (5 nodes): <moves>" or, with --add, "read \"x\" (what): <moves>". source is
+// the source's name as a message shows it (quoted, or standard input); moves says how many moves
+// the source gave and how they were scored, beginning with readmoves: "4 new moves" or, with
+// --add, "4 moves".
+void reportstart(const std::string& source, const std::string& what, const std::string& file,
+                 int nodes, const std::string& moves, bool added);
+std::string readmoves(std::size_t moves, bool added);
 
-extern const char importdetails[];
-extern const char exportdetails[];
+extern const char* const importdetails;
+extern const char* const exportdetails;
 
 }  // namespace exchange

@@ -4,12 +4,14 @@
 
 #include "cli/engine.h"
 #include "cli/exchange.h"
+#include "cli/language.h"
 #include "cli/salvage.h"
 #include "cli/tool.h"
 #include "cli/workbench.h"
 #include "core/editor_state.h"
-#include "library/rescue/book_check.h"
 #include "library/disk/book_file.h"
+#include "library/disk/words.h"
+#include "library/rescue/book_check.h"
 #include "library/tree/book_outline.h"
 
 #include <cerrno>
@@ -34,6 +36,9 @@ namespace {
 // file opened later takes its number).
 bool stdinclosed = false;
 
+using library::fill;
+using library::tr;
+using library::trlater;
 using tool::Args;
 using tool::bookof;
 using tool::failed;
@@ -46,20 +51,20 @@ constexpr std::size_t anynumber = SIZE_MAX;
 struct Command {
     const char* name;
     const char* synopsis;  // the arguments, as the usage shows them
-    const char* help;      // one line
+    const char* help;      // one line, in English (tr gives the user's language)
     std::size_t minoperands;
     std::size_t maxoperands;
     bool takesforce;
     int (*run)(const Args&);
     const char* options = "";       // the options it takes besides --force, blank-separated;
                                     // "--name=" takes a value
-    const char* details = nullptr;  // more lines for COMMAND --help
+    const char* details = nullptr;  // more lines for COMMAND --help, in English
 };
 
 // The notes check prints (its details say how many); the rest are counted by kind.
 constexpr std::size_t shownnotes = 20;
 
-const char checkdetails[] =
+const char* const checkdetails = trlater(
     "Reads the book as the editor's load does. A damaged book is refused: the fault and its\n"
     "byte position go to standard error (exit status 1). A sound book prints\n"
     "  ok: <nodes> nodes, <lines> lines\n"
@@ -70,51 +75,55 @@ const char checkdetails[] =
     "a save writes 0 in those bytes, the kept scores, and each line of the tree once, depth\n"
     "first: a record that adds no move, a record that a later one continues, and lines out of\n"
     "that order are noted too. Notes leave the exit status 0: books written by other programs\n"
-    "may carry them. No note means that the file is exactly what a save of its tree writes.\n";
+    "may carry them. No note means that the file is exactly what a save of its tree writes.\n");
 
 int runcount(const Args& args);
 int rundump(const Args& args);
 int runcheck(const Args& args);
 int runimport(const Args& args);
 
-constexpr Command commands[] = {
-    {"count", "[FILE]", "print the number of tree nodes the book loads into, root included", 0, 1,
-     false, runcount},
-    {"dump", "[FILE]", "print every line of the book, one per row, as moves like h8:50", 0, 1,
-     false, rundump},
-    {"check", "[FILE]", "say whether the book is sound (or its fault) and where a save differs", 0,
-     1, false, runcheck, "", checkdetails},
-    {"diff", "A B", "list moves only in A (-), only in B (+), or scored otherwise (~)", 2, 2, false,
-     workbench::rundiff, "", workbench::diffdetails},
+const Command commands[] = {
+    {"count", "[FILE]",
+     trlater("print the number of tree nodes the book loads into, root included"), 0, 1, false,
+     runcount},
+    {"dump", "[FILE]", trlater("print every line of the book, one per row, as moves like h8:50"), 0,
+     1, false, rundump},
+    {"check", "[FILE]",
+     trlater("say whether the book is sound (or its fault) and where a save differs"), 0, 1, false,
+     runcheck, "", checkdetails},
+    {"diff", "A B", trlater("list moves only in A (-), only in B (+), or scored otherwise (~)"), 2,
+     2, false, workbench::rundiff, "", workbench::diffdetails},
     {"positions", "[--symmetric] [FILE]",
-     "print every position the book reaches by more than one move order", 0, 1, false,
+     trlater("print every position the book reaches by more than one move order"), 0, 1, false,
      workbench::runpositions, "--symmetric", workbench::positionsdetails},
     {"find", "MOVES [--symmetric] [FILE]",
-     "print each move order that reaches MOVES, and its continuations", 1, 2, false,
+     trlater("print each move order that reaches MOVES, and its continuations"), 1, 2, false,
      workbench::runfind, "--symmetric", workbench::finddetails},
-    {"stats", "[--json] [FILE]", "print the book's figures: size, depth, scores, transpositions", 0,
-     1, false, workbench::runstats, "--json", workbench::statsdetails},
+    {"stats", "[--json] [FILE]",
+     trlater("print the book's figures: size, depth, scores, transpositions"), 0, 1, false,
+     workbench::runstats, "--json", workbench::statsdetails},
     {"merge", "[--force] [--conflicts] OUT FILE...",
-     "write the lines of every FILE, in their order, as the book OUT", 2, anynumber, true,
+     trlater("write the lines of every FILE, in their order, as the book OUT"), 2, anynumber, true,
      workbench::runmerge, "--conflicts", workbench::mergedetails},
     {"import",
      "[--add] [--force] [--format text|renlib|sgf|psq] [--score N] [--depth N] SOURCE [FILE]",
-     "write the lines of SOURCE (a text, RenLib, SGF, psq) as the book FILE, or add them to it", 1,
-     2, true, runimport, "--add --format= --score= --depth=", exchange::importdetails},
+     trlater("write the lines of SOURCE (a text, RenLib, SGF, psq) as the book FILE, or add them "
+             "to it"),
+     1, 2, true, runimport, "--add --format= --score= --depth=", exchange::importdetails},
     {"export", "[--force] [--format text|renlib|sgf] OUT [FILE]",
-     "write the book as text (what dump prints), a RenLib library or an SGF tree", 1, 2, true,
-     exchange::runexport, "--format=", exchange::exportdetails},
+     trlater("write the book as text (what dump prints), a RenLib library or an SGF tree"), 1, 2,
+     true, exchange::runexport, "--format=", exchange::exportdetails},
     {"salvage", "[--force] FILE OUT",
-     "write every line of a damaged book FILE that can be read soundly as the book OUT", 2, 2, true,
-     rescue::runsalvage, "", rescue::salvagedetails},
+     trlater("write every line of a damaged book FILE that can be read soundly as the book OUT"), 2,
+     2, true, rescue::runsalvage, "", rescue::salvagedetails},
     {"eval", "[--engine CMD] [--time MS|--nodes N] MOVES",
-     "ask a Gomocup engine for its score, move and line in the position MOVES", 1, 1, false,
-     engines::runeval, "--engine= --time= --nodes=", engines::evaldetails},
+     trlater("ask a Gomocup engine for its score, move and line in the position MOVES"), 1, 1,
+     false, engines::runeval, "--engine= --time= --nodes=", engines::evaldetails},
     {"analyse",
      "[--engine CMD] [--time MS|--nodes N] [--jobs J] [--results FILE] [--shard K/N] "
      "[--symmetric] [--write] [BOOK]",
-     "ask a Gomocup engine about every move of the book; --write stores its scores", 0, 1, false,
-     engines::runanalyse,
+     trlater("ask a Gomocup engine about every move of the book; --write stores its scores"), 0, 1,
+     false, engines::runanalyse,
      "--engine= --time= --nodes= --jobs= --results= --shard= --symmetric --write",
      engines::analysedetails},
 };
@@ -124,7 +133,8 @@ std::string synopsis(const Command& c) {
 }
 
 std::string usage() {
-    std::string text = "usage: opening-book COMMAND [ARGS]\n\n";
+    std::string text = tr("usage: opening-book COMMAND [ARGS]\n");
+    text += "\n";
     for (const Command& c : commands) {
         // A synopsis too long for the column puts its help on the next row.
         std::string line = "  " + synopsis(c);
@@ -134,27 +144,72 @@ std::string usage() {
         } else {
             line.resize(34, ' ');
         }
-        text += line + c.help + "\n";
+        text += line + tr(c.help) + "\n";
     }
-    text +=
-        "\n"
-        "FILE defaults to Opening.lib in the working directory. Only import, export, merge,\n"
-        "salvage and analyse --write write a book or an export (analyse --results appends to its\n"
-        "results file); they replace a sound book (export: an earlier export), and keep\n"
-        "anything else under a new name first (FILE.kept-<date>-<time>). A new book with no line\n"
-        "replaces a book that has lines only with --force. A TEXT is a regular file or\n"
-        "standard input (-) of at most " +
-        std::to_string(library::maxtextbytes >> 20) +
-        " MiB; a FIFO or a device is refused unread.\n"
-        "opening-book COMMAND --help describes one command.\n"
-        "Exit status: 0 success, 1 damaged book, bad text or file error, 2 usage error;\n"
-        "diff: 0 the same tree, 1 different, 2 trouble.\n";
+    text += "\n";
+    text += fill(
+        tr("FILE defaults to Opening.lib in the working directory. Only import, export, merge,\n"
+           "salvage and analyse --write write a book or an export (analyse --results appends to "
+           "its\n"
+           "results file); they replace a sound book (export: an earlier export), keep anything\n"
+           "else under a new name first (FILE.kept-<date>-<time>), and say in one line on\n"
+           "standard error what they wrote. A new book with no line replaces a book that has\n"
+           "lines only with --force. A TEXT is a regular file or standard input (-) of\n"
+           "at most %llu MiB; a FIFO or a device is refused unread.\n"
+           "opening-book help COMMAND (or COMMAND --help) describes one command, and\n"
+           "opening-book --version prints the version.\n"
+           "Exit status: 0 success, 1 damaged book, bad text or file error, 2 usage error;\n"
+           "diff: 0 the same tree, 1 different, 2 trouble.\n"),
+        static_cast<unsigned long long>(library::maxtextbytes >> 20));
+    return text;
+}
+
+// The usage of one command: its synopsis, its line of help and, for --help, its details.
+std::string usage(const Command& command, bool details) {
+    std::string text = fill(tr("usage: opening-book %s\n"), synopsis(command).c_str());
+    if (details) {
+        text += "\n";
+        text += tr(command.help);
+        text += "\n";
+        if (command.details != nullptr) {
+            text += "\n";
+            text += tr(command.details);
+        }
+    }
     return text;
 }
 
 int usageerror(const std::string& message) {
-    std::cerr << "opening-book: " << message << "\n\n" << usage();
+    tool::say(message);
+    std::cerr << "\n" << usage();
     return 2;
+}
+
+// A command's arguments that it cannot take: the message, then that command's own usage.
+int usageerror(const Command& command, const std::string& message) {
+    tool::say(message);
+    std::cerr << usage(command, false)
+              << fill(tr("(opening-book help %s describes it)\n"), command.name);
+    return 2;
+}
+
+const Command* findcommand(std::string_view name) {
+    for (const Command& command : commands) {
+        if (name == command.name) {
+            return &command;
+        }
+    }
+    return nullptr;
+}
+
+std::string versiontext() {
+    return "opening-book " OPENING_VERSION "\n" +
+           fill(tr("Copyright (C) %s\n"
+                   "License GPLv3+: GNU GPL version 3 or later "
+                   "<https://www.gnu.org/licenses/gpl.html>.\n"
+                   "This is free software: you are free to change and redistribute it.\n"
+                   "There is NO WARRANTY, to the extent permitted by law.\n"),
+                OPENING_COPYRIGHT);
 }
 
 // The book FILE read into a new tree, or a message saying why not.
@@ -216,10 +271,10 @@ int check(const Args& args) {
         damaged.fault = *fault;
         return failed(damaged);
     }
-    std::string out = "ok: " + std::to_string(library::stagingbuilder().nodecount()) + " nodes, " +
-                      std::to_string(notes.lines) + " lines\n";
+    std::string out =
+        fill(tr("ok: %d nodes, %d lines\n"), library::stagingbuilder().nodecount(), notes.lines);
     for (const library::BookNote& note : notes.first) {
-        out += "note: " + library::describe(note) + "\n";
+        out += fill(tr("note: %s\n"), library::describe(note).c_str());
     }
     if (notes.total > notes.first.size()) {
         // What was left out, by kind: the counts less the kinds shown.
@@ -227,15 +282,16 @@ int check(const Args& args) {
         for (const library::BookNote& note : notes.first) {
             --left[static_cast<std::size_t>(note.kind)];
         }
-        std::string kinds;
+        std::vector<std::string> counted;
         for (std::size_t k = 0; k < left.size(); ++k) {
             if (left[k] != 0) {
-                kinds += (kinds.empty() ? "" : ", ") +
-                         library::describe(static_cast<library::BookNote::Kind>(k), left[k]);
+                counted.push_back(
+                    library::describe(static_cast<library::BookNote::Kind>(k), left[k]));
             }
         }
-        out += "note: and " + std::to_string(notes.total - notes.first.size()) + " more: " + kinds +
-               "\n";
+        const std::string kinds = tool::joined(counted);
+        out +=
+            fill(tr("note: and %zu more: %s\n"), notes.total - notes.first.size(), kinds.c_str());
     }
     return writeout(out);
 }
@@ -253,7 +309,7 @@ library::Outcome readtext(const std::string& source, library::Buffer& file,
     if (source != "-") {
         failure = library::readfile(source, file, nullptr, library::maxtextbytes);
     } else if (stdinclosed) {
-        failure = library::filefailure(library::Failure::Action::read, "standard input", EBADF);
+        failure = library::filefailure(library::Failure::Action::read, tr("standard input"), EBADF);
     } else {
         // A file on standard input is as long as it says: one too large is refused unread.
         struct stat st {};
@@ -261,12 +317,12 @@ library::Outcome readtext(const std::string& source, library::Buffer& file,
             static_cast<std::uint64_t>(st.st_size) > library::maxtextbytes) {
             library::Failure f;
             f.kind = library::Failure::Kind::toolarge;
-            f.file = "standard input";
+            f.file = tr("standard input");
             f.size = static_cast<std::uint64_t>(st.st_size);
             failure = f;
         } else {
             failure =
-                library::readall(STDIN_FILENO, "standard input", stream, library::maxtextbytes);
+                library::readall(STDIN_FILENO, tr("standard input"), stream, library::maxtextbytes);
         }
     }
     if (failure) {
@@ -293,7 +349,7 @@ int runimport(const Args& args) {
     const auto* bytes = source == "-" ? stream.data() : file.data();
     const std::size_t size = source == "-" ? stream.size() : file.size();
     return exchange::importtext(args, options,
-                                source == "-" ? std::string("standard input") : quoted(source),
+                                source == "-" ? std::string(tr("standard input")) : quoted(source),
                                 {reinterpret_cast<const char*>(bytes), size});
 }
 
@@ -319,8 +375,7 @@ int dispatch(const Command& command, std::span<const std::string> rest) {
         if (!operandsonly && arg == "--") {
             operandsonly = true;
         } else if (!operandsonly && (arg == "--help" || arg == "-h")) {
-            return writeout("usage: opening-book " + synopsis(command) + "\n\n" + command.help +
-                            "\n" + (command.details ? std::string("\n") + command.details : ""));
+            return writeout(usage(command, true));
         } else if (!operandsonly && arg == "--force" && command.takesforce) {
             args.force = true;
         } else if (!operandsonly && name.starts_with("--") && takes(command, name + "=")) {
@@ -329,20 +384,22 @@ int dispatch(const Command& command, std::span<const std::string> rest) {
             } else if (i + 1 < rest.size()) {
                 args.setvalue(name, rest[++i]);
             } else {
-                return usageerror(std::string(command.name) + " " + arg + " takes a value");
+                return usageerror(command,
+                                  fill(tr("%s %s takes a value"), command.name, arg.c_str()));
             }
         } else if (!operandsonly && takes(command, arg)) {
             if (!args.has(arg)) {
                 args.options.push_back(arg);
             }
         } else if (!operandsonly && arg.size() > 1 && arg.starts_with("-")) {
-            return usageerror(std::string(command.name) + " has no option " + quoted(arg));
+            return usageerror(command,
+                              fill(tr("%s has no option %s"), command.name, quoted(arg).c_str()));
         } else {
             args.operands.push_back(arg);
         }
     }
     if (args.operands.size() < command.minoperands || args.operands.size() > command.maxoperands) {
-        return usageerror(std::string(command.name) + " takes " + command.synopsis);
+        return usageerror(command, fill(tr("%s takes %s"), command.name, command.synopsis));
     }
     return command.run(args);
 }
@@ -366,20 +423,38 @@ void openstandardstreams() {
 
 }  // namespace
 
+int tool::usageerror(const char* command, const std::string& message) {
+    const Command* found = findcommand(command);
+    return found != nullptr ? usageerror(*found, message) : ::usageerror(message);
+}
+
 int main(int argc, char** argv) {
     openstandardstreams();
+    tool::uselanguage();
     const std::vector<std::string> args(argv + 1, argv + argc);
     if (args.empty()) {
-        return usageerror("no command given");
+        return usageerror(tr("no command given"));
     }
     const std::string& name = args[0];
-    if (name == "--help" || name == "-h" || name == "help") {
+    if (name == "--help" || name == "-h" || (name == "help" && args.size() == 1)) {
         return writeout(usage());
     }
-    for (const Command& command : commands) {
-        if (name == command.name) {
-            return dispatch(command, std::span<const std::string>(args).subspan(1));
-        }
+    if (name == "--version") {
+        return writeout(versiontext());
     }
-    return usageerror("unknown command " + quoted(name));
+    if (name == "help") {
+        // help COMMAND: what COMMAND --help prints.
+        const Command* command = findcommand(args[1]);
+        if (command == nullptr) {
+            return usageerror(fill(tr("unknown command %s"), quoted(args[1]).c_str()));
+        }
+        if (args.size() > 2) {
+            return usageerror(tr("help takes one COMMAND"));
+        }
+        return writeout(usage(*command, true));
+    }
+    if (const Command* command = findcommand(name)) {
+        return dispatch(*command, std::span<const std::string>(args).subspan(1));
+    }
+    return usageerror(fill(tr("unknown command %s"), quoted(name).c_str()));
 }

@@ -3,15 +3,16 @@
 #include "cli/workbench.h"
 
 #include "library/analysis/book_merge.h"
-#include "library/exchange/book_text.h"
 #include "library/disk/printable.h"
+#include "library/disk/words.h"
+#include "library/exchange/book_text.h"
 
 #include <iostream>
 #include <string>
 
 namespace workbench {
 
-const char mergedetails[] =
+const char* const mergedetails = library::trlater(
     "Enters the lines of every FILE, in the order given, as loading does: a move already in the\n"
     "tree is followed and keeps its first score. OUT is written as a save writes it (a book that\n"
     "is not sound is kept under a new name first). Standard error says how many moves of later\n"
@@ -20,9 +21,13 @@ const char mergedetails[] =
     "the later book and its own score for the last move:\n"
     "  h8:50 i9:60 j10:70 (b.lib has 65)\n"
     "A merge the tables cannot hold (more than 100 continuations of a position, more than 30000\n"
-    "nodes) is refused and writes nothing.\n";
+    "nodes) is refused and writes nothing.\n");
 
 namespace {
+
+using library::fill;
+using library::tr;
+using library::trn;
 
 int merge(const tool::Args& args) {
     const std::string& out = args.operands[0];
@@ -36,9 +41,10 @@ int merge(const tool::Args& args) {
         }
         if (const auto fault = library::mergeinto(merged, *book, k, conflicts)) {
             library::OrderText order(*book, false);
-            std::cerr << "opening-book: the move " << order.of(fault->node) << " of "
-                      << tool::quoted(files[k]) << " " << library::describe(fault->status)
-                      << "; nothing was written\n";
+            tool::say(fill(tr("the move %s of %s %s; nothing was written"),
+                           std::string(order.of(fault->node)).c_str(),
+                           tool::quoted(files[k]).c_str(),
+                           library::describe(fault->status).c_str()));
             return 1;
         }
     }
@@ -47,9 +53,10 @@ int merge(const tool::Args& args) {
     const tool::OldBook old = tool::lookat(book);
     tool::Writing writing;
     writing.command = "merge";
-    writing.source = "the books";
+    writing.source = tr("the books");
     writing.force = args.force;
-    writing.addinstead = "to merge into it, name it first among the books: merge OUT OUT FILE...";
+    writing.addinstead =
+        library::trlater("to merge into it, name it first among the books: merge OUT OUT FILE...");
     if (const int status = tool::replacebook(book, old, merged, writing); status != 0) {
         return status;
     }
@@ -71,17 +78,26 @@ int merge(const tool::Args& args) {
             return 1;
         }
     }
-    std::cerr << "opening-book: merged " << tool::plural(files.size(), "book", "books") << " into "
-              << tool::quoted(out) << " ("
-              << tool::plural(static_cast<std::size_t>(merged.nodecount()), "node", "nodes")
-              << "); ";
+    const std::string text =
+        fill(trn("merged %zu book into %s (%s)", "merged %zu books into %s (%s)", files.size()),
+             files.size(), tool::quoted(out).c_str(),
+             tool::nodes(static_cast<std::uint64_t>(merged.nodecount())).c_str());
     if (conflicts.empty()) {
-        std::cerr << "no move of the later books had another score\n";
+        tool::say(fill(tr("%s; no move of the later books had another score"), text.c_str()));
+    } else if (args.has("--conflicts")) {
+        tool::say(fill(trn("%s; %zu move of the later books was already there with another score "
+                           "and kept the first",
+                           "%s; %zu moves of the later books were already there with another "
+                           "score and kept the first",
+                           conflicts.size()),
+                       text.c_str(), conflicts.size()));
     } else {
-        std::cerr << tool::plural(conflicts.size(), "move", "moves") << " of the later books "
-                  << (conflicts.size() == 1 ? "was" : "were")
-                  << " already there with another score and kept the first"
-                  << (args.has("--conflicts") ? "" : " (--conflicts lists them)") << '\n';
+        tool::say(fill(trn("%s; %zu move of the later books was already there with another score "
+                           "and kept the first (--conflicts lists them)",
+                           "%s; %zu moves of the later books were already there with another "
+                           "score and kept the first (--conflicts lists them)",
+                           conflicts.size()),
+                       text.c_str(), conflicts.size()));
     }
     return 0;
 }

@@ -4,6 +4,7 @@
 #include "cli/workbench.h"
 
 #include "library/analysis/book_positions.h"
+#include "library/disk/words.h"
 #include "library/exchange/book_text.h"
 
 #include <iostream>
@@ -11,16 +12,16 @@
 
 namespace workbench {
 
-const char positionsdetails[] =
+const char* const positionsdetails = library::trlater(
     "A position is the set of black stones and the set of white stones (moves 1, 3, 5, ... are\n"
     "black). Prints one block per position the book reaches by more than one move order, each\n"
     "row one move order as dump writes a line, the blocks separated by an empty row; blocks in\n"
     "the save order of their first row, rows within a block in save order. With --symmetric two\n"
     "move orders also share a position when one's stones are an image of the other's under one\n"
     "of the board's 8 rotations and reflections; each row is printed as it is stored. Standard\n"
-    "error gets a summary: how many positions, how many move orders.\n";
+    "error gets a summary: how many positions, how many move orders.\n");
 
-const char finddetails[] =
+const char* const finddetails = library::trlater(
     "MOVES is a position written as cells in any order, e.g. \"h8 i9 j10\" (one argument; the\n"
     "1st, 3rd, ... cell is black, the others white; scores as in h8:50 are ignored). Prints every\n"
     "move order of the book that reaches it (with --symmetric also an image of it under a\n"
@@ -28,7 +29,7 @@ const char finddetails[] =
     "each followed by the continuations stored after it, one per row indented by two blanks:\n"
     "  h8:50 i9:60 j10:70\n"
     "    k11:70\n"
-    "Nothing found prints nothing (exit status 0).\n";
+    "Nothing found prints nothing (exit status 0).\n");
 
 namespace {
 
@@ -53,10 +54,22 @@ int positions(const tool::Args& args) {
     if (out.flush() != 0) {
         return 1;
     }
-    std::cerr << "opening-book: " << tool::plural(found.groups(), "position", "positions")
-              << " reached by more than one move order"
-              << (symmetric ? " or as an image under a rotation or reflection" : "") << ", "
-              << tool::plural(found.nodes.size(), "move order", "move orders") << " in all\n";
+    const std::size_t orders = found.nodes.size();
+    tool::say(symmetric
+                  ? library::fill(library::trn("%s reached by more than one move order or as an "
+                                               "image under a rotation or reflection, %zu move "
+                                               "order in all",
+                                               "%s reached by more than one move order or as an "
+                                               "image under a rotation or reflection, %zu move "
+                                               "orders in all",
+                                               orders),
+                                  tool::positions(found.groups()).c_str(), orders)
+                  : library::fill(library::trn("%s reached by more than one move order, %zu move "
+                                               "order in all",
+                                               "%s reached by more than one move order, %zu move "
+                                               "orders in all",
+                                               orders),
+                                  tool::positions(found.groups()).c_str(), orders));
     return 0;
 }
 

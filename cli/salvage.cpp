@@ -3,6 +3,7 @@
 
 #include "cli/salvage.h"
 
+#include "library/disk/words.h"
 #include "library/rescue/book_salvage.h"
 
 #include <sys/stat.h>
@@ -12,7 +13,7 @@
 
 namespace rescue {
 
-const char salvagedetails[] =
+const char* const salvagedetails = library::trlater(
     "Reads FILE and writes to OUT (as a save writes a book; a file at OUT that is not a sound "
     "book\n"
     "is kept under a new name first) every line of FILE that can be read soundly. Both halves of\n"
@@ -22,7 +23,7 @@ const char salvagedetails[] =
     "goes on from the next record that is framed soundly. A file cut short or with bytes appended\n"
     "is read with the half length its bytes bear out. Standard output says how many records and\n"
     "lines were kept, and which records (with their byte positions) were dropped or cut short.\n"
-    "FILE is never changed; OUT must be another file. A sound FILE gives OUT the same lines.\n";
+    "FILE is never changed; OUT must be another file. A sound FILE gives OUT the same lines.\n");
 
 namespace {
 
@@ -36,37 +37,51 @@ bool samefile(const std::string& a, const std::string& b) {
     return sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
 }
 
+using library::fill;
+using library::tr;
+using library::trn;
+
 void report(const std::string& file, const library::SalvageReport& r, tool::Output& out) {
-    out.add(tool::quoted(file) + ": " + tool::plural(r.length, "byte", "bytes"));
+    const std::string bytes = fill(trn("%zu byte", "%zu bytes", r.length), r.length);
     if (r.half == 0) {
-        out.add(", no half length could be found: nothing could be read\n");
+        out.add(fill(tr("%s: %s, no half length could be found: nothing could be read\n"),
+                     tool::quoted(file).c_str(), bytes.c_str()));
     } else {
-        out.add(", read with a half length of " + std::to_string(r.half));
-        out.add(r.halfrecovered ? " (found from its bytes: the file is not twice that long)\n"
-                                : "\n");
+        out.add(r.halfrecovered
+                    ? fill(tr("%s: %s, read with a half length of %zu (found from its bytes: the "
+                              "file is not twice that long)\n"),
+                           tool::quoted(file).c_str(), bytes.c_str(), r.half)
+                    : fill(tr("%s: %s, read with a half length of %zu\n"),
+                           tool::quoted(file).c_str(), bytes.c_str(), r.half));
     }
-    out.add("kept " + tool::plural(r.records, "record", "records") + " whole");
-    if (r.unmarked > 0) {
-        out.add(" (" + std::to_string(r.unmarked) +
-                " of them without the 0 that marks a record's start)");
-    }
-    out.add("\n");
+    out.add(r.unmarked > 0
+                ? fill(trn("kept %zu record whole (%zu of them without the 0 that marks a "
+                           "record's start)\n",
+                           "kept %zu records whole (%zu of them without the 0 that marks a "
+                           "record's start)\n",
+                           r.records),
+                       r.records, r.unmarked)
+                : fill(trn("kept %zu record whole\n", "kept %zu records whole\n", r.records),
+                       r.records));
     if (r.dropcount > 0) {
-        out.add("dropped or cut short " + tool::plural(r.dropcount, "record", "records") + ":\n");
+        out.add(fill(trn("dropped or cut short %zu record:\n",
+                         "dropped or cut short %zu records:\n", r.dropcount),
+                     r.dropcount));
         for (const library::SalvageDrop& drop : r.drops) {
             out.add("  " + library::describe(drop) + "\n");
         }
         if (r.drops.size() < r.dropcount) {
-            out.add("  and " + std::to_string(r.dropcount - r.drops.size()) + " more\n");
+            out.add(fill(tr("  and %zu more\n"), r.dropcount - r.drops.size()));
         }
     }
     if (r.skipcount > 0) {
-        out.add("skipped " + tool::plural(r.skipcount, "stretch", "stretches") + ":\n");
+        out.add(fill(trn("skipped %zu stretch:\n", "skipped %zu stretches:\n", r.skipcount),
+                     r.skipcount));
         for (const library::SkippedRange& range : r.skipped) {
             out.add("  " + library::describe(range) + "\n");
         }
         if (r.skipped.size() < r.skipcount) {
-            out.add("  and " + std::to_string(r.skipcount - r.skipped.size()) + " more\n");
+            out.add(fill(tr("  and %zu more\n"), r.skipcount - r.skipped.size()));
         }
     }
 }
@@ -75,8 +90,8 @@ int salvage(const tool::Args& args) {
     const std::string& file = args.operands[0];
     const std::string& outname = args.operands[1];
     if (file == outname || samefile(file, outname)) {
-        std::cerr << "opening-book: OUT must be another file than FILE (salvage never changes "
-                  << tool::quoted(file) << ")\n";
+        tool::say(fill(tr("OUT must be another file than FILE (salvage never changes %s)"),
+                       tool::quoted(file).c_str()));
         return 2;
     }
     library::Buffer bytes;
@@ -91,7 +106,7 @@ int salvage(const tool::Args& args) {
     const tool::OldBook old = tool::lookat(book);
     tool::Writing writing;
     writing.command = "salvage";
-    writing.source = "what could be read of " + tool::quoted(file);
+    writing.source = fill(tr("what could be read of %s"), tool::quoted(file).c_str());
     writing.force = args.force;
     tool::Output out;
     report(file, result, out);
@@ -100,10 +115,11 @@ int salvage(const tool::Args& args) {
         out.flush();
         return status;
     }
-    out.add("wrote " + tool::quoted(outname) + ": " +
-            tool::plural(static_cast<std::size_t>(builder.nodecount()), "node", "nodes") + ", " +
-            tool::plural(static_cast<std::size_t>(lines), "line", "lines") + "\n");
-    return out.flush();
+    const int status = out.flush();
+    tool::say(fill(tr("wrote %s: %s, %s"), tool::quoted(outname).c_str(),
+                   tool::nodes(static_cast<std::uint64_t>(builder.nodecount())).c_str(),
+                   tool::lines(static_cast<std::uint64_t>(lines)).c_str()));
+    return status;
 }
 
 }  // namespace

@@ -8,6 +8,6 @@ namespace rescue {
 
 int runsalvage(const tool::Args& args);
 
-extern const char salvagedetails[];
+extern const char* const salvagedetails;
 
 }  // namespace rescue

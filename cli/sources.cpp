@@ -3,6 +3,7 @@
 
 #include "cli/exchange.h"
 
+#include "library/disk/words.h"
 #include "library/exchange/book_psq.h"
 #include "library/exchange/book_sgf.h"
 
@@ -14,41 +15,36 @@ namespace exchange {
 
 namespace {
 
-using tool::plural;
-
-// "imported "x" (what) into "Opening.lib" (5 nodes): 4 new moves" or, with --add, "read "x"
-// (what): 4 moves": how a report begins.
-void reportstart(const std::string& source, const std::string& what, const std::string& file,
-                 int nodes, std::size_t moves, bool added) {
-    if (added) {
-        std::cerr << "opening-book: read " << tool::quoted(source) << " (" << what
-                  << "): " << plural(moves, "move", "moves");
-    } else {
-        std::cerr << "opening-book: imported " << tool::quoted(source) << " (" << what << ") into "
-                  << tool::quoted(file) << " ("
-                  << plural(static_cast<std::size_t>(nodes), "node", "nodes")
-                  << "): " << plural(moves, "new move", "new moves");
-    }
-}
+using library::fill;
+using library::tr;
+using library::trn;
+using tool::say;
 
 void reportsgf(const std::string& sgf, const std::string& file, int nodes,
                const library::SgfRead& read, std::uint8_t score, bool added) {
-    reportstart(sgf, "SGF, " + plural(read.trees, "game tree", "game trees"), file, nodes,
-                read.commented + read.valued + read.defaulted, added);
-    std::cerr << ", " << read.commented << " scored by " << (read.commented == 1 ? "its" : "their")
-              << " comment, " << read.valued << " by V[] and " << read.defaulted << " at "
-              << static_cast<int>(score) << '\n';
-    std::cerr << "opening-book: not kept: "
-              << listed({plural(read.comments, "comment", "comments"),
-                         plural(read.values, "value (V[])", "values (V[])")})
-              << '\n';
+    reportstart(
+        tool::quoted(sgf),
+        fill(trn("SGF, %zu game tree", "SGF, %zu game trees", read.trees), read.trees), file, nodes,
+        readmoves(read.commented + read.valued + read.defaulted, added) +
+            fill(trn(", %zu scored by its comment, %zu by V[] and %zu at %d",
+                     ", %zu scored by their comment, %zu by V[] and %zu at %d", read.commented),
+                 read.commented, read.valued, read.defaulted, int{score}),
+        added);
+    say(fill(
+        tr("not kept: %s"),
+        tool::listed({fill(trn("%zu comment", "%zu comments", read.comments), read.comments),
+                      fill(trn("%zu value (V[])", "%zu values (V[])", read.values), read.values)})
+            .c_str()));
     std::vector<std::string> others;
     if (read.outofturn > 0) {
-        others.push_back(plural(read.outofturn, "move", "moves") + " of the colour not to play");
+        others.push_back(fill(trn("%zu move of the colour not to play",
+                                  "%zu moves of the colour not to play", read.outofturn),
+                              read.outofturn));
     }
     if (read.setup > 0) {
-        others.push_back(plural(read.setup, "node", "nodes") +
-                         " with set-up stones or more than one move");
+        others.push_back(fill(trn("%zu node with set-up stones or more than one move",
+                                  "%zu nodes with set-up stones or more than one move", read.setup),
+                              read.setup));
     }
     reportended(read.passes, read.offboard, read.takencell, others, read.below);
 }
@@ -69,8 +65,8 @@ int importsgf(const tool::Args& args, const ImportOptions& options) {
         if (read.fit.cut) {
             return refusefit(tool::quoted(sgf), read.fit);
         }
-        std::cerr << "opening-book: " << tool::quoted(sgf) << ", " << library::describe(*fault)
-                  << "; nothing was written\n";
+        say(fill(tr("%s, %s; nothing was written"), tool::quoted(sgf).c_str(),
+                 library::describe(*fault).c_str()));
         return 1;
     }
     bytes = {};
@@ -96,8 +92,8 @@ int importpsq(const tool::Args& args, const ImportOptions& options) {
     library::PsqRead read;
     if (const auto fault =
             library::parsepsq(bytes.span(), builder, options.score, &read, options.depth)) {
-        std::cerr << "opening-book: " << tool::quoted(psq) << ", " << library::describe(*fault)
-                  << "; nothing was written\n";
+        say(fill(tr("%s, %s; nothing was written"), tool::quoted(psq).c_str(),
+                 library::describe(*fault).c_str()));
         return 1;
     }
     library::Book book(file);
@@ -106,14 +102,29 @@ int importpsq(const tool::Args& args, const ImportOptions& options) {
         status != 0) {
         return status;
     }
-    reportstart(psq, "Piskvork game, " + plural(read.moves, "move", "moves"), file,
-                builder.nodecount(), read.defaultednodes.size(), args.has("--add"));
-    std::cerr << " at " << static_cast<int>(options.score) << '\n';
+    const std::size_t moves = read.defaultednodes.size();
+    const int score = options.score;
+    reportstart(
+        tool::quoted(psq),
+        fill(trn("Piskvork game, %zu move", "Piskvork game, %zu moves", read.moves), read.moves),
+        file, builder.nodecount(),
+        args.has("--add")
+            ? fill(trn("%zu move at %d", "%zu moves at %d", moves), moves, score)
+            : fill(trn("%zu new move at %d", "%zu new moves at %d", moves), moves, score),
+        args.has("--add"));
     if (read.offboard + read.takencell > 0) {
-        std::cerr << "opening-book: the game's line ended early at "
-                  << (read.offboard > 0 ? "a move off the board" : "a move on a cell it holds")
-                  << "; " << plural(read.below, "move", "moves") << " after it "
-                  << (read.below == 1 ? "was" : "were") << " not entered\n";
+        say(fill(read.offboard > 0
+                     ? trn("the game's line ended early at a move off the board; %zu move after "
+                           "it was not entered",
+                           "the game's line ended early at a move off the board; %zu moves after "
+                           "it were not entered",
+                           read.below)
+                     : trn("the game's line ended early at a move on a cell it holds; %zu move "
+                           "after it was not entered",
+                           "the game's line ended early at a move on a cell it holds; %zu moves "
+                           "after it were not entered",
+                           read.below),
+                 read.below));
     }
     reportdepth(read.fit);
     return 0;

@@ -3,14 +3,18 @@
 #include "cli/workbench.h"
 
 #include "library/analysis/book_stats.h"
+#include "library/disk/words.h"
+
+#include <wchar.h>
 
 #include <algorithm>
+#include <cwchar>
 #include <string>
 #include <vector>
 
 namespace workbench {
 
-const char statsdetails[] =
+const char* const statsdetails = library::trlater(
     "Prints the tree's nodes (the root included), its lines and the moves they store, the\n"
     "deepest line (its length, its number among the lines of dump, its move order), the position\n"
     "with the most continuations (the first in save order), how many lines have each length,\n"
@@ -22,13 +26,39 @@ const char statsdetails[] =
     "   \"most_continuations\": {\"continuations\": 2, \"order\": \"h8\"},\n"
     "   \"line_lengths\": {\"2\": 1, \"3\": 1}, \"scores\": {\"40\": 1, \"50\": 1, ...},\n"
     "   \"transpositions\": {\"positions\": 0, \"orders\": 0},\n"
-    "   \"symmetric_transpositions\": {\"positions\": 0, \"orders\": 0}}\n";
+    "   \"symmetric_transpositions\": {\"positions\": 0, \"orders\": 0}}\n");
 
 namespace {
 
+using library::fill;
+using library::tr;
+using library::trn;
+
+// The columns text takes on a terminal in the user's character set: a Chinese character two, a
+// character the locale cannot read one per byte.
+std::size_t columns(const std::string& text) {
+    std::mbstate_t state{};
+    std::size_t width = 0;
+    for (std::size_t i = 0; i < text.size();) {
+        wchar_t c = 0;
+        const std::size_t n = std::mbrtowc(&c, text.data() + i, text.size() - i, &state);
+        if (n == 0 || n > text.size() - i) {
+            state = std::mbstate_t{};
+            ++width;
+            ++i;
+            continue;
+        }
+        const int w = ::wcwidth(c);
+        width += w < 0 ? 1 : static_cast<std::size_t>(w);
+        i += n;
+    }
+    return width;
+}
+
 std::string padded(std::string text, std::size_t width) {
-    if (text.size() < width) {
-        text.resize(width, ' ');
+    const std::size_t now = columns(text);
+    if (now < width) {
+        text.append(width - now, ' ');
     }
     return text;
 }
@@ -61,56 +91,63 @@ std::string shortened(const std::string& order) {
 
 std::string reached(std::size_t positions, std::size_t orders) {
     if (positions == 0) {
-        return "none";
+        return tr("none");
     }
-    return tool::plural(positions, "position", "positions") + " reached by " +
-           tool::plural(orders, "move order", "move orders");
+    return fill(trn("%s reached by %zu move order", "%s reached by %zu move orders", orders),
+                tool::positions(positions).c_str(), orders);
 }
 
 std::string readable(const library::BookStats& s, const std::string& deepest,
                      const std::string& widest) {
     std::string text;
     auto row = [&](const char* label, const std::string& value) {
-        text += padded(label, 21) + value + "\n";
+        text += padded(tr(label), 21) + value + "\n";
     };
-    row("nodes", std::to_string(s.nodes) + " (the root included)");
-    row("lines", std::to_string(s.lines));
-    row("stored moves", std::to_string(s.moves));
+    row(library::trlater("nodes"), fill(tr("%d (the root included)"), s.nodes));
+    row(library::trlater("lines"), std::to_string(s.lines));
+    row(library::trlater("stored moves"), std::to_string(s.moves));
     if (s.lines == 0) {
-        row("deepest line", "none");
+        row(library::trlater("deepest line"), tr("none"));
     } else {
-        row("deepest line", tool::plural(static_cast<std::size_t>(s.deepest), "move", "moves") +
-                                " (line " + std::to_string(s.deepestline) +
-                                " of dump): " + shortened(deepest));
+        row(library::trlater("deepest line"),
+            fill(tr("%s (line %d of dump): %s"),
+                 tool::moves(static_cast<std::uint64_t>(s.deepest)).c_str(), s.deepestline,
+                 shortened(deepest).c_str()));
     }
     if (s.widest == 0) {
-        row("most continuations", "none");
+        row(library::trlater("most continuations"), tr("none"));
     } else if (s.widestnode == 0) {
-        row("most continuations", std::to_string(s.widest) + ", on the empty board");
+        row(library::trlater("most continuations"), fill(tr("%d, on the empty board"), s.widest));
     } else {
         const auto depth =
             static_cast<std::size_t>(std::count(widest.begin(), widest.end(), ' ') + 1);
-        row("most continuations", std::to_string(s.widest) + ", after " +
-                                      tool::plural(depth, "move", "moves") + ": " +
-                                      shortened(widest));
+        row(library::trlater("most continuations"),
+            fill(tr("%d, after %s: %s"), s.widest, tool::moves(depth).c_str(),
+                 shortened(widest).c_str()));
     }
-    row("transpositions", reached(s.positions, s.orders));
-    row("  with symmetry", reached(s.symmetricpositions, s.symmetricorders));
+    row(library::trlater("transpositions"), reached(s.positions, s.orders));
+    row(library::trlater("  with symmetry"), reached(s.symmetricpositions, s.symmetricorders));
 
-    text += "\nline lengths\n";
+    text += "\n";
+    text += tr("line lengths");
+    text += "\n";
     const std::int32_t longest = *std::max_element(s.lengths.begin(), s.lengths.end());
     for (std::size_t n = 1; n < s.lengths.size(); ++n) {
         if (s.lengths[n] != 0) {
-            text += padded("  " + tool::plural(n, "move", "moves"), 21) +
+            text += padded("  " + tool::moves(n), 21) +
                     rightaligned(std::to_string(s.lengths[n]), 8) + bar(s.lengths[n], longest) +
                     "\n";
         }
     }
     if (s.lines == 0) {
-        text += "  none\n";
+        text += "  ";
+        text += tr("none");
+        text += "\n";
     }
 
-    text += "\nscores of the tree's moves\n";
+    text += "\n";
+    text += tr("scores of the tree's moves");
+    text += "\n";
     std::array<std::int64_t, 12> ranges{};  // 0-9, ..., 90-99, 100, above 100
     for (std::size_t v = 0; v < s.scores.size(); ++v) {
         ranges[std::min<std::size_t>(v / 10, 11)] += s.scores[v];
@@ -127,7 +164,7 @@ std::string readable(const library::BookStats& s, const std::string& deepest,
         }
         const std::string label = r < 10 ? std::to_string(10 * r) + "-" + std::to_string(10 * r + 9)
                                   : r == 10 ? std::string("100")
-                                            : std::string("above 100");
+                                            : std::string(tr("above 100"));
         text += padded("  " + label, 21) + rightaligned(std::to_string(ranges[r]), 8) +
                 bar(ranges[r], most) + "\n";
     }

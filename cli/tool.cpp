@@ -2,9 +2,10 @@
 
 #include "library/analysis/book_diff.h"
 #include "library/analysis/book_merge.h"
-#include "library/tree/book_staging.h"
-#include "library/exchange/book_text.h"
 #include "library/disk/printable.h"
+#include "library/disk/words.h"
+#include "library/exchange/book_text.h"
+#include "library/tree/book_staging.h"
 
 #include <cerrno>
 #include <cstring>
@@ -15,6 +16,10 @@
 #include <new>
 
 namespace tool {
+
+using library::fill;
+using library::tr;
+using library::trn;
 
 bool Args::has(std::string_view option) const {
     return std::find(options.begin(), options.end(), option) != options.end();
@@ -39,16 +44,49 @@ void Args::setvalue(const std::string& option, const std::string& value) {
     values.emplace_back(option, value);
 }
 
-std::string plural(std::size_t n, const char* one, const char* many) {
-    return std::to_string(n) + " " + (n == 1 ? one : many);
+std::string nodes(std::uint64_t n) {
+    return fill(trn("%llu node", "%llu nodes", n), static_cast<unsigned long long>(n));
+}
+
+std::string lines(std::uint64_t n) {
+    return fill(trn("%llu line", "%llu lines", n), static_cast<unsigned long long>(n));
+}
+
+std::string moves(std::uint64_t n) {
+    return fill(trn("%llu move", "%llu moves", n), static_cast<unsigned long long>(n));
+}
+
+std::string positions(std::uint64_t n) {
+    return fill(trn("%llu position", "%llu positions", n), static_cast<unsigned long long>(n));
+}
+
+std::string listed(const std::vector<std::string>& parts) {
+    std::string text = parts.empty() ? std::string() : parts[0];
+    for (std::size_t i = 1; i < parts.size(); ++i) {
+        text = i + 1 == parts.size() ? fill(tr("%s and %s"), text.c_str(), parts[i].c_str())
+                                     : fill(tr("%s, %s"), text.c_str(), parts[i].c_str());
+    }
+    return text;
+}
+
+std::string joined(const std::vector<std::string>& parts) {
+    std::string text = parts.empty() ? std::string() : parts[0];
+    for (std::size_t i = 1; i < parts.size(); ++i) {
+        text = fill(tr("%s, %s"), text.c_str(), parts[i].c_str());
+    }
+    return text;
 }
 
 std::string quoted(const std::string& name) {
-    return "\"" + library::printable(name, 200) + "\"";
+    return library::quoted(name);
+}
+
+void say(const std::string& text) {
+    std::cerr << fill(tr("opening-book: %s"), text.c_str()) << '\n';
 }
 
 int failed(const library::Failure& failure) {
-    std::cerr << "opening-book: " << library::describe(failure) << '\n';
+    say(library::describe(failure));
     return 1;
 }
 
@@ -60,8 +98,8 @@ int writeout(std::string_view text) {
             continue;
         }
         if (n <= 0) {
-            std::cerr << "opening-book: cannot write standard output: "
-                      << std::strerror(n < 0 ? errno : EIO) << '\n';
+            say(fill(tr("cannot write standard output: %s"),
+                     library::systemerror(n < 0 ? errno : EIO).c_str()));
             return 1;
         }
         done += static_cast<std::size_t>(n);
@@ -78,16 +116,16 @@ int Output::flush() {
 }
 
 void outofmemory() {
-    std::cerr << "opening-book: not enough memory\n";
+    say(tr("not enough memory"));
 }
 
 bool readmoves(const std::string& moves, std::vector<std::uint8_t>& cells) {
     if (auto reason = library::parsecells(moves, cells)) {
-        std::cerr << "opening-book: MOVES: " << *reason << '\n';
+        say(fill(tr("MOVES: %s"), reason->c_str()));
         return false;
     }
     if (cells.empty()) {
-        std::cerr << "opening-book: MOVES names no cell (a position is written like \"h8 i9\")\n";
+        say(tr("MOVES names no cell (a position is written like \"h8 i9\")"));
         return false;
     }
     return true;
@@ -102,7 +140,7 @@ std::unique_ptr<core::EditorState> newstate() {
     try {
         return std::make_unique<core::EditorState>();
     } catch (const std::bad_alloc&) {
-        std::cerr << "opening-book: not enough memory for the tree\n";
+        say(tr("not enough memory for the tree"));
         return nullptr;
     }
 }
@@ -180,9 +218,9 @@ Loss lossof(const OldBook& old, const library::TreeBuilder& tree, const Writing&
 bool addtobook(const library::Book& book, const OldBook& old, const library::TreeBuilder& tree,
                const std::string& source, library::TreeBuilder& merged, std::size_t* conflicts) {
     if (old.failure && old.exists) {
-        std::cerr << "opening-book: cannot add to " << quoted(book.file().string()) << ": "
-                  << library::describe(*old.failure)
-                  << "; nothing was written (salvage reads what can be read of a damaged book)\n";
+        say(fill(tr("cannot add to %s: %s; nothing was written (salvage reads what can be read of "
+                    "a damaged book)"),
+                 quoted(book.file().string()).c_str(), library::describe(*old.failure).c_str()));
         return false;
     }
     merged.clear();
@@ -192,11 +230,11 @@ bool addtobook(const library::Book& book, const OldBook& old, const library::Tre
         const library::Outline& part = k == 0 ? old.tree : adding;
         if (const auto fault = library::mergeinto(merged, part, k, found)) {
             library::OrderText order(part, false);
-            std::cerr << "opening-book: the move " << order.of(fault->node) << " of "
-                      << (k == 0 ? quoted(book.file().string()) : source) << " "
-                      << library::describe(fault->status) << " together with "
-                      << (k == 0 ? source : quoted(book.file().string()))
-                      << "; nothing was written\n";
+            const std::string bookname = quoted(book.file().string());
+            say(fill(tr("the move %s of %s %s together with %s; nothing was written"),
+                     std::string(order.of(fault->node)).c_str(),
+                     (k == 0 ? bookname : source).c_str(), library::describe(fault->status).c_str(),
+                     (k == 0 ? source : bookname).c_str()));
             return false;
         }
     }
@@ -210,10 +248,10 @@ int replacebook(library::Book& book, const OldBook& old, const library::TreeBuil
                 const Writing& writing, int* lines) {
     const std::string name = quoted(book.file().string());
     if (tree.nodecount() <= 1 && old.lines > 0 && !writing.force) {
-        std::cerr << "opening-book: " << writing.source << " holds no line of moves, and " << name
-                  << " holds a book of "
-                  << plural(static_cast<std::size_t>(old.lines), "line", "lines")
-                  << ": not replaced (" << writing.command << " --force writes the empty book)\n";
+        say(fill(tr("%s holds no line of moves, and %s holds a book of %s: not replaced (%s "
+                    "--force writes the empty book)"),
+                 writing.source.c_str(), name.c_str(),
+                 tool::lines(static_cast<std::uint64_t>(old.lines)).c_str(), writing.command));
         return 1;
     }
     const Loss loss = lossof(old, tree, writing);
@@ -233,40 +271,44 @@ int replacebook(library::Book& book, const OldBook& old, const library::TreeBuil
         const std::string keptname = quoted(kept->file.string());
         switch (kept->why) {
         case library::Book::Why::neverread:
-            std::cerr << "opening-book: " << name << " was not a sound book; it was kept as "
-                      << keptname << " before the new book was written\n";
+            say(fill(tr("%s was not a sound book; it was kept as %s before the new book was "
+                        "written"),
+                     name.c_str(), keptname.c_str()));
             break;
         case library::Book::Why::changed:
-            std::cerr << "opening-book: " << name << " was changed on disk while "
-                      << writing.command << " ran; that version was kept as " << keptname
-                      << " before the new book was written\n";
+            say(fill(tr("%s was changed on disk while %s ran; that version was kept as %s before "
+                        "the new book was written"),
+                     name.c_str(), writing.command, keptname.c_str()));
             break;
-        case library::Book::Why::asked:
-            std::cerr << "opening-book: the new book drops "
-                      << (loss.lines > 0
-                              ? std::to_string(loss.lines) + " of the " +
-                                    plural(static_cast<std::size_t>(old.lines), "line", "lines") +
-                                    " of " + name
-                              : "no line of " + name);
-            if (loss.scores > 0) {
-                std::cerr << " and gives "
-                          << plural(static_cast<std::size_t>(loss.scores), "move", "moves")
-                          << " of it " << writing.unchosenscore << " instead of "
-                          << (loss.scores == 1 ? "its" : "their") << " own";
-            }
-            std::cerr << "; the old book was kept as " << keptname;
+        case library::Book::Why::asked: {
+            const std::string dropped =
+                loss.lines > 0
+                    ? fill(tr("%d of the %s of %s"), loss.lines,
+                           tool::lines(static_cast<std::uint64_t>(old.lines)).c_str(), name.c_str())
+                    : fill(tr("no line of %s"), name.c_str());
+            std::string text =
+                loss.scores > 0
+                    ? fill(
+                          trn("the new book drops %s and gives %d move of it %s instead of its own",
+                              "the new book drops %s and gives %d moves of it %s instead of "
+                              "their own",
+                              static_cast<std::uint64_t>(loss.scores)),
+                          dropped.c_str(), loss.scores, tr(writing.unchosenscore))
+                    : fill(tr("the new book drops %s"), dropped.c_str());
+            text = fill(tr("%s; the old book was kept as %s"), text.c_str(), keptname.c_str());
             if (writing.addinstead != nullptr) {
-                std::cerr << " (" << writing.addinstead << ")";
+                text = fill(tr("%s (%s)"), text.c_str(), tr(writing.addinstead));
             }
-            std::cerr << '\n';
+            say(text);
             break;
+        }
         }
     }
     if (!book.locked()) {
-        std::cerr << "opening-book: note: the folder of " << name
-                  << " cannot be locked (its file system does not lock); the book was looked at "
-                     "right before it was replaced, but another writer at that very moment could "
-                     "go unnoticed\n";
+        say(fill(tr("note: the folder of %s cannot be locked (its file system does not lock); the "
+                    "book was looked at right before it was replaced, but another writer at that "
+                    "very moment could go unnoticed"),
+                 name.c_str()));
     }
     return 0;
 }

@@ -1,14 +1,15 @@
 #pragma once
 
 // What the tool's commands share: their parsed arguments, standard output, the messages on
-// standard error (text from outside always through library::printable), and reading and writing
-// books the way the editor does.
+// standard error (in the user's language, library/disk/words.h; text from outside always
+// through library::printable), and reading and writing books the way the editor does.
 
 #include "core/editor_state.h"
 #include "library/disk/book_file.h"
+#include "library/disk/words.h"
+#include "library/exchange/source_tree.h"
 #include "library/tree/book_outline.h"
 #include "library/tree/book_staging.h"
-#include "library/exchange/source_tree.h"
 
 #include <cstdint>
 #include <memory>
@@ -35,14 +36,28 @@ struct Args {
     void setvalue(const std::string& option, const std::string& value);
 };
 
-// "1 node", "2 nodes".
-std::string plural(std::size_t n, const char* one, const char* many);
+// Counts that messages often give, in the user's language: "1 node", "2 nodes", ...
+std::string nodes(std::uint64_t n);
+std::string lines(std::uint64_t n);
+std::string moves(std::uint64_t n);
+std::string positions(std::uint64_t n);
+
+// "a, b and c" and "a, b, c", in the user's language.
+std::string listed(const std::vector<std::string>& parts);
+std::string joined(const std::vector<std::string>& parts);
 
 // A name from outside, quoted, for a message.
 std::string quoted(const std::string& name);
 
+// One message on standard error: "opening-book: " and text (already in the user's language).
+void say(const std::string& text);
+
 // Says what failed (naming the file) on standard error; returns 1.
 int failed(const library::Failure& failure);
+
+// A command given arguments it cannot take: the message, then the command's own usage; returns
+// the status of a usage error, 2.
+int usageerror(const char* command, const std::string& message);
 
 // Writes all of text to standard output; a failure (a full disk, a closed pipe) is reported and
 // returns 1.
@@ -106,6 +121,8 @@ struct OldBook {
 OldBook lookat(library::Book& book);
 
 // What a writing command tells replacebook about its new tree.
+// Its texts for messages: source in the user's language, the others in English, marked with
+// library::trlater (replacebook puts them in the user's language).
 struct Writing {
     const char* command = "";  // for messages: "import", "merge", ...
     std::string source;        // what the new tree came from, for messages
@@ -113,7 +130,7 @@ struct Writing {
     // Nodes of the new tree (its builder's numbers) whose scores no one chose (a default score):
     // the book is kept first when one of them would replace a score of its own.
     const std::vector<std::int32_t>* unchosen = nullptr;
-    const char* unchosenscore = "a default score";  // what those scores are, for the message
+    const char* unchosenscore = library::trlater("a default score");  // what those scores are
     const char* addinstead = nullptr;  // how to add to the book instead, for the message
 };
 

@@ -15,10 +15,10 @@ int runpositions(const tool::Args& args);
 int runfind(const tool::Args& args);
 int runstats(const tool::Args& args);
 
-extern const char mergedetails[];
-extern const char diffdetails[];
-extern const char positionsdetails[];
-extern const char finddetails[];
-extern const char statsdetails[];
+extern const char* const mergedetails;
+extern const char* const diffdetails;
+extern const char* const positionsdetails;
+extern const char* const finddetails;
+extern const char* const statsdetails;
 
 }  // namespace workbench

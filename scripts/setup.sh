@@ -7,19 +7,22 @@
 set -euo pipefail
 
 # The compiler and Qt, the Song-style face of the numbers and the controls, the serif faces of
-# the board's labels (drawn at the screen's scale), and Qt's translations (its own texts in
-# Chinese).
+# the board's labels (drawn at the screen's scale), Qt's translations (its own texts in
+# Chinese), and gettext's tools, which build opening-book's message catalogs.
 packages=(cmake g++ make qt6-base-dev fonts-arphic-uming fonts-dejavu-core fonts-dejavu-extra
-          qt6-translations-l10n)
+          qt6-translations-l10n gettext)
 if [ "${1:-}" = "--tests" ]; then
     shift
     # GoogleTest, Google Benchmark, clang's libFuzzer, the real window under Xvfb (xdotool,
     # screenshots, xclip to read the picture Ctrl+C copies), the X client library of the start-up
     # benchmark, the launcher's and metadata's validators, librsvg for the scalable icon and the
-    # SVG pictures, and dpkg-shlibdeps for the Debian package.
+    # SVG pictures, dpkg-shlibdeps for the Debian package and lintian to check it, the manual
+    # pages' checkers (man, groff, mandoc), the Chinese locales the tool's messages are tested
+    # in, and bash-completion, whose loader the completion test goes through.
     packages+=(pkg-config libgtest-dev libgmock-dev libbenchmark-dev clang libclang-rt-14-dev
                xvfb xdotool x11-apps imagemagick desktop-file-utils appstream librsvg2-bin
-               xclip dpkg-dev libxcb1-dev)
+               xclip dpkg-dev libxcb1-dev lintian man-db groff-base mandoc locales-all
+               bash-completion)
     # node and npm for the independent SGF reader the export is checked with (its package goes
     # into the build folder at test time); a node installed otherwise, with its own npm, will do.
     if ! command -v node >/dev/null || ! command -v npm >/dev/null; then

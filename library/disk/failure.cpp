@@ -1,6 +1,10 @@
 #include "library/disk/failure.h"
 
 #include "library/disk/printable.h"
+#include "library/disk/words.h"
+
+#include <cerrno>
+#include <cstring>
 
 namespace library {
 
@@ -23,67 +27,130 @@ Failure memoryfailure(const std::filesystem::path& file) {
 
 std::string describe(FileType type) {
     switch (type) {
-    case FileType::regular: return "a regular file";
-    case FileType::directory: return "a directory";
-    case FileType::fifo: return "a FIFO (named pipe)";
-    case FileType::socket: return "a socket";
-    case FileType::chardevice: return "a character device";
-    case FileType::blockdevice: return "a block device";
-    case FileType::other: return "not a regular file";
+    case FileType::regular: return tr("a regular file");
+    case FileType::directory: return tr("a directory");
+    case FileType::fifo: return tr("a FIFO (named pipe)");
+    case FileType::socket: return tr("a socket");
+    case FileType::chardevice: return tr("a character device");
+    case FileType::blockdevice: return tr("a block device");
+    case FileType::other: break;
     }
-    return "not a regular file";
+    return tr("not a regular file");
+}
+
+std::string systemerror(int err) {
+    switch (err) {
+    case EACCES: return tr("Permission denied");
+    case EPERM: return tr("Operation not permitted");
+    case ENOSPC: return tr("No space left on device");
+    case EDQUOT: return tr("Disk quota exceeded");
+    case EROFS: return tr("Read-only file system");
+    case ENOENT: return tr("No such file or directory");
+    case ENOTDIR: return tr("Not a directory");
+    case EISDIR: return tr("Is a directory");
+    case EEXIST: return tr("File exists");
+    case ENAMETOOLONG: return tr("File name too long");
+    case ELOOP: return tr("Too many levels of symbolic links");
+    case EMFILE: return tr("Too many open files");
+    case ENFILE: return tr("Too many open files in system");
+    case ENOMEM: return tr("Cannot allocate memory");
+    case EFBIG: return tr("File too large");
+    case EIO: return tr("Input/output error");
+    case EBUSY: return tr("Device or resource busy");
+    case ETXTBSY: return tr("Text file busy");
+    case EAGAIN: return tr("Resource temporarily unavailable");
+    case EINTR: return tr("Interrupted system call");
+    case EXDEV: return tr("Invalid cross-device link");
+    case ENOLCK: return tr("No locks available");
+    case ESTALE: return tr("Stale file handle");
+    case ENODEV: return tr("No such device");
+    case ENXIO: return tr("No such device or address");
+    case EBADF: return tr("Bad file descriptor");
+    case EPIPE: return tr("Broken pipe");
+    case ENOEXEC: return tr("Exec format error");
+    default: break;
+    }
+    return std::strerror(err);
+}
+
+std::string systemerror(const std::error_code& error) {
+    if (error.category() == std::generic_category() || error.category() == std::system_category()) {
+        return systemerror(error.value());
+    }
+    return error.message();
 }
 
 std::string describe(const Failure& failure) {
-    const std::string name = "\"" + printable(failure.file.string(), 200) + "\"";
+    const std::string name = library::quoted(failure.file.string());
+    const char* file = name.c_str();
     switch (failure.kind) {
-    case Failure::Kind::damaged: return name + " is damaged: " + describe(failure.fault);
+    case Failure::Kind::damaged:
+        return fill(tr("%s is damaged: %s"), file, describe(failure.fault).c_str());
     case Failure::Kind::internal:
-        return "the tree cannot be written to " + name + ": a line is deeper than a board holds";
+        return fill(tr("the tree cannot be written to %s: a line is deeper than a board holds"),
+                    file);
     case Failure::Kind::notafile:
         if (failure.content == Content::text) {
-            return name + " is " + describe(failure.type) +
-                   ", not a file; a text is read from a regular file or from standard input (-)";
+            return fill(tr("%s is %s, not a file; a text is read from a regular file or from "
+                           "standard input (-)"),
+                        file, describe(failure.type).c_str());
         }
-        return name + " is " + describe(failure.type) + ", not a book";
+        return fill(tr("%s is %s, not a book"), file, describe(failure.type).c_str());
     case Failure::Kind::toolarge: {
         const bool text = failure.content == Content::text;
-        const std::uint64_t bound = text ? maxtextbytes : maxbookbytes;
+        const auto bound = static_cast<unsigned long long>(text ? maxtextbytes : maxbookbytes);
         // What went past the bound while it was read says only that it holds more.
-        const std::string length = failure.size > bound + 1
-                                       ? " is " + std::to_string(failure.size) + " bytes long"
-                                       : " holds more than " + std::to_string(bound) + " bytes";
-        return name + length + ", larger than " + (text ? "a text may be" : "any book") +
-               " (at most " + std::to_string(bound) + " bytes are read)";
+        if (failure.size > bound + 1) {
+            const auto size = static_cast<unsigned long long>(failure.size);
+            return text ? fill(tr("%s is %llu bytes long, larger than a text may be (at most %llu "
+                                  "bytes are read)"),
+                               file, size, bound)
+                        : fill(tr("%s is %llu bytes long, larger than any book (at most %llu bytes "
+                                  "are read)"),
+                               file, size, bound);
+        }
+        return text ? fill(tr("%s holds more than %llu bytes, larger than a text may be (at most "
+                              "%llu bytes are read)"),
+                           file, bound, bound)
+                    : fill(tr("%s holds more than %llu bytes, larger than any book (at most %llu "
+                              "bytes are read)"),
+                           file, bound, bound);
     }
     case Failure::Kind::readonly:
-        return name + " is read-only (its permissions do not allow writing it); not replaced";
+        return fill(tr("%s is read-only (its permissions do not allow writing it); not replaced"),
+                    file);
     case Failure::Kind::danglinglink:
-        return name + " is a symbolic link to \"" + printable(failure.target.string(), 200) +
-               "\", which does not exist";
-    case Failure::Kind::memory: return "not enough memory for " + name;
+        return fill(tr("%s is a symbolic link to %s, which does not exist"), file,
+                    library::quoted(failure.target.string()).c_str());
+    case Failure::Kind::memory: return fill(tr("not enough memory for %s"), file);
     case Failure::Kind::keep:
-        return "cannot keep a copy of \"" + printable(failure.target.string(), 200) +
-               "\" under the name " + name + " before replacing it: " + failure.error.message() +
-               "; nothing was written";
+        return fill(tr("cannot keep a copy of %s under the name %s before replacing it: %s; "
+                       "nothing was written"),
+                    library::quoted(failure.target.string()).c_str(), file,
+                    systemerror(failure.error).c_str());
     case Failure::Kind::busy:
-        return "cannot replace " + name + ": another writer has held its folder locked for " +
-               std::to_string(folderlockmilliseconds / 1000) + " s; nothing was written";
+        return fill(tr("cannot replace %s: another writer has held its folder locked for %d s; "
+                       "nothing was written"),
+                    file, folderlockmilliseconds / 1000);
     case Failure::Kind::file: break;
     }
-    std::string verb;
+    const std::string why = systemerror(failure.error);
+    std::string text;
     switch (failure.action) {
-    case Failure::Action::create: verb = "cannot create "; break;
-    case Failure::Action::open: verb = "cannot open "; break;
-    case Failure::Action::read: verb = "cannot read "; break;
-    case Failure::Action::write: verb = "cannot write "; break;
-    case Failure::Action::sync: verb = "cannot flush to disk "; break;
-    case Failure::Action::rename: verb = "cannot replace "; break;
-    case Failure::Action::remove: verb = "cannot delete "; break;
+    case Failure::Action::create: text = fill(tr("cannot create %s: %s"), file, why.c_str()); break;
+    case Failure::Action::open: text = fill(tr("cannot open %s: %s"), file, why.c_str()); break;
+    case Failure::Action::read: text = fill(tr("cannot read %s: %s"), file, why.c_str()); break;
+    case Failure::Action::write: text = fill(tr("cannot write %s: %s"), file, why.c_str()); break;
+    case Failure::Action::sync:
+        text = fill(tr("cannot flush to disk %s: %s"), file, why.c_str());
+        break;
+    case Failure::Action::rename:
+        text = fill(tr("cannot replace %s: %s"), file, why.c_str());
+        break;
+    case Failure::Action::remove: text = fill(tr("cannot delete %s: %s"), file, why.c_str()); break;
     }
-    std::string text = verb + name + ": " + failure.error.message();
     if (failure.committed) {
-        text += " (the book itself was saved)";
+        text = fill(tr("%s (the book itself was saved)"), text.c_str());
     }
     return text;
 }

@@ -57,11 +57,17 @@ using Outcome = std::optional<Failure>;  // nullopt: success
 Failure filefailure(Failure::Action action, const std::filesystem::path& file, int err);
 Failure memoryfailure(const std::filesystem::path& file);
 
-// English, naming the file: e.g. "cannot write \"Opening.lib\": No space left on device".
+// In the user's language (library/disk/words.h), naming the file: e.g. "cannot write
+// \"Opening.lib\": No space left on device".
 std::string describe(const Failure& failure);
 
-// English for a file type: "a directory", "a FIFO", ...
+// A file type in words: "a directory", "a FIFO", ...
 std::string describe(FileType type);
+
+// The system's reason in the user's language: the common errno values in the C library's English
+// words (as the catalog translates them), any other as the C library says it.
+std::string systemerror(const std::error_code& error);
+std::string systemerror(int err);
 
 // The largest file that is read as a book. The largest book a save can write is about 13.6 MB
 // (30 000 nodes, each a leaf of a full board); a book written by other means may repeat its lines,

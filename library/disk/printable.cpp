@@ -1,5 +1,7 @@
 #include "library/disk/printable.h"
 
+#include "library/disk/words.h"
+
 namespace library {
 
 namespace {
@@ -70,6 +72,10 @@ std::string printable(std::string_view text, std::size_t maxchars) {
         ++chars;
     }
     return out;
+}
+
+std::string quoted(std::string_view text, std::size_t maxchars) {
+    return fill(tr("\"%s\""), printable(text, maxchars).c_str());
 }
 
 }  // namespace library

@@ -14,4 +14,8 @@ namespace library {
 // control byte, DEL and byte outside a valid UTF-8 sequence written as \xNN; "..." marks a cut.
 std::string printable(std::string_view text, std::size_t maxchars = 60);
 
+// A name from outside (a file, a program) as a message shows it: printable and in the quotes of
+// the user's language ("Opening.lib" in English).
+std::string quoted(std::string_view text, std::size_t maxchars = 200);
+
 }  // namespace library

@@ -2,6 +2,7 @@
 
 #include "library/disk/file_io.h"
 #include "library/disk/printable.h"
+#include "library/disk/words.h"
 
 #include <pwd.h>
 #include <unistd.h>
@@ -27,7 +28,7 @@ std::variant<std::vector<std::string>, std::string> splitcommand(std::string_vie
     for (std::size_t i = 0; i < command.size(); ++i) {
         const char c = command[i];
         if (c == '\0') {
-            return std::string("it holds a NUL byte");
+            return std::string(tr("it holds a NUL byte"));
         }
         if (isseparator(c)) {
             if (inword) {
@@ -40,14 +41,14 @@ std::variant<std::vector<std::string>, std::string> splitcommand(std::string_vie
         inword = true;
         if (c == '\\') {
             if (++i == command.size()) {
-                return std::string("it ends in a backslash");
+                return std::string(tr("it ends in a backslash"));
             }
             word += command[i];
         } else if (c == '\'' || c == '"') {
             const std::size_t open = i;
             while (++i < command.size() && command[i] != c) {
                 if (command[i] == '\0') {
-                    return std::string("it holds a NUL byte");
+                    return std::string(tr("it holds a NUL byte"));
                 }
                 if (c == '"' && command[i] == '\\' && i + 1 < command.size() &&
                     (command[i + 1] == '"' || command[i + 1] == '\\')) {
@@ -56,8 +57,7 @@ std::variant<std::vector<std::string>, std::string> splitcommand(std::string_vie
                 word += command[i];
             }
             if (i == command.size()) {
-                return std::string("the quote (") + c + ") at character " +
-                       std::to_string(open + 1) + " is not closed";
+                return fill(tr("the quote (%c) at character %zu is not closed"), c, open + 1);
             }
         } else {
             word += c;
@@ -114,7 +114,7 @@ std::string describe(const EngineCommand& command) {
     case EngineCommand::From::option: return "--engine";
     case EngineCommand::From::environment: return "OPENING_ENGINE";
     case EngineCommand::From::setting:
-        return "the setting file \"" + printable(command.setting.string(), 200) + "\"";
+        return fill(tr("the setting file %s"), library::quoted(command.setting.string()).c_str());
     }
     return "";
 }

@@ -1,5 +1,8 @@
 #include "library/engine/engine_pool.h"
 
+#include "library/disk/failure.h"
+#include "library/disk/words.h"
+
 #include <poll.h>
 
 #include <algorithm>
@@ -28,7 +31,8 @@ struct Slot {
 std::string withlasterror(std::string fault, const EngineProcess& process) {
     const std::string last = process.lasterror();
     if (!last.empty()) {
-        fault += " (its last words on standard error: \"" + last + "\")";
+        fault =
+            fill(tr("%s (its last words on standard error: \"%s\")"), fault.c_str(), last.c_str());
     }
     return fault;
 }
@@ -79,7 +83,7 @@ bool Pool::startin(Slot& slot) {
     }
     slot.deadline = Clock::now() + setup_.startlimit;
     if (!slot.process->send(slot.talk->begin())) {
-        return failed(slot, gone(slot, "stopped reading its input at once"));
+        return failed(slot, gone(slot, trlater("stopped reading its input at once")));
     }
     return true;
 }
@@ -128,7 +132,7 @@ bool Pool::service(Slot& slot, short outevents, short errevents, short inevents)
         process.readerrors();
     }
     if (inevents != 0 && !process.flush()) {
-        return failed(slot, gone(slot, "stopped reading its input"));
+        return failed(slot, gone(slot, trlater("stopped reading its input")));
     }
     if (outevents == 0) {
         return true;
@@ -138,7 +142,7 @@ bool Pool::service(Slot& slot, short outevents, short errevents, short inevents)
     for (const std::string& line : lines) {
         const Conversation::Event event = slot.talk->feed(line);
         if (std::string more = slot.talk->output(); !more.empty() && !process.send(more)) {
-            return failed(slot, gone(slot, "stopped reading its input"));
+            return failed(slot, gone(slot, trlater("stopped reading its input")));
         }
         switch (event) {
         case Conversation::Event::none: break;
@@ -149,7 +153,7 @@ bool Pool::service(Slot& slot, short outevents, short errevents, short inevents)
                 end_.clearshash = slot.talk->clearshash();
             }
             if (!next(slot)) {
-                return failed(slot, gone(slot, "stopped reading its input"));
+                return failed(slot, gone(slot, trlater("stopped reading its input")));
             }
             break;
         case Conversation::Event::answered: {
@@ -163,14 +167,14 @@ bool Pool::service(Slot& slot, short outevents, short errevents, short inevents)
                 return false;
             }
             if (!next(slot)) {
-                return failed(slot, gone(slot, "stopped reading its input"));
+                return failed(slot, gone(slot, trlater("stopped reading its input")));
             }
             break;
         }
         }
     }
     if (read == EngineProcess::Read::toolong) {
-        return failed(slot, "printed a line of more than 64 KiB");
+        return failed(slot, tr("printed a line of more than 64 KiB"));
     }
     if (read == EngineProcess::Read::end) {
         const Conversation::Phase phase = slot.talk->phase();
@@ -178,7 +182,7 @@ bool Pool::service(Slot& slot, short outevents, short errevents, short inevents)
             return true;  // an idle engine that ended by itself at the end
         }
         // It closed its output: it has ended, or is about to.
-        return failed(slot, gone(slot, "closed its output"));
+        return failed(slot, gone(slot, trlater("closed its output")));
     }
     return true;
 }
@@ -193,9 +197,10 @@ std::string Pool::gone(Slot& slot, const char* otherwise) {
     }
     process.readerrors();
     if (process.running()) {
-        return otherwise;
+        return tr(otherwise);
     }
-    return process.howended() + (slot.position ? " while thinking about it" : " while starting");
+    return slot.position ? fill(tr("%s while thinking about it"), process.howended().c_str())
+                         : fill(tr("%s while starting"), process.howended().c_str());
 }
 
 void Pool::stopeverything(bool polite) {
@@ -250,7 +255,7 @@ PoolEnd Pool::run(int jobs, int interruptfd) {
         const int ready = ::poll(fds.data(), fds.size(), static_cast<int>(std::max<long>(wait, 0)));
         if (ready < 0 && errno != EINTR) {
             end_.how = PoolEnd::How::nostart;
-            end_.fault = std::string("cannot wait for the engines: ") + std::strerror(errno);
+            end_.fault = fill(tr("cannot wait for the engines: %s"), systemerror(errno).c_str());
             break;
         }
         if (fds[0].revents != 0 && interruptfd >= 0) {
@@ -270,9 +275,11 @@ PoolEnd Pool::run(int jobs, int interruptfd) {
                 const bool thinking = slot.talk->phase() == Conversation::Phase::thinking;
                 const long ms = thinking ? setup_.limits.timems + graceof(setup_.limits)
                                          : static_cast<long>(setup_.startlimit.count());
-                going = failed(slot, std::string("gave no ") + (thinking ? "move" : "answer") +
-                                         " within " + std::to_string(ms) + " ms (waiting for " +
-                                         slot.talk->waitingfor() + ")");
+                going =
+                    failed(slot, fill(thinking ? tr("gave no move within %ld ms (waiting for %s)")
+                                               : tr("gave no answer within %ld ms (waiting for "
+                                                    "%s)"),
+                                      ms, tr(slot.talk->waitingfor())));
             }
         }
     }

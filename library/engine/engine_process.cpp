@@ -1,6 +1,8 @@
 #include "library/engine/engine_process.h"
 
+#include "library/disk/failure.h"
 #include "library/disk/printable.h"
+#include "library/disk/words.h"
 
 #include <fcntl.h>
 #include <poll.h>
@@ -86,7 +88,7 @@ std::optional<std::filesystem::path> findprogram(const std::string& name) {
 }
 
 std::string quotedname(const std::string& name) {
-    return "\"" + printable(name, 200) + "\"";
+    return library::quoted(name);
 }
 
 }  // namespace
@@ -101,20 +103,22 @@ EngineProcess::~EngineProcess() {
 
 std::optional<std::string> EngineProcess::start(const std::vector<std::string>& argv) {
     if (argv.empty() || argv[0].empty()) {
-        return std::string("the command names no program");
+        return std::string(tr("the command names no program"));
     }
     const auto found = findprogram(argv[0]);
     if (!found) {
-        return "there is no program " + quotedname(argv[0]) + " in the folders of PATH";
+        return fill(tr("there is no program %s in the folders of PATH"),
+                    quotedname(argv[0]).c_str());
     }
     program_ = *found;
 
     std::string pattern =
         (std::filesystem::temp_directory_path() / "opening-engine-XXXXXX").string();
     if (::mkdtemp(pattern.data()) == nullptr) {
-        return "cannot make a folder for it in " +
-               quotedname(std::filesystem::temp_directory_path().string()) + ": " +
-               std::strerror(errno);
+        const int error = errno;
+        return fill(tr("cannot make a folder for it in %s: %s"),
+                    quotedname(std::filesystem::temp_directory_path().string()).c_str(),
+                    systemerror(error).c_str());
     }
     folder_ = pattern;
 
@@ -144,7 +148,7 @@ std::optional<std::string> EngineProcess::start(const std::vector<std::string>& 
         closeall();
         std::filesystem::remove_all(folder_);
         folder_.clear();
-        return std::string("cannot make its pipes: ") + std::strerror(error);
+        return fill(tr("cannot make its pipes: %s"), systemerror(error).c_str());
     }
     const pid_t parent = ::getpid();
     const pid_t pid = ::fork();
@@ -153,7 +157,7 @@ std::optional<std::string> EngineProcess::start(const std::vector<std::string>& 
         closeall();
         std::filesystem::remove_all(folder_);
         folder_.clear();
-        return std::string("cannot start it: ") + std::strerror(error);
+        return fill(tr("cannot start it: %s"), systemerror(error).c_str());
     }
     if (pid == 0) {
         ::setpgid(0, 0);
@@ -214,7 +218,8 @@ std::optional<std::string> EngineProcess::start(const std::vector<std::string>& 
     }
     if (got == static_cast<ssize_t>(sizeof error)) {
         reapnow();
-        return "cannot start " + quotedname(program_.string()) + ": " + std::strerror(error);
+        return fill(tr("cannot start %s: %s"), quotedname(program_.string()).c_str(),
+                    systemerror(error).c_str());
     }
     return std::nullopt;
 }
@@ -375,18 +380,18 @@ void EngineProcess::reapnow() {
 
 std::string EngineProcess::howended() const {
     if (!ended_) {
-        return "is still running";
+        return tr("is still running");
     }
     if (WIFEXITED(status_)) {
-        return "exited with status " + std::to_string(WEXITSTATUS(status_));
+        return fill(tr("exited with status %d"), WEXITSTATUS(status_));
     }
     if (WIFSIGNALED(status_)) {
         const int sig = WTERMSIG(status_);
         const char* name = ::strsignal(sig);
-        return "was killed by signal " + std::to_string(sig) +
-               (name != nullptr ? std::string(" (") + name + ")" : std::string());
+        return name != nullptr ? fill(tr("was killed by signal %d (%s)"), sig, name)
+                               : fill(tr("was killed by signal %d"), sig);
     }
-    return "ended";
+    return tr("ended");
 }
 
 void EngineProcess::closefds() {

@@ -1,9 +1,10 @@
 #include "library/engine/engine_results.h"
 
-#include "library/exchange/book_text.h"
 #include "library/disk/failure.h"
 #include "library/disk/file_io.h"
 #include "library/disk/printable.h"
+#include "library/disk/words.h"
+#include "library/exchange/book_text.h"
 
 #include <fcntl.h>
 #include <sys/file.h>
@@ -42,7 +43,7 @@ std::optional<std::string_view> after(std::string_view field, std::string_view k
 }
 
 std::string quotedname(const std::filesystem::path& file) {
-    return "\"" + printable(file.string(), 200) + "\"";
+    return library::quoted(file.string());
 }
 
 }  // namespace
@@ -78,7 +79,7 @@ std::variant<ResultRow, std::string> parserow(std::string_view text) {
     while (true) {
         const std::size_t gap = text.find("  ");
         if (count == fields.size()) {
-            return std::string("more than five fields (fields are separated by two blanks)");
+            return std::string(tr("more than five fields (fields are separated by two blanks)"));
         }
         fields[count++] = text.substr(0, gap);
         if (gap == std::string_view::npos) {
@@ -87,19 +88,19 @@ std::variant<ResultRow, std::string> parserow(std::string_view text) {
         text.remove_prefix(gap + 2);
     }
     if (count < fields.size()) {
-        return std::string("fewer than five fields (the position, engine W, best CELL, line "
-                           "CELLS and the limits, separated by two blanks)");
+        return std::string(tr("fewer than five fields (the position, engine W, best CELL, line "
+                              "CELLS and the limits, separated by two blanks)"));
     }
     ResultRow row;
     if (auto reason = parsecells(fields[0], row.cells)) {
-        return "the position: " + *reason;
+        return fill(tr("the position: %s"), reason->c_str());
     }
     if (row.cells.empty()) {
-        return std::string("no position");
+        return std::string(tr("no position"));
     }
     const auto score = after(fields[1], "engine");
     if (!score) {
-        return std::string("no \"engine W\" after the position");
+        return std::string(tr("no \"engine W\" after the position"));
     }
     if (*score != "-") {
         int value = -1;
@@ -107,32 +108,33 @@ std::variant<ResultRow, std::string> parserow(std::string_view text) {
             std::from_chars(score->data(), score->data() + score->size(), value);
         if (error != std::errc() || at != score->data() + score->size() || value < 0 ||
             value > 100 || score->size() > 3) {
-            return "the score \"" + printable(*score, 20) + "\" is not one from 0 to 100";
+            return fill(tr("the score %s is not one from 0 to 100"),
+                        library::quoted(*score, 20).c_str());
         }
         row.score = value;
     }
     const auto best = after(fields[2], "best");
     std::vector<std::uint8_t> cells;
     if (!best || parsecells(*best, cells) || cells.size() != 1) {
-        return std::string("no \"best CELL\" after the score");
+        return std::string(tr("no \"best CELL\" after the score"));
     }
     row.best = cells[0];
     for (const std::uint8_t cell : row.cells) {
         if (cell == row.best) {
-            return std::string("the best move is on a stone of the position");
+            return std::string(tr("the best move is on a stone of the position"));
         }
     }
     const auto line = after(fields[3], "line");
     if (!line) {
-        return std::string("no \"line CELLS\" after the best move");
+        return std::string(tr("no \"line CELLS\" after the best move"));
     }
     if (*line != "-") {
         if (auto reason = parsecells(*line, row.line)) {
-            return "the line: " + *reason;
+            return fill(tr("the line: %s"), reason->c_str());
         }
     }
     if (fields[4].empty()) {
-        return std::string("no limits after the line");
+        return std::string(tr("no limits after the line"));
     }
     row.limits = std::string(fields[4]);
     return row;
@@ -156,12 +158,12 @@ std::optional<std::string> ResultsFile::open(const std::filesystem::path& file) 
         return describe(filefailure(Failure::Action::read, file, errno));
     }
     if (!S_ISREG(st.st_mode)) {
-        return quotedname(file) + " is " + describe(filetypeof(st.st_mode)) +
-               ", not a results file";
+        return fill(tr("%s is %s, not a results file"), quotedname(file).c_str(),
+                    describe(filetypeof(st.st_mode)).c_str());
     }
     ::fcntl(fd_, F_SETFL, ::fcntl(fd_, F_GETFL) & ~O_NONBLOCK);
     if (::flock(fd_, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK) {
-        return "another analysis is writing " + quotedname(file) + " now";
+        return fill(tr("another analysis is writing %s now"), quotedname(file).c_str());
     }
     Bytes bytes;
     if (auto failure = readall(fd_, file, bytes, maxresultsbytes)) {
@@ -188,10 +190,10 @@ std::optional<std::string> ResultsFile::open(const std::filesystem::path& file) 
         auto parsed = parserow(row);
         if (auto* reason = std::get_if<std::string>(&parsed)) {
             rows_.clear();
-            return quotedname(file) + ", row " + std::to_string(number) + ": " + *reason + " (\"" +
-                   printable(row, 60) +
-                   "\"); it is no results file, or that row was "
-                   "damaged (delete it to go on)";
+            return fill(tr("%s, row %zu: %s (%s); it is no results file, or that row was damaged "
+                           "(delete it to go on)"),
+                        quotedname(file).c_str(), number, reason->c_str(),
+                        library::quoted(row, 60).c_str());
         }
         rows_.push_back(std::move(std::get<ResultRow>(parsed)));
     }

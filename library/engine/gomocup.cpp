@@ -1,6 +1,7 @@
 #include "library/engine/gomocup.h"
 
 #include "library/disk/printable.h"
+#include "library/disk/words.h"
 
 #include <charconv>
 #include <cmath>
@@ -59,7 +60,7 @@ bool isrefusal(std::string_view word) {
 }
 
 std::string quotedline(std::string_view line) {
-    return "\"" + printable(line, 60) + "\"";
+    return library::quoted(line, 60);
 }
 
 std::optional<double> parsewinrate(std::string_view text) {
@@ -155,13 +156,13 @@ std::string Conversation::output() {
 
 const char* Conversation::waitingfor() const {
     switch (phase_) {
-    case Phase::starting: return "its answer to START";
-    case Phase::probing: return "its answer to ABOUT";
-    case Phase::thinking: return "its move";
+    case Phase::starting: return trlater("its answer to START");
+    case Phase::probing: return trlater("its answer to ABOUT");
+    case Phase::thinking: return trlater("its move");
     case Phase::ready:
     case Phase::failed: break;
     }
-    return "nothing";
+    return trlater("nothing");
 }
 
 Conversation::Event Conversation::fail(std::string reason) {
@@ -206,11 +207,11 @@ Conversation::Event Conversation::feed(std::string_view line) {
             return Event::none;
         }
         if (isrefusal(word)) {
-            return fail("refused START " + std::to_string(core::boardsize) + ": " +
-                        quotedline(line));
+            return fail(
+                fill(tr("refused START %d: %s"), core::boardsize, quotedline(line).c_str()));
         }
-        return fail("answered START " + std::to_string(core::boardsize) + " with " +
-                    quotedline(line) + ", not OK");
+        return fail(fill(tr("answered START %d with %s, not OK"), core::boardsize,
+                         quotedline(line).c_str()));
     case Phase::probing:
         if (isremark(word) || iskeyword(word, "OK") || iskeyword(word, "INFO")) {
             return Event::none;
@@ -227,7 +228,7 @@ Conversation::Event Conversation::feed(std::string_view line) {
         if (isremark(word) || iskeyword(word, "OK") || iskeyword(word, "INFO")) {
             return Event::none;
         }
-        return fail("printed " + quotedline(line) + " unasked");
+        return fail(fill(tr("printed %s unasked"), quotedline(line).c_str()));
     case Phase::thinking: return think(line);
     case Phase::failed: break;
     }
@@ -263,15 +264,16 @@ Conversation::Event Conversation::think(std::string_view line) {
         return Event::none;
     }
     if (isrefusal(word)) {
-        return fail("refused the position: " + quotedline(line));
+        return fail(fill(tr("refused the position: %s"), quotedline(line).c_str()));
     }
     const auto cell = parseenginecell(line);
     if (!cell) {
-        return fail("answered the position with " + quotedline(line) + ", which is no move");
+        return fail(
+            fill(tr("answered the position with %s, which is no move"), quotedline(line).c_str()));
     }
     if (taken_[*cell]) {
-        return fail("answered the position with " + quotedline(line) +
-                    ", a cell that already holds a stone");
+        return fail(fill(tr("answered the position with %s, a cell that already holds a stone"),
+                         quotedline(line).c_str()));
     }
     answer_.best = *cell;
     if (!answer_.line.empty() && answer_.line.front() != *cell) {

@@ -101,7 +101,8 @@ public:
     // The engine's answer to ABOUT, e.g. name="Rapfi", version="0.43".
     [[nodiscard]] const std::string& about() const { return about_; }
     [[nodiscard]] bool clearshash() const { return clearshash_; }
-    // What it waits for, for a message about a deadline: "the answer to START 15", ...
+    // What it waits for, for a message about a deadline, in English for library::tr: "its answer
+    // to START", ...
     [[nodiscard]] const char* waitingfor() const;
 
 private:

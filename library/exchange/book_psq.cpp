@@ -1,7 +1,8 @@
 #include "library/exchange/book_psq.h"
 
-#include "library/exchange/book_text.h"
 #include "library/disk/printable.h"
+#include "library/disk/words.h"
+#include "library/exchange/book_text.h"
 
 #include <string_view>
 
@@ -59,16 +60,19 @@ bool moveline(std::string_view s, int& x, int& y) {
 }  // namespace
 
 std::string describe(const PsqFault& fault) {
-    const std::string at = "line " + std::to_string(fault.line) + ": ";
+    const auto at = [&](const std::string& what) {
+        return fill(tr("line %zu: %s"), fault.line, what.c_str());
+    };
     switch (fault.kind) {
     case PsqFault::Kind::notpsq:
-        return at + "not a Piskvork game record (its first line is not \"Piskvorky " +
-               std::to_string(core::boardsize) + "x" + std::to_string(core::boardsize) + ", ...\")";
+        return at(fill(tr("not a Piskvork game record (its first line is not \"Piskvorky %dx%d, "
+                          "...\")"),
+                       core::boardsize, core::boardsize));
     case PsqFault::Kind::boardsize:
-        return at + "a board of " + fault.value + ", not " + std::to_string(core::boardsize) + "x" +
-               std::to_string(core::boardsize);
+        return at(fill(tr("a board of %s, not %dx%d"), fault.value.c_str(), core::boardsize,
+                       core::boardsize));
     }
-    return at + "not a Piskvork game record";
+    return at(tr("not a Piskvork game record"));
 }
 
 std::optional<PsqFault> parsepsq(std::span<const std::uint8_t> psq, TreeBuilder& builder,

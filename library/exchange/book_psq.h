@@ -11,8 +11,8 @@
 // The moves keep their order (black first); a move off the 15 x 15 board or on a cell the game
 // already holds ends the line there, and the moves after it are counted, not entered.
 
-#include "library/tree/book_staging.h"
 #include "library/exchange/source_tree.h"
+#include "library/tree/book_staging.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -33,7 +33,7 @@ struct PsqFault {
     std::string value;     // the size named, as the file has it
 };
 
-// English: e.g. "line 1: a board of 20x20, not 15x15".
+// In the user's language (library/disk/words.h): e.g. "line 1: a board of 20x20, not 15x15".
 std::string describe(const PsqFault& fault);
 
 struct PsqRead {

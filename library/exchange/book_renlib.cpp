@@ -1,5 +1,6 @@
 #include "library/exchange/book_renlib.h"
 
+#include "library/disk/words.h"
 #include "library/exchange/book_text.h"
 
 #include <array>
@@ -372,39 +373,41 @@ std::optional<std::uint8_t> commentscore(std::string_view comment) {
 
 std::string describe(const RenlibFault& fault) {
     using Kind = RenlibFault::Kind;
-    const std::string at = "byte " + std::to_string(fault.position) + ": ";
+    const auto at = [&](const std::string& what) {
+        return fill(tr("byte %zu: %s"), fault.position, what.c_str());
+    };
     switch (fault.kind) {
-    case Kind::empty: return at + "the file is empty, not a RenLib library";
+    case Kind::empty: return at(tr("the file is empty, not a RenLib library"));
     case Kind::badheader:
-        return at + "not a RenLib library (neither RenLib's header nor a library that starts at "
-                    "the centre)";
+        return at(tr("not a RenLib library (neither RenLib's header nor a library that starts at "
+                     "the centre)"));
     case Kind::badversion:
-        return at + "RenLib version " +
-               (fault.position == 9 ? std::to_string(fault.value) + ".x"
-                                    : "3." + std::to_string(fault.value)) +
-               " is not one of 3.0 to 3.4";
-    case Kind::nodecut: return at + "a node is cut short by the end of the file";
+        return at(fault.position == 9
+                      ? fill(tr("RenLib version %d.x is not one of 3.0 to 3.4"), fault.value)
+                      : fill(tr("RenLib version 3.%d is not one of 3.0 to 3.4"), fault.value));
+    case Kind::nodecut: return at(tr("a node is cut short by the end of the file"));
     case Kind::unknownflags:
-        return at + "extension flags " + std::to_string(fault.value) +
-               " that RenLib does not define (only 256, a board text)";
-    case Kind::twocomments: return at + "a node with both an old and a new comment";
-    case Kind::unterminated: return at + "a comment or board text the file ends in";
+        return at(fill(tr("extension flags %d that RenLib does not define (only 256, a board "
+                          "text)"),
+                       fault.value));
+    case Kind::twocomments: return at(tr("a node with both an old and a new comment"));
+    case Kind::unterminated: return at(tr("a comment or board text the file ends in"));
     case Kind::longtext:
-        return at + "a comment or board text longer than " + std::to_string(renlibmaxtext) +
-               " bytes";
-    case Kind::toodeep:
-        return at + "a line deeper than " + std::to_string(renlibmaxdepth) + " moves";
-    case Kind::rootsibling: return at + "the root of the tree says a sibling follows it";
-    case Kind::afterend: return at + "a node after the tree's last leaf";
+        return at(fill(tr("a comment or board text longer than %zu bytes"), renlibmaxtext));
+    case Kind::toodeep: return at(fill(tr("a line deeper than %d moves"), renlibmaxdepth));
+    case Kind::rootsibling: return at(tr("the root of the tree says a sibling follows it"));
+    case Kind::afterend: return at(tr("a node after the tree's last leaf"));
     case Kind::open:
-        return at + "the file ends before the tree does (the node at byte " +
-               std::to_string(fault.value) + " waits for another)";
+        return at(fill(tr("the file ends before the tree does (the node at byte %d waits for "
+                          "another)"),
+                       fault.value));
     case Kind::toomanycontinuations:
-        return at + "the move " + describe(TreeBuilder::Status::toomanycontinuations);
+        return at(
+            fill(tr("the move %s"), describe(TreeBuilder::Status::toomanycontinuations).c_str()));
     case Kind::toomanyrecords:
-        return at + "the move " + describe(TreeBuilder::Status::toomanyrecords);
+        return at(fill(tr("the move %s"), describe(TreeBuilder::Status::toomanyrecords).c_str()));
     }
-    return at + "not a sound RenLib library";
+    return at(tr("not a sound RenLib library"));
 }
 
 std::optional<RenlibFault> parserenlib(std::span<const std::uint8_t> lib, TreeBuilder& builder,

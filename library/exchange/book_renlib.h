@@ -25,9 +25,9 @@
 //
 // Where RenLib's own reader is lenient, this one refuses with the byte position; see DESIGN.md.
 
+#include "library/exchange/source_tree.h"
 #include "library/tree/book_outline.h"
 #include "library/tree/book_staging.h"
-#include "library/exchange/source_tree.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -79,7 +79,8 @@ struct RenlibFault {
     int value = 0;  // the version, flags or depth in question; for open, the node still waiting
 };
 
-// English: e.g. "byte 23: a node is cut short by the end of the file".
+// In the user's language (library/disk/words.h): e.g. "byte 23: a node is cut short by the end of
+// the file".
 std::string describe(const RenlibFault& fault);
 
 // What a library held that the book does not keep, and how its new moves got their scores.

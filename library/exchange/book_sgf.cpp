@@ -1,8 +1,9 @@
 #include "library/exchange/book_sgf.h"
 
+#include "library/disk/printable.h"
+#include "library/disk/words.h"
 #include "library/exchange/book_renlib.h"
 #include "library/exchange/book_text.h"
-#include "library/disk/printable.h"
 
 #include <array>
 #include <climits>
@@ -387,32 +388,36 @@ std::optional<SgfFault> Reader::run() {
 
 std::string describe(const SgfFault& fault) {
     using Kind = SgfFault::Kind;
-    const std::string at = "byte " + std::to_string(fault.position) + ": ";
+    const auto at = [&](const std::string& what) {
+        return fill(tr("byte %zu: %s"), fault.position, what.c_str());
+    };
+    const char* value = fault.value.c_str();
     switch (fault.kind) {
-    case Kind::empty: return at + "the file holds no SGF game tree";
-    case Kind::notsgf: return at + "not an SGF file (a game tree begins with \"(;\")";
-    case Kind::nonode: return at + "a game tree or variation that does not begin with a node";
-    case Kind::unexpected: return at + "a byte that begins no node, property or variation";
-    case Kind::badproperty: return at + "a property name without a capital letter";
-    case Kind::novalue: return at + "a property without a value";
-    case Kind::unterminated: return at + "a value that the file ends in (no \"]\")";
+    case Kind::empty: return at(tr("the file holds no SGF game tree"));
+    case Kind::notsgf: return at(tr("not an SGF file (a game tree begins with \"(;\")"));
+    case Kind::nonode: return at(tr("a game tree or variation that does not begin with a node"));
+    case Kind::unexpected: return at(tr("a byte that begins no node, property or variation"));
+    case Kind::badproperty: return at(tr("a property name without a capital letter"));
+    case Kind::novalue: return at(tr("a property without a value"));
+    case Kind::unterminated: return at(tr("a value that the file ends in (no \"]\")"));
     case Kind::unclosed:
-        return at + "the file ends inside a game tree (the \"(\" at byte " + fault.value +
-               " is not closed)";
-    case Kind::unbalanced: return at + "a \")\" that closes no game tree";
-    case Kind::afterbranches: return at + "a node after the variations of its sequence";
-    case Kind::trailing: return at + "bytes after the last game tree";
+        return at(fill(tr("the file ends inside a game tree (the \"(\" at byte %s is not closed)"),
+                       value));
+    case Kind::unbalanced: return at(tr("a \")\" that closes no game tree"));
+    case Kind::afterbranches: return at(tr("a node after the variations of its sequence"));
+    case Kind::trailing: return at(tr("bytes after the last game tree"));
     case Kind::boardsize:
-        return at + "a board of size " + fault.value + ", not " + std::to_string(core::boardsize) +
-               " x " + std::to_string(core::boardsize);
+        return at(
+            fill(tr("a board of size %s, not %d x %d"), value, core::boardsize, core::boardsize));
     case Kind::game:
-        return at + "GM[" + fault.value + "] is not five in a row (GM[4], or GM[1] with SZ[15])";
+        return at(fill(tr("GM[%s] is not five in a row (GM[4], or GM[1] with SZ[15])"), value));
     case Kind::toomanycontinuations:
-        return at + "the move " + describe(TreeBuilder::Status::toomanycontinuations);
+        return at(
+            fill(tr("the move %s"), describe(TreeBuilder::Status::toomanycontinuations).c_str()));
     case Kind::toomanyrecords:
-        return at + "the move " + describe(TreeBuilder::Status::toomanyrecords);
+        return at(fill(tr("the move %s"), describe(TreeBuilder::Status::toomanyrecords).c_str()));
     }
-    return at + "not a sound SGF file";
+    return at(tr("not a sound SGF file"));
 }
 
 std::optional<SgfFault> parsesgf(std::span<const std::uint8_t> sgf, TreeBuilder& builder,

@@ -25,9 +25,9 @@
 // A file that is not a sound SGF collection (unbalanced parentheses, a value the file ends in, a
 // node outside a game tree, a variation without a node) is refused with the byte position.
 
+#include "library/exchange/source_tree.h"
 #include "library/tree/book_outline.h"
 #include "library/tree/book_staging.h"
-#include "library/exchange/source_tree.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -61,7 +61,8 @@ struct SgfFault {
     std::string value;         // the size or game named, as the file has it
 };
 
-// English: e.g. "byte 40: the file ends inside a game tree (opened at byte 1)".
+// In the user's language (library/disk/words.h): e.g. "byte 40: the file ends inside a game tree
+// (opened at byte 1)".
 std::string describe(const SgfFault& fault);
 
 // What a file held that the book does not keep, and how its new moves got their scores.

@@ -1,6 +1,7 @@
 #include "library/exchange/book_text.h"
 
 #include "library/disk/printable.h"
+#include "library/disk/words.h"
 
 #include <algorithm>
 #include <array>
@@ -53,15 +54,16 @@ std::optional<std::string> parsemove(std::string_view token, ParsedMove& move) {
     const std::size_t colon = token.find(':');
     const std::string_view cell = token.substr(0, colon);
     if (!parsecell(cell, move.packed)) {
-        const std::string quoted = "\"" + printable(token, 40) + "\"";
-        return cell.size() < 2 ? "bad cell in " + quoted
-                               : "bad cell in " + quoted + " (columns a..o, rows 1..15)";
+        const std::string name = library::quoted(token, 40);
+        return cell.size() < 2
+                   ? fill(tr("bad cell in %s"), name.c_str())
+                   : fill(tr("bad cell in %s (columns a..o, rows 1..15)"), name.c_str());
     }
     move.scored = colon != std::string_view::npos;
     if (move.scored) {
         int score = 0;
         if (!readnumber(token.substr(colon + 1), 3, score) || score > 255) {
-            return "bad score in \"" + printable(token, 40) + "\" (0..255)";
+            return fill(tr("bad score in %s (0..255)"), library::quoted(token, 40).c_str());
         }
         move.score = static_cast<std::uint8_t>(score);
     }
@@ -70,9 +72,8 @@ std::optional<std::string> parsemove(std::string_view token, ParsedMove& move) {
 
 std::string nofit(const SourceFit& fit) {
     return fit.why == TreeBuilder::Status::toomanycontinuations
-               ? "a position would have more than " + std::to_string(core::maxchildren) +
-                     " continuations"
-               : "the book would need more than " + std::to_string(core::maxnodes) + " tree nodes";
+               ? fill(tr("a position would have more than %d continuations"), core::maxchildren)
+               : fill(tr("the book would need more than %d tree nodes"), core::maxnodes);
 }
 
 }  // namespace
@@ -162,12 +163,13 @@ std::optional<TextFault> parsetext(std::string_view text, TreeBuilder& builder,
                 return TextFault{row, *reason};
             }
             if (++moves > core::maxmoves) {
-                return TextFault{row, "more than 225 moves in one line"};
+                return TextFault{row, fill(tr("more than %d moves in one line"), core::maxmoves)};
             }
             const std::uint8_t score = move.scored ? move.score : options.defaultscore;
             if (tree.entermove(move.packed, score, move.scored) == SourceTree::Entered::samecell) {
-                return TextFault{row, "cell " + printable(token.substr(0, token.find(':')), 40) +
-                                          " is used twice in the line"};
+                return TextFault{row,
+                                 fill(tr("cell %s is used twice in the line"),
+                                      printable(token.substr(0, token.find(':')), 40).c_str())};
             }
             ends[static_cast<std::size_t>(moves - 1)] = static_cast<std::uint32_t>(j);
             i = j;
@@ -212,19 +214,20 @@ std::optional<std::string> parsecells(std::string_view text, std::vector<std::ui
         }
         const std::string_view token = text.substr(i, j - i);
         i = j;
-        const std::string quoted = "\"" + printable(token, 40) + "\"";
         const std::size_t colon = token.find(':');
         std::uint8_t packed = 0;
         if (!parsecell(token.substr(0, colon), packed)) {
-            return "bad cell in " + quoted + " (columns a..o, rows 1..15)";
+            return fill(tr("bad cell in %s (columns a..o, rows 1..15)"),
+                        library::quoted(token, 40).c_str());
         }
         int score = 0;
         if (colon != std::string_view::npos &&
             (!readnumber(token.substr(colon + 1), 3, score) || score > 255)) {
-            return "bad score in " + quoted + " (0..255)";
+            return fill(tr("bad score in %s (0..255)"), library::quoted(token, 40).c_str());
         }
         if (used[packed]) {
-            return "cell " + printable(token.substr(0, colon), 40) + " is named twice";
+            return fill(tr("cell %s is named twice"),
+                        printable(token.substr(0, colon), 40).c_str());
         }
         used[packed] = true;
         cells.push_back(packed);

@@ -1,5 +1,7 @@
 #include "library/exchange/source_tree.h"
 
+#include "library/disk/words.h"
+
 #include <algorithm>
 
 namespace library {
@@ -7,14 +9,13 @@ namespace library {
 std::string describe(TreeBuilder::Status status) {
     switch (status) {
     case TreeBuilder::Status::toomanycontinuations:
-        return "would give a position more than " + std::to_string(core::maxchildren) +
-               " continuations";
+        return fill(tr("would give a position more than %d continuations"), core::maxchildren);
     case TreeBuilder::Status::toomanyrecords:
-        return "would need more than " + std::to_string(core::maxnodes) + " tree nodes";
-    case TreeBuilder::Status::samecell: return "puts two stones on one cell";
+        return fill(tr("would need more than %d tree nodes"), core::maxnodes);
+    case TreeBuilder::Status::samecell: return tr("puts two stones on one cell");
     case TreeBuilder::Status::ok: break;
     }
-    return "cannot be entered";
+    return tr("cannot be entered");
 }
 
 SourceTree::SourceTree(TreeBuilder& builder, int depth)

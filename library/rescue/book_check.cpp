@@ -1,5 +1,6 @@
 #include "library/rescue/book_check.h"
 
+#include "library/disk/words.h"
 #include "library/exchange/book_text.h"
 
 #include <algorithm>
@@ -245,10 +246,6 @@ private:
     int previousclean_ = 0;
 };
 
-std::string counted(std::size_t n, const char* one, const char* many) {
-    return std::to_string(n) + " " + (n == 1 ? one : many);
-}
-
 }  // namespace
 
 std::optional<BookFault> checkbook(std::span<const std::uint8_t> plain, TreeBuilder& builder,
@@ -264,75 +261,96 @@ std::optional<BookFault> checkbook(std::span<const std::uint8_t> plain, TreeBuil
 }
 
 std::string describe(const BookNote& note) {
-    const std::string where = "byte " + std::to_string(note.position) + ": ";
-    const std::string record = "record " + std::to_string(note.record);
-    const std::string other = "record " + std::to_string(note.other);
+    const auto at = [&](const std::string& what) {
+        return fill(tr("byte %zu: %s"), note.position, what.c_str());
+    };
+    const std::size_t record = note.record;
+    const std::size_t other = note.other;
     switch (note.kind) {
     case Kind::emptyrecord:
         if (note.other != 0) {
-            return where + record + " holds no move, as " + other +
-                   " does; a save writes at most one such record, for the empty book";
+            return at(fill(tr("record %zu holds no move, as record %zu does; a save writes at most "
+                              "one such record, for the empty book"),
+                           record, other));
         }
-        return where + record +
-               " holds no move; a save writes such a record only for the empty book";
+        return at(fill(tr("record %zu holds no move; a save writes such a record only for the "
+                          "empty book"),
+                       record));
     case Kind::repeated:
         if (note.line != 0) {
-            return where + record + " repeats the line of " + other +
-                   " and adds no move; a save writes it once";
+            return at(fill(tr("record %zu repeats the line of record %zu and adds no move; a save "
+                              "writes it once"),
+                           record, other));
         }
-        return where + record + " adds no move: its line is the beginning of the line of " + other +
-               ", which a save writes alone";
+        return at(fill(tr("record %zu adds no move: its line is the beginning of the line of "
+                          "record %zu, which a save writes alone"),
+                       record, other));
     case Kind::continued:
-        return where + record + " ends inside a line that " + other +
-               " continues; a save writes only the longer line";
+        return at(fill(tr("record %zu ends inside a line that record %zu continues; a save writes "
+                          "only the longer line"),
+                       record, other));
     case Kind::order:
-        return where + record + " is out of the order a save writes: its line is line " +
-               std::to_string(note.line) + " of dump";
+        return at(fill(tr("record %zu is out of the order a save writes: its line is line %zu of "
+                          "dump"),
+                       record, note.line));
     case Kind::recordstart:
-        return where + "the score half's record-start byte of " + record + " is " +
-               std::to_string(note.value) + "; a save writes 0";
+        return at(
+            fill(tr("the score half's record-start byte of record %zu is %d; a save writes 0"),
+                 record, note.value));
     case Kind::sharedscore:
-        return where + record + " gives move " + std::to_string(note.move) + " (" +
-               std::string(celltext(note.cell)) + ") the score " + std::to_string(note.value) +
-               "; the tree keeps " + std::to_string(note.kept) + " from " + other;
+        return at(fill(tr("record %zu gives move %d (%s) the score %d; the tree keeps %d from "
+                          "record %zu"),
+                       record, note.move, std::string(celltext(note.cell)).c_str(), note.value,
+                       note.kept, other));
     case Kind::filler:
-        return where + "the " + (note.line != 0 ? "move" : "score") + " half's filler byte is " +
-               std::to_string(note.value) + "; a save writes " + std::to_string(fillerbyte);
+        return at(note.line != 0 ? fill(tr("the move half's filler byte is %d; a save writes %d"),
+                                        note.value, int{fillerbyte})
+                                 : fill(tr("the score half's filler byte is %d; a save writes %d"),
+                                        note.value, int{fillerbyte}));
     case Kind::oddbyte:
-        return where + "the file's length is odd: a save writes no byte after the move half's " +
-               "filler, and this one is " + std::to_string(note.value);
-    case Kind::norecord: {
-        const std::string empty =
-            "; a save of the empty book writes 4 bytes: a record of no move and the two filler "
-            "bytes";
+        return at(fill(tr("the file's length is odd: a save writes no byte after the move half's "
+                          "filler, and this one is %d"),
+                       note.value));
+    case Kind::norecord:
         if (note.value == 0) {
-            return "the file is empty" + empty;
+            return tr("the file is empty; a save of the empty book writes 4 bytes: a record of no "
+                      "move and the two filler bytes");
         }
-        return where + "the file of " +
-               counted(static_cast<std::size_t>(note.value), "byte", "bytes") + " holds no record" +
-               empty;
+        return at(fill(trn("the file of %d byte holds no record; a save of the empty book writes 4 "
+                           "bytes: a record of no move and the two filler bytes",
+                           "the file of %d bytes holds no record; a save of the empty book writes "
+                           "4 bytes: a record of no move and the two filler bytes",
+                           static_cast<std::uint64_t>(note.value)),
+                       note.value));
     }
-    }
-    return where + "differs from what a save writes";
+    return at(tr("differs from what a save writes"));
 }
 
 std::string describe(BookNote::Kind kind, std::size_t count) {
     switch (kind) {
-    case Kind::emptyrecord: return counted(count, "record of no move", "records of no move");
+    case Kind::emptyrecord:
+        return fill(trn("%zu record of no move", "%zu records of no move", count), count);
     case Kind::repeated:
-        return counted(count, "record that adds no move", "records that add no move");
+        return fill(trn("%zu record that adds no move", "%zu records that add no move", count),
+                    count);
     case Kind::continued:
-        return counted(count, "record inside a later line", "records inside later lines");
+        return fill(trn("%zu record inside a later line", "%zu records inside later lines", count),
+                    count);
     case Kind::order:
-        return counted(count, "record out of save order", "records out of save order");
-    case Kind::recordstart: return counted(count, "record-start byte", "record-start bytes");
+        return fill(trn("%zu record out of save order", "%zu records out of save order", count),
+                    count);
+    case Kind::recordstart:
+        return fill(trn("%zu record-start byte", "%zu record-start bytes", count), count);
     case Kind::sharedscore:
-        return counted(count, "score of a move the tree already holds",
-                       "scores of moves the tree already holds");
-    case Kind::filler: return counted(count, "filler byte", "filler bytes");
+        return fill(trn("%zu score of a move the tree already holds",
+                        "%zu scores of moves the tree already holds", count),
+                    count);
+    case Kind::filler: return fill(trn("%zu filler byte", "%zu filler bytes", count), count);
     case Kind::oddbyte:
-        return counted(count, "byte after the move half", "bytes after the move half");
-    case Kind::norecord: return counted(count, "missing record", "missing records");
+        return fill(trn("%zu byte after the move half", "%zu bytes after the move half", count),
+                    count);
+    case Kind::norecord:
+        return fill(trn("%zu missing record", "%zu missing records", count), count);
     }
     return std::to_string(count);
 }

@@ -64,8 +64,8 @@ struct BookNotes {
 std::optional<BookFault> checkbook(std::span<const std::uint8_t> plain, TreeBuilder& builder,
                                    BookNotes& notes, std::size_t limit);
 
-// English, for the command-line tool: e.g. "byte 17: the score half's record-start byte of record
-// 3 is 5; a save writes 0".
+// In the user's language, for the command-line tool: e.g. "byte 17: the score half's record-start
+// byte of record 3 is 5; a save writes 0".
 std::string describe(const BookNote& note);
 // What count notes of a kind are: "3 record-start bytes", "1 filler byte".
 std::string describe(BookNote::Kind kind, std::size_t count);

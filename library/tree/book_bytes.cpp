@@ -1,5 +1,7 @@
 #include "library/tree/book_bytes.h"
 
+#include "library/disk/words.h"
+
 #include <array>
 #include <bit>
 #include <cstring>
@@ -107,34 +109,32 @@ void scramble(std::span<std::uint8_t> bytes) {
 }
 
 std::string describe(const BookFault& fault) {
-    std::string where = "byte " + std::to_string(fault.position);
+    std::string where = fill(tr("byte %zu"), fault.position);
     if (fault.record != 0) {
-        where += " (record " + std::to_string(fault.record);
-        if (fault.move != 0) {
-            where += ", move " + std::to_string(fault.move);
-        }
-        where += ")";
+        where = fault.move != 0
+                    ? fill(tr("%s (record %zu, move %d)"), where.c_str(), fault.record, fault.move)
+                    : fill(tr("%s (record %zu)"), where.c_str(), fault.record);
     }
+    const char* at = where.c_str();
     switch (fault.kind) {
-    case BookFault::Kind::onebyte: return where + ": a book file of a single byte is not a book";
+    case BookFault::Kind::onebyte:
+        return fill(tr("%s: a book file of a single byte is not a book"), at);
     case BookFault::Kind::countabove225:
-        return where + ": the record counts " + std::to_string(fault.value) +
-               " moves, more than the 225 a board holds";
+        return fill(tr("%s: the record counts %d moves, more than the 225 a board holds"), at,
+                    fault.value);
     case BookFault::Kind::badpoint:
-        return where + ": packed point " + std::to_string(fault.value) + " is not a board cell";
+        return fill(tr("%s: packed point %d is not a board cell"), at, fault.value);
     case BookFault::Kind::runsintofiller:
-        return where + ": the record of " + std::to_string(fault.value) +
-               " moves runs past the end of its half";
+        return fill(tr("%s: the record of %d moves runs past the end of its half"), at,
+                    fault.value);
     case BookFault::Kind::samecell:
-        return where + ": the line puts a second stone on a cell it has already used";
+        return fill(tr("%s: the line puts a second stone on a cell it has already used"), at);
     case BookFault::Kind::toomanycontinuations:
-        return where + ": the position has more than " + std::to_string(core::maxchildren) +
-               " continuations";
+        return fill(tr("%s: the position has more than %d continuations"), at, core::maxchildren);
     case BookFault::Kind::toomanyrecords:
-        return where + ": the book needs more than " + std::to_string(core::maxnodes) +
-               " tree nodes";
+        return fill(tr("%s: the book needs more than %d tree nodes"), at, core::maxnodes);
     }
-    return where + ": damaged";
+    return fill(tr("%s: damaged"), at);
 }
 
 }  // namespace library

@@ -62,8 +62,8 @@ struct BookFault {
     int value = 0;  // the offending count or packed point, where there is one
 };
 
-// English, for the command-line tool and logs: e.g. "byte 17 (record 2, move 3): packed point
-// 230 is not a board cell".
+// In the user's language (library/disk/words.h), for the command-line tool and logs: e.g. "byte
+// 17 (record 2, move 3): packed point 230 is not a board cell".
 std::string describe(const BookFault& fault);
 
 // One move of a line: the cell (x from the left, y from the top) and its score.

@@ -127,7 +127,9 @@ TEST_F(ExchangeTest, RoundTrips) {
     book("Opening.lib", "h8:50 i9:60 j10:255\nh8:50 g7:0\na1:100\no15:3 n14:4\n");
     const Result out = run("export --format renlib out.lib");
     ASSERT_EQ(out.status, 0) << out.err;
-    EXPECT_EQ(out.err, "");
+    EXPECT_EQ(out.err,
+              "opening-book: exported \"Opening.lib\" (8 nodes, 4 lines) to \"out.lib\" as "
+              "a RenLib 3.4 library\n");
     const Result in = run("import --format renlib out.lib copy.lib");
     ASSERT_EQ(in.status, 0) << in.err;
     EXPECT_TRUE(has(in.err, "7 new moves, 7 scored by their comment and 0 at 50")) << in.err;

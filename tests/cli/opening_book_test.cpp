@@ -1,7 +1,7 @@
 // Runs the built opening-book tool the way a user does, in a fresh directory.
 
-#include "library/tree/book_bytes.h"
 #include "library/disk/failure.h"
+#include "library/tree/book_bytes.h"
 #include "support/run_tool.h"
 #include "support/temp_dir.h"
 #include "support/unprivileged.h"
@@ -298,7 +298,7 @@ TEST_F(OpeningBookTest, TextIsARegularFileOrStandardInputWithinTheBound) {
 }
 
 // Import over a file that is not a sound book keeps that file under a new name first and says
-// so; over a sound book whose lines it keeps it replaces silently.
+// so; over a sound book whose lines it keeps it replaces it, and says no more than what it wrote.
 TEST_F(OpeningBookTest, ImportKeepsWhatIsNotABook) {
     const std::vector<std::uint8_t> damaged = {1, 48, 63, 4, 3, 114, 240 ^ 3, 4};
     testsupport::writebytes(dir / "Opening.lib", damaged);
@@ -313,7 +313,8 @@ TEST_F(OpeningBookTest, ImportKeepsWhatIsNotABook) {
 
     const Result again = run("import -", "h8:50\ni9:60\n");
     EXPECT_EQ(again.status, 0);
-    EXPECT_EQ(again.err, "");
+    EXPECT_EQ(again.err, "opening-book: imported standard input (text) into \"Opening.lib\" (3 "
+                         "nodes): 2 new moves, 2 scored in the text and 0 at 50\n");
     EXPECT_EQ(testsupport::entries(dir.path()).size(), 2u);
 }
 
@@ -422,7 +423,7 @@ TEST_F(OpeningBookTest, SalvageKeepsWhatCanBeRead) {
     EXPECT_NE(r.out.find("kept 2 records whole"), std::string::npos) << r.out;
     EXPECT_NE(r.out.find("record 2 at byte 16: packed point 254 at byte 18"), std::string::npos)
         << r.out;
-    EXPECT_NE(r.out.find("wrote \"out.lib\": 6 nodes, 2 lines"), std::string::npos) << r.out;
+    EXPECT_EQ(r.err, "opening-book: wrote \"out.lib\": 6 nodes, 2 lines\n");
     EXPECT_EQ(run("dump out.lib").out, "h8:50 i9:60 j10:70\nc3:10 d4:20\n");
     EXPECT_EQ(testsupport::readbytes(dir / "damaged.lib"), damaged);
 

@@ -148,7 +148,8 @@ TEST_F(SourcesTest, MovesWithoutScores) {
     const Result r = run("import --score 60 - new.lib", "h8 i9:70 j10\nh8 g7\n");
     ASSERT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(dump("new.lib"), "h8:60 i9:70 j10:60\nh8:60 g7:60\n");
-    EXPECT_EQ(r.err, "opening-book: 3 new moves without a score got 60\n");
+    EXPECT_EQ(r.err, "opening-book: imported standard input (text) into \"new.lib\" (5 nodes): 4 "
+                     "new moves, 1 scored in the text and 3 at 60\n");
 
     book("h8:50 i9:70\n");
     const auto before = bytes();

@@ -121,8 +121,8 @@ TEST_F(WritesTest, CutDumpKeepsTheBook) {
     EXPECT_EQ(bytes(kept()[0]), before);
 }
 
-// What only adds lines or edits scores keeps nothing and says nothing: a dump edited and imported
-// back, a RenLib export imported back, a merge that names the book first.
+// What only adds lines or edits scores keeps nothing and says no more than what it wrote: a dump
+// edited and imported back, a RenLib export imported back, a merge that names the book first.
 TEST_F(WritesTest, RoundTripsThatLoseNothingKeepNothing) {
     book("Opening.lib", mine);
     book("friend.lib", friends);
@@ -134,7 +134,8 @@ TEST_F(WritesTest, RoundTripsThatLoseNothingKeepNothing) {
     edited += "a1:3 b2:4\n";  // and a line added
     const Result text = run("import -", edited);
     ASSERT_EQ(text.status, 0) << text.err;
-    EXPECT_EQ(text.err, "");
+    EXPECT_EQ(text.err, "opening-book: imported standard input (text) into \"Opening.lib\" (16 "
+                        "nodes): 15 new moves, 15 scored in the text and 0 at 50\n");
     EXPECT_EQ(dump(), edited);
 
     ASSERT_EQ(run("export --format renlib mine.renlib").status, 0);
@@ -271,10 +272,11 @@ TEST_F(WritesTest, ExportReplacesOnlyWhatItWrote) {
         ASSERT_EQ(forced.status, 0) << forced.err;
         ASSERT_EQ(kept(c.out).size(), 1u);
         EXPECT_EQ(bytes(kept(c.out)[0]), old);
-        // Now it is an export of ours: replaced without a word, nothing more kept.
+        // Now it is an export of ours: replaced with no word but the summary, nothing more kept.
         const Result again = run(c.args);
         EXPECT_EQ(again.status, 0);
-        EXPECT_EQ(again.err, "");
+        EXPECT_TRUE(again.err.starts_with("opening-book: exported \"Opening.lib\" (")) << again.err;
+        EXPECT_EQ(std::count(again.err.begin(), again.err.end(), '\n'), 1) << again.err;
         EXPECT_EQ(kept(c.out).size(), 1u);
     }
 
