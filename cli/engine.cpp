@@ -703,7 +703,7 @@ int analysebook(const tool::Args& args) {
     }
     say(summary);
     if (tally.otherlimits > 0) {
-        say(fill(trn("note: %zu row of %s were made under other limits than %s and were not used",
+        say(fill(trn("note: %zu row of %s was made under other limits than %s and was not used",
                      "note: %zu rows of %s were made under other limits than %s and were not used",
                      tally.otherlimits),
                  tally.otherlimits, tool::quoted(*options.results).c_str(), limits.c_str()));

@@ -281,20 +281,29 @@ int replacebook(library::Book& book, const OldBook& old, const library::TreeBuil
                      name.c_str(), writing.command, keptname.c_str()));
             break;
         case library::Book::Why::asked: {
-            const std::string dropped =
-                loss.lines > 0
-                    ? fill(tr("%d of the %s of %s"), loss.lines,
-                           tool::lines(static_cast<std::uint64_t>(old.lines)).c_str(), name.c_str())
-                    : fill(tr("no line of %s"), name.c_str());
-            std::string text =
-                loss.scores > 0
-                    ? fill(
-                          trn("the new book drops %s and gives %d move of it %s instead of its own",
-                              "the new book drops %s and gives %d moves of it %s instead of "
-                              "their own",
-                              static_cast<std::uint64_t>(loss.scores)),
-                          dropped.c_str(), loss.scores, tr(writing.unchosenscore))
-                    : fill(tr("the new book drops %s"), dropped.c_str());
+            const auto rescored = static_cast<std::uint64_t>(loss.scores);
+            const char* scoresinstead = tr(writing.unchosenscore);
+            std::string text;
+            if (loss.lines == 0) {
+                text = fill(trn("the new book drops no line of %s and gives %d move of it %s "
+                                "instead of its own",
+                                "the new book drops no line of %s and gives %d moves of it %s "
+                                "instead of their own",
+                                rescored),
+                            name.c_str(), loss.scores, scoresinstead);
+            } else {
+                const std::string dropped =
+                    fill(tr("%d of the %s of %s"), loss.lines,
+                         tool::lines(static_cast<std::uint64_t>(old.lines)).c_str(), name.c_str());
+                text = loss.scores > 0
+                           ? fill(trn("the new book drops %s and gives %d move of it %s instead "
+                                      "of its own",
+                                      "the new book drops %s and gives %d moves of it %s instead "
+                                      "of their own",
+                                      rescored),
+                                  dropped.c_str(), loss.scores, scoresinstead)
+                           : fill(tr("the new book drops %s"), dropped.c_str());
+            }
             text = fill(tr("%s; the old book was kept as %s"), text.c_str(), keptname.c_str());
             if (writing.addinstead != nullptr) {
                 text = fill(tr("%s (%s)"), text.c_str(), tr(writing.addinstead));
