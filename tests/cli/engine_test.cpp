@@ -299,6 +299,30 @@ TEST_F(EngineToolTest, ResultsAreKeptAndReused) {
     EXPECT_EQ(logged(), 9u + 7u + 9u);
 }
 
+// What eval and analyse print for scripts, and the results file's rows, are the same under a
+// Chinese locale, while the summary is in Chinese; a results file written under one is read
+// under the other.
+TEST_F(EngineToolTest, RowsAreTheSameInEveryLanguage) {
+    book(workbook);
+    const std::vector<std::string> zh = {"LC_ALL=zh_CN.UTF-8"};
+    const Result eval = run("eval " + fake() + " 'h8 i9:60'", zh);
+    EXPECT_EQ(eval.status, 0) << eval.err;
+    EXPECT_EQ(eval.out, run("eval " + fake() + " 'h8 i9:60'").out);
+
+    const Result english = run("analyse --jobs 1 --results en.txt " + fake());
+    const Result chinese = run("analyse --jobs 1 --results zh.txt " + fake(), zh);
+    ASSERT_EQ(chinese.status, 0) << chinese.err;
+    EXPECT_EQ(chinese.out, english.out);
+    EXPECT_EQ(rowsof(chinese.out).size(), workrows.size());
+    EXPECT_EQ(testsupport::slurp(dir, "zh.txt"), testsupport::slurp(dir, "en.txt"));
+    EXPECT_TRUE(has(chinese.err, "个引擎在 ")) << chinese.err;
+    EXPECT_TRUE(has(chinese.err, "秒内评估了 9 个局面（“Opening.lib”的 11 个着法，9 个局面）"))
+        << chinese.err;
+    const Result reused = run("analyse --results zh.txt", zh);
+    EXPECT_EQ(reused.out, english.out);
+    EXPECT_TRUE(has(reused.err, "评估了 0 个局面；9 个取自“zh.txt”")) << reused.err;
+}
+
 // Ctrl+C stops every engine, keeps what was evaluated in the results file and exits 130; the
 // same command then goes on from there and ends with the rows of a run never interrupted.
 TEST_F(EngineToolTest, InterruptedRunResumes) {

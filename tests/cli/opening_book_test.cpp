@@ -179,6 +179,65 @@ TEST_F(OpeningBookTest, Usage) {
     EXPECT_EQ(run("count --force").status, 2);
 }
 
+// help COMMAND prints what COMMAND --help prints, for every command; help alone is --help; help
+// of no command, or of two, is a usage error.
+TEST_F(OpeningBookTest, HelpCommand) {
+    for (const std::string command :
+         {"count", "dump", "check", "diff", "positions", "find", "stats", "merge", "import",
+          "export", "salvage", "eval", "analyse"}) {
+        const Result help = run("help " + command);
+        EXPECT_EQ(help.status, 0) << command;
+        EXPECT_TRUE(help.out.starts_with("usage: opening-book " + command + " ")) << help.out;
+        EXPECT_EQ(help.out, run(command + " --help").out) << command;
+        EXPECT_NE(help.out.find("  " + command + " "), 0u);
+    }
+    EXPECT_EQ(run("help").out, run("--help").out);
+    const Result none = run("help frobnicate");
+    EXPECT_EQ(none.status, 2);
+    EXPECT_TRUE(none.err.starts_with("opening-book: unknown command \"frobnicate\"\n\nusage: "
+                                     "opening-book COMMAND [ARGS]\n"))
+        << none.err;
+    EXPECT_EQ(run("help count dump").status, 2);
+}
+
+struct Misuse {
+    const char* args;
+    const char* says;
+};
+
+// A command given what it cannot take says why, then shows its own usage and where its help is,
+// not the list of every command.
+TEST_F(OpeningBookTest, UsageErrorShowsTheCommandsOwnUsage) {
+    const Misuse cases[] = {
+        {"count a b", "count takes [FILE]"},
+        {"import --frob x", "import has no option \"--frob\""},
+        {"import x --score", "import --score takes a value"},
+        {"import --depth 0 x", "--depth takes a number of moves from 1 to 225, not \"0\""},
+        {"export --format doc out", "export --format takes text, renlib or sgf, not \"doc\""},
+        {"analyse --jobs 0", "--jobs takes a number of engines from 1 to 1024, not \"0\""},
+        {"eval --time x h8", "--time takes milliseconds from 1 to 86400000, not \"x\""},
+    };
+    for (const Misuse& c : cases) {
+        const std::string command = std::string(c.args).substr(0, std::string(c.args).find(' '));
+        const Result help = run(command + " --help");
+        const std::string usage = help.out.substr(0, help.out.find('\n') + 1);
+        const Result r = run(c.args);
+        EXPECT_EQ(r.status, 2) << c.args;
+        EXPECT_EQ(r.err, "opening-book: " + std::string(c.says) + "\n" + usage +
+                             "(opening-book help " + command + " describes it)\n")
+            << c.args;
+    }
+}
+
+// --version names the program and the project's version, and the licence.
+TEST_F(OpeningBookTest, Version) {
+    const Result r = run("--version");
+    EXPECT_EQ(r.status, 0);
+    EXPECT_TRUE(r.out.starts_with("opening-book " OPENING_VERSION "\nCopyright (C) ")) << r.out;
+    EXPECT_NE(r.out.find("GNU GPL version 3 or later"), std::string::npos) << r.out;
+    EXPECT_EQ(r.err, "");
+}
+
 // After "--" every argument is an operand, even one that looks like an option.
 TEST_F(OpeningBookTest, DoubleDashEndsTheOptions) {
     const Result imported = run("import -- - --json", "h8:50\n");

@@ -341,3 +341,54 @@ TEST_F(WritesTest, RacingWritersLoseNothing) {
 }
 
 }  // namespace
+
+struct Summary {
+    const char* args;
+    const char* input;
+    const char* first;  // the first line on standard error, whole
+};
+
+// Every writing command ends its run with one line on standard error saying what it wrote and
+// where, and puts nothing on standard output (salvage's report aside).
+TEST_F(WritesTest, EveryWritingCommandSaysWhatItWrote) {
+    book("Opening.lib", "h8:50 i9:60\nh8:50 g7:40\n");
+    book("friend.lib", friends);
+    ASSERT_EQ(run("export --format renlib mine.renlib").status, 0);
+    ASSERT_EQ(run("export --format sgf mine.sgf").status, 0);
+    write("game.psq", "Piskvorky 15x15, 11:11, 0\n8,8,0\n9,9,0\n");
+    const Summary cases[] = {
+        {"import - text.lib", "h8:50 i9\n",
+         "opening-book: imported standard input (text) into \"text.lib\" (3 nodes): 2 new "
+         "moves, 1 scored in the text and 1 at 50"},
+        {"import --add - friend.lib", "h8:50 a1:5\n",
+         "opening-book: added 1 new move of standard input to \"friend.lib\" (6 nodes, 3 lines); 1 "
+         "move already there with another score kept the book's"},
+        {"import --format renlib mine.renlib renlib.lib", "",
+         "opening-book: imported \"mine.renlib\" (RenLib 3.4) into \"renlib.lib\" (4 nodes): 3 new "
+         "moves, 3 scored by their comment and 0 at 50"},
+        {"import --format sgf mine.sgf sgf.lib", "",
+         "opening-book: imported \"mine.sgf\" (SGF, 1 game tree) into \"sgf.lib\" (4 nodes): 3 new "
+         "moves, 3 scored by their comment, 0 by V[] and 0 at 50"},
+        {"import --format psq game.psq psq.lib", "",
+         "opening-book: imported \"game.psq\" (Piskvork game, 2 moves) into \"psq.lib\" (3 nodes): "
+         "2 new moves at 50"},
+        {"export out.txt", "",
+         "opening-book: exported \"Opening.lib\" (4 nodes, 2 lines) to \"out.txt\" as text"},
+        {"export --format sgf out.sgf", "",
+         "opening-book: exported \"Opening.lib\" (4 nodes, 2 lines) to \"out.sgf\" as an SGF game "
+         "tree"},
+        {"merge merged.lib Opening.lib friend.lib", "",
+         "opening-book: merged 2 books into \"merged.lib\" (7 nodes); 2 moves of the later books "
+         "were already there with another score and kept the first (--conflicts lists them)"},
+        {"salvage Opening.lib salvaged.lib", "",
+         "opening-book: wrote \"salvaged.lib\": 4 nodes, 2 lines"},
+    };
+    for (const Summary& c : cases) {
+        const Result r = run(c.args, c.input);
+        ASSERT_EQ(r.status, 0) << c.args << ": " << r.err;
+        EXPECT_EQ(r.err.substr(0, r.err.find('\n')), c.first) << c.args;
+        if (!std::string(c.args).starts_with("salvage")) {
+            EXPECT_EQ(r.out, "") << c.args;
+        }
+    }
+}

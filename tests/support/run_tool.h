@@ -1,7 +1,8 @@
 #pragma once
 
 // Runs the built opening-book tool the way a user does, in a test's own folder, with a given
-// standard input, and returns its exit status and what it printed.
+// standard input (and, when asked, only the environment given), and returns its exit status and
+// what it printed.
 
 #include "support/temp_dir.h"
 
@@ -29,18 +30,31 @@ inline std::string slurp(const TempDir& dir, const std::string& name) {
     return s.str();
 }
 
-// Runs `tool args` in dir (args as a shell would split them) with input on standard input.
-inline Result runtool(const TempDir& dir, const char* tool, const std::string& args,
-                      const std::string& input = "") {
+// Runs command (a shell command line) in dir with input on standard input.
+inline Result runcommand(const TempDir& dir, const std::string& command,
+                         const std::string& input = "") {
     std::ofstream(dir / "stdin") << input;
-    const std::string command = "cd '" + dir.path().string() + "' && '" + tool + "' " + args +
-                                " < stdin > stdout 2> stderr";
-    const int raw = std::system(command.c_str());
+    const std::string line =
+        "cd '" + dir.path().string() + "' && " + command + " < stdin > stdout 2> stderr";
+    const int raw = std::system(line.c_str());
     Result r{WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, slurp(dir, "stdout"), slurp(dir, "stderr")};
     for (const char* name : {"stdin", "stdout", "stderr"}) {
         std::filesystem::remove(dir / name);
     }
     return r;
+}
+
+// Runs `tool args` in dir (args as a shell would split them) with input on standard input.
+inline Result runtool(const TempDir& dir, const char* tool, const std::string& args,
+                      const std::string& input = "") {
+    return runcommand(dir, "'" + std::string(tool) + "' " + args, input);
+}
+
+// The same with no environment but PATH and the variables of environment ("LANG=zh_CN.UTF-8").
+inline Result runtoolin(const TempDir& dir, const std::string& environment, const char* tool,
+                        const std::string& args, const std::string& input = "") {
+    return runcommand(dir, "env -i PATH=\"$PATH\" " + environment + " '" + tool + "' " + args,
+                      input);
 }
 
 }  // namespace testsupport
