@@ -34,7 +34,7 @@ Form1* exiting = nullptr;
 extern "C" void onsignal(int signo) {
     const int saved = errno;
     const auto byte = static_cast<unsigned char>(signo);
-    static_cast<void>(::write(pipeends[1], &byte, 1));
+    [[maybe_unused]] const ssize_t sent = ::write(pipeends[1], &byte, 1);
     errno = saved;
 }
 

@@ -143,7 +143,11 @@ std::string helptext() {
 }
 
 std::string versiontext() {
-    return "opening-editor " OPENING_VERSION "\n";
+    return "opening-editor " OPENING_VERSION "\n"
+           "版权所有 (C) " OPENING_COPYRIGHT "\n"
+           "许可证 GPLv3+：GNU GPL 第 3 版或更新的版本 <https://www.gnu.org/licenses/gpl.html>。\n"
+           "本软件是自由软件：您可以自由地修改和重新发布它。\n"
+           "在法律允许的范围内，不提供任何担保。\n";
 }
 
 bool installqttranslation() {

@@ -31,7 +31,7 @@ struct Arguments {
 // Reads the arguments after the program's name. --help and --version win over everything else,
 // so they answer even beside a mistake.
 Arguments parsearguments(const std::vector<std::string>& arguments);
-// The help and the version, for standard output.
+// The help and the version (with the copyright and the licence), for standard output.
 std::string helptext();
 std::string versiontext();
 

@@ -1,8 +1,8 @@
 #include "library/disk/book_aside.h"
 
+#include "library/disk/file_io.h"
 #include "library/tree/book_bytes.h"
 #include "library/tree/book_walk.h"
-#include "library/disk/file_io.h"
 
 #include <cerrno>
 #include <cstdio>
@@ -141,7 +141,7 @@ Outcome writeaside(const core::EditorState& state, const std::filesystem::path& 
     const std::filesystem::path first = asidename(beside, unixseconds);
     if (exists && (st.st_uid != ::geteuid() || st.st_gid != ::getegid())) {
         // Root keeping a user's work leaves it the user's, as a save leaves the book.
-        static_cast<void>(::fchown(fd.fd, st.st_uid, st.st_gid));
+        [[maybe_unused]] const int given = ::fchown(fd.fd, st.st_uid, st.st_gid);
     }
     if (!writeall(fd.fd, bytes)) {
         return fail(Action::write, first);

@@ -714,7 +714,7 @@ Outcome replacefile(const std::filesystem::path& target, std::span<const std::ui
     auto owner = [&](const struct stat& of) {
         // Root saving a user's book leaves it the user's; others can at most pass on the group.
         if (of.st_uid != ::geteuid() || of.st_gid != ::getegid()) {
-            static_cast<void>(::fchown(fd.get(), of.st_uid, of.st_gid));
+            [[maybe_unused]] const int given = ::fchown(fd.get(), of.st_uid, of.st_gid);
         }
     };
     if (existed) {

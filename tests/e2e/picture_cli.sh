@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # opening-editor's command line with no display at all (DISPLAY and QT_QPA_PLATFORM unset):
-# --help and --version answer, a mistake is a usage error, and --picture writes the position as
-# PNG (at scale 1 and 2) and as SVG; the SVG parses as XML with the shapes of the position, and
+# --help and --version (with the project's version, OPENING_VERSION in the environment) answer,
+# a mistake is a usage error, and --picture writes the position as PNG (at scale 1 and 2) and as
+# SVG; the SVG parses as XML with the shapes of the position, and
 # rsvg-convert renders it like the PNG. The book is read, never written.
 # Usage: picture_cli.sh OPENING-EDITOR OPENING-BOOK [SCREENSHOT-FOLDER]
 set -euo pipefail
@@ -25,8 +26,11 @@ for word in '--picture' '--book-folder' 'FILE' 'Ctrl+Y' 'F2'; do
 done
 echo "ok: --help without a display"
 version=$("$editor" --version) || fail "--version ended with $?"
-[[ "$version" =~ ^opening-editor\ [0-9]+\.[0-9]+ ]] || fail "--version says '$version'"
-echo "ok: --version without a display: $version"
+# The project's version, as CMake has it (OPENING_VERSION from the test), and the licence.
+[ "$(head -n 1 <<<"$version")" = "opening-editor ${OPENING_VERSION:?}" ] ||
+    fail "--version says '$version'"
+grep -qF 'GPLv3+' <<<"$version" || fail "--version names no licence: '$version'"
+echo "ok: --version without a display: $(head -n 1 <<<"$version")"
 status=0
 "$editor" --no-such-option 2>err.txt || status=$?
 [ "$status" = 2 ] || fail "an unknown option ended with $status, not 2"

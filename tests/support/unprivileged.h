@@ -28,9 +28,9 @@ inline void giveaway(const std::filesystem::path& dir) {
     if (!runningasroot()) {
         return;
     }
-    static_cast<void>(::chown(dir.c_str(), nobodyid, nobodyid));
+    [[maybe_unused]] const int given = ::chown(dir.c_str(), nobodyid, nobodyid);
     for (const auto& entry : std::filesystem::recursive_directory_iterator(dir)) {
-        static_cast<void>(::lchown(entry.path().c_str(), nobodyid, nobodyid));
+        [[maybe_unused]] const int entrygiven = ::lchown(entry.path().c_str(), nobodyid, nobodyid);
     }
 }
 
@@ -54,7 +54,7 @@ inline std::optional<std::string> asunprivileged(const std::function<std::string
             ::_exit(77);
         }
         result = fn();
-        static_cast<void>(::write(channel[1], result.data(), result.size()));
+        [[maybe_unused]] const ssize_t sent = ::write(channel[1], result.data(), result.size());
         ::_exit(0);
     }
     ::close(channel[1]);
