@@ -20,7 +20,6 @@ namespace library::engine {
 
 namespace {
 
-constexpr std::size_t maxline = 64 * 1024;
 constexpr std::size_t keptstderr = 512;
 
 // Writes without SIGPIPE: the signal is held back for this thread during the write and taken
@@ -56,9 +55,12 @@ void closefd(int& fd) {
     }
 }
 
-// The program a command names: with a slash, from the working folder; else the first
-// executable regular file of that name in a folder of PATH. Made absolute, as the engine runs
-// in a folder of its own.
+std::string quotedname(const std::string& name) {
+    return "\"" + printable(name, 200) + "\"";
+}
+
+}  // namespace
+
 std::optional<std::filesystem::path> findprogram(const std::string& name) {
     std::error_code ignored;
     if (name.find('/') != std::string::npos) {
@@ -84,12 +86,6 @@ std::optional<std::filesystem::path> findprogram(const std::string& name) {
     }
     return std::nullopt;
 }
-
-std::string quotedname(const std::string& name) {
-    return "\"" + printable(name, 200) + "\"";
-}
-
-}  // namespace
 
 EngineProcess::~EngineProcess() {
     if (running()) {
@@ -275,7 +271,7 @@ EngineProcess::Read EngineProcess::read(std::vector<std::string>& lines) {
             }
         }
         partial_.append(buffer + from, static_cast<std::size_t>(n) - from);
-        if (partial_.size() > maxline) {
+        if (partial_.size() > maxlinebytes) {
             return Read::toolong;
         }
     }

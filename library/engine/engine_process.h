@@ -26,6 +26,16 @@ namespace library::engine {
 
 using Clock = std::chrono::steady_clock;
 
+// The longest line an engine may print (64 KiB): no answer comes near it, so a longer one is a
+// fault, not something to keep reading.
+inline constexpr std::size_t maxlinebytes = 64 * 1024;
+
+// The program a command names: with a slash, from the working folder; else the first executable
+// regular file of that name in a folder of PATH (an empty entry is the working folder), as a
+// shell finds it. Made absolute, as the engine runs in a folder of its own. nullopt when PATH
+// has none.
+std::optional<std::filesystem::path> findprogram(const std::string& name);
+
 class EngineProcess {
 public:
     EngineProcess() = default;
