@@ -8,7 +8,6 @@
 #include <QTemporaryDir>
 
 #include <signal.h>
-#include <sys/prctl.h>
 #include <unistd.h>
 
 #include <string_view>
@@ -27,6 +26,8 @@ constexpr qsizetype keptstderr = 512;
 }  // namespace
 
 EngineAsk::EngineAsk() {
+    // Never before its time: a coarse timer may fire a few per cent early.
+    timer_.setTimerType(Qt::PreciseTimer);
     timer_.setSingleShot(true);
     connect(&timer_, &QTimer::timeout, this, &EngineAsk::deadline);
 }
@@ -74,18 +75,10 @@ std::optional<QString> EngineAsk::ask(const engine::EngineSetup& setup,
     process_->setWorkingDirectory(folder_->path());
     // In the child, before the program runs: a process group of its own (the terminal's Ctrl+C
     // reaches the editor alone, and stopping the group stops what the engine starts), killed by
-    // the kernel should the editor die, and no signal held back from it. Only system calls here.
+    // the kernel should the editor die, and every signal at its default, as the tool starts its
+    // engines.
     const pid_t parent = ::getpid();
-    process_->setChildProcessModifier([parent] {
-        ::setpgid(0, 0);
-        ::prctl(PR_SET_PDEATHSIG, SIGKILL);
-        if (::getppid() != parent) {
-            ::_exit(127);
-        }
-        sigset_t none;
-        sigemptyset(&none);
-        ::sigprocmask(SIG_SETMASK, &none, nullptr);
-    });
+    process_->setChildProcessModifier([parent] { engine::becomeengine(parent); });
     connect(process_, &QProcess::started, this, &EngineAsk::started);
     connect(process_, &QProcess::readyReadStandardOutput, this, &EngineAsk::readoutput);
     connect(process_, &QProcess::readyReadStandardError, this, &EngineAsk::readerrors);
@@ -93,6 +86,7 @@ std::optional<QString> EngineAsk::ask(const engine::EngineSetup& setup,
     connect(process_, &QProcess::errorOccurred, this, &EngineAsk::erred);
     timer_.start(static_cast<int>(setup.startlimit.count()));
     process_->start(QIODevice::ReadWrite);
+    pid_ = process_->processId();
     return std::nullopt;
 }
 
@@ -127,7 +121,6 @@ void EngineAsk::send(const std::string& text) {
 }
 
 void EngineAsk::started() {
-    pid_ = process_->processId();
     send(talk_->begin());
 }
 
@@ -223,10 +216,19 @@ void EngineAsk::erred(QProcess::ProcessError error) {
     }
     switch (error) {
     case QProcess::FailedToStart: {
+        // Said once QProcess has reaped the child that could not run the program, which it does
+        // right after this signal.
         Outcome outcome;
         outcome.fault = enginecannotrun(process_->program().toStdString(), process_->errorString());
         outcome.starting = true;
-        deliver(std::move(outcome));
+        QMetaObject::invokeMethod(
+            this,
+            [this, run = run_, outcome = std::move(outcome)]() mutable {
+                if (run == run_) {
+                    deliver(std::move(outcome));
+                }
+            },
+            Qt::QueuedConnection);
         return;
     }
     case QProcess::WriteError:

@@ -544,37 +544,37 @@ std::vector<std::uint8_t> packedcells(const std::vector<core::histentry>& line) 
     return cells;
 }
 
-// A whole number from 1 to max in a setting, or nullopt.
-std::optional<qint64> wholesetting(const QVariant& value, qint64 max) {
-    bool ok = false;
-    const qint64 n = value.toString().trimmed().toLongLong(&ok);
-    return ok && n >= 1 && n <= max ? std::optional<qint64>(n) : std::nullopt;
-}
-
 }  // namespace
 
 bool Form1::readenginelimits(library::engine::Limits& limits) {
     const auto s = settings();
-    if (const QVariant nodes = s->value(QLatin1String(enginenodeskey)); nodes.isValid()) {
-        const auto n = wholesetting(nodes, maxenginenodes);
-        if (!n) {
-            message(enginelimitbad(QLatin1String(enginenodeskey), nodes.toString(),
-                                   QStringLiteral("1 到 %1").arg(maxenginenodes)),
-                    QMessageBox::Warning);
-            return false;
+    // Each setting a whole number from 1 to max; absent: not given (0); else false after a box.
+    const auto read = [&](const char* key, qint64 max, qint64& value) {
+        const QVariant setting = s->value(QLatin1String(key));
+        if (!setting.isValid()) {
+            return true;
         }
-        limits.nodes = *n;
+        bool ok = false;
+        value = setting.toString().trimmed().toLongLong(&ok);
+        if (ok && value >= 1 && value <= max) {
+            return true;
+        }
+        message(enginelimitbad(QLatin1String(key), setting.toString(),
+                               QStringLiteral("1 到 %1").arg(max)),
+                QMessageBox::Warning);
+        return false;
+    };
+    qint64 nodes = 0;
+    qint64 time = 0;
+    if (!read(enginenodeskey, maxenginenodes, nodes) || !read(enginetimekey, maxenginetime, time)) {
+        return false;
+    }
+    if (nodes > 0) {
+        limits.nodes = nodes;
         limits.timems = library::engine::nodelimittimems;
     }
-    if (const QVariant time = s->value(QLatin1String(enginetimekey)); time.isValid()) {
-        const auto ms = wholesetting(time, maxenginetime);
-        if (!ms) {
-            message(enginelimitbad(QLatin1String(enginetimekey), time.toString(),
-                                   QStringLiteral("1 到 %1").arg(maxenginetime)),
-                    QMessageBox::Warning);
-            return false;
-        }
-        limits.timems = static_cast<int>(*ms);
+    if (time > 0) {
+        limits.timems = static_cast<int>(time);
     }
     return true;
 }
@@ -627,8 +627,8 @@ void Form1::askengine(bool store) {
         setup.argv = *words;
     }
     if (setup.argv.empty()) {
-        message(enginecommandunreadable(*given, std::holds_alternative<std::vector<std::string>>(
-                                                    split)),
+        message(enginecommandunreadable(*given,
+                                        std::holds_alternative<std::vector<std::string>>(split)),
                 QMessageBox::Warning);
         return;
     }
@@ -637,9 +637,8 @@ void Form1::askengine(bool store) {
         return;
     }
     const QString name = QString::fromStdString(setup.argv[0]);
-    if (const auto why = engine_.ask(setup, std::move(cells), [this](const EngineAsk::Outcome& o) {
-            engineanswered(o);
-        })) {
+    if (const auto why = engine_.ask(setup, std::move(cells),
+                                     [this](const EngineAsk::Outcome& o) { engineanswered(o); })) {
         message(enginefailure(name, *given, *why, true), QMessageBox::Warning);
         return;
     }

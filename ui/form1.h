@@ -187,11 +187,11 @@ private:
     struct EngineView {
         enum class Phase { none, thinking, answered };
         Phase phase = Phase::none;
-        std::vector<core::histentry> line;  // the position asked about, in move order
-        bool store = false;                 // Shift+F5: store the score once it comes
-        std::optional<int> score;           // answered: for the player who made the last move
-        std::optional<std::uint8_t> best;   // answered: its move; none for a won position
-        QString name;                       // the program, as the command names it
+        std::vector<core::histentry> line;       // the position asked about, in move order
+        bool store = false;                      // Shift+F5: store the score once it comes
+        std::optional<int> score;                // answered: for the player who made the last move
+        std::optional<std::uint8_t> best;        // answered: its move; none for a won position
+        QString name;                            // the program, as the command names it
         library::engine::EngineCommand command;  // where the command came from
     };
 

@@ -61,6 +61,22 @@ std::string quotedname(const std::string& name) {
 
 }  // namespace
 
+void becomeengine(pid_t parent) {
+    ::setpgid(0, 0);
+    ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+    if (::getppid() != parent) {
+        ::_exit(127);
+    }
+    sigset_t none;
+    sigemptyset(&none);
+    ::sigprocmask(SIG_SETMASK, &none, nullptr);
+    for (int sig = 1; sig < NSIG; ++sig) {
+        if (sig != SIGKILL && sig != SIGSTOP) {
+            ::signal(sig, SIG_DFL);
+        }
+    }
+}
+
 std::optional<std::filesystem::path> findprogram(const std::string& name) {
     std::error_code ignored;
     if (name.find('/') != std::string::npos) {
@@ -152,19 +168,7 @@ std::optional<std::string> EngineProcess::start(const std::vector<std::string>& 
         return std::string("cannot start it: ") + std::strerror(error);
     }
     if (pid == 0) {
-        ::setpgid(0, 0);
-        ::prctl(PR_SET_PDEATHSIG, SIGKILL);
-        if (::getppid() != parent) {
-            ::_exit(127);
-        }
-        sigset_t none;
-        sigemptyset(&none);
-        ::sigprocmask(SIG_SETMASK, &none, nullptr);
-        for (int sig = 1; sig < NSIG; ++sig) {
-            if (sig != SIGKILL && sig != SIGSTOP) {
-                ::signal(sig, SIG_DFL);
-            }
-        }
+        becomeengine(parent);
         int error = 0;
         if (::chdir(pattern.c_str()) != 0 || ::dup2(in[0], 0) < 0 || ::dup2(out[1], 1) < 0 ||
             ::dup2(err[1], 2) < 0) {

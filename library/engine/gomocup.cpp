@@ -210,11 +210,11 @@ Conversation::Event Conversation::feed(std::string_view line) {
         if (isrefusal(word)) {
             return fail(Fault::refusedstart, line,
                         "refused START " + std::to_string(core::boardsize) + ": " +
-                        quotedline(line));
+                            quotedline(line));
         }
         return fail(Fault::notok, line,
                     "answered START " + std::to_string(core::boardsize) + " with " +
-                    quotedline(line) + ", not OK");
+                        quotedline(line) + ", not OK");
     case Phase::probing:
         if (isremark(word) || iskeyword(word, "OK") || iskeyword(word, "INFO")) {
             return Event::none;
