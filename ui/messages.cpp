@@ -368,7 +368,8 @@ QString scoreboxtip() {
 }
 
 QString storetip() {
-    return QStringLiteral("把评分存入当前着法\n快捷键：在评分框中按 Enter");
+    return QStringLiteral("把评分存入当前着法\n快捷键：在评分框中按 Enter\n"
+                          "Shift+F5：存入引擎对当前局面的评分（F5 只看引擎的评分）");
 }
 
 QString deletetip() {
