@@ -2,7 +2,8 @@
 # The engine keys in the real window under Xvfb, as real key events: F5 on a position (the
 # caption says the engine thinks, then shows its score and move, the move marked on the board),
 # Shift+F5 stores the score (the caption's " *", a save writes it), Esc stops an engine at work,
-# and SIGTERM while it thinks ends the editor with nothing of the engine left. Against the fake
+# and SIGTERM, SIGKILL or the display's end while it thinks end the editor with nothing of the
+# engine left. Against the fake
 # engine, answering slowly, and then against the real engine when it is built: its answer in the
 # window is what opening-book eval prints for the position.
 # Usage: engine_e2e.sh OPENING-EDITOR OPENING-BOOK FAKE-ENGINE [REAL-ENGINE] [SCREENSHOT-FOLDER]
@@ -80,6 +81,33 @@ expect_title "引擎思考中" "F5 once more"
 kill -TERM "$app"
 ended 143 "SIGTERM while the engine thinks ended the editor"
 noengine "nothing of the engine is left"
+
+# SIGKILL cannot be caught: the kernel ends the engine with the editor (its parent-death signal).
+# The engine never answers and reads nothing more, so nothing else would end it.
+export OPENING_ENGINE="'$fake' hang=1 marker=$marker"
+starteditor
+xdotool mousemove --window "$win" 420 425 click 1
+xdotool windowfocus --sync "$win"
+clickcell 7 7 1
+xdotool key F5
+expect_title "引擎思考中" "F5 before SIGKILL"
+kill -KILL "$app"
+ended 137 "SIGKILL ended the editor"
+noengine "the engine went with it"
+
+# The display goes away while the engine thinks: Qt ends the editor, the engine goes first.
+starteditor
+xdotool mousemove --window "$win" 420 425 click 1
+xdotool windowfocus --sync "$win"
+clickcell 7 7 1
+xdotool key F5
+expect_title "引擎思考中" "F5 before the display goes"
+kill "$xvfb"
+wait "$xvfb" 2>/dev/null || true
+xvfb=""
+ended 1 "the editor ended with its display"
+noengine "nothing of the engine is left after the display"
+startxvfb
 
 if [ -n "$real" ] && [ -x "$real" ]; then
     # The real engine under a node limit, set as a user sets it.

@@ -1891,7 +1891,7 @@ private Q_SLOTS:
         QTest::newRow("修改当前着法评分") << "Command5"
                                           << "Enter";
         QTest::newRow("修改当前着法评分, the engine's score") << "Command5"
-                                                            << "Shift+F5";
+                                                              << "Shift+F5";
         QTest::newRow("the score box") << "Text1"
                                        << "Enter";
         QTest::newRow("删除当前点") << "Command7"
