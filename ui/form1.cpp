@@ -559,7 +559,7 @@ bool Form1::readenginelimits(library::engine::Limits& limits) {
         if (ok && value >= 1 && value <= max) {
             return true;
         }
-        message(enginelimitbad(QLatin1String(key), setting.toString(),
+        message(enginelimitbad(s->fileName(), QLatin1String(key), setting.toString(),
                                QStringLiteral("1 到 %1").arg(max)),
                 QMessageBox::Warning);
         return false;

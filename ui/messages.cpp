@@ -474,9 +474,10 @@ QString enginecommandunreadable(const library::engine::EngineCommand& command, b
         .arg(enginewords(command.text), from(command));
 }
 
-QString enginelimitbad(const QString& key, const QString& value, const QString& range) {
-    return QStringLiteral("设置“%1”的值“%2”无效：它应当是 %3 之间的整数。引擎没有启动。")
-        .arg(key, value, range);
+QString enginelimitbad(const QString& file, const QString& key, const QString& value,
+                       const QString& range) {
+    return QStringLiteral("设置文件“%1”中“%2”的值“%3”无效：它应当是 %4 之间的整数。引擎没有启动。")
+        .arg(file, key, value, range);
 }
 
 QString enginefailure(const QString& name, const library::engine::EngineCommand& command,
@@ -516,9 +517,7 @@ std::optional<QString> enginenotrunnable(const std::filesystem::path& program) {
 }
 
 QString enginecannotrun(const std::filesystem::path& program, const QString& why) {
-    return QStringLiteral("系统无法运行%1（它既不是可执行程序，也不是以 #! 开头的脚本？"
-                          "系统的说明：%2）")
-        .arg(quotedpath(program), why);
+    return QStringLiteral("系统无法运行%1（系统的说明：%2）").arg(quotedpath(program), why);
 }
 
 QString engineended(int code, bool killed, const QString& lastwords) {

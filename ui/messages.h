@@ -82,13 +82,14 @@ QString continuationtip(int score, int lines);
 QString enginethinking(bool store);
 QString engineanswer(std::optional<int> score, std::optional<std::uint8_t> best);
 // The boxes: no engine is set (setting is the setting file); the setting file cannot be read;
-// the command cannot be split or names no program (why: empty for that); a limit in the
-// settings that does not read; the engine could not be started (starting) or gave no answer;
+// the command cannot be split or names no program (empty); a limit in the settings file that
+// does not read; the engine could not be started (starting) or gave no answer;
 // it answered without a win rate, so there is no score to store.
 QString noengine(const std::filesystem::path& setting);
 QString enginesettingfailure(const library::Failure& failure);
 QString enginecommandunreadable(const library::engine::EngineCommand& command, bool empty);
-QString enginelimitbad(const QString& key, const QString& value, const QString& range);
+QString enginelimitbad(const QString& file, const QString& key, const QString& value,
+                       const QString& range);
 QString enginefailure(const QString& name, const library::engine::EngineCommand& command,
                       const QString& cause, bool starting);
 QString enginenoscore();

@@ -395,7 +395,10 @@ private Q_SLOTS:
             key(Qt::Key_F5);
             QCOMPARE(sink.boxes.size(), boxes + 1);
             QVERIFY2(sink.boxes.back().text.startsWith(
-                         QStringLiteral("设置“%1”的值“%2”无效").arg(name, value)),
+                         QStringLiteral("设置文件“%1”中“%2”的值“%3”无效")
+                             .arg(QString::fromStdString(
+                                      (config / "opening-editor" / "opening-editor.ini").string()),
+                                  name, value)),
                      qPrintable(sink.boxes.back().text));
             QVERIFY(!f().engine().running());
             setting(name, QVariant());
