@@ -164,9 +164,11 @@ const char* Conversation::waitingfor() const {
     return "nothing";
 }
 
-Conversation::Event Conversation::fail(std::string reason) {
+Conversation::Event Conversation::fail(Fault kind, std::string_view line, std::string reason) {
     phase_ = Phase::failed;
     fault_ = std::move(reason);
+    faultkind_ = kind;
+    faultline_ = std::string(line);
     return Event::failed;
 }
 
@@ -206,11 +208,13 @@ Conversation::Event Conversation::feed(std::string_view line) {
             return Event::none;
         }
         if (isrefusal(word)) {
-            return fail("refused START " + std::to_string(core::boardsize) + ": " +
-                        quotedline(line));
+            return fail(Fault::refusedstart, line,
+                        "refused START " + std::to_string(core::boardsize) + ": " +
+                            quotedline(line));
         }
-        return fail("answered START " + std::to_string(core::boardsize) + " with " +
-                    quotedline(line) + ", not OK");
+        return fail(Fault::notok, line,
+                    "answered START " + std::to_string(core::boardsize) + " with " +
+                        quotedline(line) + ", not OK");
     case Phase::probing:
         if (isremark(word) || iskeyword(word, "OK") || iskeyword(word, "INFO")) {
             return Event::none;
@@ -227,7 +231,7 @@ Conversation::Event Conversation::feed(std::string_view line) {
         if (isremark(word) || iskeyword(word, "OK") || iskeyword(word, "INFO")) {
             return Event::none;
         }
-        return fail("printed " + quotedline(line) + " unasked");
+        return fail(Fault::unasked, line, "printed " + quotedline(line) + " unasked");
     case Phase::thinking: return think(line);
     case Phase::failed: break;
     }
@@ -263,15 +267,17 @@ Conversation::Event Conversation::think(std::string_view line) {
         return Event::none;
     }
     if (isrefusal(word)) {
-        return fail("refused the position: " + quotedline(line));
+        return fail(Fault::refusedposition, line, "refused the position: " + quotedline(line));
     }
     const auto cell = parseenginecell(line);
     if (!cell) {
-        return fail("answered the position with " + quotedline(line) + ", which is no move");
+        return fail(Fault::nomove, line,
+                    "answered the position with " + quotedline(line) + ", which is no move");
     }
     if (taken_[*cell]) {
-        return fail("answered the position with " + quotedline(line) +
-                    ", a cell that already holds a stone");
+        return fail(Fault::takencell, line,
+                    "answered the position with " + quotedline(line) +
+                        ", a cell that already holds a stone");
     }
     answer_.best = *cell;
     if (!answer_.line.empty() && answer_.line.front() != *cell) {
