@@ -3,8 +3,12 @@
 #include <algorithm>
 #include <array>
 #include <bit>
+#include <cmath>
 #include <cstring>
+#include <cstdio>
+#include <cstdlib>
 #include <limits>
+#include <optional>
 
 namespace library {
 
@@ -17,16 +21,24 @@ constexpr std::size_t reach = core::maxmoves + 1;
 // to zero only where it equals its key (its position mod 256), so a long run of them needs a run
 // of bytes that count up with their positions, which books hardly ever hold.
 constexpr std::size_t zerorun = 8;
-// A candidate half length is followed for at most this many records ...
-constexpr int followed = 8;
-// ... and needs this much evidence (records framed, plus one for each filler byte that reads 0)
-// to be taken.
-constexpr int settling = 3;
-// Records in a row that prove a place to begin reading while the half length is not borne out.
-constexpr int proof = 3;
-// Marks after position 1 that chains are also followed from, for a file whose first record is
-// damaged.
-constexpr std::size_t extrastarts = 4;
+
+// How much agreement settles what, measured on damaged random books of many shapes
+// (tests/library/book_salvage_damage_test.cpp; DESIGN.md has the figures):
+// records framed in a row from the first that settle a half length other than half the length,
+constexpr int settling = 4;
+// ... and that settle half the length, when no other half length frames more,
+constexpr int lengthsettling = 3;
+// records framed in a row anywhere that settle half the length when both filler bytes read 0,
+constexpr int fillersettling = 4;
+// records framed in a row that a place to resume reading at must begin,
+constexpr int resuming = 3;
+// records framed just before a damage that are dropped with it: a damage can leave the record
+// it begins in framed, and the next record or two framed by chance, before anything fails,
+constexpr std::size_t margin = 3;
+// and records followed from every place to resume at, to find where their chains meet.
+constexpr int horizon = 32;
+// Records followed from the start for each candidate half length in the first pass.
+constexpr int followed = 64;
 
 // Each byte's key is its position within its half, mod 256.
 std::uint8_t key(std::size_t positioninhalf) {
@@ -36,7 +48,7 @@ std::uint8_t key(std::size_t positioninhalf) {
 // The zeroed stretches of a file, one bit per byte.
 class Erased {
 public:
-    explicit Erased(std::span<const std::uint8_t> file) {
+    explicit Erased(std::span<const std::uint8_t> file) : size_(file.size()) {
         const std::uint8_t* const begin = file.data();
         const std::uint8_t* const end = begin + file.size();
         const std::uint8_t* at = begin;
@@ -51,15 +63,20 @@ public:
                 ++stop;
             }
             if (static_cast<std::size_t>(stop - at) >= zerorun) {
-                if (bits_.empty()) {
-                    bits_.assign(file.size() / 64 + 1, 0);
-                }
-                for (auto i = static_cast<std::size_t>(at - begin) + 1;
-                     i <= static_cast<std::size_t>(stop - begin); ++i) {
-                    bits_[i / 64] |= std::uint64_t{1} << (i % 64);
-                }
+                add(static_cast<std::size_t>(at - begin) + 1,
+                    static_cast<std::size_t>(stop - begin));
             }
             at = stop;
+        }
+    }
+
+    // Takes first..last (1-based, inclusive) as zeroed.
+    void add(std::size_t first, std::size_t last) {
+        if (bits_.empty()) {
+            bits_.assign(size_ / 64 + 1, 0);
+        }
+        for (std::size_t i = first; i <= last; ++i) {
+            bits_[i / 64] |= std::uint64_t{1} << (i % 64);
         }
     }
 
@@ -84,66 +101,244 @@ public:
     }
 
 private:
+    std::size_t size_;
     std::vector<std::uint64_t> bits_;
+};
+
+// How a line stands to the line before it in the order a save writes lines: every line ends at a
+// leaf, so neither is a beginning of the other, and the moves they share are the same nodes, with
+// the same scores.
+std::optional<SalvageDrop::Disorder> againstprevious(std::span<const std::uint8_t> prevcells,
+                                                     std::span<const std::uint8_t> prevscores,
+                                                     std::span<const std::uint8_t> cells,
+                                                     std::span<const std::uint8_t> scores,
+                                                     std::size_t shared) {
+    using Disorder = SalvageDrop::Disorder;
+    if (shared == cells.size()) {
+        return Disorder::beginning;
+    }
+    if (!prevcells.empty() && shared == prevcells.size()) {
+        return Disorder::extension;
+    }
+    if (!std::equal(scores.begin(), scores.begin() + static_cast<std::ptrdiff_t>(shared),
+                    prevscores.begin())) {
+        return Disorder::score;
+    }
+    return std::nullopt;
+}
+
+std::size_t sharedmoves(std::span<const std::uint8_t> a, std::span<const std::uint8_t> b) {
+    const std::size_t limit = std::min(a.size(), b.size());
+    return static_cast<std::size_t>(
+        std::mismatch(a.begin(), a.begin() + static_cast<std::ptrdiff_t>(limit), b.begin()).first -
+        a.begin());
+}
+
+// The lines kept so far, in the order a save writes them (depth first, each position's
+// continuations one after another): the last line's moves and scores, and for each position on
+// it the cells of the continuations already written. A line read from damaged bytes seldom fits
+// that order; a record kept after a stretch that was not read still does, for a save writes the
+// lines on either side of it in the same order.
+class Order {
+public:
+    [[nodiscard]] std::optional<SalvageDrop::Disorder>
+    follows(std::span<const std::uint8_t> cells, std::span<const std::uint8_t> scores) const {
+        const std::size_t s = sharedmoves(cells, {path_.data(), depth_});
+        if (auto wrong = againstprevious({path_.data(), depth_}, {scores_.data(), depth_}, cells,
+                                         scores, s)) {
+            return wrong;
+        }
+        if (has(s, cells[s])) {
+            return SalvageDrop::Disorder::branch;
+        }
+        return std::nullopt;
+    }
+
+    // Adds a line that follows.
+    void add(std::span<const std::uint8_t> cells, std::span<const std::uint8_t> scores) {
+        const std::size_t s = sharedmoves(cells, {path_.data(), depth_});
+        set(s, cells[s]);
+        for (std::size_t d = s + 1; d < cells.size(); ++d) {
+            children_[d] = {};
+            set(d, cells[d]);
+        }
+        std::copy(cells.begin() + static_cast<std::ptrdiff_t>(s), cells.end(),
+                  path_.begin() + static_cast<std::ptrdiff_t>(s));
+        std::copy(scores.begin() + static_cast<std::ptrdiff_t>(s), scores.end(),
+                  scores_.begin() + static_cast<std::ptrdiff_t>(s));
+        depth_ = cells.size();
+    }
+
+    [[nodiscard]] bool empty() const { return depth_ == 0; }
+
+    // Becomes `other`, copying only what a later look can read.
+    void assign(const Order& other) {
+        depth_ = other.depth_;
+        std::copy_n(other.children_.begin(), depth_ + 1, children_.begin());
+        std::copy_n(other.path_.begin(), depth_, path_.begin());
+        std::copy_n(other.scores_.begin(), depth_, scores_.begin());
+    }
+
+private:
+    using Cells = std::array<std::uint64_t, 4>;
+
+    [[nodiscard]] bool has(std::size_t d, std::uint8_t cell) const {
+        return (children_[d][cell / 64] & (std::uint64_t{1} << (cell % 64))) != 0;
+    }
+    void set(std::size_t d, std::uint8_t cell) {
+        children_[d][cell / 64] |= std::uint64_t{1} << (cell % 64);
+    }
+
+    std::array<Cells, core::maxmoves + 1> children_{};  // per depth: the cells of its children
+    std::array<std::uint8_t, core::maxmoves> path_{};
+    std::array<std::uint8_t, core::maxmoves> scores_{};
+    std::size_t depth_ = 0;
 };
 
 // Weighing candidate half lengths against the scrambled bytes, without descrambling the file for
 // each. For a candidate N the score half reads as always (key = position mod 256) and the move half
-// with key (position - N) mod 256; the chain of records from a start is followed while each one
-// frames (its count fits the half and leads to the end of the half or to a byte the score half
-// marks with 0) and its moves are distinct board cells. A wrong N reads its counts from the wrong
-// bytes and loses the chain after a record or two, so weighing every candidate costs little more
-// than a pass over the file; a budget bounds the work on files where many chains run long.
+// with key (position - N) mod 256; the chain of records from position 1 is followed while each one
+// frames (marked with 0, its count within the half and leading to the end of the half or to the
+// next 0, its moves distinct board cells, nothing zeroed) and follows the record before it as a
+// save writes lines. A wrong N reads its counts from the wrong bytes and loses the chain within a
+// record or two, so weighing every candidate costs little more than a pass over the file; a budget
+// bounds the work on files where many chains run long.
 class Candidates {
 public:
     Candidates(std::span<const std::uint8_t> file, const Erased& erased)
-        : file_(file), erased_(erased), budget_(64 * file.size() + 65536) {
-        // The first marks after position 1, where a chain may begin when the first record is
-        // damaged; they do not depend on N.
-        for (std::size_t p = 2; p <= file_.size() && starts_.size() < extrastarts; ++p) {
-            if (scoremark(p)) {
-                starts_.push_back(p);
-            }
-        }
-    }
+        : file_(file), erased_(erased), budget_(64 * file.size() + 65536) {}
 
-    // Records framed in a row (at most `followed`) from the best start, plus one for each filler
-    // byte of the half length that reads 0. The starts are position 1 and, when the score half's
-    // filler reads 0 as a saved book's does, the first marks after it; or, `everywhere`, every
-    // mark of the score half until a chain of `followed` is found.
-    int evidence(std::size_t n, bool everywhere = false) {
-        const bool scorefiller = (file_[n - 1] ^ key(n)) == 0;
-        const bool movefiller = 2 * n <= file_.size() && (file_[2 * n - 1] ^ key(n)) == 0;
-        int best = chain(n, 1);
-        for (std::size_t i = 0; (scorefiller || everywhere) && i < starts_.size(); ++i) {
-            if (starts_[i] < n) {
-                best = std::max(best, chain(n, starts_[i]));
-            }
-        }
-        for (std::size_t s = 2; everywhere && best < followed && s < n; ++s) {
-            if (scoremark(s)) {
-                best = std::max(best, chain(n, s));
-            }
-        }
-        return best + (scorefiller ? 1 : 0) + (movefiller ? 1 : 0);
-    }
-
-    struct Best {
-        std::size_t half = 0;
-        int evidence = -1;
+    struct Evidence {
+        int records = 0;    // framed in a row from position 1 (at most the cap asked for)
+        bool full = false;  // the chain reached the end of the half
     };
 
-    // The candidate with the most evidence, nearest to half the length on a tie, skipping
-    // `except`; candidates are weighed from half the length outwards until the budget is spent.
-    Best search(std::size_t except) {
-        Best best;
+    // The chain of records from `start` (a record's first byte) for the half length n.
+    Evidence prefix(std::size_t n, int cap, std::size_t start = 1) {
+        Evidence e;
         const std::size_t length = file_.size();
+        std::size_t q = start;
+        std::size_t prevlength = 0;
+        int parity = 0;  // which of the two buffers holds the previous record
+        while (e.records < cap) {
+            ++work_;
+            if (q == n) {
+                e.full = true;
+                break;
+            }
+            const std::size_t countpos = n + q;
+            if (countpos > length || erased_.at(countpos) || !scoremark(q)) {
+                break;
+            }
+            const int count = file_[countpos - 1] ^ key(q);
+            const auto moves = static_cast<std::size_t>(count);
+            if (count == 0 || count > maxcount || q + moves >= n) {
+                break;
+            }
+            const std::size_t next = q + moves + 1;
+            if ((next != n && !scoremark(next)) || countpos + moves > length) {
+                break;
+            }
+            if (++stamp_ == 0) {
+                seen_.fill(0);
+                stamp_ = 1;
+            }
+            auto& cells = cells_[static_cast<std::size_t>(parity)];
+            auto& scores = scores_[static_cast<std::size_t>(parity)];
+            bool sound = true;
+            for (std::size_t i = 1; i <= moves; ++i) {
+                const std::size_t pos = countpos + i;
+                const auto cell = static_cast<std::uint8_t>(file_[pos - 1] ^ key(q + i));
+                if (cell >= cellcount || erased_.at(pos) || erased_.at(q + i) ||
+                    seen_[cell] == stamp_) {
+                    sound = false;
+                    break;
+                }
+                seen_[cell] = stamp_;
+                cells[i - 1] = cell;
+                scores[i - 1] = static_cast<std::uint8_t>(file_[q + i - 1] ^ key(q + i));
+            }
+            work_ += moves;
+            if (!sound) {
+                break;
+            }
+            const std::span<const std::uint8_t> line{cells.data(), moves};
+            if (e.records > 0) {
+                const auto& pc = cells_[static_cast<std::size_t>(1 - parity)];
+                const auto& ps = scores_[static_cast<std::size_t>(1 - parity)];
+                const std::span<const std::uint8_t> prev{pc.data(), prevlength};
+                if (againstprevious(prev, {ps.data(), prevlength}, line, {scores.data(), moves},
+                                    sharedmoves(line, prev))) {
+                    break;
+                }
+            }
+            ++e.records;
+            prevlength = moves;
+            parity = 1 - parity;
+            q = next;
+        }
+        return e;
+    }
+
+    // Filler bytes of the half length that read 0, as a save writes them.
+    [[nodiscard]] int fillers(std::size_t n) const {
+        auto zero = [&](std::size_t pos) {
+            return pos <= file_.size() && (file_[pos - 1] ^ key(n)) == 0;
+        };
+        return (zero(n) ? 1 : 0) + (zero(2 * n) ? 1 : 0);
+    }
+
+    struct Weighed {
+        std::size_t half = 0;
+        Evidence evidence;
+    };
+    struct Survey {
+        std::vector<Weighed> top;  // the longest chains, longest first, ties in the order weighed
+        std::size_t weighed = 0;   // candidates weighed
+        double chance = 0;         // a wrong half length's chance to frame one record more
+    };
+
+    // Every candidate's chain from the start, weighed from half the length outwards (of two as
+    // near, the shorter first) until the budget is spent; chains are followed `followed`
+    // records far, and those that get that far to their ends. The chains of the wrong half
+    // lengths measure how readily this file's bytes frame records by chance: taken as records
+    // that each frame with the same chance, it is estimated from every chain but the two
+    // longest. With no 0 at position 1, no chain can begin there; the chains from the first
+    // mark serve the estimate.
+    Survey survey() {
+        Survey s;
+        const std::size_t length = file_.size();
+        std::size_t start = 1;
+        while (start < length && !scoremark(start)) {
+            ++start;
+        }
+        if (length < 2 || start >= length) {
+            return s;
+        }
+        constexpr std::size_t keep = 4;
+        std::vector<std::pair<Weighed, bool>> top;  // with whether the chain failed
+        double records = 0;
+        double failures = 0;
         auto weigh = [&](std::size_t n) {
-            if (n == 0 || n >= length || n == except) {
+            if (n == 0 || n >= length) {
                 return;
             }
-            if (const int e = evidence(n); e > best.evidence) {
-                best = {n, e};
+            ++s.weighed;
+            Evidence e = prefix(n, followed, start);
+            if (e.records == followed) {
+                e = prefix(n, std::numeric_limits<int>::max(), start);
+            }
+            const bool failed = !e.full && e.records < followed;
+            records += e.records;
+            failures += failed ? 1 : 0;
+            auto at = std::find_if(top.begin(), top.end(), [&](const auto& w) {
+                return e.records > w.first.evidence.records;
+            });
+            if (at != top.end() || top.size() < keep) {
+                top.insert(at, {{n, e}, failed});
+                if (top.size() > keep) {
+                    top.pop_back();
+                }
             }
         };
         for (std::size_t t = 0; t < length && work_ < budget_; ++t) {
@@ -154,98 +349,54 @@ public:
                 }
             }
         }
-        return best;
+        for (std::size_t i = 0; i < std::min<std::size_t>(2, top.size()); ++i) {
+            records -= top[i].first.evidence.records;
+            failures -= top[i].second ? 1 : 0;
+        }
+        s.chance = (records + 1) / (records + failures + 2);
+        if (start == 1) {
+            for (const auto& [w, failed] : top) {
+                if (w.evidence.records > 0) {
+                    s.top.push_back(w);
+                }
+            }
+        }
+        return s;
     }
 
 private:
-    bool scoremark(std::size_t p) const { return (file_[p - 1] ^ key(p)) == 0 && !erased_.at(p); }
-
-    int chain(std::size_t n, std::size_t start) {
-        const std::size_t length = file_.size();
-        int records = 0;
-        std::size_t q = start;
-        while (records < followed && q < n) {
-            ++work_;
-            const std::size_t countpos = n + q;
-            if (countpos > length || erased_.at(countpos)) {
-                break;
-            }
-            const int count = file_[countpos - 1] ^ key(q);
-            if (count > maxcount || q + static_cast<std::size_t>(count) >= n) {
-                break;
-            }
-            const std::size_t next = q + static_cast<std::size_t>(count) + 1;
-            if (next != n && !scoremark(next)) {
-                break;
-            }
-            const std::size_t present =
-                std::min(static_cast<std::size_t>(count), length - countpos);
-            if (++stamp_ == 0) {
-                seen_.fill(0);
-                stamp_ = 1;
-            }
-            bool sound = true;
-            for (std::size_t i = 1; i <= present; ++i) {
-                const std::size_t pos = countpos + i;
-                const auto cell = static_cast<std::uint8_t>(file_[pos - 1] ^ key(q + i));
-                if (cell >= cellcount || erased_.at(pos) || seen_[cell] == stamp_) {
-                    sound = false;
-                    break;
-                }
-                seen_[cell] = stamp_;
-            }
-            work_ += present;
-            if (!sound) {
-                break;
-            }
-            ++records;
-            if (present < static_cast<std::size_t>(count)) {
-                break;  // the file ends inside this record
-            }
-            q = next;
-        }
-        return records;
+    [[nodiscard]] bool scoremark(std::size_t p) const {
+        return (file_[p - 1] ^ key(p)) == 0 && !erased_.at(p);
     }
 
     std::span<const std::uint8_t> file_;
     const Erased& erased_;
-    std::vector<std::size_t> starts_;
     std::array<std::uint32_t, cellcount> seen_{};
     std::uint32_t stamp_ = 0;
+    std::array<std::array<std::uint8_t, core::maxmoves>, 2> cells_{};
+    std::array<std::array<std::uint8_t, core::maxmoves>, 2> scores_{};
     std::size_t work_ = 0;
     std::size_t budget_;
 };
 
-struct HalfChoice {
-    std::size_t half = 0;
-    bool settled = false;    // borne out by records framed in a row
-    bool recovered = false;  // the file is not 2N bytes long
+// Why a record cannot be read where it stands.
+enum class Fault {
+    none,
+    unmarked,   // no 0 in the score half at its first byte
+    erased,     // its first byte or its count is zeroed
+    above225,   // its count is above 225
+    pasthalf,   // its count runs past the end of its half
+    unframed,   // its count leads to a byte the score half does not mark
+    moves,      // a move is no board cell, repeats a cell, lies past the end of the file or in a
+                // zeroed stretch (its score too)
 };
 
-// Half the length when the records at the start of the file bear it out. Otherwise every other
-// candidate is weighed, and half the length is weighed from every record start (its first
-// records may be the damage): the one with the most evidence is taken when it has enough, half
-// the length on a tie; with none, half the length, read with care.
-HalfChoice choosehalf(std::span<const std::uint8_t> file, const Erased& erased) {
-    const std::size_t length = file.size();
-    Candidates candidates(file, erased);
-    const bool even = length % 2 == 0;
-    if (even && candidates.evidence(length / 2) >= settling) {
-        return {length / 2, true, false};
-    }
-    const int atlength = even ? candidates.evidence(length / 2, true) : -1;
-    if (atlength > followed) {  // a full chain and a filler: no candidate can do better
-        return {length / 2, true, false};
-    }
-    const Candidates::Best best = candidates.search(even ? length / 2 : 0);
-    if (atlength >= settling && atlength >= best.evidence) {
-        return {length / 2, true, false};
-    }
-    if (best.evidence >= settling) {
-        return {best.half, true, true};
-    }
-    return {length / 2, false, !even};
-}
+struct Check {
+    Fault fault = Fault::none;
+    int count = 0;
+    std::size_t next = 0;  // where the record ends, when its count could be used
+    int sound = 0;         // its first moves that are sound, for Fault::moves
+};
 
 // The file descrambled for one half length, with what the walk asks of its bytes. Positions p of
 // records are score-half positions (1 ≤ p < N); a record at p has its count at N + p.
@@ -286,6 +437,10 @@ public:
     [[nodiscard]] std::size_t length() const { return length_; }
     [[nodiscard]] bool erased(std::size_t position) const { return erased_.at(position); }
     [[nodiscard]] std::uint8_t plain(std::size_t position) const { return plain_[position - 1]; }
+    // The first position p from which no record's count is in the file (or the end of the half).
+    [[nodiscard]] std::size_t presentend() const {
+        return length_ >= 2 * n_ ? n_ : std::min(n_, length_ - n_ + 1);
+    }
 
     // The score half marks a record start at p.
     [[nodiscard]] bool mark(std::size_t p) const {
@@ -296,6 +451,13 @@ public:
     // The count byte of a record at p is in the file.
     [[nodiscard]] bool present(std::size_t p) const { return n_ + p <= length_; }
     [[nodiscard]] int count(std::size_t p) const { return plain_[n_ + p - 1]; }
+    [[nodiscard]] std::span<const std::uint8_t> cells(std::size_t p, int count) const {
+        return {plain_.data() + n_ + p, static_cast<std::size_t>(count)};
+    }
+    [[nodiscard]] std::span<const std::uint8_t> scores(std::size_t p, int count) const {
+        return {plain_.data() + p, static_cast<std::size_t>(count)};
+    }
+
     // The first moves of a record at p, up to `moves`, that are in the file, board cells,
     // distinct, and whose bytes in both halves are not zeroed.
     [[nodiscard]] int sound(std::size_t p, std::size_t moves) const {
@@ -308,42 +470,39 @@ public:
         }
         return static_cast<int>(run);
     }
-    // A whole record at p that frames and reads soundly: count in the file and not zeroed, within
-    // the half, every move in the file and sound. Its landing is not looked at.
-    [[nodiscard]] bool readable(std::size_t p) const {
-        if (p >= n_ || !present(p) || erased_.at(n_ + p)) {
-            return false;
-        }
-        const auto c = static_cast<std::size_t>(count(p));
-        return c <= static_cast<std::size_t>(maxcount) && p + c < n_ &&
-               static_cast<std::size_t>(sound(p, c)) == c;
-    }
-    [[nodiscard]] std::size_t next(std::size_t p) const {
-        return p + static_cast<std::size_t>(count(p)) + 1;
-    }
-    // Whether `depth` records in a row, from p, are marked, readable and land on a mark (or at
-    // the end of the half, or where the file ends).
-    [[nodiscard]] bool startsat(std::size_t p, int depth) const {
-        for (int i = 0; i < depth; ++i) {
-            if (!mark(p) || !readable(p)) {
-                return false;
-            }
-            p = next(p);
-            if (p == n_) {
-                return true;
-            }
-            if (!mark(p)) {
-                return false;
-            }
-            if (!present(p)) {
-                return true;
-            }
-        }
-        return true;
-    }
 
-    [[nodiscard]] const std::uint8_t* points(std::size_t p) const { return plain_.data() + n_ + p; }
-    [[nodiscard]] const std::uint8_t* scores(std::size_t p) const { return plain_.data() + p; }
+    // Whether the record at p (whose count byte is in the file) frames and reads soundly.
+    [[nodiscard]] Check check(std::size_t p) const {
+        Check c;
+        if (!mark(p)) {
+            c.fault = erased_.at(p) ? Fault::erased : Fault::unmarked;
+            return c;
+        }
+        if (erased_.at(n_ + p)) {
+            c.fault = Fault::erased;
+            return c;
+        }
+        c.count = count(p);
+        const auto moves = static_cast<std::size_t>(c.count);
+        if (c.count > maxcount) {
+            c.fault = Fault::above225;
+            return c;
+        }
+        if (p + moves >= n_) {
+            c.fault = Fault::pasthalf;
+            return c;
+        }
+        c.next = p + moves + 1;
+        if (!landed(c.next)) {
+            c.fault = Fault::unframed;
+            return c;
+        }
+        c.sound = sound(p, moves);
+        if (c.sound != c.count) {
+            c.fault = Fault::moves;
+        }
+        return c;
+    }
 
 private:
     std::size_t n_;
@@ -353,447 +512,409 @@ private:
     std::vector<std::uint8_t> run_;
 };
 
-// Whether the lines read so far come in the order a save writes them: each record leaves the
-// previous one's path at a move its position has not had before (depth first, so a subtree once
-// left never comes back). A place to resume reading whose record, or the one after it, breaks
-// that order in a book that has kept it so far is most likely bytes of a damaged record that
-// happen to frame, and a place that keeps the order is taken instead when there is one.
-class Order {
-public:
-    // Whether the line follows in that order; a whole record must leave the path, the kept
-    // beginning of one may end on it.
-    [[nodiscard]] bool follows(std::span<const std::uint8_t> line, bool whole) const {
-        const std::size_t s = common(line);
-        if (s == line.size()) {
-            return !whole;
-        }
-        return (children_[s][line[s] / 64] & (std::uint64_t{1} << (line[s] % 64))) == 0;
-    }
-
-    void add(std::span<const std::uint8_t> line) {
-        const std::size_t s = common(line);
-        if (s == line.size()) {
-            return;  // a beginning of the path: the path stays, it is still the current branch
-        }
-        save(s);
-        children_[s][line[s] / 64] |= std::uint64_t{1} << (line[s] % 64);
-        for (std::size_t d = s + 1; d <= line.size(); ++d) {
-            save(d);
-            children_[d] = {};
-            if (d < line.size()) {
-                children_[d][line[d] / 64] |= std::uint64_t{1} << (line[d] % 64);
-            }
-        }
-        std::copy(line.begin() + static_cast<std::ptrdiff_t>(s), line.end(),
-                  path_.begin() + static_cast<std::ptrdiff_t>(s));
-        depth_ = line.size();
-    }
-
-    // Lines added from here on are taken back by undo().
-    void trial() {
-        trying_ = true;
-        saved_.clear();
-        savedpath_ = path_;
-        saveddepth_ = depth_;
-    }
-    void undo() {
-        for (auto it = saved_.rbegin(); it != saved_.rend(); ++it) {
-            children_[it->first] = it->second;
-        }
-        path_ = savedpath_;
-        depth_ = saveddepth_;
-        trying_ = false;
-    }
-
-    // How many first moves the line shares with the current path.
-    [[nodiscard]] std::size_t common(std::span<const std::uint8_t> line) const {
-        const std::size_t limit = std::min(depth_, line.size());
-        return static_cast<std::size_t>(
-            std::mismatch(line.begin(), line.begin() + static_cast<std::ptrdiff_t>(limit),
-                          path_.begin())
-                .first -
-            line.begin());
-    }
-
-private:
-    using Cells = std::array<std::uint64_t, 4>;
-
-    void save(std::size_t d) {
-        if (trying_) {
-            saved_.emplace_back(d, children_[d]);
-        }
-    }
-
-    std::array<Cells, core::maxmoves + 1> children_{};  // per depth: the cells of its children
-    std::array<std::uint8_t, core::maxmoves> path_{};
-    std::size_t depth_ = 0;
-    bool trying_ = false;
-    std::vector<std::pair<std::size_t, Cells>> saved_;
-    std::array<std::uint8_t, core::maxmoves> savedpath_{};
-    std::size_t saveddepth_ = 0;
+// Chains of records that frame, each following the one before it as a save writes lines: the
+// longest one that ends exactly at the end of the half, and the longest anywhere. They bear out
+// half the length when the first records are the damage.
+struct Chains {
+    int tail = 0;
+    int anywhere = 0;
 };
 
-// The walk over the records of a half length, feeding the builder and filling the report.
+Chains chainsof(const Halves& h) {
+    const std::size_t n = h.half();
+    const std::size_t end = h.presentend();
+    std::vector<int> run(n + 1, 0);    // records framed in a row from p
+    std::vector<bool> tail(n + 1, false);  // ... and that run ends at the end of the half
+    tail[n] = end == n;
+    Chains chains;
+    for (std::size_t p = end; p-- > 1;) {
+        if (!h.mark(p)) {
+            continue;
+        }
+        const Check c = h.check(p);
+        if (c.fault != Fault::none || c.count == 0) {
+            continue;
+        }
+        run[p] = 1;
+        if (c.next == n) {
+            tail[p] = tail[n];
+        } else if (c.next < end && run[c.next] > 0) {
+            const int after = h.count(c.next);
+            const auto line = h.cells(p, c.count);
+            const auto next = h.cells(c.next, after);
+            if (!againstprevious(line, h.scores(p, c.count), next, h.scores(c.next, after),
+                                 sharedmoves(line, next))) {
+                run[p] += run[c.next];
+                tail[p] = tail[c.next];
+            }
+        }
+        chains.anywhere = std::max(chains.anywhere, run[p]);
+        if (tail[p]) {
+            chains.tail = std::max(chains.tail, run[p]);
+        }
+    }
+    return chains;
+}
+
+// Records a chain must run so that, with the given chance per record of framing by chance, no
+// more than one file in a million frames that far by chance at any of `places` places.
+int needed(double chance, double places) {
+    const double p = std::clamp(chance, 1e-9, 0.999);
+    const double k = std::ceil(std::log(std::max(places, 1.0) * 1e6) / -std::log(p));
+    return static_cast<int>(std::clamp(k, 1.0, 100000.0));
+}
+
+struct Reading {
+    std::size_t half = 0;
+    bool bylength = false;  // half the file's length, borne out: reading goes on after damage
+};
+
+// The half lengths the records bear out, the likeliest first. Half the length is borne out when
+// its chain from the start, or (with both filler bytes reading 0, or the middle of the file
+// zeroed) a chain ending at the end of the half or one anywhere, runs further than chance would
+// take it; any other half length when its chain from the start runs further than chance would take
+// the chain of any candidate. How far chance goes is measured on this file's wrong half lengths
+// (see Candidates::survey); a chain never settles a half length below `settling` records (or
+// `lengthsettling` for half the length). More than one half length borne out: which is the
+// book's cannot be told.
+std::vector<Reading> choosehalves(std::span<const std::uint8_t> file, const Erased& erased) {
+    const std::size_t length = file.size();
+    Candidates candidates(file, erased);
+    const Candidates::Survey survey = candidates.survey();
+    struct Borne {
+        Reading reading;
+        int records;  // in the chain that bears it out
+    };
+    std::vector<Borne> borne;
+    const std::size_t n0 = length / 2;
+    if (length % 2 == 0 && length >= 4 && survey.weighed > 0) {
+        const Candidates::Evidence e0 = candidates.prefix(n0, std::numeric_limits<int>::max());
+        int chain = 0;
+        if (e0.full || e0.records >= std::max(lengthsettling, needed(survey.chance, 1))) {
+            chain = e0.records;
+        }
+        const int fillers = candidates.fillers(n0);
+        const bool middle = erased.at(n0) && erased.at(n0 + 1);
+        if (fillers == 2 || middle) {
+            const Chains chains = chainsof(Halves(file, n0, erased));
+            if (fillers == 2 &&
+                chains.tail >= std::max(fillersettling, needed(survey.chance, reach))) {
+                chain = chains.tail;
+            }
+            if (chains.anywhere >= std::max(fillersettling, needed(survey.chance, double(n0)))) {
+                chain = std::max(chain, chains.anywhere);
+            }
+        }
+        if (chain > 0) {
+            borne.push_back({{n0, true}, chain});
+        }
+    }
+    const int far = std::max(settling, needed(survey.chance, double(survey.weighed)));
+    for (const Candidates::Weighed& w : survey.top) {
+        if (w.evidence.records >= far && !(w.half == n0 && !borne.empty())) {
+            borne.push_back({{w.half, false}, w.evidence.records});
+        }
+    }
+    // A chain that falls this many records short of the longest is chance next to it.
+    const int behind = needed(survey.chance, 1);
+    int best = 0;
+    for (const Borne& b : borne) {
+        best = std::max(best, b.records);
+    }
+    std::vector<Reading> chosen;
+    for (const Borne& b : borne) {
+        if (b.records > best - behind) {
+            chosen.push_back(b.reading);
+        }
+    }
+    if (std::getenv("SALVAGE_TRACE")) {
+        std::fprintf(stderr, "  survey: weighed %zu chance %.4f far %d behind %d top:", survey.weighed, survey.chance, far, behind);
+        for (auto& w : survey.top) std::fprintf(stderr, " %zu:%d", w.half, w.evidence.records);
+        std::fprintf(stderr, " borne:");
+        for (auto& c : borne) std::fprintf(stderr, " %zu%s:%d", c.reading.half, c.reading.bylength ? "L" : "", c.records);
+        std::fprintf(stderr, "\n");
+    }    return chosen;
+}
+
+// The walk over the records of a half length, choosing the records to keep and filling the report.
+// Records are taken `margin` records behind the walk, so those just before a damage can still be
+// dropped with it.
 class Walk {
 public:
-    Walk(const Halves& halves, TreeBuilder& builder, SalvageReport& report, bool settled)
-        : h_(halves), builder_(builder), report_(report), depth_(settled ? 1 : proof),
-          weighbudget_(16 * halves.length() + 65536) {}
+    Walk(const Halves& halves, SalvageReport& report, bool resume)
+        : h_(halves), report_(report), resume_(resume), budget_(halves.length() / 64 + 256) {}
 
-    void run() {
+    struct Record {
+        std::size_t p;
+        int count;
+        std::size_t record;
+    };
+
+    // The records to keep, in file order.
+    std::vector<Record> run() {
         const std::size_t n = h_.half();
         std::size_t p = 1;
-        if (depth_ > 1) {
-            p = resync(1, 1);  // unsettled: even the first record must prove itself
-        }
-        while (p < n) {
+        while (true) {
+            if (p >= n) {  // the chain has reached the end of the half
+                // In a file longer than 2N whose move filler does not read 0, bytes were put in
+                // before it, into the last records read.
+                const bool inserted = h_.length() > 2 * n && h_.plain(2 * n) != 0;
+                if (inserted) {
+                    neighbours_.assign(tentative_);
+                    dropnearby();
+                } else {
+                    takeall();
+                }
+                break;
+            }
             if (!h_.present(p)) {
+                dropnearby();
                 skip({SkippedRange::Kind::beyondend, p, n - 1});
                 break;
             }
-            p = readrecord(p);
+            const Check c = h_.check(p);
+            ++record_;
+            std::optional<SalvageDrop::Disorder> disorder;
+            if (c.fault == Fault::none) {
+                disorder = tentative_.follows(h_.cells(p, c.count), h_.scores(p, c.count));
+                if (!disorder) {
+                    tentative_.add(h_.cells(p, c.count), h_.scores(p, c.count));
+                    pending_.push_back({p, c.count, record_});
+                    if (pending_.size() > margin) {
+                        take(pending_.front());
+                        pending_.erase(pending_.begin());
+                    }
+                    p = c.next;
+                    continue;
+                }
+            }
+            // The damage is in this record, or began before it.
+            neighbours_.assign(tentative_);
+            dropnearby();
+            SalvageDrop drop = describecheck(p, c, disorder);
+            const bool cut = drop.kind == SalvageDrop::Kind::cut;
+            if (cut || !resume_ || breaks_++ >= budget_) {
+                adddrop(drop);
+                if (cut) {  // the records after this one lie beyond the end of the file
+                    if (c.next < n) {
+                        skip({SkippedRange::Kind::beyondend, c.next, n - 1});
+                    }
+                } else if (p + 1 < n) {
+                    skipstretch(SkippedRange::Kind::unread, p + 1, n - 1);
+                }
+                break;
+            }
+            const std::size_t q = resync(p + 1);
+            if (q < n && h_.present(q)) {
+                drop.next = n + q;
+            }
+            adddrop(drop);
+            p = q;
         }
         if (h_.length() > 2 * n) {
             skip({SkippedRange::Kind::trailing, 2 * n + 1, h_.length()});
+        }
+        return std::move(kept_);
+    }
+
+    // Drops and skipped ranges go into the report as they are found.
+    void adddrop(const SalvageDrop& drop) {
+        ++report_.dropcount;
+        if (report_.drops.size() < SalvageReport::listlimit) {
+            report_.drops.push_back(drop);
         }
     }
 
 private:
     using Kind = SalvageDrop::Kind;
 
-    // Reads the record at p, a believed record start; returns where the walk goes on.
-    std::size_t readrecord(std::size_t p) {
+    // What is wrong with the record at p, for the report.
+    SalvageDrop describecheck(std::size_t p, const Check& c,
+                              std::optional<SalvageDrop::Disorder> disorder) const {
         const std::size_t n = h_.half();
-        ++record_;
         SalvageDrop drop;
         drop.record = record_;
         drop.position = n + p;
-        if (h_.erased(n + p)) {
+        drop.count = c.count;
+        switch (c.fault) {
+        case Fault::none:
+            drop.kind = Kind::disorder;
+            drop.disorder = disorder.value_or(SalvageDrop::Disorder::branch);
+            break;
+        case Fault::unmarked:
+            drop.kind = Kind::unmarked;
+            drop.at = p;
+            drop.count = h_.count(p);
+            break;
+        case Fault::erased:
             drop.kind = Kind::erased;
-            drop.at = n + p;
-            return countlost(p, drop);
-        }
-        const int c = h_.count(p);
-        drop.count = c;
-        if (c > maxcount) {
-            drop.fault = {BookFault::Kind::countabove225, n + p, record_, 0, c};
-            return countlost(p, drop);
-        }
-        const auto moves = static_cast<std::size_t>(c);
-        if (p + moves >= n) {
-            drop.fault = {BookFault::Kind::runsintofiller, n + p, record_, 0, c};
-            return countlost(p, drop);
-        }
-        const std::size_t x = p + moves + 1;
-        const int sound = h_.sound(p, moves);
-        if (h_.landed(x)) {
-            landedfrom_ = p;
-            if (sound == c) {
-                keep(p, c, nullptr);
-                return x;
-            }
-            // The moves go wrong at move sound + 1. A framed record beginning at or before that
-            // byte shows the count took in the next record: the record ends before it.
-            const std::size_t bound = p + static_cast<std::size_t>(sound) + 1;
-            if (std::size_t s = firststart(p + 1, bound)) {
-                s = pick(s, bound, p, [&](std::size_t q) { return q - p - 1; });
-                landedfrom_ = 0;
-                drop.kind = Kind::overlap;
-                drop.at = n + s;
-                keep(p, static_cast<int>(s - p - 1), &drop, s);
-                return s;
-            }
-            movefault(p, sound + 1, drop);
-            keep(p, sound, &drop, x);
-            return x;
-        }
-        // The count leads to a byte the score half does not mark. When no record begins inside
-        // the counted moves and x frames a record whose next one frames too, in order, only x's
-        // leading 0 is lost.
-        if (firststart(p + 1, x - 1) == 0 && h_.readable(x) && h_.landed(h_.next(x)) &&
-            weigh(x, p, static_cast<std::size_t>(sound)) >= 2) {
-            landedfrom_ = p;
-            if (sound == c) {
-                keep(p, c, nullptr);
+            drop.at = h_.erased(p) ? p : n + p;
+            break;
+        case Fault::above225:
+            drop.fault = {BookFault::Kind::countabove225, n + p, record_, 0, c.count};
+            break;
+        case Fault::pasthalf:
+            drop.fault = {BookFault::Kind::runsintofiller, n + p, record_, 0, c.count};
+            break;
+        case Fault::unframed:
+            drop.kind = Kind::unframed;
+            drop.at = c.next;
+            break;
+        case Fault::moves: {
+            const auto m = static_cast<std::size_t>(c.sound) + 1;
+            const std::size_t pos = n + p + m;
+            if (pos > h_.length()) {
+                drop.kind = Kind::cut;
+                drop.at = h_.length();
+            } else if (h_.erased(pos)) {
+                drop.kind = Kind::erased;
+                drop.at = pos;
+            } else if (h_.erased(p + m)) {  // the move's score
+                drop.kind = Kind::erased;
+                drop.at = p + m;
             } else {
-                movefault(p, sound + 1, drop);
-                keep(p, sound, &drop, x);
+                const std::uint8_t cell = h_.plain(pos);
+                drop.fault = {cell >= cellcount ? BookFault::Kind::badpoint
+                                                : BookFault::Kind::samecell,
+                              pos, record_, static_cast<int>(m), cell};
             }
-            return x;
+            break;
         }
-        drop.kind = Kind::unframed;
-        drop.at = x;
-        // A record that frames and lands where the count says this one ends speaks for the
-        // count: then no more than the counted moves are kept.
-        return countlost(p, drop, h_.readable(x) && h_.landed(h_.next(x)) ? moves : reach);
+        }
+        return drop;
     }
 
-    // The record at p has no count to go by: it ends where the next framed record in reach
-    // begins, and keeps its sound moves before it (at most `claim`); with none in reach it is
-    // dropped and the walk resumes where a framed record begins.
-    std::size_t countlost(std::size_t p, SalvageDrop& drop, std::size_t claim = reach) {
-        const std::size_t n = h_.half();
-        const std::size_t from = landedfrom_;
-        landedfrom_ = 0;
-        // p was taken as a record start because the record before it ended there. When that
-        // record's moves run on soundly through p's bytes to the next start, its count may be the
-        // one that is wrong and p no record at all: nothing of p is kept.
-        auto kept = [&](std::size_t s) -> std::size_t {
-            const bool runson =
-                from != 0 && s - from - 1 <= static_cast<std::size_t>(maxcount) &&
-                static_cast<std::size_t>(h_.sound(from, s - from - 1)) == s - from - 1;
-            return runson ? 0 : static_cast<std::size_t>(h_.sound(p, std::min(s - p - 1, claim)));
-        };
-        if (std::size_t s = firststart(p + 1, std::min(p + reach, n))) {
-            s = pick(s, std::min(p + reach, n), p, kept);
-            if (s < n) {
-                drop.next = n + s;
+    // Looks from `from` on for a place where reading can go on: a run of `resuming` records
+    // that frame, each following the one before it and the first the lines read before the
+    // damage, as a save writes lines. Bytes of a damaged record that happen to frame seldom run
+    // on so far, but a chain begun in them may join the book's own chain after a record or two;
+    // so every other such place within a record's reach is followed too, and reading goes on
+    // where all their chains have met. The bytes from `from` to there are reported as skipped.
+    std::size_t resync(std::size_t from) {
+        const std::size_t end = h_.presentend();
+        for (std::size_t q = from; q < end; ++q) {
+            if (!h_.mark(q) || !runs(q)) {
+                continue;
             }
-            const std::size_t k = kept(s);
-            keep(p, static_cast<int>(k), &drop, s);
-            // Records may have begun in the bytes before s that were not read.
-            for (std::size_t q = p + k + 1; q < s; ++q) {
-                if (h_.mark(q)) {
-                    skipunframed(q, s - 1);
+            const std::size_t last = std::min(q + reach, end - 1);
+            if (const std::size_t met = meeting(q, last, !neighbours_.empty())) {
+                if (met > from) {
+                    skipstretch(SkippedRange::Kind::unframed, from, met - 1);
+                }
+                return met;
+            }
+            q = last;  // the chains do not meet: look on past them
+        }
+        if (end > from) {
+            skipstretch(SkippedRange::Kind::unframed, from, end - 1);
+        }
+        return end;
+    }
+
+    // Whether `resuming` records in a row frame from q (or fewer, ending at the end of the half
+    // or of the file), following the lines read before the damage as a save writes lines.
+    bool runs(std::size_t q) {
+        const std::size_t end = h_.presentend();
+        std::size_t at = q;
+        for (int i = 0; i < resuming && at < end; ++i) {
+            const Check c = h_.check(at);
+            if (c.fault != Fault::none) {
+                return false;
+            }
+            at = c.next;
+        }
+        scratch_.assign(neighbours_);
+        at = q;
+        for (int i = 0; i < resuming && at < end; ++i) {
+            const int count = h_.count(at);
+            if (scratch_.follows(h_.cells(at, count), h_.scores(at, count))) {
+                return false;
+            }
+            scratch_.add(h_.cells(at, count), h_.scores(at, count));
+            at += static_cast<std::size_t>(count) + 1;
+        }
+        return true;
+    }
+
+    // Where the chains from the places in first..last where records run (as runs() asks) have
+    // all met: the first record start on the chain from `first` that the chain from every other
+    // such place reaches. With `anchored` (lines read before the damage to hold the chains to
+    // the order of the book), a place that the chain from an earlier one passes through is on
+    // that chain already; without, every place counts, so reading goes on only past them all.
+    // Chains that fail within `horizon` records are passed over when one does not. 0 when they
+    // do not meet.
+    std::size_t meeting(std::size_t first, std::size_t last, bool anchored) {
+        const std::size_t end = h_.presentend();
+        std::vector<std::vector<std::size_t>> chains;
+        std::vector<bool> lasting;
+        std::vector<bool> reached(last - first + 1, false);
+        for (std::size_t q = first; q <= last; ++q) {
+            if ((anchored && reached[q - first]) || (q != first && (!h_.mark(q) || !runs(q)))) {
+                continue;
+            }
+            std::vector<std::size_t> chain;
+            std::size_t at = q;
+            bool lasts = true;
+            for (int i = 0; i < horizon; ++i) {
+                chain.push_back(at);
+                if (at <= last) {
+                    reached[at - first] = true;
+                }
+                if (at >= end) {
                     break;
                 }
+                const Check c = h_.check(at);
+                if (c.fault != Fault::none) {
+                    lasts = false;
+                    break;
+                }
+                at = c.next;
             }
-            return s;
+            chains.push_back(std::move(chain));
+            lasting.push_back(lasts);
         }
-        keep(p, 0, &drop);
-        return resync(p + reach + 1, p + 1);
-    }
-
-    // The first position in from..to where a record begins (or the end of the half), 0 if none.
-    [[nodiscard]] std::size_t firststart(std::size_t from, std::size_t to) const {
-        for (std::size_t q = from; q <= to; ++q) {
-            if (startshere(q, 1)) {
-                return q;
+        const bool any = std::find(lasting.begin(), lasting.end(), true) != lasting.end();
+        std::vector<const std::vector<std::size_t>*> kept;
+        for (std::size_t i = 0; i < chains.size(); ++i) {
+            if (lasting[i] || !any) {
+                kept.push_back(&chains[i]);
+            }
+        }
+        for (const std::size_t at : *kept.front()) {
+            const bool everywhere = std::all_of(kept.begin() + 1, kept.end(), [&](const auto* c) {
+                return std::binary_search(c->begin(), c->end(), at);
+            });
+            if (everywhere) {
+                return at;
             }
         }
         return 0;
     }
 
-    // Whether `depth` records frame from q, or q is the end of the half and the file holds the
-    // move half up to there; past the end of the file nothing can be told.
-    [[nodiscard]] bool startshere(std::size_t q, int depth) const {
-        if (q == h_.half()) {
-            return h_.length() + 1 >= 2 * h_.half();
-        }
-        return h_.startsat(q, depth);
+    void take(const Record& r) {
+        committed_.add(h_.cells(r.p, r.count), h_.scores(r.p, r.count));
+        kept_.push_back(r);
     }
 
-    // Looks from `from` on for a place where records begin again; the bytes from `skipfrom` to
-    // there are reported as skipped. Returns that place, or where nothing is left to read.
-    std::size_t resync(std::size_t from, std::size_t skipfrom) {
-        const std::size_t n = h_.half();
-        // The first position without a count byte: the end of the half, or where the file ends.
-        const std::size_t end = std::min(n, h_.length() - n + 1);
-        for (std::size_t q = from; q < end; ++q) {
-            if (h_.startsat(q, depth_)) {
-                q = pick(q, std::min(q + reach, end - 1));
-                if (q > skipfrom) {
-                    skipunframed(skipfrom, q - 1);
-                }
-                depth_ = 1;  // the half length is borne out from here on
-                return q;
-            }
+    void takeall() {
+        for (const Record& r : pending_) {
+            take(r);
         }
-        if (end > skipfrom) {
-            skipunframed(skipfrom, end - 1);
-        }
-        return end;
+        pending_.clear();
     }
 
-    // Fills in why move m of the record at p cannot be read.
-    void movefault(std::size_t p, int m, SalvageDrop& drop) const {
-        const std::size_t pos = h_.half() + p + static_cast<std::size_t>(m);
-        if (pos > h_.length()) {
-            drop.kind = Kind::cut;
-            drop.at = h_.length();
-        } else if (h_.erased(pos)) {
-            drop.kind = Kind::erased;
-            drop.at = pos;
-        } else if (h_.erased(p + static_cast<std::size_t>(m))) {  // the move's score
-            drop.kind = Kind::erased;
-            drop.at = p + static_cast<std::size_t>(m);
-        } else {
-            const std::uint8_t cell = h_.plain(pos);
-            drop.kind = Kind::fault;
-            drop.fault = {cell >= cellcount ? BookFault::Kind::badpoint : BookFault::Kind::samecell,
-                          pos, record_, m, cell};
+    // The records framed just before a damage are dropped with it.
+    void dropnearby() {
+        for (const Record& r : pending_) {
+            SalvageDrop drop;
+            drop.kind = Kind::nearby;
+            drop.record = r.record;
+            drop.position = h_.half() + r.p;
+            drop.count = r.count;
+            adddrop(drop);
         }
-    }
-
-    // Where to resume, given s, the first place found: s when it is borne out fully; otherwise
-    // a place inside s's record that is borne out better (s then took in a real record), or,
-    // when the record after s does not frame, the order is broken or the record cut short
-    // before s would not fit, the place up to `limit` that is borne out best. The record cut
-    // short is the one at p, of which kept(q) moves would be kept when resuming at q.
-    template <class Kept>
-    std::size_t pick(std::size_t s, std::size_t limit, std::size_t p, Kept kept) {
-        std::size_t chosen = s;
-        int best = weigh(s, p, kept(s));
-        std::size_t bound = best == 2 ? std::min(limit, h_.next(s) - 1) : limit;
-        for (std::size_t q = s + 1; q <= bound && best < 3 && weighing_; ++q) {
-            ++weighwork_;
-            if (!startshere(q, depth_)) {
-                continue;
-            }
-            if (const int w = weigh(q, p, kept(q)); w > best) {
-                chosen = q;
-                best = w;
-                if (w == 2) {
-                    bound = std::min(bound, h_.next(q) - 1);
-                }
-            }
-        }
-        return chosen;
-    }
-    std::size_t pick(std::size_t s, std::size_t limit) {
-        return pick(s, limit, 0, [](std::size_t) { return std::size_t{0}; });
-    }
-
-    // How well a place to resume at is borne out, with k moves of the record at p kept before
-    // it. The bytes of a damaged record that happen to frame a record there seldom also have
-    // the record after it frame, begin with the same first move (as the records of a book mostly
-    // do) and, in a book whose lines have come in the order a save writes them, follow the lines
-    // kept so far in that order, with the moves kept before it fitting in between. 3: all of
-    // that; 2: the next record begins with another move; 1: the next record does not frame, or
-    // the moves kept before do not fit; 0: the order is broken.
-    int weigh(std::size_t s, std::size_t p, std::size_t k) {
-        const std::size_t n = h_.half();
-        if (s == n) {
-            return 3;
-        }
-        const std::size_t x = h_.next(s);
-        const bool last = x == n || !h_.present(x);
-        const bool framed = last || (h_.readable(x) && h_.landed(h_.next(x)));
-        const bool alike = last || (framed && h_.count(s) > 0 && h_.count(x) > 0 &&
-                                    *h_.points(s) == *h_.points(x));
-        const int weight = !framed ? 1 : alike ? 3 : 2;
-        if (!weighing_ || !ordered_) {
-            return weight;
-        }
-        const bool fits = k == 0 || inplace(p, k, s);
-        order_.trial();
-        if (fits && k > 0) {
-            order_.add({h_.points(p), k});
-        }
-        const std::span<const std::uint8_t> line{h_.points(s),
-                                                 static_cast<std::size_t>(h_.count(s))};
-        bool ok = order_.follows(line, true);
-        std::size_t work = 1 + 2 * k + line.size();
-        if (ok && framed && !last) {
-            order_.add(line);
-            const std::span<const std::uint8_t> after{h_.points(x),
-                                                      static_cast<std::size_t>(h_.count(x))};
-            ok = order_.follows(after, true);
-            work += line.size() + after.size();
-        }
-        order_.undo();
-        weighwork_ += work;
-        if (weighwork_ > weighbudget_) {
-            weighing_ = false;  // too many damaged places to weigh: go by the frames alone
-        }
-        return !ok ? 0 : fits ? weight : std::min(weight, 1);
-    }
-
-    // Enters the first k moves of the record at p, as loading enters a line. With no drop the
-    // record was read whole; a move the tables have no room for ends the line and becomes the
-    // reason it was cut short.
-    void keep(std::size_t p, int k, SalvageDrop* drop, std::size_t next = 0) {
-        if (drop != nullptr && k > 0 && ordered_ &&
-            !inplace(p, static_cast<std::size_t>(k), next)) {
-            k = 0;
-        }
-        if (k > 0) {
-            const std::uint8_t* points = h_.points(p);
-            const std::uint8_t* scores = h_.scores(p);
-            const auto moves = static_cast<std::size_t>(k);
-            const std::span<const std::uint8_t> last = builder_.lastline();
-            const std::size_t limit = std::min(last.size(), moves);
-            const auto shared =
-                static_cast<int>(std::mismatch(points, points + limit, last.data()).first - points);
-            builder_.beginline(shared);
-            for (int i = shared; i < k; ++i) {
-                const auto status = builder_.entermove(points[i], scores[i]);
-                if (status == TreeBuilder::Status::ok) {
-                    continue;
-                }
-                SalvageDrop full;
-                if (drop != nullptr) {
-                    full = *drop;
-                } else {
-                    full.record = record_;
-                    full.position = h_.half() + p;
-                    full.count = h_.count(p);
-                }
-                full.kind = Kind::fault;
-                full.next = 0;
-                const auto kind = status == TreeBuilder::Status::toomanycontinuations
-                                      ? BookFault::Kind::toomanycontinuations
-                                  : status == TreeBuilder::Status::toomanyrecords
-                                      ? BookFault::Kind::toomanyrecords
-                                      : BookFault::Kind::samecell;
-                full.fault = {kind, h_.half() + p + static_cast<std::size_t>(i) + 1, record_, i + 1,
-                              points[i]};
-                full.kept = i;
-                builder_.endline();
-                note(p, i, false);
-                adddrop(full);
-                return;
-            }
-            builder_.endline();
-            note(p, k, drop == nullptr);
-        }
-        if (drop == nullptr) {
-            ++report_.records;
-            if (!h_.mark(p)) {
-                ++report_.unmarked;
-            }
-            return;
-        }
-        drop->kept = k;
-        adddrop(*drop);
-    }
-
-    // Whether the first k moves of a damaged record at p fit where they stand in a book whose
-    // lines have come in the order a save writes them: they keep that order, and they begin with
-    // the moves the records on either side share (the record at `next`, when it frames), as any
-    // record between those two does. Moves that do not fit are more likely the damage.
-    [[nodiscard]] bool inplace(std::size_t p, std::size_t k, std::size_t next) const {
-        const std::span<const std::uint8_t> line{h_.points(p), k};
-        if (!order_.follows(line, false)) {
-            return false;
-        }
-        if (next == 0 || next >= h_.half() || !h_.readable(next)) {
-            return true;
-        }
-        const std::span<const std::uint8_t> after{h_.points(next),
-                                                  static_cast<std::size_t>(h_.count(next))};
-        const std::size_t shared = std::min(order_.common(after), k);
-        return order_.common(line) >= shared;
-    }
-
-    // Follows the order of the lines kept, while there is one.
-    void note(std::size_t p, int k, bool whole) {
-        if (!ordered_) {
-            return;
-        }
-        const std::span<const std::uint8_t> line{h_.points(p), static_cast<std::size_t>(k)};
-        if (!order_.follows(line, whole)) {
-            ordered_ = false;
-            return;
-        }
-        order_.add(line);
-    }
-
-    void adddrop(const SalvageDrop& drop) {
-        ++report_.dropcount;
-        if (report_.drops.size() < SalvageReport::listlimit) {
-            report_.drops.push_back(drop);
-        }
+        pending_.clear();
+        tentative_.assign(committed_);
     }
 
     void skip(const SkippedRange& range) {
@@ -803,9 +924,10 @@ private:
         }
     }
 
-    void skipunframed(std::size_t first, std::size_t last) {
+    // Score-half positions first..last, with the same stretch of the move half.
+    void skipstretch(SkippedRange::Kind kind, std::size_t first, std::size_t last) {
         const std::size_t n = h_.half();
-        SkippedRange range{SkippedRange::Kind::unframed, first, last};
+        SkippedRange range{kind, first, last};
         if (n + first <= h_.length()) {
             range.movefirst = n + first;
             range.movelast = std::min(n + last, h_.length());
@@ -814,21 +936,148 @@ private:
     }
 
     const Halves& h_;
-    TreeBuilder& builder_;
     SalvageReport& report_;
-    int depth_;
+    bool resume_;
     std::size_t record_ = 0;
-    std::size_t landedfrom_ = 0;  // the record whose count led to the one being read, 0 if none
-    Order order_;
-    bool ordered_ = true;   // the lines kept so far come in the order a save writes them
-    bool weighing_ = true;  // places to resume at are weighed, within a budget of work
-    std::size_t weighwork_ = 0;
-    std::size_t weighbudget_;
+    std::vector<Record> kept_;
+    std::vector<Record> pending_;  // framed, not yet taken: at most `margin`
+    Order committed_;              // the lines taken
+    Order tentative_;              // and the pending ones after them
+    Order neighbours_;             // the lines read before the last damage, pending ones included
+    Order scratch_;
+    std::size_t breaks_ = 0;
+    std::size_t budget_;  // damages read past, at most
 };
+
+// Enters the records kept into the builder, as loading enters lines. A saved book always fits the
+// tables; records that do not mean damage framed unseen: a changed cell that made a new node. The
+// new node has no other record through it, so when a position would get more continuations than
+// the tables hold, the records that are alone in their continuation of it keep only their moves
+// up to it; when the book would need more nodes than the tables hold, every record keeps only the
+// moves another record shares. What still does not fit is cut where it stops fitting.
+void build(const Halves& h, const std::vector<Walk::Record>& kept, TreeBuilder& builder,
+           SalvageReport& report, Walk& walk) {
+    const std::size_t count = kept.size();
+    auto cells = [&](std::size_t k) { return h.cells(kept[k].p, kept[k].count); };
+    auto shared = [&](std::size_t a, std::size_t b) { return sharedmoves(cells(a), cells(b)); };
+    std::vector<int> moves(count);
+    for (std::size_t k = 0; k < count; ++k) {
+        moves[k] = kept[k].count;
+    }
+    struct Full {
+        std::size_t record = 0;
+        int move = 0;  // 0-based: the move that did not fit
+        TreeBuilder::Status status = TreeBuilder::Status::ok;
+    };
+    auto enter = [&](bool cutatlimit, std::vector<SalvageDrop>* cuts) {
+        builder.clear();
+        Full full;
+        for (std::size_t k = 0; k < count; ++k) {
+            const std::span<const std::uint8_t> c = cells(k).first(static_cast<std::size_t>(moves[k]));
+            const std::span<const std::uint8_t> sc =
+                h.scores(kept[k].p, kept[k].count).first(c.size());
+            const auto same = static_cast<int>(sharedmoves(c, builder.lastline()));
+            builder.beginline(same);
+            for (int i = same; i < moves[k]; ++i) {
+                const auto status = builder.entermove(c[static_cast<std::size_t>(i)],
+                                                      sc[static_cast<std::size_t>(i)]);
+                if (status == TreeBuilder::Status::ok) {
+                    continue;
+                }
+                if (!cutatlimit) {
+                    builder.endline();
+                    return Full{k, i, status};
+                }
+                if (full.status == TreeBuilder::Status::ok) {
+                    full = {k, i, status};
+                }
+                moves[k] = i;
+                if (cuts != nullptr) {
+                    SalvageDrop drop;
+                    drop.record = kept[k].record;
+                    drop.position = h.half() + kept[k].p;
+                    drop.count = kept[k].count;
+                    drop.fault = {status == TreeBuilder::Status::toomanycontinuations
+                                      ? BookFault::Kind::toomanycontinuations
+                                      : BookFault::Kind::toomanyrecords,
+                                  drop.position + static_cast<std::size_t>(i) + 1,
+                                  kept[k].record, i + 1, c[static_cast<std::size_t>(i)]};
+                    drop.kept = i;
+                    cuts->push_back(drop);
+                }
+                break;
+            }
+            builder.endline();
+        }
+        return full;
+    };
+    std::vector<SalvageDrop> cuts;
+    for (int round = 0; round < 8; ++round) {
+        const Full full = enter(false, nullptr);
+        if (full.status == TreeBuilder::Status::ok) {
+            break;
+        }
+        const auto depth = static_cast<std::size_t>(full.move);
+        bool changed = false;
+        auto cut = [&](std::size_t k, std::size_t to, BookFault::Kind kind) {
+            if (to >= static_cast<std::size_t>(moves[k])) {
+                return;
+            }
+            if (moves[k] == kept[k].count) {
+                SalvageDrop drop;
+                drop.kind = SalvageDrop::Kind::unconfirmed;
+                drop.record = kept[k].record;
+                drop.position = h.half() + kept[k].p;
+                drop.count = kept[k].count;
+                drop.fault = {kind, drop.position, kept[k].record, static_cast<int>(to), 0};
+                cuts.push_back(drop);
+            }
+            moves[k] = static_cast<int>(to);
+            changed = true;
+        };
+        for (std::size_t k = 0; k < count; ++k) {
+            const std::size_t before = k > 0 ? shared(k - 1, k) : 0;
+            const std::size_t after = k + 1 < count ? shared(k, k + 1) : 0;
+            if (full.status == TreeBuilder::Status::toomanycontinuations) {
+                // Through the crowded position, and alone in its continuation of it.
+                if (shared(k, full.record) >= depth && before <= depth && after <= depth) {
+                    cut(k, depth, BookFault::Kind::toomanycontinuations);
+                }
+            } else {
+                cut(k, std::max(before, after), BookFault::Kind::toomanyrecords);
+            }
+        }
+        if (!changed) {
+            break;
+        }
+    }
+    enter(true, &cuts);
+    std::sort(cuts.begin(), cuts.end(),
+              [](const SalvageDrop& a, const SalvageDrop& b) { return a.record < b.record; });
+    for (SalvageDrop& drop : cuts) {
+        if (drop.kind == SalvageDrop::Kind::unconfirmed) {
+            const auto k = static_cast<std::size_t>(std::lower_bound(kept.begin(), kept.end(),
+                                                                     drop.record,
+                                                                     [](const Walk::Record& r,
+                                                                        std::size_t v) {
+                                                                         return r.record < v;
+                                                                     }) -
+                                                    kept.begin());
+            drop.kept = moves[k];
+        }
+        walk.adddrop(drop);
+    }
+    for (std::size_t k = 0; k < count; ++k) {
+        if (moves[k] == kept[k].count) {
+            ++report.records;
+        }
+    }
+}
 
 // The report of a book that loads: every record whole.
 void describeloaded(std::span<const std::uint8_t> plain, SalvageReport& report) {
     const std::size_t n = plain.size() / 2;
+    report.loaded = true;
     report.half = n;
     for (std::size_t p = 1; p < n; p += static_cast<std::size_t>(plain[n + p - 1]) + 1) {
         ++report.records;
@@ -847,16 +1096,6 @@ std::string span(std::size_t first, std::size_t last) {
         return "byte " + std::to_string(first);
     }
     return "bytes " + std::to_string(first) + ".." + std::to_string(last);
-}
-
-std::string keptphrase(int kept) {
-    if (kept == 0) {
-        return "none of its moves kept";
-    }
-    if (kept == 1) {
-        return "its first move kept";
-    }
-    return "its first " + std::to_string(kept) + " moves kept";
 }
 
 std::string faultphrase(const BookFault& fault) {
@@ -882,6 +1121,110 @@ std::string faultphrase(const BookFault& fault) {
     return "damaged";
 }
 
+std::string disorderphrase(SalvageDrop::Disorder disorder) {
+    switch (disorder) {
+    case SalvageDrop::Disorder::beginning:
+        return "its line is a beginning of the line kept before it, which a save never writes";
+    case SalvageDrop::Disorder::extension:
+        return "its line goes on from the end of the line kept before it, which a save never "
+               "writes";
+    case SalvageDrop::Disorder::score:
+        return "a move it shares with the line kept before it has another score there";
+    case SalvageDrop::Disorder::branch:
+        return "its line comes back to a branch the lines kept before it had left, which a save "
+               "never writes";
+    }
+    return "its line is out of order";
+}
+
+}  // namespace
+
+namespace {
+
+// Reads the file with one half length into the builder (cleared first), filling the report.
+void readwith(std::span<const std::uint8_t> scrambled, Erased erased, const Reading& reading,
+              TreeBuilder& builder, SalvageReport& report) {
+    const std::size_t n = reading.half;
+    // A stretch of zeros across the middle of the file (positions N and N + 1) took the end of
+    // the score half with it, however short: the scores there are lost as well as the moves
+    // after the middle.
+    if (n < scrambled.size() && scrambled[n - 1] == 0 && scrambled[n] == 0) {
+        std::size_t first = n;  // 1-based positions of the stretch
+        std::size_t last = n + 1;
+        while (first > 1 && scrambled[first - 2] == 0) {
+            --first;
+        }
+        while (last < scrambled.size() && scrambled[last] == 0) {
+            ++last;
+        }
+        erased.add(first, last);
+    }
+    report.half = n;
+    report.halfrecovered = scrambled.size() != 2 * n;
+    report.stoppedatdamage = !reading.bylength;
+    const Halves halves(scrambled, n, erased);
+    Walk walk(halves, report, reading.bylength);
+    const std::vector<Walk::Record> kept = walk.run();
+    build(halves, kept, builder, report, walk);
+    std::stable_sort(report.drops.begin(), report.drops.end(),
+                     [](const SalvageDrop& a, const SalvageDrop& b) { return a.record < b.record; });
+}
+
+// Enters into `out` (cleared first) the lines the trees all hold alike: every node of the first
+// tree whose move, with its score, every other tree holds at the same place.
+void intersect(const std::vector<TreeBuilder*>& trees, TreeBuilder& out) {
+    out.clear();
+    const TreeBuilder& first = *trees.front();
+    struct Frame {
+        std::vector<std::int32_t> nodes;  // the same place in every tree
+        std::int32_t child;               // the first tree's next child to look at
+        bool any;                         // a child is held alike
+    };
+    std::vector<Frame> stack;
+    stack.push_back({std::vector<std::int32_t>(trees.size(), 0), first.firstchild(0), false});
+    std::vector<std::uint8_t> cells;
+    std::vector<std::uint8_t> scores;
+    while (!stack.empty()) {
+        Frame& f = stack.back();
+        if (f.child == 0) {
+            if (!f.any && !cells.empty()) {  // a leaf of what they hold alike
+                const std::size_t same = sharedmoves(cells, out.lastline());
+                out.beginline(static_cast<int>(same));
+                for (std::size_t i = same; i < cells.size(); ++i) {
+                    static_cast<void>(out.entermove(cells[i], scores[i]));
+                }
+                out.endline();
+            }
+            stack.pop_back();
+            if (!cells.empty()) {
+                cells.pop_back();
+                scores.pop_back();
+            }
+            continue;
+        }
+        const std::int32_t child = f.child;
+        f.child = first.nextsibling(child);
+        std::vector<std::int32_t> nodes{child};
+        for (std::size_t t = 1; t < trees.size(); ++t) {
+            std::int32_t match = trees[t]->firstchild(f.nodes[t]);
+            while (match != 0 && (trees[t]->cellof(match) != first.cellof(child) ||
+                                  trees[t]->scoreof(match) != first.scoreof(child))) {
+                match = trees[t]->nextsibling(match);
+            }
+            if (match == 0) {
+                break;
+            }
+            nodes.push_back(match);
+        }
+        if (nodes.size() == trees.size()) {
+            f.any = true;
+            cells.push_back(first.cellof(child));
+            scores.push_back(first.scoreof(child));
+            stack.push_back({std::move(nodes), first.firstchild(child), false});
+        }
+    }
+}
+
 }  // namespace
 
 SalvageReport salvagebook(std::span<const std::uint8_t> scrambled, TreeBuilder& builder) {
@@ -896,22 +1239,31 @@ SalvageReport salvagebook(std::span<const std::uint8_t> scrambled, TreeBuilder& 
         }
     }
     builder.clear();
-    if (scrambled.size() >= 2) {
-        const Erased erased(scrambled);
-        const HalfChoice choice = choosehalf(scrambled, erased);
-        report.half = choice.half;
-        report.halfrecovered = choice.recovered;
-        const Halves halves(scrambled, choice.half, erased);
-        Walk(halves, builder, report, choice.settled).run();
-        if (choice.settled || report.records != 0 || report.dropcount != 0) {
-            return report;
-        }
+    const Erased erased(scrambled);
+    const std::vector<Reading> readings = choosehalves(scrambled, erased);
+    if (readings.empty()) {
+        // No half length is borne out: the file has no book to read.
+        report.skipcount = 1;
+        report.skipped.assign(1, {SkippedRange::Kind::unframed, 1, scrambled.size()});
+        return report;
     }
-    // No half length is borne out and not one record framed: the file has no book to read.
-    report.half = 0;
-    report.halfrecovered = false;
-    report.skipcount = 1;
-    report.skipped.assign(1, {SkippedRange::Kind::unframed, 1, scrambled.size()});
+    if (readings.size() == 1) {
+        readwith(scrambled, erased, readings.front(), builder, report);
+        return report;
+    }
+    // Several half lengths are borne out: only what they all read alike is kept.
+    std::vector<TreeBuilder> trees(readings.size());
+    std::vector<TreeBuilder*> pointers;
+    for (std::size_t i = 0; i < readings.size(); ++i) {
+        SalvageReport other;
+        other.length = scrambled.size();
+        readwith(scrambled, erased, readings[i], trees[i], i == 0 ? report : other);
+        if (i > 0) {
+            report.alsohalves.push_back(readings[i].half);
+        }
+        pointers.push_back(&trees[i]);
+    }
+    intersect(pointers, builder);
     return report;
 }
 
@@ -921,44 +1273,72 @@ std::string describe(const SalvageDrop& drop) {
     const std::string count = std::to_string(drop.count);
     switch (drop.kind) {
     case SalvageDrop::Kind::fault: text += faultphrase(drop.fault); break;
+    case SalvageDrop::Kind::unmarked:
+        text += "byte " + std::to_string(drop.at) +
+                ", where it would begin in the score half, is not the 0 that marks a record";
+        break;
     case SalvageDrop::Kind::unframed:
         text += "its count of " + count + " moves leads to byte " + std::to_string(drop.at) +
                 ", where the score half marks no record";
         break;
-    case SalvageDrop::Kind::overlap:
-        text += "a record begins at byte " + std::to_string(drop.at) + ", inside its count of " +
-                count + " moves";
-        break;
     case SalvageDrop::Kind::erased:
         text += drop.at == drop.position
                     ? std::string("its move count is zeroed")
-                    : "the file is zeroed from byte " + std::to_string(drop.at) + " on";
+                    : "the file is zeroed at byte " + std::to_string(drop.at);
         break;
     case SalvageDrop::Kind::cut:
         text += "the file ends at byte " + std::to_string(drop.at) + ", inside the record";
         break;
+    case SalvageDrop::Kind::disorder: text += disorderphrase(drop.disorder); break;
+    case SalvageDrop::Kind::nearby:
+        text += "read soundly, but it lies just before damaged bytes, which may begin inside it";
+        break;
+    case SalvageDrop::Kind::unconfirmed:
+        text += drop.fault.kind == BookFault::Kind::toomanycontinuations
+                    ? "as read, the position after its first " + std::to_string(drop.fault.move) +
+                          " moves has more continuations than the " +
+                          std::to_string(core::maxchildren) +
+                          " a save can write, so one of them is damage that framed; no other "
+                          "record goes on from there as it does"
+                    : "as read, the book needs more tree nodes than the " +
+                          std::to_string(core::maxnodes) +
+                          " a save can write, so some are damage that framed; no other record "
+                          "shares its last moves";
+        break;
     }
     if (drop.next != 0) {
-        text += "; the next record begins at byte " + std::to_string(drop.next);
+        text += "; reading went on at byte " + std::to_string(drop.next);
     }
-    return text + "; " + keptphrase(drop.kept);
+    if (drop.kept == 0) {
+        return text + "; not kept";
+    }
+    return text + "; its first " +
+           (drop.kept == 1 ? std::string("move") : std::to_string(drop.kept) + " moves") +
+           " kept";
 }
 
 std::string describe(const SkippedRange& range) {
     std::string text = span(range.first, range.last);
-    switch (range.kind) {
-    case SkippedRange::Kind::unframed:
+    auto withmoves = [&] {
         if (range.movefirst != 0) {
             text += " and " + std::to_string(range.movefirst);
             if (range.movelast != range.movefirst) {
                 text += ".." + std::to_string(range.movelast);
             }
         }
-        return text + ": no record could be framed here";
+    };
+    switch (range.kind) {
+    case SkippedRange::Kind::unframed:
+        withmoves();
+        return text + ": no run of records frames here";
     case SkippedRange::Kind::beyondend:
         return text + ": records whose moves lie beyond the end of the file";
     case SkippedRange::Kind::trailing:
         return text + ": past the end of the move half, not part of the book";
+    case SkippedRange::Kind::unread:
+        withmoves();
+        return text + ": not read, for after a damage nothing here tells a record from chance "
+                      "(the half length rests on the records before it)";
     }
     return text;
 }

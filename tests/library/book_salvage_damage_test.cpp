@@ -14,6 +14,7 @@
 #include <array>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <random>
 #include <string>
 #include <vector>
@@ -69,7 +70,7 @@ public:
     Bytes next(std::string& shape) {
         TreeBuilder empty;
         empty.install(state_);
-        const unsigned pick = rng_() % 10;
+        const auto pick = static_cast<unsigned>(rng_() % 10);
         const int nodes = static_cast<int>(spread(rng_, 2500)) + 1;
         if (pick == 0) {
             shape = "deep " + std::to_string(std::min(nodes, 700));
@@ -206,10 +207,16 @@ std::string damage(Bytes& file, const Bytes& plain, Damage kind, std::mt19937& r
     return "";
 }
 
-// Nodes of `kept` that do not stand where `book` has a node on the same cell with the same
-// score: 0 exactly when every line of kept is the beginning of a line of book.
-int invented(const TreeBuilder& kept, const TreeBuilder& book) {
+// How the nodes of `kept` stand against `book`: found where book has a node on the same cell with
+// the same score, or not (with everything below them). No wrong node exactly when every line of
+// kept is the beginning of a line of book.
+struct Match {
+    int found = 0;
     int wrong = 0;
+};
+
+Match compare(const TreeBuilder& kept, const TreeBuilder& book) {
+    Match m;
     std::vector<std::pair<std::int32_t, std::int32_t>> stack{{0, 0}};
     while (!stack.empty()) {
         const auto [k, b] = stack.back();
@@ -220,20 +227,23 @@ int invented(const TreeBuilder& kept, const TreeBuilder& book) {
                 match = book.nextsibling(match);
             }
             if (match == 0 || book.scoreof(match) != kept.scoreof(c)) {
-                ++wrong;
+                ++m.wrong;
             } else {
+                ++m.found;
                 stack.emplace_back(c, match);
             }
         }
     }
-    return wrong;
+    return m;
 }
 
 struct Figures {
     int refused = 0;
     int invented = 0;      // books salvaged to at least one line that was not in them
-    double kept = 0;       // sum over books of the share of their nodes kept
-    int nothing = 0;       // books of which nothing was kept
+    double kept = 0;       // sum over books of the share of their nodes kept (rightly)
+    long keptnodes = 0;    // nodes kept rightly, over all books
+    long booknodes = 0;    // nodes of all books
+    int nothing = 0;       // books of which nothing was rightly kept
     std::string first;     // the first book that went wrong, described
 };
 
@@ -267,19 +277,27 @@ Figures run(Damage kind, unsigned seed, int count) {
             }
             ++f.refused;
             const library::SalvageReport report = library::salvagebook(file, kept);
-            const int wrong = invented(kept, book);
-            if (wrong > 0) {
+            const Match m = compare(kept, book);
+            if (std::getenv("SALVAGE_DEBUG") != nullptr && (m.wrong > 0 ? f.invented : f.refused) < std::atoi(std::getenv("SALVAGE_DEBUG")) && (m.wrong > 0 || std::getenv("SALVAGE_ALL"))) {
+                std::printf("== %s (%zu bytes): %s; half %zu%s stopped %d; kept %d of %d, wrong %d\n", shape.c_str(), sound.size(), what.c_str(), report.half, report.halfrecovered ? " recovered" : "", report.stoppedatdamage ? 1 : 0, m.found, nodes, m.wrong);
+                for (const auto& d : report.drops) std::printf("   %s\n", library::describe(d).c_str());
+                { FILE* o = std::fopen(("/tmp/dev/case-" + std::to_string(std::getenv("SALVAGE_ALL") ? f.refused : f.invented) + ".lib").c_str(), "wb"); std::fwrite(file.data(), 1, file.size(), o); std::fclose(o);
+                  o = std::fopen(("/tmp/dev/orig-" + std::to_string(std::getenv("SALVAGE_ALL") ? f.refused : f.invented) + ".lib").c_str(), "wb"); std::fwrite(sound.data(), 1, sound.size(), o); std::fclose(o); }
+                for (const auto& r : report.skipped) std::printf("   %s\n", library::describe(r).c_str());
+            }
+            if (m.wrong > 0) {
                 if (f.invented == 0) {
                     f.first = "book " + std::to_string(made) + " (" + shape + ", " +
                               std::to_string(sound.size()) + " bytes): " + what + "; read with " +
                               "half " + std::to_string(report.half) + ", " +
-                              std::to_string(wrong) + " nodes invented";
+                              std::to_string(m.wrong) + " nodes invented";
                 }
                 ++f.invented;
             }
-            const int got = kept.nodecount() - 1;
-            f.kept += double(got) / nodes;
-            f.nothing += got == 0 ? 1 : 0;
+            f.kept += double(m.found) / nodes;
+            f.keptnodes += m.found;
+            f.booknodes += nodes;
+            f.nothing += m.found == 0 ? 1 : 0;
             break;
         }
     }
@@ -292,9 +310,10 @@ class SalvageInventsNothing : public testing::TestWithParam<Damage> {};
 TEST_P(SalvageInventsNothing, OverManyDamagedBooks) {
     const Damage kind = GetParam();
     const Figures f = run(kind, 1000u + static_cast<unsigned>(kind), trials);
-    std::printf("%s: %d refused books, %d with invented lines, %.1f %% of the nodes kept on "
-                "average, nothing kept of %d\n",
-                nameof(kind), f.refused, f.invented, 100.0 * f.kept / f.refused, f.nothing);
+    std::printf("%s: %d refused books, %d with invented lines; kept %.1f %% of a book's nodes on "
+                "average, %.1f %% of all nodes; nothing kept of %d books\n",
+                nameof(kind), f.refused, f.invented, 100.0 * f.kept / f.refused,
+                100.0 * double(f.keptnodes) / double(f.booknodes), f.nothing);
     EXPECT_EQ(f.invented, 0) << nameof(kind) << ", first: " << f.first;
 }
 
