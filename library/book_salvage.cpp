@@ -25,9 +25,9 @@ constexpr std::size_t zerorun = 8;
 // How much agreement settles what, measured on damaged random books of many shapes
 // (tests/library/book_salvage_damage_test.cpp; DESIGN.md has the figures):
 // records framed in a row from the first that settle a half length other than half the length,
-constexpr int settling = 4;
+constexpr int settling = 3;
 // ... and that settle half the length, when no other half length frames more,
-constexpr int lengthsettling = 3;
+constexpr int lengthsettling = 2;
 // records framed in a row anywhere that settle half the length when both filler bytes read 0,
 constexpr int fillersettling = 4;
 // records framed in a row that a place to resume reading at must begin,
@@ -170,6 +170,10 @@ public:
     }
 
     [[nodiscard]] bool empty() const { return depth_ == 0; }
+    // How many first moves a line shares with the last line.
+    [[nodiscard]] std::size_t shares(std::span<const std::uint8_t> cells) const {
+        return sharedmoves(cells, {path_.data(), depth_});
+    }
 
     // Becomes `other`, copying only what a later look can read.
     void assign(const Order& other) {
@@ -211,6 +215,10 @@ public:
     struct Evidence {
         int records = 0;    // framed in a row from position 1 (at most the cap asked for)
         bool full = false;  // the chain reached the end of the half
+        std::size_t end = 1;  // where the chain stopped: the first record start not framed
+        // Records whose count byte, read as the score half reads that position, is a 0: the
+        // score half read against itself, its record starts taken for counts.
+        int mirrored = 0;
     };
 
     // The chain of records from `start` (a record's first byte) for the half length n.
@@ -273,11 +281,54 @@ public:
                 }
             }
             ++e.records;
+            e.mirrored += (file_[countpos - 1] ^ key(countpos)) == 0 ? 1 : 0;
             prevlength = moves;
             parity = 1 - parity;
             q = next;
         }
+        e.end = q;
         return e;
+    }
+
+    // Whether the score half past the chain still reads like a score half for the half length
+    // n: as many 0s (record starts) as the chain's own stretch holds, read as it lies (a cut, or
+    // damage in the move half) or keyed for bytes put in or taken out before it (the file's
+    // length says how many). A half length that reads move-half bytes or inserted bytes as its
+    // score half fails; so does one whose stretch past the chain is too short to tell, never.
+    [[nodiscard]] bool scorelike(std::size_t n, const Evidence& e) const {
+        const std::size_t length = file_.size();
+        const std::size_t last = std::min(n - 1, length);
+        if (e.end <= 1 || last < e.end + 32) {
+            return true;
+        }
+        const auto shift = static_cast<std::ptrdiff_t>(2 * n) - static_cast<std::ptrdiff_t>(length);
+        std::size_t inside = 0;
+        for (std::size_t p = 1; p < e.end; ++p) {
+            inside += (file_[p - 1] ^ key(p)) == 0 ? 1 : 0;
+        }
+        std::size_t asis = 0;
+        std::size_t shifted = 0;
+        for (std::size_t p = e.end; p <= last; ++p) {
+            asis += (file_[p - 1] ^ key(p)) == 0 ? 1 : 0;
+            shifted += (file_[p - 1] ^ key(static_cast<std::size_t>(
+                                             static_cast<std::ptrdiff_t>(p) - shift))) == 0
+                           ? 1
+                           : 0;
+        }
+        const double expected = double(inside) / double(e.end - 1) * double(last - e.end + 1);
+        const double seen = double(std::max(asis, shifted));
+        return seen >= expected / 2 - 3 * std::sqrt(expected);
+    }
+
+    // The share of the file's first half that reads 0 as the score half does: how likely a
+    // 0 is by chance where a record or a filler byte would begin (at least one in 256).
+    [[nodiscard]] double zeros() const {
+        const std::size_t half = file_.size() / 2;
+        std::size_t count = 0;
+        for (std::size_t p = 1; p <= half; ++p) {
+            count += (file_[p - 1] ^ key(p)) == 0 ? 1 : 0;
+        }
+        return std::max(half == 0 ? 1.0 : double(count) / double(half), 1.0 / 256);
     }
 
     // Filler bytes of the half length that read 0, as a save writes them.
@@ -292,19 +343,25 @@ public:
         std::size_t half = 0;
         Evidence evidence;
     };
+    // How readily a wrong half length frames records from the start: the chance of a first
+    // record, and of each one more once one has framed (much likelier: a half length that lines
+    // up with the book's bytes once tends to for a while).
+    struct Chance {
+        double first = 0.5;
+        double more = 0.5;
+    };
     struct Survey {
         std::vector<Weighed> top;  // the longest chains, longest first, ties in the order weighed
         std::size_t weighed = 0;   // candidates weighed
-        double chance = 0;         // a wrong half length's chance to frame one record more
+        Chance chance;
     };
 
     // Every candidate's chain from the start, weighed from half the length outwards (of two as
     // near, the shorter first) until the budget is spent; chains are followed `followed`
     // records far, and those that get that far to their ends. The chains of the wrong half
-    // lengths measure how readily this file's bytes frame records by chance: taken as records
-    // that each frame with the same chance, it is estimated from every chain but the two
-    // longest. With no 0 at position 1, no chain can begin there; the chains from the first
-    // mark serve the estimate.
+    // lengths measure how readily this file's bytes frame records by chance (every chain but
+    // the two longest, which may be the book's). With no 0 at position 1, no chain can begin
+    // there; the chains from the first mark serve the measure.
     Survey survey() {
         Survey s;
         const std::size_t length = file_.size();
@@ -317,8 +374,6 @@ public:
         }
         constexpr std::size_t keep = 4;
         std::vector<std::pair<Weighed, bool>> top;  // with whether the chain failed
-        double records = 0;
-        double failures = 0;
         auto weigh = [&](std::size_t n) {
             if (n == 0 || n >= length) {
                 return;
@@ -329,8 +384,8 @@ public:
                 e = prefix(n, std::numeric_limits<int>::max(), start);
             }
             const bool failed = !e.full && e.records < followed;
-            records += e.records;
-            failures += failed ? 1 : 0;
+            ++hist_[static_cast<std::size_t>(std::min(e.records, 69))];
+            tally(e, failed, 1);
             auto at = std::find_if(top.begin(), top.end(), [&](const auto& w) {
                 return e.records > w.first.evidence.records;
             });
@@ -350,10 +405,10 @@ public:
             }
         }
         for (std::size_t i = 0; i < std::min<std::size_t>(2, top.size()); ++i) {
-            records -= top[i].first.evidence.records;
-            failures -= top[i].second ? 1 : 0;
+            tally(top[i].first.evidence, top[i].second, -1);
         }
-        s.chance = (records + 1) / (records + failures + 2);
+        s.chance.first = (framed_ + 1) / (double(s.weighed) - std::min<double>(2, double(top.size())) + 2);
+        s.chance.more = (more_ + 1) / (more_ + stopped_ + 2);
         if (start == 1) {
             for (const auto& [w, failed] : top) {
                 if (w.evidence.records > 0) {
@@ -369,6 +424,18 @@ private:
         return (file_[p - 1] ^ key(p)) == 0 && !erased_.at(p);
     }
 
+    void tally(const Evidence& e, bool failed, double sign) {
+        if (e.records > 0) {
+            framed_ += sign;
+            more_ += sign * (e.records - 1);
+            stopped_ += failed ? sign : 0;
+        }
+    }
+
+    double framed_ = 0;   // chains of at least one record
+    double more_ = 0;     // records after the first
+    double stopped_ = 0;  // chains of at least one record that failed
+
     std::span<const std::uint8_t> file_;
     const Erased& erased_;
     std::array<std::uint32_t, cellcount> seen_{};
@@ -377,6 +444,8 @@ private:
     std::array<std::array<std::uint8_t, core::maxmoves>, 2> scores_{};
     std::size_t work_ = 0;
     std::size_t budget_;
+public:
+    std::array<int, 70> hist_{};
 };
 
 // Why a record cannot be read where it stands.
@@ -556,12 +625,18 @@ Chains chainsof(const Halves& h) {
     return chains;
 }
 
-// Records a chain must run so that, with the given chance per record of framing by chance, no
-// more than one file in a million frames that far by chance at any of `places` places.
-int needed(double chance, double places) {
-    const double p = std::clamp(chance, 1e-9, 0.999);
-    const double k = std::ceil(std::log(std::max(places, 1.0) * 1e6) / -std::log(p));
-    return static_cast<int>(std::clamp(k, 1.0, 100000.0));
+// Records a chain must run so that no more than one file in a million frames that far by
+// chance at any of `places` places; `odds` is what other evidence already says against chance
+// (how much likelier it is under the half length than by chance).
+int needed(const Candidates::Chance& chance, double places, double odds = 1) {
+    const double first = std::clamp(chance.first, 1e-9, 1.0);
+    const double more = std::clamp(chance.more, 1e-9, 0.999);
+    const double against = std::max(places, 1.0) * first * 1e6 / odds;
+    if (against <= 1) {
+        return 1;
+    }
+    return static_cast<int>(std::clamp(1 + std::ceil(std::log(against) / -std::log(more)), 1.0,
+                                       100000.0));
 }
 
 struct Reading {
@@ -569,39 +644,49 @@ struct Reading {
     bool bylength = false;  // half the file's length, borne out: reading goes on after damage
 };
 
+// How many records a reading with this half length keeps.
+std::size_t recordskept(std::span<const std::uint8_t> file, const Erased& erased,
+                        const Reading& reading);
+
 // The half lengths the records bear out, the likeliest first. Half the length is borne out when
 // its chain from the start, or (with both filler bytes reading 0, or the middle of the file
-// zeroed) a chain ending at the end of the half or one anywhere, runs further than chance would
-// take it; any other half length when its chain from the start runs further than chance would take
-// the chain of any candidate. How far chance goes is measured on this file's wrong half lengths
-// (see Candidates::survey); a chain never settles a half length below `settling` records (or
-// `lengthsettling` for half the length). More than one half length borne out: which is the
-// book's cannot be told.
+// zeroed) the chains before and after a damage or one anywhere, run further than chance would
+// take them; any other half length when its chain from the start runs further than chance would
+// take the chain of any candidate. How far chance goes is measured on this file's wrong half
+// lengths (see Candidates::survey); a filler byte that reads 0 is evidence too, as likely by
+// chance as a 0 among the file's first bytes (or one in 256, for the move half's). A chain
+// never settles a half length below `settling` records (or `lengthsettling` for half the
+// length). Of the half lengths borne out, those whose chains fall short of the longest by more
+// than chance would are left out; more than one left: which is the book's cannot be told.
 std::vector<Reading> choosehalves(std::span<const std::uint8_t> file, const Erased& erased) {
     const std::size_t length = file.size();
     Candidates candidates(file, erased);
     const Candidates::Survey survey = candidates.survey();
+    const double zeros = candidates.zeros();
     struct Borne {
         Reading reading;
-        int records;  // in the chain that bears it out
+        int records;  // in the chains that bear it out
     };
     std::vector<Borne> borne;
     const std::size_t n0 = length / 2;
     if (length % 2 == 0 && length >= 4 && survey.weighed > 0) {
+        const Candidates::Chance chance = survey.chance;
+        const int fillers = candidates.fillers(n0);
+        const double odds = fillers == 2 ? 256 / zeros : 1;
         const Candidates::Evidence e0 = candidates.prefix(n0, std::numeric_limits<int>::max());
         int chain = 0;
-        if (e0.full || e0.records >= std::max(lengthsettling, needed(survey.chance, 1))) {
+        if (e0.full || e0.records >= std::max(lengthsettling, needed(chance, 1, odds))) {
             chain = e0.records;
         }
-        const int fillers = candidates.fillers(n0);
         const bool middle = erased.at(n0) && erased.at(n0 + 1);
         if (fillers == 2 || middle) {
+            // The records before the damage and those after it, or the longest run anywhere.
             const Chains chains = chainsof(Halves(file, n0, erased));
             if (fillers == 2 &&
-                chains.tail >= std::max(fillersettling, needed(survey.chance, reach))) {
-                chain = chains.tail;
+                chains.tail >= std::max(lengthsettling, needed(chance, reach, odds))) {
+                chain = std::max(chain, e0.records) + chains.tail;
             }
-            if (chains.anywhere >= std::max(fillersettling, needed(survey.chance, double(n0)))) {
+            if (chains.anywhere >= std::max(fillersettling, needed(chance, double(n0), odds))) {
                 chain = std::max(chain, chains.anywhere);
             }
         }
@@ -609,31 +694,49 @@ std::vector<Reading> choosehalves(std::span<const std::uint8_t> file, const Eras
             borne.push_back({{n0, true}, chain});
         }
     }
-    const int far = std::max(settling, needed(survey.chance, double(survey.weighed)));
+    const bool bylength = !borne.empty();
     for (const Candidates::Weighed& w : survey.top) {
-        if (w.evidence.records >= far && !(w.half == n0 && !borne.empty())) {
+        if (w.half == n0 && bylength) {
+            continue;
+        }
+        const int fillers = candidates.fillers(w.half);
+        const double odds = fillers == 0 ? 1 : fillers == 1 ? 1 / zeros : 256 / zeros;
+        const int far = std::max(settling, needed(survey.chance, double(survey.weighed), odds));
+        // A chain whose counts are mostly record starts of the score half is that half read
+        // against itself.
+        const bool mirror = 2 * w.evidence.mirrored >= w.evidence.records;
+        if (w.evidence.records >= far && !mirror && candidates.scorelike(w.half, w.evidence)) {
             borne.push_back({{w.half, false}, w.evidence.records});
         }
     }
-    // A chain that falls this many records short of the longest is chance next to it.
-    const int behind = needed(survey.chance, 1);
-    int best = 0;
-    for (const Borne& b : borne) {
-        best = std::max(best, b.records);
+    // Half the length, borne out by the file's length as well as by its records, leaves out a
+    // half length whose chain falls short of all it frames by more than chance would (ten
+    // thousand times less likely to be the book's); the others, borne out by their records
+    // alone, are all kept: only what they read alike is the book's for certain.
+    const int behind = static_cast<int>(
+        std::ceil(std::log(1e4) / -std::log(std::clamp(survey.chance.more, 1e-9, 0.999))));
+    if (bylength && borne.size() > 1) {
+        borne.front().records = std::max(
+            borne.front().records,
+            static_cast<int>(std::min<std::size_t>(recordskept(file, erased, borne.front().reading),
+                                                   std::numeric_limits<int>::max())));
     }
     std::vector<Reading> chosen;
     for (const Borne& b : borne) {
-        if (b.records > best - behind) {
+        if (b.reading.bylength || !bylength || b.records > borne.front().records - behind) {
             chosen.push_back(b.reading);
         }
     }
     if (std::getenv("SALVAGE_TRACE")) {
-        std::fprintf(stderr, "  survey: weighed %zu chance %.4f far %d behind %d top:", survey.weighed, survey.chance, far, behind);
-        for (auto& w : survey.top) std::fprintf(stderr, " %zu:%d", w.half, w.evidence.records);
+        for (int i = 0; i < 70; ++i) if (candidates.hist_[static_cast<std::size_t>(i)]) std::fprintf(stderr, "%d:%d ", i, candidates.hist_[static_cast<std::size_t>(i)]);
+        std::fprintf(stderr, "\n");
+        std::fprintf(stderr, "  survey: weighed %zu zeros %.3f first %.4f more %.3f far %d behind %d top:", survey.weighed, zeros, survey.chance.first, survey.chance.more, needed(survey.chance, double(survey.weighed)), behind);
+        for (auto& w : survey.top) std::fprintf(stderr, " %zu:%d(f%d,m%d,s%d)", w.half, w.evidence.records, candidates.fillers(w.half), w.evidence.mirrored, candidates.scorelike(w.half, w.evidence) ? 1 : 0);
         std::fprintf(stderr, " borne:");
         for (auto& c : borne) std::fprintf(stderr, " %zu%s:%d", c.reading.half, c.reading.bylength ? "L" : "", c.records);
         std::fprintf(stderr, "\n");
-    }    return chosen;
+    }
+    return chosen;
 }
 
 // The walk over the records of a half length, choosing the records to keep and filling the report.
@@ -660,7 +763,6 @@ public:
                 // before it, into the last records read.
                 const bool inserted = h_.length() > 2 * n && h_.plain(2 * n) != 0;
                 if (inserted) {
-                    neighbours_.assign(tentative_);
                     dropnearby();
                 } else {
                     takeall();
@@ -689,7 +791,6 @@ public:
                 }
             }
             // The damage is in this record, or began before it.
-            neighbours_.assign(tentative_);
             dropnearby();
             SalvageDrop drop = describecheck(p, c, disorder);
             const bool cut = drop.kind == SalvageDrop::Kind::cut;
@@ -704,7 +805,11 @@ public:
                 }
                 break;
             }
-            const std::size_t q = resync(p + 1);
+            // When the record frames and only its moves are wrong, both halves agree where it
+            // ends: reading goes on there if records run from it.
+            const std::size_t q = c.fault == Fault::moves && c.next < n && runs(c.next)
+                                      ? skipto(p + 1, c.next)
+                                      : resync(p + 1);
             if (q < n && h_.present(q)) {
                 drop.next = n + q;
             }
@@ -790,6 +895,13 @@ private:
     // on so far, but a chain begun in them may join the book's own chain after a record or two;
     // so every other such place within a record's reach is followed too, and reading goes on
     // where all their chains have met. The bytes from `from` to there are reported as skipped.
+    std::size_t skipto(std::size_t from, std::size_t to) {
+        if (to > from) {
+            skipstretch(SkippedRange::Kind::unframed, from, to - 1);
+        }
+        return to;
+    }
+
     std::size_t resync(std::size_t from) {
         const std::size_t end = h_.presentend();
         for (std::size_t q = from; q < end; ++q) {
@@ -797,7 +909,7 @@ private:
                 continue;
             }
             const std::size_t last = std::min(q + reach, end - 1);
-            if (const std::size_t met = meeting(q, last, !neighbours_.empty())) {
+            if (const std::size_t met = meeting(q, last, anchored(q))) {
                 if (met > from) {
                     skipstretch(SkippedRange::Kind::unframed, from, met - 1);
                 }
@@ -823,7 +935,7 @@ private:
             }
             at = c.next;
         }
-        scratch_.assign(neighbours_);
+        scratch_.assign(committed_);
         at = q;
         for (int i = 0; i < resuming && at < end; ++i) {
             const int count = h_.count(at);
@@ -836,11 +948,20 @@ private:
         return true;
     }
 
+    // Whether the record at q begins with a move of the last line taken, with the same score: a
+    // record of the book after it mostly does, bytes that frame by chance seldom.
+    bool anchored(std::size_t q) const {
+        const int count = h_.count(q);
+        return committed_.shares(h_.cells(q, count)) > 0;
+    }
+
     // Where the chains from the places in first..last where records run (as runs() asks) have
     // all met: the first record start on the chain from `first` that the chain from every other
-    // such place reaches. With `anchored` (lines read before the damage to hold the chains to
-    // the order of the book), a place that the chain from an earlier one passes through is on
-    // that chain already; without, every place counts, so reading goes on only past them all.
+    // such place reaches. The first record after the damage is one of those places, so where
+    // they all meet is on the book's own chain. With `anchored` (the record at `first` goes on
+    // from the lines taken), a place that the chain from an earlier one passes through is taken
+    // to be on that chain already; without, every place counts, so reading goes on only past
+    // them all.
     // Chains that fail within `horizon` records are passed over when one does not. 0 when they
     // do not meet.
     std::size_t meeting(std::size_t first, std::size_t last, bool anchored) {
@@ -848,6 +969,7 @@ private:
         std::vector<std::vector<std::size_t>> chains;
         std::vector<bool> lasting;
         std::vector<bool> reached(last - first + 1, false);
+        bool endreached = false;
         for (std::size_t q = first; q <= last; ++q) {
             if ((anchored && reached[q - first]) || (q != first && (!h_.mark(q) || !runs(q)))) {
                 continue;
@@ -861,6 +983,7 @@ private:
                     reached[at - first] = true;
                 }
                 if (at >= end) {
+                    endreached = true;
                     break;
                 }
                 const Check c = h_.check(at);
@@ -872,6 +995,11 @@ private:
             }
             chains.push_back(std::move(chain));
             lasting.push_back(lasts);
+        }
+        // The damaged record may have been the last: then the book's chain goes on at the end.
+        if (last + 1 >= end && !(anchored && endreached)) {
+            chains.push_back({end});
+            lasting.push_back(true);
         }
         const bool any = std::find(lasting.begin(), lasting.end(), true) != lasting.end();
         std::vector<const std::vector<std::size_t>*> kept;
@@ -943,7 +1071,6 @@ private:
     std::vector<Record> pending_;  // framed, not yet taken: at most `margin`
     Order committed_;              // the lines taken
     Order tentative_;              // and the pending ones after them
-    Order neighbours_;             // the lines read before the last damage, pending ones included
     Order scratch_;
     std::size_t breaks_ = 0;
     std::size_t budget_;  // damages read past, at most
@@ -1074,6 +1201,32 @@ void build(const Halves& h, const std::vector<Walk::Record>& kept, TreeBuilder& 
     }
 }
 
+// A stretch of zeros across the middle of the file (positions N and N + 1) took the end of the
+// score half with it, however short: the scores there are lost as well as the moves after the
+// middle.
+void erasemiddle(std::span<const std::uint8_t> scrambled, std::size_t n, Erased& erased) {
+    if (n < scrambled.size() && scrambled[n - 1] == 0 && scrambled[n] == 0) {
+        std::size_t first = n;  // 1-based positions of the stretch
+        std::size_t last = n + 1;
+        while (first > 1 && scrambled[first - 2] == 0) {
+            --first;
+        }
+        while (last < scrambled.size() && scrambled[last] == 0) {
+            ++last;
+        }
+        erased.add(first, last);
+    }
+}
+
+std::size_t recordskept(std::span<const std::uint8_t> file, const Erased& erased,
+                        const Reading& reading) {
+    Erased mine = erased;
+    erasemiddle(file, reading.half, mine);
+    const Halves halves(file, reading.half, mine);
+    SalvageReport scratch;
+    return Walk(halves, scratch, reading.bylength).run().size();
+}
+
 // The report of a book that loads: every record whole.
 void describeloaded(std::span<const std::uint8_t> plain, SalvageReport& report) {
     const std::size_t n = plain.size() / 2;
@@ -1145,20 +1298,7 @@ namespace {
 void readwith(std::span<const std::uint8_t> scrambled, Erased erased, const Reading& reading,
               TreeBuilder& builder, SalvageReport& report) {
     const std::size_t n = reading.half;
-    // A stretch of zeros across the middle of the file (positions N and N + 1) took the end of
-    // the score half with it, however short: the scores there are lost as well as the moves
-    // after the middle.
-    if (n < scrambled.size() && scrambled[n - 1] == 0 && scrambled[n] == 0) {
-        std::size_t first = n;  // 1-based positions of the stretch
-        std::size_t last = n + 1;
-        while (first > 1 && scrambled[first - 2] == 0) {
-            --first;
-        }
-        while (last < scrambled.size() && scrambled[last] == 0) {
-            ++last;
-        }
-        erased.add(first, last);
-    }
+    erasemiddle(scrambled, n, erased);
     report.half = n;
     report.halfrecovered = scrambled.size() != 2 * n;
     report.stoppedatdamage = !reading.bylength;

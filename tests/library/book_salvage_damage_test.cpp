@@ -278,7 +278,7 @@ Figures run(Damage kind, unsigned seed, int count) {
             ++f.refused;
             const library::SalvageReport report = library::salvagebook(file, kept);
             const Match m = compare(kept, book);
-            if (std::getenv("SALVAGE_DEBUG") != nullptr && (m.wrong > 0 ? f.invented : f.refused) < std::atoi(std::getenv("SALVAGE_DEBUG")) && (m.wrong > 0 || std::getenv("SALVAGE_ALL"))) {
+            if (std::getenv("SALVAGE_DEBUG") != nullptr && (m.wrong > 0 ? f.invented : f.refused) < std::atoi(std::getenv("SALVAGE_DEBUG")) && (m.wrong > 0 || (std::getenv("SALVAGE_ALL") && m.found * 10 < nodes * std::atoi(std::getenv("SALVAGE_ALL")) && nodes >= 20))) {
                 std::printf("== %s (%zu bytes): %s; half %zu%s stopped %d; kept %d of %d, wrong %d\n", shape.c_str(), sound.size(), what.c_str(), report.half, report.halfrecovered ? " recovered" : "", report.stoppedatdamage ? 1 : 0, m.found, nodes, m.wrong);
                 for (const auto& d : report.drops) std::printf("   %s\n", library::describe(d).c_str());
                 { FILE* o = std::fopen(("/tmp/dev/case-" + std::to_string(std::getenv("SALVAGE_ALL") ? f.refused : f.invented) + ".lib").c_str(), "wb"); std::fwrite(file.data(), 1, file.size(), o); std::fclose(o);
