@@ -467,29 +467,43 @@ struct Check {
     int sound = 0;         // its first moves that are sound, for Fault::moves
 };
 
-// The file descrambled for one half length, with what the walk asks of its bytes. Positions p of
-// records are score-half positions (1 ≤ p < N); a record at p has its count at N + p.
+// Where a reading finds each record's bytes: records stand at positions q (1 ≤ q < end) of the
+// score half; record q's score bytes lie at file positions q + scoreshift on and its count and
+// moves at movebase + q on, each byte keyed by its place in its half (q, or the move's offset),
+// as the save scrambled them. A file read as it lies has shift 0 and move base N; the rest of a
+// file after bytes put in or taken out is read with the score or the move half moved by as many.
+struct Layout {
+    std::size_t end = 0;  // N: the end of the score half, where the last record ends
+    std::ptrdiff_t scoreshift = 0;
+    std::size_t movebase = 0;
+
+    static Layout plain(std::size_t n) { return {n, 0, n}; }
+};
+
+// The file descrambled for one layout, with what the walk asks of its bytes. Positions p of records
+// are score-half positions (1 ≤ p < end).
 class Halves {
 public:
-    Halves(std::span<const std::uint8_t> file, std::size_t half, const Erased& erased)
-        : n_(half), length_(file.size()), erased_(erased), plain_(file.begin(), file.end()) {
-        const std::size_t scoreend = std::min(n_, length_);
-        for (std::size_t i = 1; i <= scoreend; ++i) {
-            plain_[i - 1] ^= key(i);
+    Halves(std::span<const std::uint8_t> file, const Layout& layout, const Erased& erased)
+        : n_(layout.end), shift_(layout.scoreshift), base_(layout.movebase), length_(file.size()),
+          erased_(erased), score_(n_ + 1, 0xFF), move_(n_ + 2, 0xFF) {
+        for (std::size_t q = 1; q <= n_; ++q) {
+            if (const std::size_t at = scorepos(q); at >= 1 && at <= length_) {
+                score_[q] = file[at - 1] ^ key(q);
+            }
         }
-        const std::size_t moveend = std::min(2 * n_, length_);
-        for (std::size_t i = n_ + 1; i <= moveend; ++i) {
-            plain_[i - 1] ^= key(i - n_);
+        for (std::size_t j = 1; j <= n_ && base_ + j <= length_; ++j) {
+            move_[j] = file[base_ + j - 1] ^ key(j);
+            moves_ = j;
         }
         // run_[j]: how many bytes from move-half position j on are distinct board cells that are
         // in the file and not zeroed; 0 past the end.
-        const std::size_t moves = moveend > n_ ? moveend - n_ : 0;
-        run_.assign(moves + 2, 0);
+        run_.assign(moves_ + 2, 0);
         std::array<std::size_t, 256> nextsame;
         nextsame.fill(std::numeric_limits<std::size_t>::max());
-        for (std::size_t j = moves; j >= 1; --j) {
-            const std::uint8_t cell = plain_[n_ + j - 1];
-            if (cell >= cellcount || erased_.at(n_ + j)) {
+        for (std::size_t j = moves_; j >= 1; --j) {
+            const std::uint8_t cell = move_[j];
+            if (cell >= cellcount || erased_.at(movepos(j))) {
                 continue;
             }
             const std::size_t same = nextsame[cell] == std::numeric_limits<std::size_t>::max()
@@ -504,27 +518,32 @@ public:
 
     [[nodiscard]] std::size_t half() const { return n_; }
     [[nodiscard]] std::size_t length() const { return length_; }
-    [[nodiscard]] bool erased(std::size_t position) const { return erased_.at(position); }
-    [[nodiscard]] std::uint8_t plain(std::size_t position) const { return plain_[position - 1]; }
-    // The first position p from which no record's count is in the file (or the end of the half).
-    [[nodiscard]] std::size_t presentend() const {
-        return length_ >= 2 * n_ ? n_ : std::min(n_, length_ - n_ + 1);
+    [[nodiscard]] Layout layout() const { return {n_, shift_, base_}; }
+    // File positions of record q's first byte in the score half and of move byte j.
+    [[nodiscard]] std::size_t scorepos(std::size_t q) const {
+        return static_cast<std::size_t>(static_cast<std::ptrdiff_t>(q) + shift_);
     }
+    [[nodiscard]] std::size_t movepos(std::size_t j) const { return base_ + j; }
+    [[nodiscard]] bool erasedscore(std::size_t q) const { return erased_.at(scorepos(q)); }
+    [[nodiscard]] bool erasedmove(std::size_t j) const { return erased_.at(movepos(j)); }
+    [[nodiscard]] std::uint8_t move(std::size_t j) const { return move_[j]; }
+    // The first position p from which no record's count is in the file (or the end of the half).
+    [[nodiscard]] std::size_t presentend() const { return std::min(n_, moves_ + 1); }
 
     // The score half marks a record start at p.
     [[nodiscard]] bool mark(std::size_t p) const {
-        return p < n_ && plain_[p - 1] == 0 && !erased_.at(p);
+        return p < n_ && score_[p] == 0 && !erasedscore(p);
     }
     // A record at p would end where the next one begins, or at the end of the half.
     [[nodiscard]] bool landed(std::size_t p) const { return p == n_ || mark(p); }
     // The count byte of a record at p is in the file.
-    [[nodiscard]] bool present(std::size_t p) const { return n_ + p <= length_; }
-    [[nodiscard]] int count(std::size_t p) const { return plain_[n_ + p - 1]; }
+    [[nodiscard]] bool present(std::size_t p) const { return p <= moves_; }
+    [[nodiscard]] int count(std::size_t p) const { return move_[p]; }
     [[nodiscard]] std::span<const std::uint8_t> cells(std::size_t p, int count) const {
-        return {plain_.data() + n_ + p, static_cast<std::size_t>(count)};
+        return {move_.data() + p + 1, static_cast<std::size_t>(count)};
     }
     [[nodiscard]] std::span<const std::uint8_t> scores(std::size_t p, int count) const {
-        return {plain_.data() + p, static_cast<std::size_t>(count)};
+        return {score_.data() + p + 1, static_cast<std::size_t>(count)};
     }
 
     // The first moves of a record at p, up to `moves`, that are in the file, board cells,
@@ -533,8 +552,8 @@ public:
         const std::size_t j = p + 1;
         std::size_t run = std::min(moves, j < run_.size() ? run_[j] : std::size_t{0});
         if (run > 0) {
-            if (const std::size_t lost = erased_.firstin(p + 1, p + run)) {
-                run = lost - p - 1;
+            if (const std::size_t lost = erased_.firstin(scorepos(p + 1), scorepos(p + run))) {
+                run = lost - scorepos(p + 1);
             }
         }
         return static_cast<int>(run);
@@ -544,10 +563,10 @@ public:
     [[nodiscard]] Check check(std::size_t p) const {
         Check c;
         if (!mark(p)) {
-            c.fault = erased_.at(p) ? Fault::erased : Fault::unmarked;
+            c.fault = p < n_ && erasedscore(p) ? Fault::erased : Fault::unmarked;
             return c;
         }
-        if (erased_.at(n_ + p)) {
+        if (erasedmove(p)) {
             c.fault = Fault::erased;
             return c;
         }
@@ -575,9 +594,13 @@ public:
 
 private:
     std::size_t n_;
+    std::ptrdiff_t shift_;
+    std::size_t base_;
     std::size_t length_;
     const Erased& erased_;
-    Bytes plain_;
+    std::vector<std::uint8_t> score_;  // by record position, 1..n_; 0xFF where not in the file
+    std::vector<std::uint8_t> move_;   // by move-half offset, 1..moves_
+    std::size_t moves_ = 0;            // move-half bytes in the file
     std::vector<std::uint8_t> run_;
 };
 
@@ -586,6 +609,7 @@ private:
 // half the length when the first records are the damage.
 struct Chains {
     int tail = 0;
+    std::size_t tailfrom = 0;  // the first record of that chain
     int anywhere = 0;
 };
 
@@ -618,8 +642,9 @@ Chains chainsof(const Halves& h) {
             }
         }
         chains.anywhere = std::max(chains.anywhere, run[p]);
-        if (tail[p]) {
-            chains.tail = std::max(chains.tail, run[p]);
+        if (tail[p] && run[p] >= chains.tail) {
+            chains.tail = run[p];
+            chains.tailfrom = p;
         }
     }
     return chains;
@@ -642,6 +667,11 @@ int needed(const Candidates::Chance& chance, double places, double odds = 1) {
 struct Reading {
     std::size_t half = 0;
     bool bylength = false;  // half the file's length, borne out: reading goes on after damage
+    std::size_t nearby = margin;  // records framed just before a damage, dropped with it
+    // How readily the file's bytes frame records by chance, and at how many places they were
+    // tried: what a chain in the rest of a file with bytes put in or taken out must beat.
+    Candidates::Chance chance;
+    double places = 1;
 };
 
 // How many records a reading with this half length keeps.
@@ -681,7 +711,7 @@ std::vector<Reading> choosehalves(std::span<const std::uint8_t> file, const Eras
         const bool middle = erased.at(n0) && erased.at(n0 + 1);
         if (fillers == 2 || middle) {
             // The records before the damage and those after it, or the longest run anywhere.
-            const Chains chains = chainsof(Halves(file, n0, erased));
+            const Chains chains = chainsof(Halves(file, Layout::plain(n0), erased));
             if (fillers == 2 &&
                 chains.tail >= std::max(lengthsettling, needed(chance, reach, odds))) {
                 chain = std::max(chain, e0.records) + chains.tail;
@@ -691,7 +721,10 @@ std::vector<Reading> choosehalves(std::span<const std::uint8_t> file, const Eras
             }
         }
         if (chain > 0) {
-            borne.push_back({{n0, true}, chain});
+            Reading r;
+            r.half = n0;
+            r.bylength = true;
+            borne.push_back({r, chain});
         }
     }
     const bool bylength = !borne.empty();
@@ -706,7 +739,9 @@ std::vector<Reading> choosehalves(std::span<const std::uint8_t> file, const Eras
         // against itself.
         const bool mirror = 2 * w.evidence.mirrored >= w.evidence.records;
         if (w.evidence.records >= far && !mirror && candidates.scorelike(w.half, w.evidence)) {
-            borne.push_back({{w.half, false}, w.evidence.records});
+            Reading r;
+            r.half = w.half;
+            borne.push_back({r, w.evidence.records});
         }
     }
     // Half the length, borne out by the file's length as well as by its records, leaves out a
@@ -722,8 +757,10 @@ std::vector<Reading> choosehalves(std::span<const std::uint8_t> file, const Eras
                                                    std::numeric_limits<int>::max())));
     }
     std::vector<Reading> chosen;
-    for (const Borne& b : borne) {
+    for (Borne& b : borne) {
         if (b.reading.bylength || !bylength || b.records > borne.front().records - behind) {
+            b.reading.chance = survey.chance;
+            b.reading.places = double(survey.weighed);
             chosen.push_back(b.reading);
         }
     }
@@ -739,15 +776,46 @@ std::vector<Reading> choosehalves(std::span<const std::uint8_t> file, const Eras
     return chosen;
 }
 
-// The walk over the records of a half length, choosing the records to keep and filling the report.
-// Records are taken `margin` records behind the walk, so those just before a damage can still be
+void adddrop(SalvageReport& report, const SalvageDrop& drop) {
+    ++report.dropcount;
+    if (report.drops.size() < SalvageReport::listlimit) {
+        report.drops.push_back(drop);
+    }
+}
+
+// The walk over the records of one layout, choosing the records to keep and filling the report.
+// Records are taken `nearby` records behind the walk, so those just before a damage can still be
 // dropped with it.
 class Walk {
 public:
-    Walk(const Halves& halves, SalvageReport& report, bool resume)
-        : h_(halves), report_(report), resume_(resume), budget_(halves.length() / 64 + 256) {}
+    struct Options {
+        bool resume = true;           // read on past a damage
+        std::size_t nearby = margin;  // records framed just before a damage, dropped with it
+        std::size_t start = 1;        // where the first record begins
+        std::size_t lead = 0;         // records from there that are dropped as lying just after
+                                      // damage before them
+        std::size_t record = 0;       // records counted before the first
+    };
+    // How the walk ended.
+    enum class End {
+        half,    // at the end of the half
+        file,    // where the file ends, between records or inside one
+        damage,  // at a damage it did not read past
+    };
+
+    Walk(const Halves& halves, SalvageReport& report, const Options& options,
+         const Order* order = nullptr)
+        : h_(halves), report_(report), resume_(options.resume), nearby_(options.nearby),
+          start_(options.start), lead_(options.lead), record_(options.record),
+          budget_(halves.length() / 64 + 256) {
+        if (order != nullptr) {
+            committed_.assign(*order);
+            tentative_.assign(*order);
+        }
+    }
 
     struct Record {
+        const Halves* h;
         std::size_t p;
         int count;
         std::size_t record;
@@ -756,22 +824,24 @@ public:
     // The records to keep, in file order.
     std::vector<Record> run() {
         const std::size_t n = h_.half();
-        std::size_t p = 1;
+        std::size_t p = start_;
         while (true) {
             if (p >= n) {  // the chain has reached the end of the half
-                // In a file longer than 2N whose move filler does not read 0, bytes were put in
-                // before it, into the last records read.
-                const bool inserted = h_.length() > 2 * n && h_.plain(2 * n) != 0;
+                // In a file that goes on past the move half whose filler does not read 0, bytes
+                // were put in before it, into the last records read.
+                const bool inserted = h_.movepos(n) < h_.length() && h_.move(n) != 0;
                 if (inserted) {
                     dropnearby();
                 } else {
                     takeall();
                 }
+                end_ = End::half;
                 break;
             }
             if (!h_.present(p)) {
                 dropnearby();
-                skip({SkippedRange::Kind::beyondend, p, n - 1});
+                skipstretch(SkippedRange::Kind::beyondend, p, n - 1);
+                end_ = End::file;
                 break;
             }
             const Check c = h_.check(p);
@@ -779,10 +849,20 @@ public:
             std::optional<SalvageDrop::Disorder> disorder;
             if (c.fault == Fault::none) {
                 disorder = tentative_.follows(h_.cells(p, c.count), h_.scores(p, c.count));
+                if (!disorder && lead_ > 0) {
+                    --lead_;
+                    SalvageDrop drop = describerecord(p, c.count);
+                    drop.kind = Kind::nearby;
+                    adddrop(drop);
+                    tentative_.add(h_.cells(p, c.count), h_.scores(p, c.count));
+                    committed_.add(h_.cells(p, c.count), h_.scores(p, c.count));
+                    p = c.next;
+                    continue;
+                }
                 if (!disorder) {
                     tentative_.add(h_.cells(p, c.count), h_.scores(p, c.count));
-                    pending_.push_back({p, c.count, record_});
-                    if (pending_.size() > margin) {
+                    pending_.push_back({&h_, p, c.count, record_});
+                    if (pending_.size() > nearby_) {
                         take(pending_.front());
                         pending_.erase(pending_.begin());
                     }
@@ -794,14 +874,19 @@ public:
             dropnearby();
             SalvageDrop drop = describecheck(p, c, disorder);
             const bool cut = drop.kind == SalvageDrop::Kind::cut;
+            stopped_ = p;
             if (cut || !resume_ || breaks_++ >= budget_) {
                 adddrop(drop);
                 if (cut) {  // the records after this one lie beyond the end of the file
                     if (c.next < n) {
-                        skip({SkippedRange::Kind::beyondend, c.next, n - 1});
+                        skipstretch(SkippedRange::Kind::beyondend, c.next, n - 1);
                     }
-                } else if (p + 1 < n) {
-                    skipstretch(SkippedRange::Kind::unread, p + 1, n - 1);
+                    end_ = End::file;
+                } else {
+                    if (p + 1 < n) {
+                        skipstretch(SkippedRange::Kind::unread, p + 1, n - 1);
+                    }
+                    end_ = End::damage;
                 }
                 break;
             }
@@ -811,36 +896,38 @@ public:
                                       ? skipto(p + 1, c.next)
                                       : resync(p + 1);
             if (q < n && h_.present(q)) {
-                drop.next = n + q;
+                drop.next = h_.movepos(q);
             }
             adddrop(drop);
             p = q;
         }
-        if (h_.length() > 2 * n) {
-            skip({SkippedRange::Kind::trailing, 2 * n + 1, h_.length()});
-        }
         return std::move(kept_);
     }
 
+    [[nodiscard]] End end() const { return end_; }
+    // Where the damage the walk stopped at (or last read past) was found.
+    [[nodiscard]] std::size_t stopped() const { return stopped_; }
+    [[nodiscard]] std::size_t records() const { return record_; }
+    [[nodiscard]] const Order& order() const { return committed_; }
+
     // Drops and skipped ranges go into the report as they are found.
-    void adddrop(const SalvageDrop& drop) {
-        ++report_.dropcount;
-        if (report_.drops.size() < SalvageReport::listlimit) {
-            report_.drops.push_back(drop);
-        }
-    }
+    void adddrop(const SalvageDrop& drop) { library::adddrop(report_, drop); }
 
 private:
     using Kind = SalvageDrop::Kind;
 
+    SalvageDrop describerecord(std::size_t p, int count) const {
+        SalvageDrop drop;
+        drop.record = record_;
+        drop.position = h_.movepos(p);
+        drop.count = count;
+        return drop;
+    }
+
     // What is wrong with the record at p, for the report.
     SalvageDrop describecheck(std::size_t p, const Check& c,
                               std::optional<SalvageDrop::Disorder> disorder) const {
-        const std::size_t n = h_.half();
-        SalvageDrop drop;
-        drop.record = record_;
-        drop.position = n + p;
-        drop.count = c.count;
+        SalvageDrop drop = describerecord(p, c.count);
         switch (c.fault) {
         case Fault::none:
             drop.kind = Kind::disorder;
@@ -848,37 +935,37 @@ private:
             break;
         case Fault::unmarked:
             drop.kind = Kind::unmarked;
-            drop.at = p;
+            drop.at = h_.scorepos(p);
             drop.count = h_.count(p);
             break;
         case Fault::erased:
             drop.kind = Kind::erased;
-            drop.at = h_.erased(p) ? p : n + p;
+            drop.at = h_.erasedscore(p) ? h_.scorepos(p) : h_.movepos(p);
             break;
         case Fault::above225:
-            drop.fault = {BookFault::Kind::countabove225, n + p, record_, 0, c.count};
+            drop.fault = {BookFault::Kind::countabove225, h_.movepos(p), record_, 0, c.count};
             break;
         case Fault::pasthalf:
-            drop.fault = {BookFault::Kind::runsintofiller, n + p, record_, 0, c.count};
+            drop.fault = {BookFault::Kind::runsintofiller, h_.movepos(p), record_, 0, c.count};
             break;
         case Fault::unframed:
             drop.kind = Kind::unframed;
-            drop.at = c.next;
+            drop.at = h_.scorepos(c.next);
             break;
         case Fault::moves: {
             const auto m = static_cast<std::size_t>(c.sound) + 1;
-            const std::size_t pos = n + p + m;
+            const std::size_t pos = h_.movepos(p + m);
             if (pos > h_.length()) {
                 drop.kind = Kind::cut;
                 drop.at = h_.length();
-            } else if (h_.erased(pos)) {
+            } else if (h_.erasedmove(p + m)) {
                 drop.kind = Kind::erased;
                 drop.at = pos;
-            } else if (h_.erased(p + m)) {  // the move's score
+            } else if (h_.erasedscore(p + m)) {  // the move's score
                 drop.kind = Kind::erased;
-                drop.at = p + m;
+                drop.at = h_.scorepos(p + m);
             } else {
-                const std::uint8_t cell = h_.plain(pos);
+                const std::uint8_t cell = h_.move(p + m);
                 drop.fault = {cell >= cellcount ? BookFault::Kind::badpoint
                                                 : BookFault::Kind::samecell,
                               pos, record_, static_cast<int>(m), cell};
@@ -1037,7 +1124,7 @@ private:
             SalvageDrop drop;
             drop.kind = Kind::nearby;
             drop.record = r.record;
-            drop.position = h_.half() + r.p;
+            drop.position = h_.movepos(r.p);
             drop.count = r.count;
             adddrop(drop);
         }
@@ -1052,13 +1139,13 @@ private:
         }
     }
 
-    // Score-half positions first..last, with the same stretch of the move half.
+    // Record positions first..last of the score half, with the same stretch of the move half
+    // (for records whose moves lie beyond the end of the file, the score half alone).
     void skipstretch(SkippedRange::Kind kind, std::size_t first, std::size_t last) {
-        const std::size_t n = h_.half();
-        SkippedRange range{kind, first, last};
-        if (n + first <= h_.length()) {
-            range.movefirst = n + first;
-            range.movelast = std::min(n + last, h_.length());
+        SkippedRange range{kind, h_.scorepos(first), h_.scorepos(last)};
+        if (kind != SkippedRange::Kind::beyondend && h_.movepos(first) <= h_.length()) {
+            range.movefirst = h_.movepos(first);
+            range.movelast = std::min(h_.movepos(last), h_.length());
         }
         skip(range);
     }
@@ -1066,14 +1153,19 @@ private:
     const Halves& h_;
     SalvageReport& report_;
     bool resume_;
-    std::size_t record_ = 0;
+    std::size_t nearby_;
+    std::size_t start_;
+    std::size_t lead_;
+    std::size_t record_;
     std::vector<Record> kept_;
-    std::vector<Record> pending_;  // framed, not yet taken: at most `margin`
+    std::vector<Record> pending_;  // framed, not yet taken: at most nearby_
     Order committed_;              // the lines taken
     Order tentative_;              // and the pending ones after them
     Order scratch_;
     std::size_t breaks_ = 0;
     std::size_t budget_;  // damages read past, at most
+    End end_ = End::half;
+    std::size_t stopped_ = 0;
 };
 
 // Enters the records kept into the builder, as loading enters lines. A saved book always fits the
@@ -1082,10 +1174,9 @@ private:
 // the tables hold, the records that are alone in their continuation of it keep only their moves
 // up to it; when the book would need more nodes than the tables hold, every record keeps only the
 // moves another record shares. What still does not fit is cut where it stops fitting.
-void build(const Halves& h, const std::vector<Walk::Record>& kept, TreeBuilder& builder,
-           SalvageReport& report, Walk& walk) {
+void build(const std::vector<Walk::Record>& kept, TreeBuilder& builder, SalvageReport& report) {
     const std::size_t count = kept.size();
-    auto cells = [&](std::size_t k) { return h.cells(kept[k].p, kept[k].count); };
+    auto cells = [&](std::size_t k) { return kept[k].h->cells(kept[k].p, kept[k].count); };
     auto shared = [&](std::size_t a, std::size_t b) { return sharedmoves(cells(a), cells(b)); };
     std::vector<int> moves(count);
     for (std::size_t k = 0; k < count; ++k) {
@@ -1102,7 +1193,7 @@ void build(const Halves& h, const std::vector<Walk::Record>& kept, TreeBuilder& 
         for (std::size_t k = 0; k < count; ++k) {
             const std::span<const std::uint8_t> c = cells(k).first(static_cast<std::size_t>(moves[k]));
             const std::span<const std::uint8_t> sc =
-                h.scores(kept[k].p, kept[k].count).first(c.size());
+                kept[k].h->scores(kept[k].p, kept[k].count).first(c.size());
             const auto same = static_cast<int>(sharedmoves(c, builder.lastline()));
             builder.beginline(same);
             for (int i = same; i < moves[k]; ++i) {
@@ -1122,7 +1213,7 @@ void build(const Halves& h, const std::vector<Walk::Record>& kept, TreeBuilder& 
                 if (cuts != nullptr) {
                     SalvageDrop drop;
                     drop.record = kept[k].record;
-                    drop.position = h.half() + kept[k].p;
+                    drop.position = kept[k].h->movepos(kept[k].p);
                     drop.count = kept[k].count;
                     drop.fault = {status == TreeBuilder::Status::toomanycontinuations
                                       ? BookFault::Kind::toomanycontinuations
@@ -1154,7 +1245,7 @@ void build(const Halves& h, const std::vector<Walk::Record>& kept, TreeBuilder& 
                 SalvageDrop drop;
                 drop.kind = SalvageDrop::Kind::unconfirmed;
                 drop.record = kept[k].record;
-                drop.position = h.half() + kept[k].p;
+                drop.position = kept[k].h->movepos(kept[k].p);
                 drop.count = kept[k].count;
                 drop.fault = {kind, drop.position, kept[k].record, static_cast<int>(to), 0};
                 cuts.push_back(drop);
@@ -1192,7 +1283,7 @@ void build(const Halves& h, const std::vector<Walk::Record>& kept, TreeBuilder& 
                                                     kept.begin());
             drop.kept = moves[k];
         }
-        walk.adddrop(drop);
+        adddrop(report, drop);
     }
     for (std::size_t k = 0; k < count; ++k) {
         if (moves[k] == kept[k].count) {
@@ -1222,9 +1313,12 @@ std::size_t recordskept(std::span<const std::uint8_t> file, const Erased& erased
                         const Reading& reading) {
     Erased mine = erased;
     erasemiddle(file, reading.half, mine);
-    const Halves halves(file, reading.half, mine);
+    const Halves halves(file, Layout::plain(reading.half), mine);
     SalvageReport scratch;
-    return Walk(halves, scratch, reading.bylength).run().size();
+    Walk::Options options;
+    options.resume = reading.bylength;
+    options.nearby = reading.nearby;
+    return Walk(halves, scratch, options).run().size();
 }
 
 // The report of a book that loads: every record whole.
@@ -1295,17 +1389,173 @@ std::string disorderphrase(SalvageDrop::Disorder disorder) {
 namespace {
 
 // Reads the file with one half length into the builder (cleared first), filling the report.
+// The layouts of a file with bytes put in or taken out that read the part after that damage,
+// for a reading of its part before it with half length n: the move half moved by the difference
+// the file's length shows, or the score half.
+std::vector<Layout> movedlayouts(std::size_t n, std::size_t length) {
+    const auto delta = static_cast<std::ptrdiff_t>(length) - 2 * static_cast<std::ptrdiff_t>(n);
+    const auto end = static_cast<std::ptrdiff_t>(n) + delta;
+    std::vector<Layout> layouts;
+    if (end > 1) {
+        layouts.push_back({n, 0, static_cast<std::size_t>(end)});
+        layouts.push_back({static_cast<std::size_t>(end), -delta, n});
+    }
+    return layouts;
+}
+
+// A file that is not 2N bytes long, read with N up to a damage, may have had bytes put in or taken
+// out there: then the rest of it reads with one half moved by the difference, score half or move
+// half (the file's length says by how much, not which). Each is tried: its chain of records back
+// from the end of the half, which the bytes must frame all the way to the end, bears the moved
+// half out when it runs further than chance would take it. Around the damage both readings may
+// frame records that are not the book's (bytes read with the wrong half length that happen to
+// frame): where the two overlap, neither is kept, and a margin of records on either side goes
+// too. `rest` gets the layout of the rest when one is borne out, and `kept` its records.
+void readrest(std::span<const std::uint8_t> scrambled, const Erased& erased,
+              const Reading& reading, const Walk& walk, std::vector<Walk::Record>& kept,
+              SalvageReport& report, std::optional<Halves>& rest) {
+    const std::size_t n = reading.half;
+    const std::size_t broke = walk.stopped() != 0 ? walk.stopped() : n;
+    struct Trial {
+        Layout layout;
+        Chains chains;
+    };
+    std::vector<Trial> trials;
+    for (const Layout& layout : movedlayouts(n, scrambled.size())) {
+        trials.push_back({layout, {}});
+    }
+    const int far = std::max(settling, needed(reading.chance, 2 * double(reach)));
+    const Trial* best = nullptr;
+    for (Trial& t : trials) {
+        t.chains = chainsof(Halves(scrambled, t.layout, erased));
+        if (t.chains.tail >= far && (best == nullptr || t.chains.tail > best->chains.tail)) {
+            best = &t;
+        }
+    }
+    // Every record the moved readings frame back from the end of the half is contested, borne
+    // out or not: the record read with N there is not kept.
+    std::size_t contested = broke;
+    for (const Trial& t : trials) {
+        if (t.chains.tail > 0) {
+            contested = std::min(contested, t.chains.tailfrom);
+        }
+    }
+    std::size_t keep = kept.size();
+    while (keep > 0 && kept[keep - 1].p + static_cast<std::size_t>(kept[keep - 1].count) + 1 > contested) {
+        --keep;
+    }
+    if (keep < kept.size() || contested < broke) {
+        keep = keep > reading.nearby ? keep - reading.nearby : 0;
+    }
+    for (std::size_t k = keep; k < kept.size(); ++k) {
+        SalvageDrop drop;
+        drop.kind = SalvageDrop::Kind::nearby;
+        drop.record = kept[k].record;
+        drop.position = kept[k].h->movepos(kept[k].p);
+        drop.count = kept[k].count;
+        adddrop(report, drop);
+    }
+    kept.resize(keep);
+    if (best == nullptr) {
+        return;
+    }
+    rest.emplace(scrambled, best->layout, erased);
+    // Where the moved reading goes on: its chain's first record past the damage.
+    std::size_t from = best->chains.tailfrom;
+    while (from < std::max(broke, contested) && from < rest->half()) {
+        from += static_cast<std::size_t>(rest->count(from)) + 1;
+    }
+    Order order;
+    for (const Walk::Record& r : kept) {
+        order.add(r.h->cells(r.p, r.count), r.h->scores(r.p, r.count));
+    }
+    Walk::Options options;
+    options.resume = false;
+    options.nearby = reading.nearby;
+    options.start = from;
+    options.lead = reading.nearby;
+    options.record = walk.records();
+    Walk after(*rest, report, options, &order);
+    std::vector<Walk::Record> more = after.run();
+    if (more.empty()) {
+        return;
+    }
+    report.moved = best->layout.scoreshift != 0 ? best->layout.scoreshift
+                                                : static_cast<std::ptrdiff_t>(best->layout.movebase) -
+                                                      static_cast<std::ptrdiff_t>(n);
+    report.movedscores = best->layout.scoreshift != 0;
+    report.movedfrom = report.movedscores ? rest->scorepos(from) : rest->movepos(from);
+    kept.insert(kept.end(), more.begin(), more.end());
+}
+
+// A reading whose half length rests on its records alone may itself be the moved reading of a
+// file whose first records stand before bytes put in or taken out: then its own first records
+// are bytes read askew that happened to frame. Where the other layouts frame records from the
+// start too, the reading's records there are contested and not kept, nor a margin after them.
+void contesthead(std::span<const std::uint8_t> scrambled, const Erased& erased,
+                 const Reading& reading, std::vector<Walk::Record>& kept, SalvageReport& report) {
+    std::size_t contested = 1;
+    for (const Layout& layout : movedlayouts(reading.half, scrambled.size())) {
+        const Halves other(scrambled, layout, erased);
+        std::size_t at = 1;
+        while (at < other.presentend()) {
+            const Check c = other.check(at);
+            if (c.fault != Fault::none) {
+                break;
+            }
+            at = c.next;
+        }
+        contested = std::max(contested, at);
+    }
+    if (contested == 1) {
+        return;
+    }
+    std::size_t first = 0;
+    while (first < kept.size() && kept[first].p < contested) {
+        ++first;
+    }
+    first = std::min(kept.size(), first + reading.nearby);
+    for (std::size_t k = 0; k < first; ++k) {
+        SalvageDrop drop;
+        drop.kind = SalvageDrop::Kind::nearby;
+        drop.record = kept[k].record;
+        drop.position = kept[k].h->movepos(kept[k].p);
+        drop.count = kept[k].count;
+        adddrop(report, drop);
+    }
+    kept.erase(kept.begin(), kept.begin() + static_cast<std::ptrdiff_t>(first));
+}
+
 void readwith(std::span<const std::uint8_t> scrambled, Erased erased, const Reading& reading,
               TreeBuilder& builder, SalvageReport& report) {
     const std::size_t n = reading.half;
+    const std::size_t length = scrambled.size();
     erasemiddle(scrambled, n, erased);
     report.half = n;
-    report.halfrecovered = scrambled.size() != 2 * n;
+    report.halfrecovered = length != 2 * n;
     report.stoppedatdamage = !reading.bylength;
-    const Halves halves(scrambled, n, erased);
-    Walk walk(halves, report, reading.bylength);
-    const std::vector<Walk::Record> kept = walk.run();
-    build(halves, kept, builder, report, walk);
+    const Halves halves(scrambled, Layout::plain(n), erased);
+    Walk::Options options;
+    options.resume = reading.bylength;
+    options.nearby = reading.nearby;
+    Walk walk(halves, report, options);
+    std::vector<Walk::Record> kept = walk.run();
+    std::optional<Halves> rest;
+    if (!reading.bylength && length != 2 * n) {
+        contesthead(scrambled, erased, reading, kept, report);
+        if (walk.end() != Walk::End::half) {
+            readrest(scrambled, erased, reading, walk, kept, report, rest);
+        }
+    }
+    const Halves& last = rest ? *rest : halves;
+    if (last.movepos(last.half()) < length) {
+        SkippedRange trailing{SkippedRange::Kind::trailing, last.movepos(last.half()) + 1, length};
+        ++report.skipcount;
+        if (report.skipped.size() < SalvageReport::listlimit) {
+            report.skipped.push_back(trailing);
+        }
+    }
+    build(kept, builder, report);
     std::stable_sort(report.drops.begin(), report.drops.end(),
                      [](const SalvageDrop& a, const SalvageDrop& b) { return a.record < b.record; });
 }

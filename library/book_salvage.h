@@ -94,6 +94,12 @@ struct SalvageReport {
     // N rests on the records from the start alone (the file's length does not bear it out), so
     // nothing after the first damage was read.
     bool stoppedatdamage = false;
+    // After bytes put in or taken out (the file's length and its records tell how many), the
+    // rest of the file was read with one half moved by `moved` bytes (more than 0: bytes put
+    // in), from file position `movedfrom` of that half on; 0 when not.
+    std::ptrdiff_t moved = 0;
+    bool movedscores = false;  // the score half moved, else the move half
+    std::size_t movedfrom = 0;
     // Other half lengths the records bear out as well (the file does not tell which is the
     // book's): only the lines read alike with every one of them were kept.
     std::vector<std::size_t> alsohalves;
