@@ -650,20 +650,6 @@ Chains chainsof(const Halves& h) {
     return chains;
 }
 
-// Records a chain must run so that no more than one file in a million frames that far by
-// chance at any of `places` places; `odds` is what other evidence already says against chance
-// (how much likelier it is under the half length than by chance).
-int needed(const Candidates::Chance& chance, double places, double odds = 1) {
-    const double first = std::clamp(chance.first, 1e-9, 1.0);
-    const double more = std::clamp(chance.more, 1e-9, 0.999);
-    const double against = std::max(places, 1.0) * first * 1e6 / odds;
-    if (against <= 1) {
-        return 1;
-    }
-    return static_cast<int>(std::clamp(1 + std::ceil(std::log(against) / -std::log(more)), 1.0,
-                                       100000.0));
-}
-
 struct Reading {
     std::size_t half = 0;
     bool bylength = false;  // half the file's length, borne out: reading goes on after damage
@@ -674,92 +660,117 @@ struct Reading {
     double places = 1;
 };
 
-// How many records a reading with this half length keeps.
-std::size_t recordskept(std::span<const std::uint8_t> file, const Erased& erased,
-                        const Reading& reading);
+// How surprising a chain of `records` records is as chance at one place: minus the log of the
+// chance that a wrong half length frames that many (0 for none).
+double surprise(const Candidates::Chance& chance, int records) {
+    if (records <= 0) {
+        return 0;
+    }
+    const double first = std::clamp(chance.first, 1e-12, 1.0);
+    const double more = std::clamp(chance.more, 1e-12, 0.999);
+    return -std::log(first) - (records - 1) * std::log(more);
+}
 
-// The half lengths the records bear out, the likeliest first. Half the length is borne out when
-// its chain from the start, or (with both filler bytes reading 0, or the middle of the file
-// zeroed) the chains before and after a damage or one anywhere, run further than chance would
-// take them; any other half length when its chain from the start runs further than chance would
-// take the chain of any candidate. How far chance goes is measured on this file's wrong half
-// lengths (see Candidates::survey); a filler byte that reads 0 is evidence too, as likely by
-// chance as a 0 among the file's first bytes (or one in 256, for the move half's). A chain
-// never settles a half length below `settling` records (or `lengthsettling` for half the
-// length). Of the half lengths borne out, those whose chains fall short of the longest by more
-// than chance would are left out; more than one left: which is the book's cannot be told.
+// Surprise that settles a half length: chance would do as well in one file in a million.
+const double settled = std::log(1e6);
+// Surprise by which a half length must fall short of the likeliest to be left out: ten thousand
+// times likelier chance than it.
+const double outweighed = std::log(1e4);
+
+// The layouts of a file with bytes put in or taken out that read the part after that damage,
+// for a reading of its part before it with half length n: the move half moved by the difference
+// the file's length shows, or the score half.
+std::vector<Layout> movedlayouts(std::size_t n, std::size_t length) {
+    const auto delta = static_cast<std::ptrdiff_t>(length) - 2 * static_cast<std::ptrdiff_t>(n);
+    const auto end = static_cast<std::ptrdiff_t>(n) + delta;
+    std::vector<Layout> layouts;
+    if (delta != 0 && end > 1) {
+        layouts.push_back({n, 0, static_cast<std::size_t>(end)});
+        layouts.push_back({static_cast<std::size_t>(end), -delta, n});
+    }
+    return layouts;
+}
+
+// The half lengths the records bear out, the likeliest first, each with how surprising its
+// records are as chance (see surprise()); how readily records frame by chance is measured on
+// this file's wrong half lengths (Candidates::survey). Half the length is weighed by its chain
+// from the start, by that chain and the chain back from the end of the half together when both
+// filler bytes read 0 (a 0 there is as likely by chance as among the file's first bytes), or by
+// its longest chain anywhere when they do or the middle of the file is zeroed. Any other half
+// length by its chain from the start, with the longest chain back from the end of the half for
+// the rest of the file read with either half moved by the difference the file's length shows
+// (bytes put in or taken out), weighed against every candidate it had to beat; a chain whose
+// counts are the score half's own record starts, or past which the score half no longer reads
+// like one, does not count. Of those settled, the ones outweighed by the likeliest are left out;
+// more than one left: which is the book's cannot be told.
 std::vector<Reading> choosehalves(std::span<const std::uint8_t> file, const Erased& erased) {
     const std::size_t length = file.size();
     Candidates candidates(file, erased);
     const Candidates::Survey survey = candidates.survey();
+    const Candidates::Chance& chance = survey.chance;
     const double zeros = candidates.zeros();
+    auto filled = [&](std::size_t n) {
+        const int fillers = candidates.fillers(n);
+        return fillers == 0 ? 0.0 : fillers == 1 ? std::log(1 / zeros) : std::log(256 / zeros);
+    };
     struct Borne {
         Reading reading;
-        int records;  // in the chains that bear it out
+        double surprise;
     };
     std::vector<Borne> borne;
     const std::size_t n0 = length / 2;
     if (length % 2 == 0 && length >= 4 && survey.weighed > 0) {
-        const Candidates::Chance chance = survey.chance;
-        const int fillers = candidates.fillers(n0);
-        const double odds = fillers == 2 ? 256 / zeros : 1;
         const Candidates::Evidence e0 = candidates.prefix(n0, std::numeric_limits<int>::max());
-        int chain = 0;
-        if (e0.full || e0.records >= std::max(lengthsettling, needed(chance, 1, odds))) {
-            chain = e0.records;
-        }
+        double best = e0.records >= lengthsettling || e0.full ? surprise(chance, e0.records) : 0;
+        const int fillers = candidates.fillers(n0);
         const bool middle = erased.at(n0) && erased.at(n0 + 1);
         if (fillers == 2 || middle) {
-            // The records before the damage and those after it, or the longest run anywhere.
             const Chains chains = chainsof(Halves(file, Layout::plain(n0), erased));
-            if (fillers == 2 &&
-                chains.tail >= std::max(lengthsettling, needed(chance, reach, odds))) {
-                chain = std::max(chain, e0.records) + chains.tail;
+            if (fillers == 2 && chains.tail >= lengthsettling) {
+                best = std::max(best, surprise(chance, e0.records) + surprise(chance, chains.tail) -
+                                          std::log(double(reach)));
             }
-            if (chains.anywhere >= std::max(fillersettling, needed(chance, double(n0), odds))) {
-                chain = std::max(chain, chains.anywhere);
+            if (chains.anywhere >= fillersettling) {
+                best = std::max(best, surprise(chance, chains.anywhere) - std::log(double(n0)));
             }
         }
-        if (chain > 0) {
+        best += filled(n0);
+        if (best >= settled) {
             Reading r;
             r.half = n0;
             r.bylength = true;
-            borne.push_back({r, chain});
+            borne.push_back({r, best});
         }
     }
     const bool bylength = !borne.empty();
     for (const Candidates::Weighed& w : survey.top) {
-        if (w.half == n0 && bylength) {
+        if ((w.half == n0 && bylength) || w.evidence.records < settling ||
+            2 * w.evidence.mirrored >= w.evidence.records ||
+            !candidates.scorelike(w.half, w.evidence)) {
             continue;
         }
-        const int fillers = candidates.fillers(w.half);
-        const double odds = fillers == 0 ? 1 : fillers == 1 ? 1 / zeros : 256 / zeros;
-        const int far = std::max(settling, needed(survey.chance, double(survey.weighed), odds));
-        // A chain whose counts are mostly record starts of the score half is that half read
-        // against itself.
-        const bool mirror = 2 * w.evidence.mirrored >= w.evidence.records;
-        if (w.evidence.records >= far && !mirror && candidates.scorelike(w.half, w.evidence)) {
+        double rest = 0;
+        for (const Layout& layout : movedlayouts(w.half, length)) {
+            const Chains chains = chainsof(Halves(file, layout, erased));
+            rest = std::max(rest, surprise(chance, chains.tail) - std::log(2.0 * double(reach)));
+        }
+        const double total = surprise(chance, w.evidence.records) -
+                             std::log(double(survey.weighed)) + std::max(rest, 0.0) +
+                             filled(w.half);
+        if (total >= settled) {
             Reading r;
             r.half = w.half;
-            borne.push_back({r, w.evidence.records});
+            borne.push_back({r, total});
         }
     }
-    // Half the length, borne out by the file's length as well as by its records, leaves out a
-    // half length whose chain falls short of all it frames by more than chance would (ten
-    // thousand times less likely to be the book's); the others, borne out by their records
-    // alone, are all kept: only what they read alike is the book's for certain.
-    const int behind = static_cast<int>(
-        std::ceil(std::log(1e4) / -std::log(std::clamp(survey.chance.more, 1e-9, 0.999))));
-    if (bylength && borne.size() > 1) {
-        borne.front().records = std::max(
-            borne.front().records,
-            static_cast<int>(std::min<std::size_t>(recordskept(file, erased, borne.front().reading),
-                                                   std::numeric_limits<int>::max())));
+    double likeliest = 0;
+    for (const Borne& b : borne) {
+        likeliest = std::max(likeliest, b.surprise);
     }
     std::vector<Reading> chosen;
     for (Borne& b : borne) {
-        if (b.reading.bylength || !bylength || b.records > borne.front().records - behind) {
-            b.reading.chance = survey.chance;
+        if (b.surprise >= likeliest - outweighed) {
+            b.reading.chance = chance;
             b.reading.places = double(survey.weighed);
             chosen.push_back(b.reading);
         }
@@ -767,10 +778,10 @@ std::vector<Reading> choosehalves(std::span<const std::uint8_t> file, const Eras
     if (std::getenv("SALVAGE_TRACE")) {
         for (int i = 0; i < 70; ++i) if (candidates.hist_[static_cast<std::size_t>(i)]) std::fprintf(stderr, "%d:%d ", i, candidates.hist_[static_cast<std::size_t>(i)]);
         std::fprintf(stderr, "\n");
-        std::fprintf(stderr, "  survey: weighed %zu zeros %.3f first %.4f more %.3f far %d behind %d top:", survey.weighed, zeros, survey.chance.first, survey.chance.more, needed(survey.chance, double(survey.weighed)), behind);
+        std::fprintf(stderr, "  survey: weighed %zu zeros %.3f first %.4f more %.3f top:", survey.weighed, zeros, survey.chance.first, survey.chance.more);
         for (auto& w : survey.top) std::fprintf(stderr, " %zu:%d(f%d,m%d,s%d)", w.half, w.evidence.records, candidates.fillers(w.half), w.evidence.mirrored, candidates.scorelike(w.half, w.evidence) ? 1 : 0);
         std::fprintf(stderr, " borne:");
-        for (auto& c : borne) std::fprintf(stderr, " %zu%s:%d", c.reading.half, c.reading.bylength ? "L" : "", c.records);
+        for (auto& c : borne) std::fprintf(stderr, " %zu%s:%.1f", c.reading.half, c.reading.bylength ? "L" : "", c.surprise);
         std::fprintf(stderr, "\n");
     }
     return chosen;
@@ -1309,18 +1320,6 @@ void erasemiddle(std::span<const std::uint8_t> scrambled, std::size_t n, Erased&
     }
 }
 
-std::size_t recordskept(std::span<const std::uint8_t> file, const Erased& erased,
-                        const Reading& reading) {
-    Erased mine = erased;
-    erasemiddle(file, reading.half, mine);
-    const Halves halves(file, Layout::plain(reading.half), mine);
-    SalvageReport scratch;
-    Walk::Options options;
-    options.resume = reading.bylength;
-    options.nearby = reading.nearby;
-    return Walk(halves, scratch, options).run().size();
-}
-
 // The report of a book that loads: every record whole.
 void describeloaded(std::span<const std::uint8_t> plain, SalvageReport& report) {
     const std::size_t n = plain.size() / 2;
@@ -1389,20 +1388,6 @@ std::string disorderphrase(SalvageDrop::Disorder disorder) {
 namespace {
 
 // Reads the file with one half length into the builder (cleared first), filling the report.
-// The layouts of a file with bytes put in or taken out that read the part after that damage,
-// for a reading of its part before it with half length n: the move half moved by the difference
-// the file's length shows, or the score half.
-std::vector<Layout> movedlayouts(std::size_t n, std::size_t length) {
-    const auto delta = static_cast<std::ptrdiff_t>(length) - 2 * static_cast<std::ptrdiff_t>(n);
-    const auto end = static_cast<std::ptrdiff_t>(n) + delta;
-    std::vector<Layout> layouts;
-    if (end > 1) {
-        layouts.push_back({n, 0, static_cast<std::size_t>(end)});
-        layouts.push_back({static_cast<std::size_t>(end), -delta, n});
-    }
-    return layouts;
-}
-
 // A file that is not 2N bytes long, read with N up to a damage, may have had bytes put in or taken
 // out there: then the rest of it reads with one half moved by the difference, score half or move
 // half (the file's length says by how much, not which). Each is tried: its chain of records back
@@ -1424,11 +1409,13 @@ void readrest(std::span<const std::uint8_t> scrambled, const Erased& erased,
     for (const Layout& layout : movedlayouts(n, scrambled.size())) {
         trials.push_back({layout, {}});
     }
-    const int far = std::max(settling, needed(reading.chance, 2 * double(reach)));
+    const double far = settled;
     const Trial* best = nullptr;
     for (Trial& t : trials) {
         t.chains = chainsof(Halves(scrambled, t.layout, erased));
-        if (t.chains.tail >= far && (best == nullptr || t.chains.tail > best->chains.tail)) {
+        if (t.chains.tail >= settling &&
+            surprise(reading.chance, t.chains.tail) - std::log(2.0 * double(reach)) >= far &&
+            (best == nullptr || t.chains.tail > best->chains.tail)) {
             best = &t;
         }
     }
