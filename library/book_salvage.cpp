@@ -292,32 +292,42 @@ public:
 
     // Whether the score half past the chain still reads like a score half for the half length
     // n: as many 0s (record starts) as the chain's own stretch holds, read as it lies (a cut, or
-    // damage in the move half) or keyed for bytes put in or taken out before it (the file's
-    // length says how many). A half length that reads move-half bytes or inserted bytes as its
-    // score half fails; so does one whose stretch past the chain is too short to tell, never.
+    // damage in the move half), or keyed for bytes put in or taken out before it (the file's
+    // length says how many) past those put in. A half length that reads move-half bytes or
+    // inserted bytes as its score half fails; one whose stretch is too short to tell never does.
     [[nodiscard]] bool scorelike(std::size_t n, const Evidence& e) const {
         const std::size_t length = file_.size();
         const std::size_t last = std::min(n - 1, length);
-        if (e.end <= 1 || last < e.end + 32) {
+        if (e.end <= 1 || e.end > last) {
             return true;
         }
-        const auto shift = static_cast<std::ptrdiff_t>(2 * n) - static_cast<std::ptrdiff_t>(length);
         std::size_t inside = 0;
         for (std::size_t p = 1; p < e.end; ++p) {
             inside += (file_[p - 1] ^ key(p)) == 0 ? 1 : 0;
         }
-        std::size_t asis = 0;
-        std::size_t shifted = 0;
-        for (std::size_t p = e.end; p <= last; ++p) {
-            asis += (file_[p - 1] ^ key(p)) == 0 ? 1 : 0;
-            shifted += (file_[p - 1] ^ key(static_cast<std::size_t>(
-                                             static_cast<std::ptrdiff_t>(p) - shift))) == 0
-                           ? 1
-                           : 0;
-        }
-        const double expected = double(inside) / double(e.end - 1) * double(last - e.end + 1);
-        const double seen = double(std::max(asis, shifted));
-        return seen >= expected / 2 - 3 * std::sqrt(expected);
+        const double density = double(inside) / double(e.end - 1);
+        // Whether first..last reads like a score half with each byte keyed `shift` places back;
+        // none when it is too short to tell.
+        auto reads = [&](std::size_t first, std::ptrdiff_t shift) -> std::optional<bool> {
+            if (first + 32 > last) {
+                return std::nullopt;
+            }
+            std::size_t seen = 0;
+            for (std::size_t p = first; p <= last; ++p) {
+                const auto at = static_cast<std::size_t>(static_cast<std::ptrdiff_t>(p) - shift);
+                seen += (file_[p - 1] ^ key(at)) == 0 ? 1 : 0;
+            }
+            const double expected = density * double(last - first + 1);
+            return double(seen) >= expected / 2 - 3 * std::sqrt(expected);
+        };
+        const auto shift = static_cast<std::ptrdiff_t>(2 * n) - static_cast<std::ptrdiff_t>(length);
+        const std::optional<bool> asis = reads(e.end, 0);
+        const std::optional<bool> moved =
+            shift == 0 ? std::nullopt
+                       : reads(e.end + static_cast<std::size_t>(std::max<std::ptrdiff_t>(shift, 0)),
+                               shift);
+        // Bytes put in right after the chain leave too little past them to tell: no verdict.
+        return asis.value_or(false) || moved.value_or(shift > 0 || !asis);
     }
 
     // The share of the file's first half that reads 0 as the score half does: how likely a
@@ -372,7 +382,7 @@ public:
         if (length < 2 || start >= length) {
             return s;
         }
-        constexpr std::size_t keep = 4;
+        constexpr std::size_t keep = 8;
         std::vector<std::pair<Weighed, bool>> top;  // with whether the chain failed
         auto weigh = [&](std::size_t n) {
             if (n == 0 || n >= length) {
@@ -744,20 +754,23 @@ std::vector<Reading> choosehalves(std::span<const std::uint8_t> file, const Eras
     }
     const bool bylength = !borne.empty();
     for (const Candidates::Weighed& w : survey.top) {
-        if ((w.half == n0 && bylength) || w.evidence.records < settling ||
-            2 * w.evidence.mirrored >= w.evidence.records ||
+        if ((w.half == n0 && bylength) || 2 * w.evidence.mirrored >= w.evidence.records ||
             !candidates.scorelike(w.half, w.evidence)) {
             continue;
         }
         double rest = 0;
+        int restrecords = 0;
         for (const Layout& layout : movedlayouts(w.half, length)) {
             const Chains chains = chainsof(Halves(file, layout, erased));
-            rest = std::max(rest, surprise(chance, chains.tail) - std::log(2.0 * double(reach)));
+            const double s = surprise(chance, chains.tail) - std::log(2.0 * double(reach));
+            if (s > rest) {
+                rest = s;
+                restrecords = chains.tail;
+            }
         }
         const double total = surprise(chance, w.evidence.records) -
-                             std::log(double(survey.weighed)) + std::max(rest, 0.0) +
-                             filled(w.half);
-        if (total >= settled) {
+                             std::log(double(survey.weighed)) + rest + filled(w.half);
+        if (total >= settled && w.evidence.records + restrecords >= settling) {
             Reading r;
             r.half = w.half;
             borne.push_back({r, total});
