@@ -701,6 +701,33 @@ std::vector<Layout> movedlayouts(std::size_t n, std::size_t length) {
     return layouts;
 }
 
+// Records of a few moves frame by chance far more readily when read askew by a byte or two of a
+// book of such records than the survey's misreadings say (a count read one key off still lands on
+// a record start, its cells are still cells): a half length whose records are that short is
+// contested when a half length within a few bytes of it frames records anywhere nearly as
+// surprisingly (see surprise()).
+bool contested(std::span<const std::uint8_t> file, const Erased& erased,
+               const Candidates::Chance& chance, const Candidates::Weighed& w, double total) {
+    constexpr std::size_t shortrecords = 8;  // moves, on average
+    constexpr std::size_t near = 8;          // bytes either side
+    const std::size_t length = file.size();
+    if (w.evidence.records > 0 &&
+        (w.evidence.end - 1) / static_cast<std::size_t>(w.evidence.records) > shortrecords + 1) {
+        return false;
+    }
+    for (std::size_t n = w.half > near ? w.half - near : 1; n <= w.half + near && n < length;
+         ++n) {
+        if (n == w.half) {
+            continue;
+        }
+        const Chains chains = chainsof(Halves(file, Layout::plain(n), erased));
+        if (surprise(chance, chains.anywhere) - std::log(double(length)) >= total - outweighed) {
+            return true;
+        }
+    }
+    return false;
+}
+
 // The half lengths the records bear out, the likeliest first, each with how surprising its
 // records are as chance (see surprise()); how readily records frame by chance is measured on
 // this file's wrong half lengths (Candidates::survey). Half the length is weighed by its chain
@@ -770,7 +797,8 @@ std::vector<Reading> choosehalves(std::span<const std::uint8_t> file, const Eras
         }
         const double total = surprise(chance, w.evidence.records) -
                              std::log(double(survey.weighed)) + rest + filled(w.half);
-        if (total >= settled && w.evidence.records + restrecords >= settling) {
+        if (total >= settled && w.evidence.records + restrecords >= settling &&
+            !contested(file, erased, chance, w, total)) {
             Reading r;
             r.half = w.half;
             borne.push_back({r, total});
