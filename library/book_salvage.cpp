@@ -290,44 +290,43 @@ public:
         return e;
     }
 
-    // Whether the score half past the chain still reads like a score half for the half length
-    // n: as many 0s (record starts) as the chain's own stretch holds, read as it lies (a cut, or
-    // damage in the move half), or keyed for bytes put in or taken out before it (the file's
-    // length says how many) past those put in. A half length that reads move-half bytes or
-    // inserted bytes as its score half fails; one whose stretch is too short to tell never does.
+    // Whether the score half past the chain still reads like one for the half length n: no
+    // stretch of it longer than a record can be (226 bytes) without a 0 that could begin a
+    // record (zeroed bytes may have held one), read as it lies (a cut, or damage in the move
+    // half), or keyed for bytes put in or taken out before it (the file's length says how many:
+    // taken out, the whole stretch is keyed so; put in, the bytes put in begin right after the
+    // chain, within a record of it, and the rest past them is keyed so). A half length that
+    // reads move-half bytes or bytes put in as its score half fails.
     [[nodiscard]] bool scorelike(std::size_t n, const Evidence& e) const {
         const std::size_t length = file_.size();
         const std::size_t last = std::min(n - 1, length);
         if (e.end <= 1 || e.end > last) {
             return true;
         }
-        std::size_t inside = 0;
-        for (std::size_t p = 1; p < e.end; ++p) {
-            inside += (file_[p - 1] ^ key(p)) == 0 ? 1 : 0;
-        }
-        const double density = double(inside) / double(e.end - 1);
-        // Whether first..last reads like a score half with each byte keyed `shift` places back;
-        // none when it is too short to tell.
-        auto reads = [&](std::size_t first, std::ptrdiff_t shift) -> std::optional<bool> {
-            if (first + 32 > last) {
-                return std::nullopt;
-            }
-            std::size_t seen = 0;
+        // The first position from `first` on where a stretch of `reach` + 1 positions up to
+        // `last` holds no 0 with each byte keyed `shift` places back; 0 when there is none.
+        auto gap = [&](std::size_t first, std::ptrdiff_t shift) -> std::size_t {
+            std::size_t run = 0;
             for (std::size_t p = first; p <= last; ++p) {
                 const auto at = static_cast<std::size_t>(static_cast<std::ptrdiff_t>(p) - shift);
-                seen += (file_[p - 1] ^ key(at)) == 0 ? 1 : 0;
+                const bool zero = (file_[p - 1] ^ key(at)) == 0 || erased_.at(p);
+                run = zero ? 0 : run + 1;
+                if (run > reach) {
+                    return p - reach;
+                }
             }
-            const double expected = density * double(last - first + 1);
-            return double(seen) >= expected / 2 - 3 * std::sqrt(expected);
+            return 0;
         };
+        const std::size_t asis = gap(e.end, 0);
+        if (asis == 0) {
+            return true;
+        }
         const auto shift = static_cast<std::ptrdiff_t>(2 * n) - static_cast<std::ptrdiff_t>(length);
-        const std::optional<bool> asis = reads(e.end, 0);
-        const std::optional<bool> moved =
-            shift == 0 ? std::nullopt
-                       : reads(e.end + static_cast<std::size_t>(std::max<std::ptrdiff_t>(shift, 0)),
-                               shift);
-        // Bytes put in right after the chain leave too little past them to tell: no verdict.
-        return asis.value_or(false) || moved.value_or(shift > 0 || !asis);
+        if (shift < 0) {
+            return gap(e.end, shift) == 0;
+        }
+        return shift > 0 && asis <= e.end + reach &&
+               gap(e.end + static_cast<std::size_t>(shift), shift) == 0;
     }
 
     // The share of the file's first half that reads 0 as the score half does: how likely a
