@@ -395,10 +395,15 @@ public:
             const bool failed = !e.full && e.records < followed;
             ++hist_[static_cast<std::size_t>(std::min(e.records, 69))];
             tally(e, failed, 1);
+            // At most two of a class of half lengths (N mod 256, which misread alike) are kept:
+            // a book of records all alike frames every one of a class as far.
+            const auto sameclass = std::count_if(top.begin(), top.end(), [&](const auto& w) {
+                return w.first.half % 256 == n % 256 && w.first.evidence.records >= e.records;
+            });
             auto at = std::find_if(top.begin(), top.end(), [&](const auto& w) {
                 return e.records > w.first.evidence.records;
             });
-            if (at != top.end() || top.size() < keep) {
+            if (sameclass < 2 && (at != top.end() || top.size() < keep)) {
                 top.insert(at, {{n, e}, failed});
                 if (top.size() > keep) {
                     top.pop_back();
@@ -878,10 +883,12 @@ public:
         std::size_t p = start_;
         while (true) {
             if (p >= n) {  // the chain has reached the end of the half
-                // In a file that goes on past the move half whose filler does not read 0, bytes
-                // were put in before it, into the last records read.
-                const bool inserted = h_.movepos(n) < h_.length() && h_.move(n) != 0;
-                if (inserted) {
+                // Unless the move half ends with the file or with a filler that reads 0 (bytes
+                // appended after it), its last bytes moved: bytes were put in or taken out
+                // before its end, into the last records read.
+                const bool moved = h_.movepos(n) > h_.length() ||
+                                   (h_.movepos(n) < h_.length() && h_.move(n) != 0);
+                if (moved) {
                     dropnearby();
                 } else {
                     takeall();
