@@ -949,8 +949,10 @@ public:
                 break;
             }
             // When the record frames and only its moves are wrong, both halves agree where it
-            // ends: reading goes on there if records run from it.
-            const std::size_t q = c.fault == Fault::moves && c.next < n && runs(c.next)
+            // ends: reading goes on there if records run from it and the first goes on from the
+            // lines taken (a damaged count that lands on a score of 0 frames too).
+            const std::size_t q = c.fault == Fault::moves && c.next < n && runs(c.next) &&
+                                          anchored(c.next)
                                       ? skipto(p + 1, c.next)
                                       : resync(p + 1);
             if (q < n && h_.present(q)) {

@@ -309,7 +309,8 @@ class SalvageInventsNothing : public testing::TestWithParam<Damage> {};
 // Every line salvaged from a refused damaged book is the beginning of one of the book's lines.
 TEST_P(SalvageInventsNothing, OverManyDamagedBooks) {
     const Damage kind = GetParam();
-    const Figures f = run(kind, 1000u + static_cast<unsigned>(kind), trials);
+    const unsigned base = std::getenv("SALVAGE_SEED") ? static_cast<unsigned>(std::atoi(std::getenv("SALVAGE_SEED"))) : 1000u;
+    const Figures f = run(kind, base + static_cast<unsigned>(kind), trials);
     std::printf("%s: %d refused books, %d with invented lines; kept %.1f %% of a book's nodes on "
                 "average, %.1f %% of all nodes; nothing kept of %d books\n",
                 nameof(kind), f.refused, f.invented, 100.0 * f.kept / f.refused,
