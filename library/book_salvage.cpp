@@ -216,8 +216,10 @@ public:
         int records = 0;    // framed in a row from position 1 (at most the cap asked for)
         bool full = false;  // the chain reached the end of the half
         std::size_t end = 1;  // where the chain stopped: the first record start not framed
-        // Records whose count byte, read as the score half reads that position, is a 0: the
-        // score half read against itself, its record starts taken for counts.
+        // The chain's move-half bytes (counts and cells) that read 0 as the score half reads
+        // their positions: a chain of score-half bytes read against the score half itself
+        // (its record starts and its 0 scores taken for moves) has many; a move half, about one
+        // byte in 256.
         int mirrored = 0;
     };
 
@@ -281,7 +283,9 @@ public:
                 }
             }
             ++e.records;
-            e.mirrored += (file_[countpos - 1] ^ key(countpos)) == 0 ? 1 : 0;
+            for (std::size_t i = 0; i <= moves; ++i) {
+                e.mirrored += (file_[countpos + i - 1] ^ key(countpos + i)) == 0 ? 1 : 0;
+            }
             prevlength = moves;
             parity = 1 - parity;
             q = next;
@@ -291,8 +295,8 @@ public:
     }
 
     // Whether the score half past the chain still reads like one for the half length n: no
-    // stretch of it longer than a record can be (226 bytes) without a 0 that could begin a
-    // record (zeroed bytes may have held one), read as it lies (a cut, or damage in the move
+    // zeroed stretch in it, and no stretch of it longer than a record can be (226 bytes) without
+    // a 0 that could begin a record, read as it lies (a cut, or damage in the move
     // half), or keyed for bytes put in or taken out before it (the file's length says how many:
     // taken out, the whole stretch is keyed so; put in, the bytes put in begin right after the
     // chain, within a record of it, and the rest past them is keyed so). A half length that
@@ -309,7 +313,7 @@ public:
             std::size_t run = 0;
             for (std::size_t p = first; p <= last; ++p) {
                 const auto at = static_cast<std::size_t>(static_cast<std::ptrdiff_t>(p) - shift);
-                const bool zero = (file_[p - 1] ^ key(at)) == 0 || erased_.at(p);
+                const bool zero = (file_[p - 1] ^ key(at)) == 0;
                 run = zero ? 0 : run + 1;
                 if (run > reach) {
                     return p - reach;
@@ -317,6 +321,11 @@ public:
             }
             return 0;
         };
+        // A zeroed stretch keeps the file's length: a half length that takes one for bytes put
+        // in (or lost past a cut) is not the book's.
+        if (erased_.firstin(e.end, last) != 0) {
+            return false;
+        }
         const std::size_t asis = gap(e.end, 0);
         if (asis == 0) {
             return true;
@@ -785,7 +794,8 @@ std::vector<Reading> choosehalves(std::span<const std::uint8_t> file, const Eras
     }
     const bool bylength = !borne.empty();
     for (const Candidates::Weighed& w : survey.top) {
-        if ((w.half == n0 && bylength) || 2 * w.evidence.mirrored >= w.evidence.records ||
+        if ((w.half == n0 && bylength) ||
+            static_cast<std::size_t>(w.evidence.mirrored) >= 2 + (w.evidence.end - 1) / 32 ||
             !candidates.scorelike(w.half, w.evidence)) {
             continue;
         }
