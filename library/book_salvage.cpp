@@ -509,7 +509,8 @@ class Halves {
 public:
     Halves(std::span<const std::uint8_t> file, const Layout& layout, const Erased& erased)
         : n_(layout.end), shift_(layout.scoreshift), base_(layout.movebase), length_(file.size()),
-          erased_(erased), score_(n_ + 1, 0xFF), move_(n_ + 2, 0xFF) {
+          erased_(erased), score_(n_ + 1, 0xFF), move_(n_ + 2, 0xFF),
+          last_(file.empty() ? 0 : file.back()) {
         for (std::size_t q = 1; q <= n_; ++q) {
             if (const std::size_t at = scorepos(q); at >= 1 && at <= length_) {
                 score_[q] = file[at - 1] ^ key(q);
@@ -550,6 +551,13 @@ public:
     [[nodiscard]] bool erasedscore(std::size_t q) const { return erased_.at(scorepos(q)); }
     [[nodiscard]] bool erasedmove(std::size_t j) const { return erased_.at(movepos(j)); }
     [[nodiscard]] std::uint8_t move(std::size_t j) const { return move_[j]; }
+    // Whether both halves end as a save ends them, fillers reading 0 (see Walk::run).
+    [[nodiscard]] bool endsclean() const {
+        if (score_[n_] != 0 || erasedscore(n_) || movepos(n_) > length_) {
+            return false;
+        }
+        return movepos(n_) == length_ || (move_[n_] == 0 && (last_ ^ key(n_)) != 0);
+    }
     // The first position p from which no record's count is in the file (or the end of the half).
     [[nodiscard]] std::size_t presentend() const { return std::min(n_, moves_ + 1); }
 
@@ -624,6 +632,7 @@ private:
     std::vector<std::uint8_t> score_;  // by record position, 1..n_; 0xFF where not in the file
     std::vector<std::uint8_t> move_;   // by move-half offset, 1..moves_
     std::size_t moves_ = 0;            // move-half bytes in the file
+    std::uint8_t last_;                // the file's last byte, as it lies
     std::vector<std::uint8_t> run_;
 };
 
@@ -893,12 +902,11 @@ public:
         std::size_t p = start_;
         while (true) {
             if (p >= n) {  // the chain has reached the end of the half
-                // Unless the move half ends with the file or with a filler that reads 0 (bytes
-                // appended after it), its last bytes moved: bytes were put in or taken out
-                // before its end, into the last records read.
-                const bool moved = h_.movepos(n) > h_.length() ||
-                                   (h_.movepos(n) < h_.length() && h_.move(n) != 0);
-                if (moved) {
+                // The last records read are the book's only if both halves end where a save
+                // ends them: the score half with a filler that reads 0, the move half with the
+                // file or with a filler that reads 0 and bytes appended after it (not with the
+                // filler itself, moved to the end by bytes put in before it).
+                if (!h_.endsclean()) {
                     dropnearby();
                 } else {
                     takeall();
