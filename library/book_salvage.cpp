@@ -723,26 +723,36 @@ std::vector<Layout> movedlayouts(std::size_t n, std::size_t length) {
     return layouts;
 }
 
-// Records of a few moves frame by chance far more readily when read askew by a byte or two of a
-// book of such records than the survey's misreadings say (a count read one key off still lands on
-// a record start, its cells are still cells): a half length whose records are that short is
-// contested when a half length within a few bytes of it frames records anywhere nearly as
-// surprisingly (see surprise()).
+// Records of a few moves frame by chance far more readily when read askew than the survey's
+// misreadings say: read a byte or two off, a count still lands on a record start and its cells are
+// still cells; read a multiple of 256 bytes off (the keys repeat), a book of records alike pairs
+// one record's scores with another's moves. A half length whose records are that short is
+// contested when a half length within a few bytes of it, or a few times 256 bytes, frames records
+// anywhere nearly as surprisingly (see surprise()): then which reads the book cannot be told.
 bool contested(std::span<const std::uint8_t> file, const Erased& erased,
                const Candidates::Chance& chance, const Candidates::Weighed& w, double total) {
     constexpr std::size_t shortrecords = 8;  // moves, on average
-    constexpr std::size_t near = 8;          // bytes either side
+    constexpr std::ptrdiff_t near = 8;       // bytes either side
+    constexpr std::ptrdiff_t keyed = 4;      // times 256 bytes either side
     const std::size_t length = file.size();
     if (w.evidence.records > 0 &&
         (w.evidence.end - 1) / static_cast<std::size_t>(w.evidence.records) > shortrecords + 1) {
         return false;
     }
-    for (std::size_t n = w.half > near ? w.half - near : 1; n <= w.half + near && n < length;
-         ++n) {
-        if (n == w.half) {
+    std::vector<std::ptrdiff_t> offsets;
+    for (std::ptrdiff_t d = 1; d <= near; ++d) {
+        offsets.insert(offsets.end(), {d, -d});
+    }
+    for (std::ptrdiff_t d = 1; d <= keyed; ++d) {
+        offsets.insert(offsets.end(), {256 * d, -256 * d});
+    }
+    for (const std::ptrdiff_t d : offsets) {
+        const std::ptrdiff_t n = static_cast<std::ptrdiff_t>(w.half) + d;
+        if (n < 2 || n >= static_cast<std::ptrdiff_t>(length)) {
             continue;
         }
-        const Chains chains = chainsof(Halves(file, Layout::plain(n), erased));
+        const Chains chains =
+            chainsof(Halves(file, Layout::plain(static_cast<std::size_t>(n)), erased));
         if (surprise(chance, chains.anywhere) - std::log(double(length)) >= total - outweighed) {
             return true;
         }
