@@ -1520,7 +1520,11 @@ void readrest(std::span<const std::uint8_t> scrambled, const Erased& erased,
         adddrop(report, drop);
     }
     kept.resize(keep);
-    if (best == nullptr) {
+    // The rest is read only past a damage the reading with N stopped at (where the file ends,
+    // its end says why the chain stopped), and only when its chain does not reach back over the
+    // records read with N (then it reads the same bytes another way, and neither is certain).
+    if (best == nullptr || walk.end() != Walk::End::damage ||
+        best->chains.tailfrom + reach < broke) {
         return;
     }
     rest.emplace(scrambled, best->layout, erased);
