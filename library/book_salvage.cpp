@@ -730,13 +730,15 @@ std::vector<Layout> movedlayouts(std::size_t n, std::size_t length) {
 // contested when a half length within a few bytes of it, or a few times 256 bytes, frames records
 // anywhere nearly as surprisingly (see surprise()): then which reads the book cannot be told.
 bool contested(std::span<const std::uint8_t> file, const Erased& erased,
-               const Candidates::Chance& chance, const Candidates::Weighed& w, double total) {
-    constexpr std::size_t shortrecords = 8;  // moves, on average
-    constexpr std::ptrdiff_t near = 8;       // bytes either side
-    constexpr std::ptrdiff_t keyed = 4;      // times 256 bytes either side
+               const Candidates::Chance& chance, double zeros, const Candidates::Weighed& w,
+               double total) {
+    // Short records: a 0 (a record start or a score of 0) at least every tenth byte of the score
+    // half.
+    constexpr double shortrecords = 0.1;
+    constexpr std::ptrdiff_t near = 8;   // bytes either side
+    constexpr std::ptrdiff_t keyed = 4;  // times 256 bytes either side
     const std::size_t length = file.size();
-    if (w.evidence.records > 0 &&
-        (w.evidence.end - 1) / static_cast<std::size_t>(w.evidence.records) > shortrecords + 1) {
+    if (zeros < shortrecords) {
         return false;
     }
     std::vector<std::ptrdiff_t> offsets;
@@ -753,6 +755,7 @@ bool contested(std::span<const std::uint8_t> file, const Erased& erased,
         }
         const Chains chains =
             chainsof(Halves(file, Layout::plain(static_cast<std::size_t>(n)), erased));
+        if (std::getenv("SALVAGE_TRACE2")) std::fprintf(stderr, "    neighbour %td: anywhere %d\n", n, chains.anywhere);
         if (surprise(chance, chains.anywhere) - std::log(double(length)) >= total - outweighed) {
             return true;
         }
@@ -830,8 +833,9 @@ std::vector<Reading> choosehalves(std::span<const std::uint8_t> file, const Eras
         }
         const double total = surprise(chance, w.evidence.records) -
                              std::log(double(survey.weighed)) + rest + filled(w.half);
+        if (std::getenv("SALVAGE_TRACE")) std::fprintf(stderr, "  cand %zu: prefix %d rest %d(%.1f) total %.1f contested %d\n", w.half, w.evidence.records, restrecords, rest, total, contested(file, erased, chance, zeros, w, total) ? 1 : 0);
         if (total >= settled && w.evidence.records + restrecords >= settling &&
-            !contested(file, erased, chance, w, total)) {
+            !contested(file, erased, chance, zeros, w, total)) {
             Reading r;
             r.half = w.half;
             borne.push_back({r, total});
