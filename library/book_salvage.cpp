@@ -723,12 +723,13 @@ std::vector<Layout> movedlayouts(std::size_t n, std::size_t length) {
     return layouts;
 }
 
-// Records of a few moves frame by chance far more readily when read askew than the survey's
-// misreadings say: read a byte or two off, a count still lands on a record start and its cells are
-// still cells; read a multiple of 256 bytes off (the keys repeat), a book of records alike pairs
-// one record's scores with another's moves. A half length whose records are that short is
-// contested when a half length within a few bytes of it, or a few times 256 bytes, frames records
-// anywhere nearly as surprisingly (see surprise()): then which reads the book cannot be told.
+// Bytes read askew frame records by chance far more readily than the survey's misreadings say
+// when the book's records are alike: read a multiple of 256 bytes off (the keys repeat), a book of
+// records of one length pairs one record's scores with another's moves; and in a book of records
+// of a few moves, read a byte or two off, a count still lands on a record start and its cells are
+// still cells. A half length is contested when one a few times 256 bytes from it (or, for short
+// records, within a few bytes of it) frames records anywhere nearly as surprisingly (see
+// surprise()): then which reads the book cannot be told.
 bool contested(std::span<const std::uint8_t> file, const Erased& erased,
                const Candidates::Chance& chance, double zeros, const Candidates::Weighed& w,
                double total) {
@@ -738,11 +739,8 @@ bool contested(std::span<const std::uint8_t> file, const Erased& erased,
     constexpr std::ptrdiff_t near = 8;   // bytes either side
     constexpr std::ptrdiff_t keyed = 4;  // times 256 bytes either side
     const std::size_t length = file.size();
-    if (zeros < shortrecords) {
-        return false;
-    }
     std::vector<std::ptrdiff_t> offsets;
-    for (std::ptrdiff_t d = 1; d <= near; ++d) {
+    for (std::ptrdiff_t d = 1; d <= near && zeros >= shortrecords; ++d) {
         offsets.insert(offsets.end(), {d, -d});
     }
     for (std::ptrdiff_t d = 1; d <= keyed; ++d) {
