@@ -1467,6 +1467,24 @@ std::string disorderphrase(SalvageDrop::Disorder disorder) {
 namespace {
 
 // Reads the file with one half length into the builder (cleared first), filling the report.
+// Whether records still frame with half length n from p on, `resuming` of them: then the bytes
+// there did not move, and what stopped the reading at p was no bytes put in or taken out.
+bool framespast(std::span<const std::uint8_t> scrambled, const Erased& erased, std::size_t n,
+                std::size_t p) {
+    const Halves h(scrambled, Layout::plain(n), erased);
+    for (int i = 0; i < resuming; ++i) {
+        if (p >= h.presentend()) {
+            return i > 0;
+        }
+        const Check c = h.check(p);
+        if (c.fault != Fault::none) {
+            return false;
+        }
+        p = c.next;
+    }
+    return true;
+}
+
 // A file that is not 2N bytes long, read with N up to a damage, may have had bytes put in or taken
 // out there: then the rest of it reads with one half moved by the difference, score half or move
 // half (the file's length says by how much, not which). Each is tried: its chain of records back
@@ -1526,7 +1544,7 @@ void readrest(std::span<const std::uint8_t> scrambled, const Erased& erased,
     // its end says why the chain stopped), and only when its chain does not reach back over the
     // records read with N (then it reads the same bytes another way, and neither is certain).
     if (best == nullptr || walk.end() != Walk::End::damage ||
-        best->chains.tailfrom + reach < broke) {
+        best->chains.tailfrom + reach < broke || framespast(scrambled, erased, n, broke)) {
         return;
     }
     rest.emplace(scrambled, best->layout, erased);
