@@ -805,7 +805,10 @@ std::vector<Reading> choosehalves(std::span<const std::uint8_t> file, const Eras
             }
         }
         best += filled(n0);
-        if (best >= settled) {
+        // Without both fillers, half the length rests on its records as any other would.
+        if (best >= settled &&
+            (fillers == 2 || middle ||
+             !contested(file, erased, chance, zeros, Candidates::Weighed{n0, e0}, best))) {
             Reading r;
             r.half = n0;
             r.bylength = true;
