@@ -221,6 +221,7 @@ public:
         // (its record starts and its 0 scores taken for moves) has many; a move half, about one
         // byte in 256.
         int mirrored = 0;
+        bool alike = true;  // every record of the chain has as many moves as the first
     };
 
     // The chain of records from `start` (a record's first byte) for the half length n.
@@ -229,6 +230,7 @@ public:
         const std::size_t length = file_.size();
         std::size_t q = start;
         std::size_t prevlength = 0;
+        std::size_t firstmoves = 0;
         int parity = 0;  // which of the two buffers holds the previous record
         while (e.records < cap) {
             ++work_;
@@ -282,6 +284,10 @@ public:
                     break;
                 }
             }
+            if (e.records > 0 && moves != firstmoves) {
+                e.alike = false;
+            }
+            firstmoves = e.records == 0 ? moves : firstmoves;
             ++e.records;
             for (std::size_t i = 0; i <= moves; ++i) {
                 e.mirrored += (file_[countpos + i - 1] ^ key(countpos + i)) == 0 ? 1 : 0;
@@ -817,7 +823,10 @@ std::vector<Reading> choosehalves(std::span<const std::uint8_t> file, const Eras
     }
     const bool bylength = !borne.empty();
     for (const Candidates::Weighed& w : survey.top) {
-        if ((w.half == n0 && bylength) ||
+        // Records all of one length pair one record's scores with another's moves as soundly
+        // when read a multiple of 256 bytes off; then a half length needs its score filler.
+        const bool periodic = w.evidence.alike && w.evidence.records >= settling;
+        if ((w.half == n0 && bylength) || (periodic && candidates.fillers(w.half) == 0) ||
             static_cast<std::size_t>(w.evidence.mirrored) >= 2 + (w.evidence.end - 1) / 32 ||
             !candidates.scorelike(w.half, w.evidence)) {
             continue;
