@@ -740,11 +740,14 @@ bool contested(std::span<const std::uint8_t> file, const Erased& erased,
                const Candidates::Chance& chance, double zeros, const Candidates::Weighed& w,
                double total) {
     // Short records: a 0 (a record start or a score of 0) at least every tenth byte of the score
-    // half.
+    // half, or records of fewer than ten moves in the chain itself.
     constexpr double shortrecords = 0.1;
     constexpr std::ptrdiff_t near = 8;   // bytes either side
     constexpr std::ptrdiff_t keyed = 4;  // times 256 bytes either side
     const std::size_t length = file.size();
+    if (w.evidence.records > 0) {
+        zeros = std::max(zeros, double(w.evidence.records) / double(w.evidence.end));
+    }
     std::vector<std::ptrdiff_t> offsets;
     for (std::ptrdiff_t d = 1; d <= near && zeros >= shortrecords; ++d) {
         offsets.insert(offsets.end(), {d, -d});
