@@ -1358,16 +1358,30 @@ void build(const std::vector<Walk::Record>& kept, TreeBuilder& builder, SalvageR
             moves[k] = static_cast<int>(to);
             changed = true;
         };
+        std::vector<std::size_t> alone;
         for (std::size_t k = 0; k < count; ++k) {
             const std::size_t before = k > 0 ? shared(k - 1, k) : 0;
             const std::size_t after = k + 1 < count ? shared(k, k + 1) : 0;
             if (full.status == TreeBuilder::Status::toomanycontinuations) {
                 // Through the crowded position, and alone in its continuation of it.
-                if (shared(k, full.record) >= depth && before <= depth && after <= depth) {
+                if (shared(k, full.record) >= depth && before <= depth && after <= depth &&
+                    static_cast<std::size_t>(moves[k]) > depth) {
                     cut(k, depth, BookFault::Kind::toomanycontinuations);
+                    alone.push_back(k);
                 }
             } else {
                 cut(k, std::max(before, after), BookFault::Kind::toomanyrecords);
+            }
+        }
+        // The damage that framed may have begun in the records just before such a record, or
+        // run on into those after it: they go too.
+        for (const std::size_t k : alone) {
+            for (std::size_t j = k > margin ? k - margin : 0; j <= k + margin && j < count; ++j) {
+                const std::size_t apart = kept[j].p > kept[k].p ? kept[j].p - kept[k].p
+                                                                 : kept[k].p - kept[j].p;
+                if (j != k && kept[j].h == kept[k].h && apart <= 2 * reach) {
+                    cut(j, 0, BookFault::Kind::toomanycontinuations);
+                }
             }
         }
         if (!changed) {
