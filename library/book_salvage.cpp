@@ -1624,6 +1624,14 @@ void contesthead(std::span<const std::uint8_t> scrambled, const Erased& erased,
         }
         contested = std::max(contested, at);
     }
+    // A file longer than 2N that ends as a book of half length N + d would (its last byte the
+    // move filler of that half length) lost d bytes from its score half: then the first d bytes
+    // read as the move half may be what was left of the score half's end.
+    const std::size_t n = reading.half;
+    const std::size_t length = scrambled.size();
+    if (length > 2 * n && (scrambled.back() ^ key(length - n)) == 0) {
+        contested = std::max(contested, length - 2 * n + 1);
+    }
     if (contested == 1) {
         return;
     }
