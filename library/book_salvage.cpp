@@ -80,6 +80,7 @@ public:
         }
     }
 
+    [[nodiscard]] bool any() const { return !bits_.empty(); }
     // Whether the byte at the 1-based position lies in a zeroed stretch.
     [[nodiscard]] bool at(std::size_t position) const {
         return !bits_.empty() && ((bits_[position / 64] >> (position % 64)) & 1) != 0;
@@ -403,12 +404,22 @@ public:
                 return;
             }
             ++s.weighed;
+            ++work_;
+            // Most half lengths fail at their first count: looked at before anything else.
+            const std::size_t countpos = n + start;
+            if (countpos > length || erased_.at(countpos)) {
+                return;
+            }
+            const auto first = static_cast<std::size_t>(file_[countpos - 1] ^ key(start));
+            if (first == 0 || first > static_cast<std::size_t>(maxcount) || start + first >= n ||
+                (start + first + 1 != n && !scoremark(start + first + 1))) {
+                return;
+            }
             Evidence e = prefix(n, followed, start);
             if (e.records == followed) {
                 e = prefix(n, std::numeric_limits<int>::max(), start);
             }
             const bool failed = !e.full && e.records < followed;
-            ++hist_[static_cast<std::size_t>(std::min(e.records, 69))];
             tally(e, failed, 1);
             // At most two of a class of half lengths (N mod 256, which misread alike) are kept:
             // a book of records all alike frames every one of a class as far.
@@ -473,8 +484,6 @@ private:
     std::array<std::array<std::uint8_t, core::maxmoves>, 2> scores_{};
     std::size_t work_ = 0;
     std::size_t budget_;
-public:
-    std::array<int, 70> hist_{};
 };
 
 // Why a record cannot be read where it stands.
@@ -517,23 +526,28 @@ public:
         : n_(layout.end), shift_(layout.scoreshift), base_(layout.movebase), length_(file.size()),
           erased_(erased), score_(n_ + 1, 0xFF), move_(n_ + 2, 0xFF),
           last_(file.empty() ? 0 : file.back()) {
-        for (std::size_t q = 1; q <= n_; ++q) {
-            if (const std::size_t at = scorepos(q); at >= 1 && at <= length_) {
-                score_[q] = file[at - 1] ^ key(q);
-            }
+        // Record positions q whose score byte is in the file: q + shift in 1..length.
+        const std::ptrdiff_t lo = std::max<std::ptrdiff_t>(1, 1 - shift_);
+        const std::ptrdiff_t hi = std::min<std::ptrdiff_t>(static_cast<std::ptrdiff_t>(n_),
+                                                           static_cast<std::ptrdiff_t>(length_) - shift_);
+        if (lo <= hi) {
+            const auto first = static_cast<std::size_t>(lo);
+            descramble(file.data() + first + static_cast<std::size_t>(shift_) - 1,
+                       score_.data() + first, static_cast<std::size_t>(hi - lo + 1), first);
         }
-        for (std::size_t j = 1; j <= n_ && base_ + j <= length_; ++j) {
-            move_[j] = file[base_ + j - 1] ^ key(j);
-            moves_ = j;
+        moves_ = base_ < length_ ? std::min(n_, length_ - base_) : 0;
+        if (moves_ > 0) {
+            descramble(file.data() + base_, move_.data() + 1, moves_, 1);
         }
         // run_[j]: how many bytes from move-half position j on are distinct board cells that are
         // in the file and not zeroed; 0 past the end.
         run_.assign(moves_ + 2, 0);
         std::array<std::size_t, 256> nextsame;
         nextsame.fill(std::numeric_limits<std::size_t>::max());
+        const bool zeroed = erased_.any();
         for (std::size_t j = moves_; j >= 1; --j) {
             const std::uint8_t cell = move_[j];
-            if (cell >= cellcount || erased_.at(movepos(j))) {
+            if (cell >= cellcount || (zeroed && erased_.at(movepos(j)))) {
                 continue;
             }
             const std::size_t same = nextsame[cell] == std::numeric_limits<std::size_t>::max()
@@ -630,6 +644,24 @@ public:
     }
 
 private:
+    // to[i] = from[i] ^ key(firstkey + i), for count bytes.
+    static void descramble(const std::uint8_t* from, std::uint8_t* to, std::size_t count,
+                           std::size_t firstkey) {
+        std::array<std::uint8_t, 512> keys;
+        for (std::size_t i = 0; i < keys.size(); ++i) {
+            keys[i] = key(firstkey + i);
+        }
+        std::size_t i = 0;
+        for (; i + 256 <= count; i += 256) {
+            for (std::size_t j = 0; j < 256; ++j) {
+                to[i + j] = from[i + j] ^ keys[j];
+            }
+        }
+        for (std::size_t j = 0; i < count; ++i, ++j) {
+            to[i] = from[i] ^ keys[j];
+        }
+    }
+
     std::size_t n_;
     std::ptrdiff_t shift_;
     std::size_t base_;
@@ -640,6 +672,142 @@ private:
     std::size_t moves_ = 0;            // move-half bytes in the file
     std::uint8_t last_;                // the file's last byte, as it lies
     std::vector<std::uint8_t> run_;
+};
+
+// A layout read straight from the scrambled bytes, for judgments that need a few records of it
+// (a chain from the start, or back from the end of the half) rather than all of them.
+class Peek {
+public:
+    Peek(std::span<const std::uint8_t> file, const Layout& layout, const Erased& erased)
+        : file_(file), l_(layout), erased_(erased) {}
+
+    struct Record {
+        std::size_t next = 0;
+        std::size_t count = 0;
+        std::array<std::uint8_t, core::maxmoves> cells{};
+        std::array<std::uint8_t, core::maxmoves> scores{};
+        [[nodiscard]] std::span<const std::uint8_t> line() const { return {cells.data(), count}; }
+        [[nodiscard]] std::span<const std::uint8_t> scored() const {
+            return {scores.data(), count};
+        }
+    };
+
+    // Whether the score half marks a record start at q.
+    [[nodiscard]] bool mark(std::size_t q) const {
+        const std::ptrdiff_t at = static_cast<std::ptrdiff_t>(q) + l_.scoreshift;
+        return q < l_.end && at >= 1 && static_cast<std::size_t>(at) <= file_.size() &&
+               (file_[static_cast<std::size_t>(at) - 1] ^ key(q)) == 0 &&
+               !erased_.at(static_cast<std::size_t>(at));
+    }
+    // Whether the record at q frames and reads soundly (as Halves::check), into r.
+    bool frames(std::size_t q, Record& r) {
+        const std::size_t countpos = l_.movebase + q;
+        if (!mark(q) || countpos > file_.size() || erased_.at(countpos)) {
+            return false;
+        }
+        r.count = file_[countpos - 1] ^ key(q);
+        r.next = q + r.count + 1;
+        if (r.count == 0 || r.count > static_cast<std::size_t>(maxcount) || r.next > l_.end ||
+            (r.next != l_.end && !mark(r.next)) || countpos + r.count > file_.size()) {
+            return false;
+        }
+        if (++stamp_ == 0) {
+            seen_.fill(0);
+            stamp_ = 1;
+        }
+        const auto scorebase = static_cast<std::size_t>(static_cast<std::ptrdiff_t>(q) + l_.scoreshift);
+        for (std::size_t i = 1; i <= r.count; ++i) {
+            const auto cell = static_cast<std::uint8_t>(file_[countpos + i - 1] ^ key(q + i));
+            if (cell >= cellcount || seen_[cell] == stamp_ || erased_.at(countpos + i) ||
+                erased_.at(scorebase + i)) {
+                return false;
+            }
+            seen_[cell] = stamp_;
+            r.cells[i - 1] = cell;
+            r.scores[i - 1] = static_cast<std::uint8_t>(file_[scorebase + i - 1] ^ key(q + i));
+        }
+        return true;
+    }
+
+    // The records framed in a row from the start, each following the one before it; where the
+    // chain stopped.
+    std::size_t head() {
+        std::size_t at = 1;
+        Record a;
+        Record b;
+        Record* prev = nullptr;
+        Record* cur = &a;
+        while (at < l_.end && frames(at, *cur)) {
+            if (prev != nullptr &&
+                againstprevious(prev->line(), prev->scored(), cur->line(), cur->scored(),
+                                sharedmoves(cur->line(), prev->line()))) {
+                break;
+            }
+            at = cur->next;
+            prev = cur;
+            cur = cur == &a ? &b : &a;
+        }
+        return at;
+    }
+
+    // The longest chain (at most `cap` records) that ends exactly at the end of the half, each
+    // record following the one before it; every way back is tried, within a budget of work.
+    // Returns its records; `first` gets its first record.
+    int tail(int cap, std::size_t& first) {
+        cap_ = cap;
+        steps_ = 0;
+        best_ = 0;
+        first_ = l_.end;
+        if (later_.size() < static_cast<std::size_t>(cap) + 1) {
+            later_.resize(static_cast<std::size_t>(cap) + 1);
+        }
+        back(l_.end, 0);
+        first = first_;
+        return best_;
+    }
+
+private:
+    void back(std::size_t at, int depth) {
+        if (depth > best_) {
+            best_ = depth;
+            first_ = at;
+        }
+        if (depth >= cap_ || steps_ > 64 * static_cast<std::size_t>(cap_) + 4096) {
+            return;
+        }
+        const std::size_t from = at > reach ? at - reach : 1;
+        for (std::size_t p = at; p-- > from;) {
+            ++steps_;
+            const std::size_t countpos = l_.movebase + p;
+            if (countpos > file_.size() || (file_[countpos - 1] ^ key(p)) != at - p - 1) {
+                continue;
+            }
+            Record& r = later_[static_cast<std::size_t>(depth)];
+            if (!frames(p, r)) {
+                continue;
+            }
+            steps_ += r.count;
+            if (depth > 0) {
+                const Record& after = later_[static_cast<std::size_t>(depth) - 1];
+                if (againstprevious(r.line(), r.scored(), after.line(), after.scored(),
+                                    sharedmoves(after.line(), r.line()))) {
+                    continue;
+                }
+            }
+            back(p, depth + 1);
+        }
+    }
+
+    std::span<const std::uint8_t> file_;
+    Layout l_;
+    const Erased& erased_;
+    std::array<std::uint32_t, cellcount> seen_{};
+    std::uint32_t stamp_ = 0;
+    int cap_ = 0;
+    std::size_t steps_ = 0;
+    int best_ = 0;
+    std::size_t first_ = 0;
+    std::vector<Record> later_;  // the records of the chain being followed back, last first
 };
 
 // Chains of records that frame, each following the one before it as a save writes lines: the
@@ -755,9 +923,12 @@ bool contested(std::span<const std::uint8_t> file, const Erased& erased,
     for (std::ptrdiff_t d = 1; d <= keyed; ++d) {
         offsets.insert(offsets.end(), {256 * d, -256 * d});
     }
+    // The half length whose move half starts where this one's moved move half does reads the
+    // same records after bytes put in or taken out: it is this reading's own rest.
+    const std::ptrdiff_t own = static_cast<std::ptrdiff_t>(length) - 2 * static_cast<std::ptrdiff_t>(w.half);
     for (const std::ptrdiff_t d : offsets) {
         const std::ptrdiff_t n = static_cast<std::ptrdiff_t>(w.half) + d;
-        if (n < 2 || n >= static_cast<std::ptrdiff_t>(length)) {
+        if (n < 2 || n >= static_cast<std::ptrdiff_t>(length) || d == own) {
             continue;
         }
         const Chains chains =
@@ -837,11 +1008,12 @@ std::vector<Reading> choosehalves(std::span<const std::uint8_t> file, const Eras
         double rest = 0;
         int restrecords = 0;
         for (const Layout& layout : movedlayouts(w.half, length)) {
-            const Chains chains = chainsof(Halves(file, layout, erased));
-            const double s = surprise(chance, chains.tail) - std::log(2.0 * double(reach));
+            std::size_t from = 0;
+            const int tail = Peek(file, layout, erased).tail(followed, from);
+            const double s = surprise(chance, tail) - std::log(2.0 * double(reach));
             if (s > rest) {
                 rest = s;
-                restrecords = chains.tail;
+                restrecords = tail;
             }
         }
         const double total = surprise(chance, w.evidence.records) -
@@ -867,10 +1039,8 @@ std::vector<Reading> choosehalves(std::span<const std::uint8_t> file, const Eras
         }
     }
     if (std::getenv("SALVAGE_TRACE")) {
-        for (int i = 0; i < 70; ++i) if (candidates.hist_[static_cast<std::size_t>(i)]) std::fprintf(stderr, "%d:%d ", i, candidates.hist_[static_cast<std::size_t>(i)]);
-        std::fprintf(stderr, "\n");
         std::fprintf(stderr, "  survey: weighed %zu zeros %.3f first %.4f more %.3f top:", survey.weighed, zeros, survey.chance.first, survey.chance.more);
-        for (auto& w : survey.top) std::fprintf(stderr, " %zu:%d(f%d,m%d,s%d)", w.half, w.evidence.records, candidates.fillers(w.half), w.evidence.mirrored, candidates.scorelike(w.half, w.evidence) ? 1 : 0);
+        for (auto& w : survey.top) std::fprintf(stderr, " %zu:%d(f%d,m%d,s%d,a%d)", w.half, w.evidence.records, candidates.fillers(w.half), w.evidence.mirrored, candidates.scorelike(w.half, w.evidence) ? 1 : 0, w.evidence.alike ? 1 : 0);
         std::fprintf(stderr, " borne:");
         for (auto& c : borne) std::fprintf(stderr, " %zu%s:%.1f", c.reading.half, c.reading.bylength ? "L" : "", c.surprise);
         std::fprintf(stderr, "\n");
@@ -1500,16 +1670,16 @@ namespace {
 // there did not move, and what stopped the reading at p was no bytes put in or taken out.
 bool framespast(std::span<const std::uint8_t> scrambled, const Erased& erased, std::size_t n,
                 std::size_t p) {
-    const Halves h(scrambled, Layout::plain(n), erased);
+    Peek h(scrambled, Layout::plain(n), erased);
+    Peek::Record r;
     for (int i = 0; i < resuming; ++i) {
-        if (p >= h.presentend()) {
+        if (p >= n || n + p > scrambled.size()) {
             return i > 0;
         }
-        const Check c = h.check(p);
-        if (c.fault != Fault::none) {
+        if (!h.frames(p, r)) {
             return false;
         }
-        p = c.next;
+        p = r.next;
     }
     return true;
 }
@@ -1613,16 +1783,7 @@ void contesthead(std::span<const std::uint8_t> scrambled, const Erased& erased,
                  const Reading& reading, std::vector<Walk::Record>& kept, SalvageReport& report) {
     std::size_t contested = 1;
     for (const Layout& layout : movedlayouts(reading.half, scrambled.size())) {
-        const Halves other(scrambled, layout, erased);
-        std::size_t at = 1;
-        while (at < other.presentend()) {
-            const Check c = other.check(at);
-            if (c.fault != Fault::none) {
-                break;
-            }
-            at = c.next;
-        }
-        contested = std::max(contested, at);
+        contested = std::max(contested, Peek(scrambled, layout, erased).head());
     }
     // A file longer than 2N that ends as a book of half length N + d would (its last byte the
     // move filler of that half length) lost d bytes from its score half: then the first d bytes
