@@ -1336,10 +1336,14 @@ private:
             if ((anchored && reached[q - first]) || (q != first && (!h_.mark(q) || !runs(q)))) {
                 continue;
             }
+            // Followed as runs() follows them: framing, and in the order a save writes lines.
             std::vector<std::size_t> chain;
             std::size_t at = q;
             bool lasts = true;
-            for (int i = 0; i < horizon; ++i) {
+            scratch_.assign(committed_);
+            // Past the last place, so that every chain from a later one can meet it, and then
+            // `horizon` records on.
+            for (int i = 0; i < horizon || at <= last; ++i) {
                 chain.push_back(at);
                 if (at <= last) {
                     reached[at - first] = true;
@@ -1349,10 +1353,12 @@ private:
                     break;
                 }
                 const Check c = h_.check(at);
-                if (c.fault != Fault::none) {
+                if (c.fault != Fault::none ||
+                    scratch_.follows(h_.cells(at, c.count), h_.scores(at, c.count))) {
                     lasts = false;
                     break;
                 }
+                scratch_.add(h_.cells(at, c.count), h_.scores(at, c.count));
                 at = c.next;
             }
             chains.push_back(std::move(chain));
