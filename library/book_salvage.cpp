@@ -571,6 +571,23 @@ public:
     [[nodiscard]] bool erasedscore(std::size_t q) const { return erased_.at(scorepos(q)); }
     [[nodiscard]] bool erasedmove(std::size_t j) const { return erased_.at(movepos(j)); }
     [[nodiscard]] std::uint8_t move(std::size_t j) const { return move_[j]; }
+    // Whether two bytes in a row lie zeroed in the file (as it lies) among records first..last,
+    // in either half.
+    [[nodiscard]] bool zeroedbytes(std::size_t first, std::size_t last) const {
+        last = std::min(last, n_ - 1);
+        bool score = false;
+        bool move = false;
+        for (std::size_t q = first; q <= last; ++q) {
+            const bool s = score_[q] == key(q) && static_cast<std::ptrdiff_t>(q) + shift_ >= 1;
+            const bool m = q <= moves_ && move_[q] == key(q);
+            if ((s && score) || (m && move)) {
+                return true;
+            }
+            score = s;
+            move = m;
+        }
+        return false;
+    }
     // Whether both halves end as a save ends them, fillers reading 0 (see Walk::run).
     [[nodiscard]] bool endsclean() const {
         if (score_[n_] != 0 || erasedscore(n_) || movepos(n_) > length_) {
@@ -1266,11 +1283,19 @@ private:
 
     std::size_t resync(std::size_t from) {
         const std::size_t end = h_.presentend();
+        // The damaged record began at from - 1; the book's next record begins no later than its
+        // moves can run, unless that record is damaged too (a stretch of zeros may run on into
+        // it: then no bound is taken).
+        std::size_t bound = extent(from - 1);
+        if (h_.zeroedbytes(from - 1, bound + reach)) {
+            bound = 0;
+        }
         for (std::size_t q = from; q < end; ++q) {
             if (!h_.mark(q) || !runs(q)) {
                 continue;
             }
-            const std::size_t last = std::min(q + reach, end - 1);
+            const std::size_t last =
+                std::min({q + reach, end - 1, q <= bound && bound != 0 ? bound : q + reach});
             if (const std::size_t met = meeting(q, last, anchored(q))) {
                 if (met > from) {
                     skipstretch(SkippedRange::Kind::unframed, from, met - 1);
@@ -1283,6 +1308,35 @@ private:
             skipstretch(SkippedRange::Kind::unframed, from, end - 1);
         }
         return end;
+    }
+
+    // The latest place the record at p (whose count may be the damage) can end and the next one
+    // begin: its moves are distinct board cells, all but one (which may be the damage), and
+    // zeroed bytes may have held any; at most 225 of them.
+    std::size_t extent(std::size_t p) {
+        if (++stamp_ == 0) {
+            seen_.fill(0);
+            stamp_ = 1;
+        }
+        bool excused = false;
+        std::size_t moves = 0;
+        for (std::size_t j = p + 1; moves < static_cast<std::size_t>(maxcount) && j < h_.half() &&
+                                    h_.present(j);
+             ++j, ++moves) {
+            if (h_.erasedmove(j)) {
+                continue;
+            }
+            const std::uint8_t cell = h_.move(j);
+            if (cell >= cellcount || seen_[cell] == stamp_) {
+                if (excused) {
+                    break;
+                }
+                excused = true;
+                continue;
+            }
+            seen_[cell] = stamp_;
+        }
+        return p + moves + 1;
     }
 
     // Whether `resuming` records in a row frame from q (or fewer, ending at the end of the half
@@ -1343,8 +1397,11 @@ private:
             scratch_.assign(committed_);
             // Past the last place, so that every chain from a later one can meet it, and then
             // `horizon` records on.
-            for (int i = 0; i < horizon || at <= last; ++i) {
+            for (int i = 0;; ++i) {
                 chain.push_back(at);
+                if (i >= horizon && at > last) {
+                    break;
+                }
                 if (at <= last) {
                     reached[at - first] = true;
                 }
@@ -1443,6 +1500,8 @@ private:
     Order committed_;              // the lines taken
     Order tentative_;              // and the pending ones after them
     Order scratch_;
+    std::array<std::uint32_t, cellcount> seen_{};
+    std::uint32_t stamp_ = 0;
     std::size_t breaks_ = 0;
     std::size_t budget_;  // damages read past, at most
     End end_ = End::half;
