@@ -930,6 +930,9 @@ bool contested(std::span<const std::uint8_t> file, const Erased& erased,
     constexpr std::ptrdiff_t near = 8;   // bytes either side
     constexpr std::ptrdiff_t keyed = 4;  // times 256 bytes either side
     const std::size_t length = file.size();
+    if (w.evidence.full) {
+        return false;  // a chain that lands on the end of its half frames every record of it
+    }
     if (w.evidence.records > 0) {
         zeros = std::max(zeros, double(w.evidence.records) / double(w.evidence.end));
     }
@@ -950,7 +953,6 @@ bool contested(std::span<const std::uint8_t> file, const Erased& erased,
         }
         const Chains chains =
             chainsof(Halves(file, Layout::plain(static_cast<std::size_t>(n)), erased));
-        if (std::getenv("SALVAGE_TRACE2")) std::fprintf(stderr, "    neighbour %td: anywhere %d\n", n, chains.anywhere);
         if (surprise(chance, chains.anywhere) - std::log(double(length)) >= total - outweighed) {
             return true;
         }
@@ -970,7 +972,8 @@ bool contested(std::span<const std::uint8_t> file, const Erased& erased,
 // counts are the score half's own record starts, or past which the score half no longer reads
 // like one, does not count. Of those settled, the ones outweighed by the likeliest are left out;
 // more than one left: which is the book's cannot be told.
-std::vector<Reading> choosehalves(std::span<const std::uint8_t> file, const Erased& erased) {
+std::vector<Reading> choosehalves(std::span<const std::uint8_t> file, const Erased& erased,
+                                  std::optional<Halves>& plain0) {
     const std::size_t length = file.size();
     Candidates candidates(file, erased);
     const Candidates::Survey survey = candidates.survey();
@@ -992,7 +995,8 @@ std::vector<Reading> choosehalves(std::span<const std::uint8_t> file, const Eras
         const int fillers = candidates.fillers(n0);
         const bool middle = erased.at(n0) && erased.at(n0 + 1);
         if (fillers == 2 || middle) {
-            const Chains chains = chainsof(Halves(file, Layout::plain(n0), erased));
+            plain0.emplace(file, Layout::plain(n0), erased);
+            const Chains chains = chainsof(*plain0);
             if (fillers == 2 && chains.tail >= lengthsettling) {
                 best = std::max(best, surprise(chance, e0.records) + surprise(chance, chains.tail) -
                                           std::log(double(reach)));
@@ -1878,14 +1882,18 @@ void contesthead(std::span<const std::uint8_t> scrambled, const Erased& erased,
 }
 
 void readwith(std::span<const std::uint8_t> scrambled, Erased erased, const Reading& reading,
-              TreeBuilder& builder, SalvageReport& report) {
+              const std::optional<Halves>& plain0, TreeBuilder& builder, SalvageReport& report) {
     const std::size_t n = reading.half;
     const std::size_t length = scrambled.size();
     erasemiddle(scrambled, n, erased);
     report.half = n;
     report.halfrecovered = length != 2 * n;
     report.stoppedatdamage = !reading.bylength;
-    const Halves halves(scrambled, Layout::plain(n), erased);
+    std::optional<Halves> own;
+    if (!plain0 || plain0->half() != n) {
+        own.emplace(scrambled, Layout::plain(n), erased);
+    }
+    const Halves& halves = own ? *own : *plain0;
     Walk::Options options;
     options.resume = reading.bylength;
     options.nearby = reading.nearby;
@@ -1980,8 +1988,12 @@ SalvageReport salvagebook(std::span<const std::uint8_t> scrambled, TreeBuilder& 
         }
     }
     builder.clear();
-    const Erased erased(scrambled);
-    const std::vector<Reading> readings = choosehalves(scrambled, erased);
+    Erased erased(scrambled);
+    if (scrambled.size() % 2 == 0) {
+        erasemiddle(scrambled, scrambled.size() / 2, erased);
+    }
+    std::optional<Halves> plain0;  // half the length, once built
+    const std::vector<Reading> readings = choosehalves(scrambled, erased, plain0);
     if (readings.empty()) {
         // No half length is borne out: the file has no book to read.
         report.skipcount = 1;
@@ -1989,7 +2001,7 @@ SalvageReport salvagebook(std::span<const std::uint8_t> scrambled, TreeBuilder& 
         return report;
     }
     if (readings.size() == 1) {
-        readwith(scrambled, erased, readings.front(), builder, report);
+        readwith(scrambled, erased, readings.front(), plain0, builder, report);
         return report;
     }
     // Several half lengths are borne out: only what they all read alike is kept.
@@ -1998,7 +2010,7 @@ SalvageReport salvagebook(std::span<const std::uint8_t> scrambled, TreeBuilder& 
     for (std::size_t i = 0; i < readings.size(); ++i) {
         SalvageReport other;
         other.length = scrambled.size();
-        readwith(scrambled, erased, readings[i], trees[i], i == 0 ? report : other);
+        readwith(scrambled, erased, readings[i], plain0, trees[i], i == 0 ? report : other);
         if (i > 0) {
             report.alsohalves.push_back(readings[i].half);
         }
