@@ -5,8 +5,6 @@
 #include <bit>
 #include <cmath>
 #include <cstring>
-#include <cstdio>
-#include <cstdlib>
 #include <limits>
 #include <optional>
 
@@ -178,7 +176,7 @@ public:
 
     // Becomes `other`, copying only what a later look can read.
     void assign(const Order& other) {
-        depth_ = other.depth_;
+        depth_ = std::min(other.depth_, path_.size());  // a line holds at most 225 moves
         std::copy_n(other.children_.begin(), depth_ + 1, children_.begin());
         std::copy_n(other.path_.begin(), depth_, path_.begin());
         std::copy_n(other.scores_.begin(), depth_, scores_.begin());
@@ -1039,7 +1037,6 @@ std::vector<Reading> choosehalves(std::span<const std::uint8_t> file, const Eras
         }
         const double total = surprise(chance, w.evidence.records) -
                              std::log(double(survey.weighed)) + rest + filled(w.half);
-        if (std::getenv("SALVAGE_TRACE")) std::fprintf(stderr, "  cand %zu: prefix %d rest %d(%.1f) total %.1f contested %d\n", w.half, w.evidence.records, restrecords, rest, total, contested(file, erased, chance, zeros, w, total) ? 1 : 0);
         if (total >= settled && w.evidence.records + restrecords >= settling &&
             !contested(file, erased, chance, zeros, w, total)) {
             Reading r;
@@ -1058,13 +1055,6 @@ std::vector<Reading> choosehalves(std::span<const std::uint8_t> file, const Eras
             b.reading.places = double(survey.weighed);
             chosen.push_back(b.reading);
         }
-    }
-    if (std::getenv("SALVAGE_TRACE")) {
-        std::fprintf(stderr, "  survey: weighed %zu zeros %.3f first %.4f more %.3f top:", survey.weighed, zeros, survey.chance.first, survey.chance.more);
-        for (auto& w : survey.top) std::fprintf(stderr, " %zu:%d(f%d,m%d,s%d,a%d)", w.half, w.evidence.records, candidates.fillers(w.half), w.evidence.mirrored, candidates.scorelike(w.half, w.evidence) ? 1 : 0, w.evidence.alike ? 1 : 0);
-        std::fprintf(stderr, " borne:");
-        for (auto& c : borne) std::fprintf(stderr, " %zu%s:%.1f", c.reading.half, c.reading.bylength ? "L" : "", c.surprise);
-        std::fprintf(stderr, "\n");
     }
     return chosen;
 }

@@ -14,7 +14,6 @@
 #include <array>
 #include <cmath>
 #include <cstdio>
-#include <cstdlib>
 #include <random>
 #include <string>
 #include <vector>
@@ -278,13 +277,6 @@ Figures run(Damage kind, unsigned seed, int count) {
             ++f.refused;
             const library::SalvageReport report = library::salvagebook(file, kept);
             const Match m = compare(kept, book);
-            if (std::getenv("SALVAGE_DEBUG") != nullptr && (m.wrong > 0 ? f.invented : f.refused) < std::atoi(std::getenv("SALVAGE_DEBUG")) && (m.wrong > 0 || (std::getenv("SALVAGE_ALL") && m.found * 10 < nodes * std::atoi(std::getenv("SALVAGE_ALL")) && nodes >= 20))) {
-                std::printf("== %s (%zu bytes): %s; half %zu%s stopped %d; kept %d of %d, wrong %d\n", shape.c_str(), sound.size(), what.c_str(), report.half, report.halfrecovered ? " recovered" : "", report.stoppedatdamage ? 1 : 0, m.found, nodes, m.wrong);
-                for (const auto& d : report.drops) std::printf("   %s\n", library::describe(d).c_str());
-                { FILE* o = std::fopen(("/tmp/dev/case-" + std::to_string(std::getenv("SALVAGE_ALL") ? f.refused : f.invented) + ".lib").c_str(), "wb"); std::fwrite(file.data(), 1, file.size(), o); std::fclose(o);
-                  o = std::fopen(("/tmp/dev/orig-" + std::to_string(std::getenv("SALVAGE_ALL") ? f.refused : f.invented) + ".lib").c_str(), "wb"); std::fwrite(sound.data(), 1, sound.size(), o); std::fclose(o); }
-                for (const auto& r : report.skipped) std::printf("   %s\n", library::describe(r).c_str());
-            }
             if (m.wrong > 0) {
                 if (f.invented == 0) {
                     f.first = "book " + std::to_string(made) + " (" + shape + ", " +
@@ -309,8 +301,7 @@ class SalvageInventsNothing : public testing::TestWithParam<Damage> {};
 // Every line salvaged from a refused damaged book is the beginning of one of the book's lines.
 TEST_P(SalvageInventsNothing, OverManyDamagedBooks) {
     const Damage kind = GetParam();
-    const unsigned base = std::getenv("SALVAGE_SEED") ? static_cast<unsigned>(std::atoi(std::getenv("SALVAGE_SEED"))) : 1000u;
-    const Figures f = run(kind, base + static_cast<unsigned>(kind), trials);
+    const Figures f = run(kind, 1000u + static_cast<unsigned>(kind), trials);
     std::printf("%s: %d refused books, %d with invented lines; kept %.1f %% of a book's nodes on "
                 "average, %.1f %% of all nodes; nothing kept of %d books\n",
                 nameof(kind), f.refused, f.invented, 100.0 * f.kept / f.refused,
