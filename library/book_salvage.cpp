@@ -81,11 +81,12 @@ public:
     [[nodiscard]] bool any() const { return !bits_.empty(); }
     // Whether the byte at the 1-based position lies in a zeroed stretch.
     [[nodiscard]] bool at(std::size_t position) const {
-        return !bits_.empty() && ((bits_[position / 64] >> (position % 64)) & 1) != 0;
+        return position / 64 < bits_.size() && ((bits_[position / 64] >> (position % 64)) & 1) != 0;
     }
     // The first zeroed position in first..last, or 0.
     [[nodiscard]] std::size_t firstin(std::size_t first, std::size_t last) const {
-        if (bits_.empty()) {
+        last = std::min(last, bits_.size() * 64 - (bits_.empty() ? 0 : 1));
+        if (bits_.empty() || first > last) {
             return 0;
         }
         for (std::size_t i = first; i <= last;) {
@@ -566,7 +567,9 @@ public:
         return static_cast<std::size_t>(static_cast<std::ptrdiff_t>(q) + shift_);
     }
     [[nodiscard]] std::size_t movepos(std::size_t j) const { return base_ + j; }
-    [[nodiscard]] bool erasedscore(std::size_t q) const { return erased_.at(scorepos(q)); }
+    [[nodiscard]] bool erasedscore(std::size_t q) const {
+        return static_cast<std::ptrdiff_t>(q) + shift_ >= 1 && erased_.at(scorepos(q));
+    }
     [[nodiscard]] bool erasedmove(std::size_t j) const { return erased_.at(movepos(j)); }
     [[nodiscard]] std::uint8_t move(std::size_t j) const { return move_[j]; }
     // Whether two bytes in a row lie zeroed in the file (as it lies) among records first..last,
