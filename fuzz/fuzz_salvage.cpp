@@ -1,7 +1,8 @@
 // Arbitrary bytes as a damaged "Opening.lib" to salvage, into a builder that holds the previous
 // input's tree. Whatever the bytes, the tree must be sound and save as a book that loads, and
 // every position the report names must lie in the file; a file that loads must salvage to exactly
-// the tree loading gives, with nothing reported dropped or skipped but bytes after the book.
+// the tree loading gives, with nothing reported dropped or skipped but bytes after the book; a
+// file that does not load keeps no line unless a half length was borne out.
 
 #include "library/book_format.h"
 #include "library/book_salvage.h"
@@ -24,8 +25,14 @@ namespace {
 
 void checkreport(const library::SalvageReport& report, std::size_t size) {
     using library::SkippedRange;
-    if (report.length != size || report.half >= size + (size == 0 ? 1 : 0)) {
+    if (report.length != size || report.half >= size + (size == 0 ? 1 : 0) ||
+        report.movedfrom > size || (report.moved != 0 && report.movedfrom == 0)) {
         broken("report of another length or half");
+    }
+    for (const std::size_t half : report.alsohalves) {
+        if (half == 0 || half >= size || half == report.half) {
+            broken("another half length outside the file");
+        }
     }
     if (report.drops.size() != std::min(report.dropcount, report.listlimit) ||
         report.skipped.size() != std::min(report.skipcount, report.listlimit)) {
@@ -79,10 +86,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         if (library::writebook(*loaded) != saved) {
             broken("a book that loads salvaged to another tree");
         }
-        if (report.dropcount != 0 || report.halfrecovered || report.half != size / 2 ||
-            report.skipcount != (size % 2 == 1 ? 1u : 0u)) {
+        if (!report.loaded || report.dropcount != 0 || report.halfrecovered ||
+            report.half != size / 2 || report.skipcount != (size % 2 == 1 ? 1u : 0u)) {
             broken("a book that loads reported damage");
         }
+    } else if (report.loaded) {
+        broken("a book that does not load reported as loaded");
+    } else if (report.half == 0 && state->nodecount != 1) {
+        broken("lines kept with no half length borne out");
     }
     return 0;
 }

@@ -1664,6 +1664,7 @@ void erasemiddle(std::span<const std::uint8_t> scrambled, std::size_t n, Erased&
 void describeloaded(std::span<const std::uint8_t> plain, SalvageReport& report) {
     const std::size_t n = plain.size() / 2;
     report.loaded = true;
+    report.bylength = true;
     report.half = n;
     for (std::size_t p = 1; p < n; p += static_cast<std::size_t>(plain[n + p - 1]) + 1) {
         ++report.records;
@@ -1824,6 +1825,21 @@ void readrest(std::span<const std::uint8_t> scrambled, const Erased& erased,
     options.start = from;
     options.lead = reading.nearby;
     options.record = walk.records();
+    // The rest is read after all: what was not read lies between the damage and where it
+    // resumes.
+    if (!report.skipped.empty() && report.skipped.back().kind == SkippedRange::Kind::unread) {
+        report.skipped.pop_back();
+        --report.skipcount;
+    }
+    if (rest->scorepos(from) > broke + 1) {
+        SkippedRange gap{SkippedRange::Kind::unframed, broke + 1, rest->scorepos(from) - 1};
+        if (n + broke + 1 < rest->movepos(from)) {
+            gap.movefirst = n + broke + 1;
+            gap.movelast = rest->movepos(from) - 1;
+        }
+        ++report.skipcount;
+        report.skipped.push_back(gap);
+    }
     Walk after(*rest, report, options, &order);
     std::vector<Walk::Record> more = after.run();
     if (more.empty()) {
@@ -1881,7 +1897,7 @@ void readwith(std::span<const std::uint8_t> scrambled, Erased erased, const Read
     erasemiddle(scrambled, n, erased);
     report.half = n;
     report.halfrecovered = length != 2 * n;
-    report.stoppedatdamage = !reading.bylength;
+    report.bylength = reading.bylength;
     std::optional<Halves> own;
     if (!plain0 || plain0->half() != n) {
         own.emplace(scrambled, Layout::plain(n), erased);

@@ -91,9 +91,11 @@ struct SalvageReport {
     bool loaded = false;         // the file loads as it is: the tree is the one loading gives
     std::size_t half = 0;        // half length N the file was read with; 0 when it has none
     bool halfrecovered = false;  // the file is not 2N bytes long: N was worked out from its bytes
-    // N rests on the records from the start alone (the file's length does not bear it out), so
-    // nothing after the first damage was read.
-    bool stoppedatdamage = false;
+    // N is borne out by the file's length as well as by its records, so reading went on after a
+    // damage where records frame again. Otherwise N rests on the records from the start alone
+    // and nothing after the first damage was read, unless the rest of the file reads with one
+    // half moved (see moved).
+    bool bylength = false;
     // After bytes put in or taken out (the file's length and its records tell how many), the
     // rest of the file was read with one half moved by `moved` bytes (more than 0: bytes put
     // in), from file position `movedfrom` of that half on; 0 when not.
