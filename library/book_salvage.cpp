@@ -1047,13 +1047,15 @@ std::vector<Reading> choosehalves(std::span<const std::uint8_t> file, const Eras
             borne.push_back({r, total});
         }
     }
-    double likeliest = 0;
-    for (const Borne& b : borne) {
-        likeliest = std::max(likeliest, b.surprise);
-    }
+    // The likeliest first, and of equally likely ones the shorter half length: the first gives
+    // the report.
+    std::sort(borne.begin(), borne.end(), [](const Borne& a, const Borne& b) {
+        return a.surprise != b.surprise ? a.surprise > b.surprise
+                                        : a.reading.half < b.reading.half;
+    });
     std::vector<Reading> chosen;
     for (Borne& b : borne) {
-        if (b.surprise >= likeliest - outweighed) {
+        if (b.surprise >= borne.front().surprise - outweighed) {
             b.reading.chance = chance;
             b.reading.places = double(survey.weighed);
             chosen.push_back(b.reading);
@@ -1574,13 +1576,14 @@ void build(const std::vector<Walk::Record>& kept, TreeBuilder& builder, SalvageR
         }
         const auto depth = static_cast<std::size_t>(full.move);
         bool changed = false;
-        auto cut = [&](std::size_t k, std::size_t to, BookFault::Kind kind) {
+        auto cut = [&](std::size_t k, std::size_t to, BookFault::Kind kind,
+                       SalvageDrop::Kind why = SalvageDrop::Kind::unconfirmed) {
             if (to >= static_cast<std::size_t>(moves[k])) {
                 return;
             }
             if (moves[k] == kept[k].count) {
                 SalvageDrop drop;
-                drop.kind = SalvageDrop::Kind::unconfirmed;
+                drop.kind = why;
                 drop.record = kept[k].record;
                 drop.position = kept[k].h->movepos(kept[k].p);
                 drop.count = kept[k].count;
@@ -1612,7 +1615,7 @@ void build(const std::vector<Walk::Record>& kept, TreeBuilder& builder, SalvageR
                 const std::size_t apart = kept[j].p > kept[k].p ? kept[j].p - kept[k].p
                                                                  : kept[k].p - kept[j].p;
                 if (j != k && kept[j].h == kept[k].h && apart <= 2 * reach) {
-                    cut(j, 0, BookFault::Kind::toomanycontinuations);
+                    cut(j, 0, BookFault::Kind::toomanycontinuations, SalvageDrop::Kind::nearby);
                 }
             }
         }
@@ -1624,7 +1627,7 @@ void build(const std::vector<Walk::Record>& kept, TreeBuilder& builder, SalvageR
     std::sort(cuts.begin(), cuts.end(),
               [](const SalvageDrop& a, const SalvageDrop& b) { return a.record < b.record; });
     for (SalvageDrop& drop : cuts) {
-        if (drop.kind == SalvageDrop::Kind::unconfirmed) {
+        if (drop.kind != SalvageDrop::Kind::fault) {
             const auto k = static_cast<std::size_t>(std::lower_bound(kept.begin(), kept.end(),
                                                                      drop.record,
                                                                      [](const Walk::Record& r,
@@ -1853,21 +1856,39 @@ void readrest(std::span<const std::uint8_t> scrambled, const Erased& erased,
     kept.insert(kept.end(), more.begin(), more.end());
 }
 
+// Whether a layout reads records 1..upto - 1 of the score half from the same bytes as the plain
+// layout of half length n does (the keys depend on the position in the half alone): a copy of
+// the book's beginning read there gives the same records, whichever of the two is the book.
+bool samerecords(std::span<const std::uint8_t> file, const Layout& layout, std::size_t n,
+                 std::size_t upto) {
+    const auto score = static_cast<std::ptrdiff_t>(upto) - 1 + layout.scoreshift;
+    if (layout.scoreshift < 0 || static_cast<std::size_t>(score) > file.size() ||
+        layout.movebase + upto - 1 > file.size() || n + upto - 1 > file.size()) {
+        return false;
+    }
+    const auto from = [&](std::size_t at) { return file.begin() + static_cast<std::ptrdiff_t>(at); };
+    return std::equal(from(0), from(upto - 1), from(0) + layout.scoreshift) &&
+           std::equal(from(n), from(n + upto - 1), from(layout.movebase));
+}
+
 // A reading whose half length rests on its records alone may itself be the moved reading of a
 // file whose first records stand before bytes put in or taken out: then its own first records
 // are bytes read askew that happened to frame. Where the other layouts frame records from the
 // start too, the reading's records there are contested and not kept, nor a margin after them.
 void contesthead(std::span<const std::uint8_t> scrambled, const Erased& erased,
                  const Reading& reading, std::vector<Walk::Record>& kept, SalvageReport& report) {
+    const std::size_t n = reading.half;
+    const std::size_t length = scrambled.size();
     std::size_t contested = 1;
-    for (const Layout& layout : movedlayouts(reading.half, scrambled.size())) {
-        contested = std::max(contested, Peek(scrambled, layout, erased).head());
+    for (const Layout& layout : movedlayouts(n, length)) {
+        const std::size_t head = Peek(scrambled, layout, erased).head();
+        if (head > 1 && !samerecords(scrambled, layout, n, head)) {
+            contested = std::max(contested, head);
+        }
     }
     // A file longer than 2N that ends as a book of half length N + d would (its last byte the
     // move filler of that half length) lost d bytes from its score half: then the first d bytes
     // read as the move half may be what was left of the score half's end.
-    const std::size_t n = reading.half;
-    const std::size_t length = scrambled.size();
     if (length > 2 * n && (scrambled.back() ^ key(length - n)) == 0) {
         contested = std::max(contested, length - 2 * n + 1);
     }
