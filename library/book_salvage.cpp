@@ -213,8 +213,8 @@ public:
         : file_(file), erased_(erased), budget_(64 * file.size() + 65536) {}
 
     struct Evidence {
-        int records = 0;    // framed in a row from position 1 (at most the cap asked for)
-        bool full = false;  // the chain reached the end of the half
+        int records = 0;      // framed in a row from position 1 (at most the cap asked for)
+        bool full = false;    // the chain reached the end of the half
         std::size_t end = 1;  // where the chain stopped: the first record start not framed
         // The chain's move-half bytes (counts and cells) that read 0 as the score half reads
         // their positions: a chain of score-half bytes read against the score half itself
@@ -446,7 +446,8 @@ public:
         for (std::size_t i = 0; i < std::min<std::size_t>(2, top.size()); ++i) {
             tally(top[i].first.evidence, top[i].second, -1);
         }
-        s.chance.first = (framed_ + 1) / (double(s.weighed) - std::min<double>(2, double(top.size())) + 2);
+        s.chance.first =
+            (framed_ + 1) / (double(s.weighed) - std::min<double>(2, double(top.size())) + 2);
         s.chance.more = (more_ + 1) / (more_ + stopped_ + 2);
         if (start == 1) {
             for (const auto& [w, failed] : top) {
@@ -488,13 +489,13 @@ private:
 // Why a record cannot be read where it stands.
 enum class Fault {
     none,
-    unmarked,   // no 0 in the score half at its first byte
-    erased,     // its first byte or its count is zeroed
-    above225,   // its count is above 225
-    pasthalf,   // its count runs past the end of its half
-    unframed,   // its count leads to a byte the score half does not mark
-    moves,      // a move is no board cell, repeats a cell, lies past the end of the file or in a
-                // zeroed stretch (its score too)
+    unmarked,  // no 0 in the score half at its first byte
+    erased,    // its first byte or its count is zeroed
+    above225,  // its count is above 225
+    pasthalf,  // its count runs past the end of its half
+    unframed,  // its count leads to a byte the score half does not mark
+    moves,     // a move is no board cell, repeats a cell, lies past the end of the file or in a
+               // zeroed stretch (its score too)
 };
 
 struct Check {
@@ -527,8 +528,8 @@ public:
           last_(file.empty() ? 0 : file.back()) {
         // Record positions q whose score byte is in the file: q + shift in 1..length.
         const std::ptrdiff_t lo = std::max<std::ptrdiff_t>(1, 1 - shift_);
-        const std::ptrdiff_t hi = std::min<std::ptrdiff_t>(static_cast<std::ptrdiff_t>(n_),
-                                                           static_cast<std::ptrdiff_t>(length_) - shift_);
+        const std::ptrdiff_t hi = std::min<std::ptrdiff_t>(
+            static_cast<std::ptrdiff_t>(n_), static_cast<std::ptrdiff_t>(length_) - shift_);
         if (lo <= hi) {
             const auto first = static_cast<std::size_t>(lo);
             descramble(file.data() + first + static_cast<std::size_t>(shift_) - 1,
@@ -733,7 +734,8 @@ public:
             seen_.fill(0);
             stamp_ = 1;
         }
-        const auto scorebase = static_cast<std::size_t>(static_cast<std::ptrdiff_t>(q) + l_.scoreshift);
+        const auto scorebase =
+            static_cast<std::size_t>(static_cast<std::ptrdiff_t>(q) + l_.scoreshift);
         for (std::size_t i = 1; i <= r.count; ++i) {
             const auto cell = static_cast<std::uint8_t>(file_[countpos + i - 1] ^ key(q + i));
             if (cell >= cellcount || seen_[cell] == stamp_ || erased_.at(countpos + i) ||
@@ -840,7 +842,7 @@ struct Chains {
 Chains chainsof(const Halves& h) {
     const std::size_t n = h.half();
     const std::size_t end = h.presentend();
-    std::vector<int> run(n + 1, 0);    // records framed in a row from p
+    std::vector<int> run(n + 1, 0);        // records framed in a row from p
     std::vector<bool> tail(n + 1, false);  // ... and that run ends at the end of the half
     tail[n] = end == n;
     Chains chains;
@@ -876,7 +878,7 @@ Chains chainsof(const Halves& h) {
 
 struct Reading {
     std::size_t half = 0;
-    bool bylength = false;  // half the file's length, borne out: reading goes on after damage
+    bool bylength = false;        // half the file's length, borne out: reading goes on after damage
     std::size_t nearby = margin;  // records framed just before a damage, dropped with it
     // How readily the file's bytes frame records by chance, and at how many places they were
     // tried: what a chain in the rest of a file with bytes put in or taken out must beat.
@@ -946,7 +948,8 @@ bool contested(std::span<const std::uint8_t> file, const Erased& erased,
     }
     // The half length whose move half starts where this one's moved move half does reads the
     // same records after bytes put in or taken out: it is this reading's own rest.
-    const std::ptrdiff_t own = static_cast<std::ptrdiff_t>(length) - 2 * static_cast<std::ptrdiff_t>(w.half);
+    const std::ptrdiff_t own =
+        static_cast<std::ptrdiff_t>(length) - 2 * static_cast<std::ptrdiff_t>(w.half);
     for (const std::ptrdiff_t d : offsets) {
         const std::ptrdiff_t n = static_cast<std::ptrdiff_t>(w.half) + d;
         if (n < 2 || n >= static_cast<std::ptrdiff_t>(length) || d == own) {
@@ -1050,8 +1053,7 @@ std::vector<Reading> choosehalves(std::span<const std::uint8_t> file, const Eras
     // The likeliest first, and of equally likely ones the shorter half length: the first gives
     // the report.
     std::sort(borne.begin(), borne.end(), [](const Borne& a, const Borne& b) {
-        return a.surprise != b.surprise ? a.surprise > b.surprise
-                                        : a.reading.half < b.reading.half;
+        return a.surprise != b.surprise ? a.surprise > b.surprise : a.reading.half < b.reading.half;
     });
     std::vector<Reading> chosen;
     for (Borne& b : borne) {
@@ -1182,10 +1184,10 @@ public:
             // When the record frames and only its moves are wrong, both halves agree where it
             // ends: reading goes on there if records run from it and the first goes on from the
             // lines taken (a damaged count that lands on a score of 0 frames too).
-            const std::size_t q = c.fault == Fault::moves && c.next < n && runs(c.next) &&
-                                          anchored(c.next)
-                                      ? skipto(p + 1, c.next)
-                                      : resync(p + 1);
+            const std::size_t q =
+                c.fault == Fault::moves && c.next < n && runs(c.next) && anchored(c.next)
+                    ? skipto(p + 1, c.next)
+                    : resync(p + 1);
             if (q < n && h_.present(q)) {
                 drop.next = h_.movepos(q);
             }
@@ -1319,8 +1321,8 @@ private:
         }
         bool excused = false;
         std::size_t moves = 0;
-        for (std::size_t j = p + 1; moves < static_cast<std::size_t>(maxcount) && j < h_.half() &&
-                                    h_.present(j);
+        for (std::size_t j = p + 1;
+             moves < static_cast<std::size_t>(maxcount) && j < h_.half() && h_.present(j);
              ++j, ++moves) {
             if (h_.erasedmove(j)) {
                 continue;
@@ -1530,7 +1532,8 @@ void build(const std::vector<Walk::Record>& kept, TreeBuilder& builder, SalvageR
         builder.clear();
         Full full;
         for (std::size_t k = 0; k < count; ++k) {
-            const std::span<const std::uint8_t> c = cells(k).first(static_cast<std::size_t>(moves[k]));
+            const std::span<const std::uint8_t> c =
+                cells(k).first(static_cast<std::size_t>(moves[k]));
             const std::span<const std::uint8_t> sc =
                 kept[k].h->scores(kept[k].p, kept[k].count).first(c.size());
             const auto same = static_cast<int>(sharedmoves(c, builder.lastline()));
@@ -1557,8 +1560,8 @@ void build(const std::vector<Walk::Record>& kept, TreeBuilder& builder, SalvageR
                     drop.fault = {status == TreeBuilder::Status::toomanycontinuations
                                       ? BookFault::Kind::toomanycontinuations
                                       : BookFault::Kind::toomanyrecords,
-                                  drop.position + static_cast<std::size_t>(i) + 1,
-                                  kept[k].record, i + 1, c[static_cast<std::size_t>(i)]};
+                                  drop.position + static_cast<std::size_t>(i) + 1, kept[k].record,
+                                  i + 1, c[static_cast<std::size_t>(i)]};
                     drop.kept = i;
                     cuts->push_back(drop);
                 }
@@ -1612,8 +1615,8 @@ void build(const std::vector<Walk::Record>& kept, TreeBuilder& builder, SalvageR
         // run on into those after it: they go too.
         for (const std::size_t k : alone) {
             for (std::size_t j = k > margin ? k - margin : 0; j <= k + margin && j < count; ++j) {
-                const std::size_t apart = kept[j].p > kept[k].p ? kept[j].p - kept[k].p
-                                                                 : kept[k].p - kept[j].p;
+                const std::size_t apart =
+                    kept[j].p > kept[k].p ? kept[j].p - kept[k].p : kept[k].p - kept[j].p;
                 if (j != k && kept[j].h == kept[k].h && apart <= 2 * reach) {
                     cut(j, 0, BookFault::Kind::toomanycontinuations, SalvageDrop::Kind::nearby);
                 }
@@ -1628,13 +1631,12 @@ void build(const std::vector<Walk::Record>& kept, TreeBuilder& builder, SalvageR
               [](const SalvageDrop& a, const SalvageDrop& b) { return a.record < b.record; });
     for (SalvageDrop& drop : cuts) {
         if (drop.kind != SalvageDrop::Kind::fault) {
-            const auto k = static_cast<std::size_t>(std::lower_bound(kept.begin(), kept.end(),
-                                                                     drop.record,
-                                                                     [](const Walk::Record& r,
-                                                                        std::size_t v) {
-                                                                         return r.record < v;
-                                                                     }) -
-                                                    kept.begin());
+            const auto k =
+                static_cast<std::size_t>(std::lower_bound(kept.begin(), kept.end(), drop.record,
+                                                          [](const Walk::Record& r, std::size_t v) {
+                                                              return r.record < v;
+                                                          }) -
+                                         kept.begin());
             drop.kept = moves[k];
         }
         adddrop(report, drop);
@@ -1758,9 +1760,9 @@ bool framespast(std::span<const std::uint8_t> scrambled, const Erased& erased, s
 // frame records that are not the book's (bytes read with the wrong half length that happen to
 // frame): where the two overlap, neither is kept, and a margin of records on either side goes
 // too. `rest` gets the layout of the rest when one is borne out, and `kept` its records.
-void readrest(std::span<const std::uint8_t> scrambled, const Erased& erased,
-              const Reading& reading, const Walk& walk, std::vector<Walk::Record>& kept,
-              SalvageReport& report, std::optional<Halves>& rest) {
+void readrest(std::span<const std::uint8_t> scrambled, const Erased& erased, const Reading& reading,
+              const Walk& walk, std::vector<Walk::Record>& kept, SalvageReport& report,
+              std::optional<Halves>& rest) {
     const std::size_t n = reading.half;
     const std::size_t broke = walk.stopped() != 0 ? walk.stopped() : n;
     struct Trial {
@@ -1790,7 +1792,8 @@ void readrest(std::span<const std::uint8_t> scrambled, const Erased& erased,
         }
     }
     std::size_t keep = kept.size();
-    while (keep > 0 && kept[keep - 1].p + static_cast<std::size_t>(kept[keep - 1].count) + 1 > contested) {
+    while (keep > 0 &&
+           kept[keep - 1].p + static_cast<std::size_t>(kept[keep - 1].count) + 1 > contested) {
         --keep;
     }
     if (keep < kept.size() || contested < broke) {
@@ -1848,9 +1851,10 @@ void readrest(std::span<const std::uint8_t> scrambled, const Erased& erased,
     if (more.empty()) {
         return;
     }
-    report.moved = best->layout.scoreshift != 0 ? best->layout.scoreshift
-                                                : static_cast<std::ptrdiff_t>(best->layout.movebase) -
-                                                      static_cast<std::ptrdiff_t>(n);
+    report.moved =
+        best->layout.scoreshift != 0
+            ? best->layout.scoreshift
+            : static_cast<std::ptrdiff_t>(best->layout.movebase) - static_cast<std::ptrdiff_t>(n);
     report.movedscores = best->layout.scoreshift != 0;
     report.movedfrom = report.movedscores ? rest->scorepos(from) : rest->movepos(from);
     kept.insert(kept.end(), more.begin(), more.end());
@@ -1866,7 +1870,9 @@ bool samerecords(std::span<const std::uint8_t> file, const Layout& layout, std::
         layout.movebase + upto - 1 > file.size() || n + upto - 1 > file.size()) {
         return false;
     }
-    const auto from = [&](std::size_t at) { return file.begin() + static_cast<std::ptrdiff_t>(at); };
+    const auto from = [&](std::size_t at) {
+        return file.begin() + static_cast<std::ptrdiff_t>(at);
+    };
     return std::equal(from(0), from(upto - 1), from(0) + layout.scoreshift) &&
            std::equal(from(n), from(n + upto - 1), from(layout.movebase));
 }
@@ -1945,8 +1951,9 @@ void readwith(std::span<const std::uint8_t> scrambled, Erased erased, const Read
         }
     }
     build(kept, builder, report);
-    std::stable_sort(report.drops.begin(), report.drops.end(),
-                     [](const SalvageDrop& a, const SalvageDrop& b) { return a.record < b.record; });
+    std::stable_sort(
+        report.drops.begin(), report.drops.end(),
+        [](const SalvageDrop& a, const SalvageDrop& b) { return a.record < b.record; });
 }
 
 // Enters into `out` (cleared first) the lines the trees all hold alike: every node of the first
@@ -2065,9 +2072,8 @@ std::string describe(const SalvageDrop& drop) {
                 ", where the score half marks no record";
         break;
     case SalvageDrop::Kind::erased:
-        text += drop.at == drop.position
-                    ? std::string("its move count is zeroed")
-                    : "the file is zeroed at byte " + std::to_string(drop.at);
+        text += drop.at == drop.position ? std::string("its move count is zeroed")
+                                         : "the file is zeroed at byte " + std::to_string(drop.at);
         break;
     case SalvageDrop::Kind::cut:
         text += "the file ends at byte " + std::to_string(drop.at) + ", inside the record";
@@ -2096,8 +2102,7 @@ std::string describe(const SalvageDrop& drop) {
         return text + "; not kept";
     }
     return text + "; its first " +
-           (drop.kept == 1 ? std::string("move") : std::to_string(drop.kept) + " moves") +
-           " kept";
+           (drop.kept == 1 ? std::string("move") : std::to_string(drop.kept) + " moves") + " kept";
 }
 
 std::string describe(const SkippedRange& range) {
@@ -2111,9 +2116,7 @@ std::string describe(const SkippedRange& range) {
         }
     };
     switch (range.kind) {
-    case SkippedRange::Kind::unframed:
-        withmoves();
-        return text + ": no run of records frames here";
+    case SkippedRange::Kind::unframed: withmoves(); return text + ": no run of records frames here";
     case SkippedRange::Kind::beyondend:
         return text + ": records whose moves lie beyond the end of the file";
     case SkippedRange::Kind::trailing:

@@ -105,9 +105,9 @@ struct SalvageReport {
     // Other half lengths the records bear out as well (the file does not tell which is the
     // book's): only the lines read alike with every one of them were kept.
     std::vector<std::size_t> alsohalves;
-    std::size_t records = 0;   // records read and kept whole
-    std::size_t unmarked = 0;  // of those, records whose score-half byte 0 is not 0 (loaded books)
-    std::size_t dropcount = 0;   // records dropped or cut short
+    std::size_t records = 0;    // records read and kept whole
+    std::size_t unmarked = 0;   // of those, records whose score-half byte 0 is not 0 (loaded books)
+    std::size_t dropcount = 0;  // records dropped or cut short
     std::vector<SalvageDrop> drops;
     std::size_t skipcount = 0;  // skipped ranges
     std::vector<SkippedRange> skipped;

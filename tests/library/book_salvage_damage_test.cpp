@@ -116,8 +116,8 @@ private:
                 line.assign(base.begin(),
                             base.begin() + static_cast<std::ptrdiff_t>(rng_() % (base.size() + 1)));
             }
-            const int length = std::min(side * side, even ? longest
-                                                          : 1 + static_cast<int>(rng_() % longest));
+            const int length =
+                std::min(side * side, even ? longest : 1 + static_cast<int>(rng_() % longest));
             std::array<bool, 225> used{};
             for (const auto& m : line) {
                 used[m.first] = true;
@@ -238,12 +238,12 @@ Match compare(const TreeBuilder& kept, const TreeBuilder& book) {
 
 struct Figures {
     int refused = 0;
-    int invented = 0;      // books salvaged to at least one line that was not in them
-    double kept = 0;       // sum over books of the share of their nodes kept (rightly)
-    long keptnodes = 0;    // nodes kept rightly, over all books
-    long booknodes = 0;    // nodes of all books
-    int nothing = 0;       // books of which nothing was rightly kept
-    std::string first;     // the first book that went wrong, described
+    int invented = 0;    // books salvaged to at least one line that was not in them
+    double kept = 0;     // sum over books of the share of their nodes kept (rightly)
+    long keptnodes = 0;  // nodes kept rightly, over all books
+    long booknodes = 0;  // nodes of all books
+    int nothing = 0;     // books of which nothing was rightly kept
+    std::string first;   // the first book that went wrong, described
 };
 
 Figures run(Damage kind, unsigned seed, int count) {

@@ -133,14 +133,22 @@ std::vector<Line> numbered(const Book& book, std::vector<std::pair<int, int>> sp
 // 55, 59, 64, 68, 72.
 Book sixteen() {
     return saved({
-        line("h8:50 i9:55 j10:60 g7:40"),     line("h8:50 i9:55 j10:60 k11:45"),
-        line("h8:50 i9:55 g9:52 f10:48 e11:47"), line("h8:50 i9:55 g9:52 h10:51"),
-        line("h8:50 i9:55 h10:53"),           line("h8:50 g9:48 f10:52"),
-        line("h8:50 g9:48 i7:46 j6:44"),      line("h8:50 g9:48 i7:46 g7:43"),
-        line("h8:50 h9:50 h10:49 h11:51"),    line("h8:50 h9:50 g10:47"),
-        line("h8:50 i8:54 j8:56 k8:58 l8:61"), line("h8:50 i8:54 i9:57"),
-        line("h8:50 i7:49 j6:50 k5:52"),      line("h8:50 i7:49 g9:46"),
-        line("h8:50 g8:51 f8:53"),            line("h8:50 g8:51 g9:49 f10:50"),
+        line("h8:50 i9:55 j10:60 g7:40"),
+        line("h8:50 i9:55 j10:60 k11:45"),
+        line("h8:50 i9:55 g9:52 f10:48 e11:47"),
+        line("h8:50 i9:55 g9:52 h10:51"),
+        line("h8:50 i9:55 h10:53"),
+        line("h8:50 g9:48 f10:52"),
+        line("h8:50 g9:48 i7:46 j6:44"),
+        line("h8:50 g9:48 i7:46 g7:43"),
+        line("h8:50 h9:50 h10:49 h11:51"),
+        line("h8:50 h9:50 g10:47"),
+        line("h8:50 i8:54 j8:56 k8:58 l8:61"),
+        line("h8:50 i8:54 i9:57"),
+        line("h8:50 i7:49 j6:50 k5:52"),
+        line("h8:50 i7:49 g9:46"),
+        line("h8:50 g8:51 f8:53"),
+        line("h8:50 g8:51 g9:49 f10:50"),
     });
 }
 
@@ -157,9 +165,11 @@ std::vector<Line> grown(unsigned seed, int count, int cornered = 0) {
             next.push_back({7, 7, 50});
         } else {
             const Line& base = made[rng() % made.size()];
-            const bool ends = cornered != 0 && base.back().x == corner.x && base.back().y == corner.y;
+            const bool ends =
+                cornered != 0 && base.back().x == corner.x && base.back().y == corner.y;
             const std::size_t branch = base.size() - (ends ? 1 : 0);
-            next.assign(base.begin(), base.begin() + 1 + static_cast<std::ptrdiff_t>(rng() % branch));
+            next.assign(base.begin(),
+                        base.begin() + 1 + static_cast<std::ptrdiff_t>(rng() % branch));
         }
         const bool ends = cornered != 0 && l % cornered == 0;
         const std::size_t length = 2 + rng() % 12 - (ends ? 1 : 0);
@@ -186,7 +196,9 @@ std::vector<Line> grown(unsigned seed, int count, int cornered = 0) {
 }
 
 // A larger book: 261 lines, 5318 bytes, half length 2659.
-Book larger() { return saved(grown(2024, 400)); }
+Book larger() {
+    return saved(grown(2024, 400));
+}
 
 // A book that loads is read exactly as loading reads it, with every record counted and nothing
 // reported: saved books, books in any record order, with other filler bytes or with other
@@ -197,9 +209,8 @@ TEST(SalvageSound, SameTreeAsLoading) {
         std::size_t records;
         std::size_t unmarked;
     };
-    std::vector<Sound> books = {{sixteen().file, 16, 0},
-                                {{}, 0, 0},
-                                {scrambled(testsupport::plainbook({Line{}})), 1, 0}};
+    std::vector<Sound> books = {
+        {sixteen().file, 16, 0}, {{}, 0, 0}, {scrambled(testsupport::plainbook({Line{}})), 1, 0}};
     std::mt19937 rng(31);
     for (int round = 0; round < 6; ++round) {
         std::vector<Line> lines = testsupport::randomlines(rng, 40 + 250 * round, 1 + 8 * round);
@@ -352,7 +363,11 @@ TEST(SalvageDamage, LengthChanged) {
     std::mt19937 rng(5);
     const std::vector<Lengthened> cases = {
         {"cut inside", [&](Bytes& f) { f.resize(count + 2); }, {{1, 127}}, 2659, 0, false},
-        {"cut at a record's end", [&](Bytes& f) { f.resize(count - 1); }, {{1, 127}}, 2659, 0,
+        {"cut at a record's end",
+         [&](Bytes& f) { f.resize(count - 1); },
+         {{1, 127}},
+         2659,
+         0,
          false},
         {"bytes appended",
          [&](Bytes& f) {
@@ -365,7 +380,9 @@ TEST(SalvageDamage, LengthChanged) {
          0,
          false},
         {"bytes put in the move half",
-         [&](Bytes& f) { f.insert(f.begin() + static_cast<std::ptrdiff_t>(count + 1), {7, 8, 9, 10, 11}); },
+         [&](Bytes& f) {
+             f.insert(f.begin() + static_cast<std::ptrdiff_t>(count + 1), {7, 8, 9, 10, 11});
+         },
          {{1, 127}, {135, 261}},
          2659,
          5,
@@ -380,7 +397,9 @@ TEST(SalvageDamage, LengthChanged) {
          -5,
          false},
         {"bytes put in the score half",
-         [&](Bytes& f) { f.insert(f.begin() + static_cast<std::ptrdiff_t>(p + 1), {7, 8, 9, 10, 11}); },
+         [&](Bytes& f) {
+             f.insert(f.begin() + static_cast<std::ptrdiff_t>(p + 1), {7, 8, 9, 10, 11});
+         },
          {{1, 127}, {135, 261}},
          2664,
          5,
@@ -463,11 +482,12 @@ TEST(SalvageDamage, TablesFull) {
     ASSERT_NE(at, 0u);
     for (int cell = 0; cell < library::cellcount; ++cell) {
         setplain(file, at, cell);
-        if (const auto fault = [&] {
-                Bytes check = file;
-                library::scramble(check);
-                return library::parsebook(check, book);
-            }();
+        if (const auto fault =
+                [&] {
+                    Bytes check = file;
+                    library::scramble(check);
+                    return library::parsebook(check, book);
+                }();
             fault && fault->kind == library::BookFault::Kind::toomanyrecords) {
             break;
         }
@@ -587,11 +607,13 @@ TEST(SalvageHalf, NoBookInTheBytes) {
     files.emplace_back("5000 bytes 0xFF", Bytes(5000, 0xFF));
     files.emplace_back("one byte", Bytes(1, 0x42));
     const Book book = larger();
-    files.emplace_back("the score half alone",
-                       Bytes(book.file.begin(), book.file.begin() + static_cast<std::ptrdiff_t>(book.half)));
-    files.emplace_back("the first record's bytes alone",
-                       Bytes(book.file.begin(),
-                             book.file.begin() + static_cast<std::ptrdiff_t>(book.half + book.starts[1])));
+    files.emplace_back(
+        "the score half alone",
+        Bytes(book.file.begin(), book.file.begin() + static_cast<std::ptrdiff_t>(book.half)));
+    files.emplace_back(
+        "the first record's bytes alone",
+        Bytes(book.file.begin(),
+              book.file.begin() + static_cast<std::ptrdiff_t>(book.half + book.starts[1])));
     for (const auto& [name, file] : files) {
         ASSERT_FALSE(loaded(file)) << name;
         const Salvaged s = salvage(file);
