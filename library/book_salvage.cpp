@@ -169,7 +169,6 @@ public:
         depth_ = cells.size();
     }
 
-    [[nodiscard]] bool empty() const { return depth_ == 0; }
     // How many first moves a line shares with the last line.
     [[nodiscard]] std::size_t shares(std::span<const std::uint8_t> cells) const {
         return sharedmoves(cells, {path_.data(), depth_});
@@ -880,10 +879,9 @@ struct Reading {
     std::size_t half = 0;
     bool bylength = false;        // half the file's length, borne out: reading goes on after damage
     std::size_t nearby = margin;  // records framed just before a damage, dropped with it
-    // How readily the file's bytes frame records by chance, and at how many places they were
-    // tried: what a chain in the rest of a file with bytes put in or taken out must beat.
+    // How readily the file's bytes frame records by chance: what a chain in the rest of a file
+    // with bytes put in or taken out must beat.
     Candidates::Chance chance;
-    double places = 1;
 };
 
 // How surprising a chain of `records` records is as chance at one place: minus the log of the
@@ -933,8 +931,10 @@ bool contested(std::span<const std::uint8_t> file, const Erased& erased,
     constexpr std::ptrdiff_t near = 8;   // bytes either side
     constexpr std::ptrdiff_t keyed = 4;  // times 256 bytes either side
     const std::size_t length = file.size();
-    if (w.evidence.full) {
-        return false;  // a chain that lands on the end of its half frames every record of it
+    // A chain that lands on the end of its half frames every record of it, unless its records
+    // are all of one length: then it lands there as often as not.
+    if (w.evidence.full && !w.evidence.alike) {
+        return false;
     }
     if (w.evidence.records > 0) {
         zeros = std::max(zeros, double(w.evidence.records) / double(w.evidence.end));
@@ -1059,7 +1059,6 @@ std::vector<Reading> choosehalves(std::span<const std::uint8_t> file, const Eras
     for (Borne& b : borne) {
         if (b.surprise >= borne.front().surprise - outweighed) {
             b.reading.chance = chance;
-            b.reading.places = double(survey.weighed);
             chosen.push_back(b.reading);
         }
     }
