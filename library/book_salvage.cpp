@@ -531,7 +531,7 @@ public:
             static_cast<std::ptrdiff_t>(n_), static_cast<std::ptrdiff_t>(length_) - shift_);
         if (lo <= hi) {
             const auto first = static_cast<std::size_t>(lo);
-            descramble(file.data() + first + static_cast<std::size_t>(shift_) - 1,
+            descramble(file.data() + static_cast<std::size_t>(lo + shift_ - 1),
                        score_.data() + first, static_cast<std::size_t>(hi - lo + 1), first);
         }
         moves_ = base_ < length_ ? std::min(n_, length_ - base_) : 0;
