@@ -931,13 +931,13 @@ bool contested(std::span<const std::uint8_t> file, const Erased& erased,
     constexpr std::ptrdiff_t near = 8;   // bytes either side
     constexpr std::ptrdiff_t keyed = 4;  // times 256 bytes either side
     const std::size_t length = file.size();
-    // A chain that lands on the end of its half frames every record of it, unless its records
-    // are all of one length: then it lands there as often as not.
-    if (w.evidence.full && !w.evidence.alike) {
-        return false;
-    }
     if (w.evidence.records > 0) {
         zeros = std::max(zeros, double(w.evidence.records) / double(w.evidence.end));
+    }
+    // A chain that lands on the end of its half frames every record of it, unless its records
+    // are short and all of one length: then it lands there by chance one time in a few.
+    if (w.evidence.full && !(w.evidence.alike && zeros >= shortrecords)) {
+        return false;
     }
     std::vector<std::ptrdiff_t> offsets;
     for (std::ptrdiff_t d = 1; d <= near && zeros >= shortrecords; ++d) {
