@@ -18,8 +18,11 @@
 // after a damage from the first place where a run of records frames again and every other such
 // place nearby has joined the same chain of records. A file that is not 2N bytes long (cut short,
 // bytes inserted, deleted or appended) is read with the half length the records from the start
-// bear out, and only up to the first damage: past it, nothing tells a record from chance. A file
-// in which no half length is borne out holds nothing that can be read.
+// bear out, and only up to the first damage: past it, nothing tells a record from chance, unless
+// the rest of the file frames records back from the end of the half with one half moved by what
+// the length says was put in or taken out; then the rest is read so. When several half lengths
+// are borne out alike, only the lines they all read are kept. A file in which no half length is
+// borne out holds nothing that can be read.
 
 #include "library/book_format.h"
 
