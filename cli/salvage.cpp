@@ -13,23 +13,18 @@
 namespace rescue {
 
 const char salvagedetails[] =
-    "Reads FILE and writes to OUT (as a save writes a book; a file at OUT that is not a sound "
-    "book\n"
-    "is kept under a new name first) every line of FILE that can be read soundly, and nothing it\n"
-    "cannot vouch for. Both halves of the book mark where each record begins; a record is kept "
-    "when\n"
-    "they agree on it, its line follows the one before as a save writes lines, and it is not the\n"
-    "damaged record or one of the few just before it. After a damage in a file as long as its "
-    "book,\n"
-    "reading goes on where records frame again; a file cut short or with bytes put in, taken out "
-    "or\n"
-    "appended is read with the half length its first records bear out, past the damage only when\n"
-    "the rest of the file reads with a half moved by the bytes it gained or lost. Standard output\n"
-    "says what was kept, dropped and skipped, with byte positions. A file from which no line can "
-    "be\n"
-    "read is a failure, and nothing is written. FILE is never changed; OUT must be another file. "
-    "A\n"
-    "sound FILE gives OUT the same lines.\n";
+    "Reads FILE and writes to OUT (as a save writes a book; a file at OUT that is not a sound\n"
+    "book is kept under a new name first) every line of FILE that can be read soundly, and\n"
+    "nothing it cannot vouch for. Both halves of the book mark where each record begins; a\n"
+    "record is kept when they agree on it, its line follows the one before as a save writes\n"
+    "lines, and it is not the damaged record or one of the few just before it. After a damage\n"
+    "in a file as long as its book, reading goes on where records frame again; a file cut\n"
+    "short or with bytes put in, taken out or appended is read with the half length its first\n"
+    "records bear out, past the damage only when the rest of the file reads with a half moved\n"
+    "by the bytes it gained or lost. Standard output says what was kept, dropped and skipped,\n"
+    "with byte positions. A file from which no line can be read is a failure, and nothing is\n"
+    "written. FILE is never changed; OUT must be another file. A sound FILE gives OUT the\n"
+    "same lines.\n";
 
 namespace {
 
