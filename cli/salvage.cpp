@@ -13,16 +13,18 @@
 namespace rescue {
 
 const char salvagedetails[] =
-    "Reads FILE and writes to OUT (as a save writes a book; a file at OUT that is not a sound "
-    "book\n"
-    "is kept under a new name first) every line of FILE that can be read soundly. Both halves of\n"
-    "the book mark where each record begins, so a damaged record costs only itself: a record\n"
-    "whose moves go wrong keeps the moves before the fault, and after a damaged stretch the "
-    "reading\n"
-    "goes on from the next record that is framed soundly. A file cut short or with bytes appended\n"
-    "is read with the half length its bytes bear out. Standard output says how many records and\n"
-    "lines were kept, and which records (with their byte positions) were dropped or cut short.\n"
-    "FILE is never changed; OUT must be another file. A sound FILE gives OUT the same lines.\n";
+    "Reads FILE and writes to OUT (as a save writes a book; a file at OUT that is not a sound\n"
+    "book is kept under a new name first) every line of FILE that can be read soundly, and\n"
+    "nothing it cannot vouch for. Both halves of the book mark where each record begins; a\n"
+    "record is kept when they agree on it, its line follows the one before as a save writes\n"
+    "lines, and it is not the damaged record or one of the few just before it. After a damage\n"
+    "in a file as long as its book, reading goes on where records frame again; a file cut\n"
+    "short or with bytes put in, taken out or appended is read with the half length its first\n"
+    "records bear out, past the damage only when the rest of the file reads with a half moved\n"
+    "by the bytes it gained or lost. Standard output says what was kept, dropped and skipped,\n"
+    "with byte positions. A file from which no line can be read is a failure, and nothing is\n"
+    "written. FILE is never changed; OUT must be another file. A sound FILE gives OUT the\n"
+    "same lines.\n";
 
 namespace {
 
@@ -39,11 +41,28 @@ bool samefile(const std::string& a, const std::string& b) {
 void report(const std::string& file, const library::SalvageReport& r, tool::Output& out) {
     out.add(tool::quoted(file) + ": " + tool::plural(r.length, "byte", "bytes"));
     if (r.half == 0) {
-        out.add(", no half length could be found: nothing could be read\n");
+        out.add(", no half length is borne out by its records\n");
     } else {
         out.add(", read with a half length of " + std::to_string(r.half));
         out.add(r.halfrecovered ? " (found from its bytes: the file is not twice that long)\n"
                                 : "\n");
+    }
+    if (r.moved != 0) {
+        out.add("bytes were " + std::string(r.moved > 0 ? "put in" : "taken out") + ": from byte " +
+                std::to_string(r.movedfrom) + " on, the " + (r.movedscores ? "score" : "move") +
+                " half was read moved by " + std::to_string(r.moved > 0 ? r.moved : -r.moved) +
+                (r.moved == 1 || r.moved == -1 ? " byte\n" : " bytes\n"));
+    } else if (r.half != 0 && !r.loaded && !r.bylength && r.dropcount + r.skipcount > 0) {
+        out.add("the half length rests on the records before the first damage alone: nothing "
+                "after it was read\n");
+    }
+    if (!r.alsohalves.empty()) {
+        std::string others;
+        for (const std::size_t h : r.alsohalves) {
+            others += (others.empty() ? "" : ", ") + std::to_string(h);
+        }
+        out.add("the records bear out other half lengths as well (" + others +
+                "): only the lines read alike with every one were kept\n");
     }
     out.add("kept " + tool::plural(r.records, "record", "records") + " whole");
     if (r.unmarked > 0) {
@@ -87,14 +106,20 @@ int salvage(const tool::Args& args) {
     const library::SalvageReport result = library::salvagebook(bytes.span(), builder);
     bytes = library::Buffer{};
 
+    tool::Output out;
+    report(file, result, out);
+    if (!result.loaded && builder.nodecount() <= 1) {
+        out.flush();
+        std::cerr << "opening-book: no line of " << tool::quoted(file)
+                  << " can be read soundly; nothing was written\n";
+        return 1;
+    }
     library::Book book(outname);
     const tool::OldBook old = tool::lookat(book);
     tool::Writing writing;
     writing.command = "salvage";
     writing.source = "what could be read of " + tool::quoted(file);
     writing.force = args.force;
-    tool::Output out;
-    report(file, result, out);
     int lines = 0;
     if (const int status = tool::replacebook(book, old, builder, writing, &lines); status != 0) {
         out.flush();
