@@ -3,6 +3,8 @@
 #include "board/board_geometry.h"
 #include "core/tree_walk.h"
 
+#include <algorithm>
+
 namespace board {
 
 Scene describe(const core::EditorState& state, bool scores) {
@@ -35,12 +37,28 @@ Scene describe(const core::EditorState& state, bool scores) {
     return scene;
 }
 
+std::vector<core::histentry> Board::line() const {
+    return {state_.movehist.begin() + 1, state_.movehist.begin() + state_.moveno};
+}
+
+bool Board::shows(const std::vector<core::histentry>& line) const {
+    return static_cast<int>(line.size()) == state_.moveno - 1 &&
+           std::equal(line.begin(), line.end(), state_.movehist.begin() + 1,
+                      [](const core::histentry& a, const core::histentry& b) {
+                          return a.x == b.x && a.y == b.y;
+                      });
+}
+
 void Board::refreshscr() {
-    draw(describe(state_, scores_), surface_, state_.textrect);
+    Scene scene = describe(state_, scores_);
+    if (engine_ && shows(engine_->line)) {
+        scene.engine = Scene::Point{engine_->move.x, engine_->move.y};
+    }
+    draw(scene, surface_, state_.textrect);
 }
 
 // Stones and their outlines first, then the line through five (under the numbers, so they stay
-// legible), the numbers, and the marks on top of everything.
+// legible), the numbers, the marks, and the engine's move on top of everything.
 void draw(const Scene& scene, Surface& surface, core::textbox& textrect) {
     surface.clear();
     for (int i = 0; i < scene.stonecount; ++i) {
@@ -81,6 +99,23 @@ void draw(const Scene& scene, Surface& surface, core::textbox& textrect) {
         const int centre = cellpixels * m.x + firstline;
         surface.smallnumber(m.score, markcolour, centre - Surface::smallnumberwidth(m.score) / 2,
                             cellpixels * m.y + firstline + scorebelow);
+    }
+    if (scene.engine) {
+        // A bracket at each corner: a horizontal and a vertical arm from the corner inwards.
+        const int left = engineleft(scene.engine->x);
+        const int top = engineleft(scene.engine->y);
+        const int right = left + stonediameter;
+        const int bottom = top + stonediameter;
+        for (const int x : {left, right - enginearm}) {
+            for (const int y : {top, bottom - enginethick}) {
+                surface.fillrect(x, y, x + enginearm, y + enginethick, enginecolour);
+            }
+        }
+        for (const int x : {left, right - enginethick}) {
+            for (const int y : {top, bottom - enginearm}) {
+                surface.fillrect(x, y, x + enginethick, y + enginearm, enginecolour);
+            }
+        }
     }
 }
 

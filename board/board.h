@@ -9,6 +9,9 @@
 #include "core/editor_state.h"
 #include "core/history.h"
 
+#include <optional>
+#include <vector>
+
 namespace board {
 
 // What a press or key did, so the window can repaint, look for unsaved changes, or say why
@@ -46,6 +49,18 @@ public:
     // The scores view (off at first); the caller redraws.
     void setscores(bool on) { scores_ = on; }
     [[nodiscard]] bool scores() const { return scores_; }
+
+    // An engine's move for a position: marked while the board shows that position (the same
+    // stones in the same order) and on no other. The caller redraws.
+    struct EngineMark {
+        std::vector<core::histentry> line;  // the position's stones, in move order
+        core::histentry move;
+    };
+    void setenginemark(std::optional<EngineMark> mark) { engine_ = std::move(mark); }
+    // The stones on the board now, in move order; whether the board shows a position now (the
+    // same stones in the same order).
+    [[nodiscard]] std::vector<core::histentry> line() const;
+    [[nodiscard]] bool shows(const std::vector<core::histentry>& line) const;
 
     // The pointer moved to (x, y) twips over the window: sets the pointer cell, draws nothing.
     void pointermoved(double xtwips, double ytwips);
@@ -90,6 +105,7 @@ private:
     Surface& surface_;
     core::History history_;
     bool scores_ = false;
+    std::optional<EngineMark> engine_;
 };
 
 }  // namespace board

@@ -37,6 +37,8 @@ inline constexpr std::uint32_t highlight = 0xFF0000;   // XORed into the last st
 // The line through five in a row: the marks' blue, which neither colour of stone nor either
 // colour of the last number (cyan, red) is.
 inline constexpr std::uint32_t fivecolour = markcolour;
+// The engine's move: crimson, which no stone, number, mark or line of the board is.
+inline constexpr std::uint32_t enginecolour = 0xDC143C;
 
 inline constexpr int centreof(int cell) {
     return centretwips + celltwips * cell;

@@ -1,9 +1,10 @@
 #pragma once
 
 // What the board shows of a position, described once: the stones with their numbers, the last
-// one, the runs of five it completes, the continuations with their scores and the best of them.
-// The window's surface (Board::refreshscr) and the picture of a position as SVG (svgpicture) are
-// both drawn from it, so they show the same things in the same places.
+// one, the runs of five it completes, the continuations with their scores and the best of them,
+// and in the window the move an engine prefers. The window's surface (Board::refreshscr) and the
+// picture of a position as SVG (svgpicture) are both drawn from it, so they show the same things
+// in the same places.
 
 #include "core/editor_state.h"
 #include "core/five.h"
@@ -12,6 +13,7 @@
 
 #include <array>
 #include <cstdint>
+#include <optional>
 
 namespace board {
 
@@ -34,6 +36,11 @@ struct Scene {
     int best = -1;        // the index in marks of the best continuation, -1 when there is none
     bool scores = false;  // the scores view: each mark's score, a ring round the best
     core::FiveRuns fives;
+    struct Point {
+        std::uint8_t x = 0;
+        std::uint8_t y = 0;
+    };
+    std::optional<Point> engine;  // the engine's move, in the window once it was asked
 };
 
 [[nodiscard]] Scene describe(const core::EditorState& state, bool scores);
@@ -55,6 +62,14 @@ inline constexpr double ringouter = 13.0;  // the best continuation's ring, diam
 inline constexpr double ringinner = 10.0;
 inline constexpr int scorebelow = 7;      // the score's plate starts this far below the centre
 inline constexpr double fivewidth = 3.0;  // the line through five in a row, pixels
+// The engine's move: a bracket at each corner of the square a stone on the cell would fill (25
+// pixels from 27 * x + 3), each arm this long and this thick. It stays clear of the grid lines,
+// the continuation's mark, ring and score plate on its cell, and of the stones beside it.
+inline constexpr int enginearm = 6;
+inline constexpr int enginethick = 2;
+inline int engineleft(int x) {
+    return 27 * x + 3;
+}
 
 // The scene as an SVG document of the board's 435 x 435 logical pixels, scaled by scale: the
 // board picture, stones, outlines, numbers (from the numbers' face's outlines), marks, scores and

@@ -353,26 +353,28 @@ QPainterPath Surface::numberoutline(const QString& text) {
     return path;
 }
 
+void Surface::fillrect(int left, int top, int right, int bottom, std::uint32_t colour) {
+    const qreal s = image_.devicePixelRatio();
+    // The device pixels of logical column or row l: from the rounded start of l to that of l + 1.
+    const auto from = [s](int l) { return static_cast<int>(std::lround(l * s)); };
+    const int x1 = std::max(0, from(left));
+    const int x2 = std::min(image_.width(), from(right));
+    const int y1 = std::max(0, from(top));
+    const int y2 = std::min(image_.height(), from(bottom));
+    const QRgb ink = 0xFF000000u | colour;
+    for (int y = y1; y < y2; ++y) {
+        auto* line = reinterpret_cast<QRgb*>(image_.scanLine(y));
+        std::fill(line + x1, line + std::max(x1, x2), ink);
+    }
+}
+
 int Surface::smallnumberwidth(int value) {
     return digitsof(value) * 4 + 1;
 }
 
 int Surface::smallnumber(int value, std::uint32_t colour, int left, int top) {
-    const qreal s = image_.devicePixelRatio();
-    // The device pixels of logical column or row l: from the rounded start of l to that of l + 1.
-    const auto from = [s](int l) { return static_cast<int>(std::lround(l * s)); };
-    const auto fill = [&](int l, int t, int r, int b, QRgb ink) {
-        const int x1 = std::max(0, from(l));
-        const int x2 = std::min(image_.width(), from(r));
-        const int y1 = std::max(0, from(t));
-        const int y2 = std::min(image_.height(), from(b));
-        for (int y = y1; y < y2; ++y) {
-            auto* line = reinterpret_cast<QRgb*>(image_.scanLine(y));
-            std::fill(line + x1, line + std::max(x1, x2), ink);
-        }
-    };
     const int width = smallnumberwidth(value);
-    fill(left, top, left + width, top + 7, 0xFF000000u | background);
+    fillrect(left, top, left + width, top + 7, background);
     const int count = digitsof(value);
     int x = left + 1;
     for (int d = count - 1; d >= 0; --d, x += 4) {
@@ -384,8 +386,7 @@ int Surface::smallnumber(int value, std::uint32_t colour, int left, int top) {
         for (int row = 0; row < 5; ++row) {
             for (int column = 0; column < 3; ++column) {
                 if ((rows[static_cast<std::size_t>(row)] >> (2 - column) & 1) != 0) {
-                    fill(x + column, top + 1 + row, x + column + 1, top + 2 + row,
-                         0xFF000000u | colour);
+                    fillrect(x + column, top + 1 + row, x + column + 1, top + 2 + row, colour);
                 }
             }
         }

@@ -64,6 +64,9 @@ public:
     // A straight stroke `width` pixels wide with round ends, between two points in twips.
     void segment(double width, std::uint32_t colour, double x1twips, double y1twips, double x2twips,
                  double y2twips);
+    // The rectangle from (left, top) to (right, bottom), exclusive, in logical pixels, filled on
+    // whole device pixels: each edge at its rounded device pixel.
+    void fillrect(int left, int top, int right, int bottom, std::uint32_t colour);
     // A number in small digits, 5 pixels tall, on a plate of the board colour one pixel wider
     // all round: its top-left corner at (left, top) in pixels. The digits are a 3 x 5 grid each,
     // one pixel apart, every grid cell set on whole device pixels, so they read alike at any

@@ -14,16 +14,18 @@
 namespace rescue {
 
 const char* const salvagedetails = library::trlater(
-    "Reads FILE and writes to OUT (as a save writes a book; a file at OUT that is not a sound "
-    "book\n"
-    "is kept under a new name first) every line of FILE that can be read soundly. Both halves of\n"
-    "the book mark where each record begins, so a damaged record costs only itself: a record\n"
-    "whose moves go wrong keeps the moves before the fault, and after a damaged stretch the "
-    "reading\n"
-    "goes on from the next record that is framed soundly. A file cut short or with bytes appended\n"
-    "is read with the half length its bytes bear out. Standard output says how many records and\n"
-    "lines were kept, and which records (with their byte positions) were dropped or cut short.\n"
-    "FILE is never changed; OUT must be another file. A sound FILE gives OUT the same lines.\n");
+    "Reads FILE and writes to OUT (as a save writes a book; a file at OUT that is not a sound\n"
+    "book is kept under a new name first) every line of FILE that can be read soundly, and\n"
+    "nothing it cannot vouch for. Both halves of the book mark where each record begins; a\n"
+    "record is kept when they agree on it, its line follows the one before as a save writes\n"
+    "lines, and it is not the damaged record or one of the few just before it. After a damage\n"
+    "in a file as long as its book, reading goes on where records frame again; a file cut\n"
+    "short or with bytes put in, taken out or appended is read with the half length its first\n"
+    "records bear out, past the damage only when the rest of the file reads with a half moved\n"
+    "by the bytes it gained or lost. Standard output says what was kept, dropped and skipped,\n"
+    "with byte positions. A file from which no line can be read is a failure, and nothing is\n"
+    "written. FILE is never changed; OUT must be another file. A sound FILE gives OUT the\n"
+    "same lines.\n");
 
 namespace {
 
@@ -44,7 +46,7 @@ using library::trn;
 void report(const std::string& file, const library::SalvageReport& r, tool::Output& out) {
     const std::string bytes = fill(trn("%zu byte", "%zu bytes", r.length), r.length);
     if (r.half == 0) {
-        out.add(fill(tr("%s: %s, no half length could be found: nothing could be read\n"),
+        out.add(fill(tr("%s: %s, no half length is borne out by its records\n"),
                      tool::quoted(file).c_str(), bytes.c_str()));
     } else {
         out.add(r.halfrecovered
@@ -53,6 +55,45 @@ void report(const std::string& file, const library::SalvageReport& r, tool::Outp
                            tool::quoted(file).c_str(), bytes.c_str(), r.half)
                     : fill(tr("%s: %s, read with a half length of %zu\n"),
                            tool::quoted(file).c_str(), bytes.c_str(), r.half));
+    }
+    if (r.moved != 0) {
+        const std::size_t by = static_cast<std::size_t>(r.moved > 0 ? r.moved : -r.moved);
+        const char* const format =
+            r.moved > 0 ? (r.movedscores
+                               ? trn("bytes were put in: from byte %zu on, the score half was "
+                                     "read moved by %zu byte\n",
+                                     "bytes were put in: from byte %zu on, the score half was "
+                                     "read moved by %zu bytes\n",
+                                     by)
+                               : trn("bytes were put in: from byte %zu on, the move half was "
+                                     "read moved by %zu byte\n",
+                                     "bytes were put in: from byte %zu on, the move half was "
+                                     "read moved by %zu bytes\n",
+                                     by))
+                        : (r.movedscores
+                               ? trn("bytes were taken out: from byte %zu on, the score half was "
+                                     "read moved by %zu byte\n",
+                                     "bytes were taken out: from byte %zu on, the score half was "
+                                     "read moved by %zu bytes\n",
+                                     by)
+                               : trn("bytes were taken out: from byte %zu on, the move half was "
+                                     "read moved by %zu byte\n",
+                                     "bytes were taken out: from byte %zu on, the move half was "
+                                     "read moved by %zu bytes\n",
+                                     by));
+        out.add(fill(format, static_cast<std::size_t>(r.movedfrom), by));
+    } else if (r.half != 0 && !r.loaded && !r.bylength && r.dropcount + r.skipcount > 0) {
+        out.add(tr("the half length rests on the records before the first damage alone: nothing "
+                   "after it was read\n"));
+    }
+    if (!r.alsohalves.empty()) {
+        std::string others;
+        for (const std::size_t h : r.alsohalves) {
+            others += (others.empty() ? "" : ", ") + std::to_string(h);
+        }
+        out.add(fill(tr("the records bear out other half lengths as well (%s): only the lines read "
+                        "alike with every one were kept\n"),
+                     others.c_str()));
     }
     out.add(r.unmarked > 0
                 ? fill(trn("kept %zu record whole (%zu of them without the 0 that marks a "
@@ -102,14 +143,20 @@ int salvage(const tool::Args& args) {
     const library::SalvageReport result = library::salvagebook(bytes.span(), builder);
     bytes = library::Buffer{};
 
+    tool::Output out;
+    report(file, result, out);
+    if (!result.loaded && builder.nodecount() <= 1) {
+        out.flush();
+        tool::say(fill(tr("no line of %s can be read soundly; nothing was written"),
+                       tool::quoted(file).c_str()));
+        return 1;
+    }
     library::Book book(outname);
     const tool::OldBook old = tool::lookat(book);
     tool::Writing writing;
     writing.command = "salvage";
     writing.source = fill(tr("what could be read of %s"), tool::quoted(file).c_str());
     writing.force = args.force;
-    tool::Output out;
-    report(file, result, out);
     int lines = 0;
     if (const int status = tool::replacebook(book, old, builder, writing, &lines); status != 0) {
         out.flush();

@@ -42,6 +42,7 @@ extern "C" void onsignal(int signo) {
 // when the connection to the display breaks.
 extern "C" void onexit() {
     if (exiting != nullptr) {
+        exiting->stopengine();
         exiting->keepunsaved(displayreason());
     }
 }
@@ -108,6 +109,7 @@ void Ending::readsignals() {
         return;
     }
     signalled_ = first;
+    form_.stopengine();
     form_.keepunsaved(signalreason(first));
     form_.leave();
     quit_(128 + first);

@@ -1,8 +1,10 @@
 #pragma once
 
 // How the editor ends when nobody can be asked: SIGTERM, SIGHUP and SIGINT, the end of the
-// desktop session, and the display going away. Each keeps unsaved work as a book beside the book
-// (Form1::keepunsaved) and never touches the book itself.
+// desktop session, and the display going away. Each stops an engine at work (Form1::stopengine:
+// killed and reaped, as the process then ends by the signal or exit() without the window's
+// destructor) and keeps unsaved work as a book beside the book (Form1::keepunsaved), never
+// touching the book itself.
 //
 // - Signals: the handler only writes the signal's number into a pipe (nothing else is safe in a
 //   handler); the event loop reads it, keeps the work and ends with the signal. A second signal

@@ -3,6 +3,7 @@
 #include "board/board_geometry.h"
 #include "library/disk/book_aside.h"
 #include "library/disk/book_file.h"
+#include "library/engine/engine_command.h"
 #include "ui/messages.h"
 #include "ui/startup.h"
 #include "ui/text_number.h"
@@ -35,6 +36,11 @@ namespace ui {
 namespace {
 
 constexpr const char* scoreskey = "view/scores";
+// The engine's limits for the window, as opening-book eval takes --time and --nodes.
+constexpr const char* enginetimekey = "engine/time";
+constexpr const char* enginenodeskey = "engine/nodes";
+constexpr qint64 maxenginetime = 24LL * 3600 * 1000;
+constexpr qint64 maxenginenodes = qint64{1} << 50;
 
 // The per-user settings: a plain INI file under the application's name in the user's
 // configuration folder ($XDG_CONFIG_HOME/opening-editor/opening-editor.ini).
@@ -230,6 +236,17 @@ Form1::Form1(MessageSink* boxes, std::filesystem::path book)
     scores->setAutoRepeat(false);
     connect(scores, &QShortcut::activated, this, &Form1::togglescores);
     board_.setscores(settings()->value(QLatin1String(scoreskey), false).toBool());
+    // F5 asks the engine about the position, Shift+F5 also stores its score, Esc stops it or
+    // takes its answer away; no control uses these keys.
+    auto* ask = new QShortcut(QKeySequence(Qt::Key_F5), this);
+    ask->setAutoRepeat(false);
+    connect(ask, &QShortcut::activated, this, [this] { askengine(false); });
+    auto* store = new QShortcut(QKeySequence(Qt::SHIFT | Qt::Key_F5), this);
+    store->setAutoRepeat(false);
+    connect(store, &QShortcut::activated, this, [this] { askengine(true); });
+    auto* escape = new QShortcut(QKeySequence(Qt::Key_Escape), this);
+    escape->setAutoRepeat(false);
+    connect(escape, &QShortcut::activated, this, &Form1::escape);
     // Ctrl+S saves, whatever has the focus: no control uses the key. Held down it saves once.
     auto* save = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_S), this);
     save->setAutoRepeat(false);
@@ -328,6 +345,7 @@ void Form1::Command1_Click() {
         return;
     }
     if (loadlib(false)) {
+        stopengine();  // another book: what the engine said belongs to the one before
         board_.refreshscr();
         update();
     }
@@ -394,6 +412,7 @@ bool Form1::maydrop(const QString& question) {
 void Form1::closeEvent(QCloseEvent* event) {
     if (leaving_ || maydrop(exitquestion(book_.file()))) {
         leaving_ = true;
+        stopengine();
         event->accept();
     } else {
         event->ignore();
@@ -451,7 +470,7 @@ void Form1::pressed(board::Press press) {
     case board::Press::stale: message(stalehistory(), QMessageBox::Warning); return;
     case board::Press::redrawn:
     case board::Press::followed:
-    case board::Press::takenback: update(); return;
+    case board::Press::takenback: update(); break;
     case board::Press::placed:
     case board::Press::deleted:
     case board::Press::scored:
@@ -459,8 +478,9 @@ void Form1::pressed(board::Press press) {
     case board::Press::redone:
         update();
         showchanges();
-        return;
+        break;
     }
+    followposition();
 }
 
 // The boxes have no parent, like the count box: under X a box made a child of the shown window
@@ -475,7 +495,7 @@ void Form1::message(const QString& text, QMessageBox::Icon icon) {
 void Form1::remembersaved() {
     shapepending_ = true;
     unsaved_ = false;
-    setWindowTitle(caption());
+    retitle();
 }
 
 void Form1::takesavedshape() {
@@ -492,7 +512,201 @@ void Form1::showchanges() {
     const bool unsaved = shape_ != saved_;
     if (unsaved != unsaved_) {
         unsaved_ = unsaved;
-        setWindowTitle(unsaved ? caption() + QStringLiteral(" *") : caption());
+        retitle();
+    }
+}
+
+void Form1::retitle() {
+    QString title = caption();
+    const QString apart = QString(2, QChar(0x3000));
+    switch (view_.phase) {
+    case EngineView::Phase::none: break;
+    case EngineView::Phase::thinking: title += apart + enginethinking(view_.store); break;
+    case EngineView::Phase::answered: title += apart + engineanswer(view_.score, view_.best); break;
+    }
+    if (unsaved_) {
+        title += QStringLiteral(" *");
+    }
+    if (title != windowTitle()) {
+        setWindowTitle(title);
+    }
+}
+
+namespace {
+
+// The position as the engine is told it: packed cells in move order.
+std::vector<std::uint8_t> packedcells(const std::vector<core::histentry>& line) {
+    std::vector<std::uint8_t> cells;
+    cells.reserve(line.size());
+    for (const core::histentry& stone : line) {
+        cells.push_back(library::packpoint(stone.x, stone.y));
+    }
+    return cells;
+}
+
+}  // namespace
+
+bool Form1::readenginelimits(library::engine::Limits& limits) {
+    const auto s = settings();
+    // Each setting a whole number from 1 to max; absent: not given (0); else false after a box.
+    const auto read = [&](const char* key, qint64 max, qint64& value) {
+        const QVariant setting = s->value(QLatin1String(key));
+        if (!setting.isValid()) {
+            return true;
+        }
+        bool ok = false;
+        value = setting.toString().trimmed().toLongLong(&ok);
+        if (ok && value >= 1 && value <= max) {
+            return true;
+        }
+        message(enginelimitbad(s->fileName(), QLatin1String(key), setting.toString(),
+                               QStringLiteral("1 到 %1").arg(max)),
+                QMessageBox::Warning);
+        return false;
+    };
+    qint64 nodes = 0;
+    qint64 time = 0;
+    if (!read(enginenodeskey, maxenginenodes, nodes) || !read(enginetimekey, maxenginetime, time)) {
+        return false;
+    }
+    if (nodes > 0) {
+        limits.nodes = nodes;
+        limits.timems = library::engine::nodelimittimems;
+    }
+    if (time > 0) {
+        limits.timems = static_cast<int>(time);
+    }
+    return true;
+}
+
+void Form1::askengine(bool store) {
+    std::vector<core::histentry> line = board_.line();
+    if (view_.phase != EngineView::Phase::none && board_.shows(view_.line)) {
+        if (view_.phase == EngineView::Phase::thinking) {
+            // Already asked: Shift+F5 now stores what it answers.
+            if (store && !view_.store) {
+                view_.store = true;
+                retitle();
+            }
+            return;
+        }
+        if (store) {
+            storeenginescore();
+            return;
+        }
+        // F5 on an answered position asks again, afresh.
+    }
+    stopengine();
+    std::vector<std::uint8_t> cells = packedcells(line);
+    // As opening-book eval: a position whose last move made five is won, and no engine is asked
+    // (one would play on and score the winner's position lost).
+    if (library::engine::lastmovemakesfive(cells)) {
+        view_.phase = EngineView::Phase::answered;
+        view_.line = std::move(line);
+        view_.score = 100;
+        retitle();
+        if (store) {
+            storeenginescore();
+        }
+        return;
+    }
+
+    auto where = library::engine::findcommand(nullptr);
+    if (const auto* failure = std::get_if<library::Failure>(&where)) {
+        message(enginesettingfailure(*failure), QMessageBox::Warning);
+        return;
+    }
+    const auto& given = std::get<std::optional<library::engine::EngineCommand>>(where);
+    if (!given) {
+        message(noengine(library::engine::settingfile()), QMessageBox::Information);
+        return;
+    }
+    library::engine::EngineSetup setup;
+    auto split = library::engine::splitcommand(given->text);
+    if (const auto* words = std::get_if<std::vector<std::string>>(&split); words != nullptr) {
+        setup.argv = *words;
+    }
+    if (setup.argv.empty()) {
+        message(enginecommandunreadable(*given,
+                                        std::holds_alternative<std::vector<std::string>>(split)),
+                QMessageBox::Warning);
+        return;
+    }
+    setup.startlimit = enginestartlimit_;
+    if (!readenginelimits(setup.limits)) {
+        return;
+    }
+    const QString name = QString::fromStdString(setup.argv[0]);
+    if (const auto why = engine_.ask(setup, std::move(cells),
+                                     [this](const EngineAsk::Outcome& o) { engineanswered(o); })) {
+        message(enginefailure(name, *given, *why, true), QMessageBox::Warning);
+        return;
+    }
+    view_.phase = EngineView::Phase::thinking;
+    view_.line = std::move(line);
+    view_.store = store;
+    view_.name = name;
+    view_.command = *given;
+    retitle();
+}
+
+void Form1::engineanswered(const EngineAsk::Outcome& outcome) {
+    if (!outcome.ok) {
+        const EngineView view = std::move(view_);
+        view_ = EngineView{};
+        retitle();
+        message(enginefailure(view.name, view.command, outcome.fault, outcome.starting),
+                QMessageBox::Warning);
+        return;
+    }
+    view_.phase = EngineView::Phase::answered;
+    view_.best = outcome.answer.best;
+    if (outcome.answer.winrate) {
+        view_.score = library::engine::scoreforlastmove(*outcome.answer.winrate);
+    }
+    const library::Cell cell = library::unpackpoint(outcome.answer.best);
+    board_.setenginemark(board::Board::EngineMark{
+        view_.line, {static_cast<std::uint8_t>(cell.x), static_cast<std::uint8_t>(cell.y)}});
+    board_.refreshscr();
+    update();
+    retitle();
+    if (view_.store) {
+        view_.store = false;
+        storeenginescore();
+    }
+}
+
+void Form1::storeenginescore() {
+    if (!view_.score) {
+        message(enginenoscore(), QMessageBox::Information);
+        return;
+    }
+    // As a user would: the score onto the bar (and so into the text box), then the button.
+    HScroll1->setValue(*view_.score);
+    Command5_Click();
+}
+
+void Form1::escape() {
+    if (view_.phase != EngineView::Phase::none) {
+        stopengine();
+    }
+}
+
+void Form1::stopengine() {
+    engine_.stop();
+    const bool marked = view_.best.has_value();
+    view_ = EngineView{};
+    board_.setenginemark(std::nullopt);
+    if (marked) {
+        board_.refreshscr();
+        update();
+    }
+    retitle();
+}
+
+void Form1::followposition() {
+    if (view_.phase != EngineView::Phase::none && !board_.shows(view_.line)) {
+        stopengine();
     }
 }
 

@@ -9,15 +9,21 @@
 #include "core/editor_state.h"
 #include "core/tree_walk.h"
 #include "library/disk/book_file.h"
+#include "library/engine/engine_command.h"
+#include "ui/engine_ask.h"
 
 #include <QImage>
 #include <QMessageBox>
 #include <QString>
 #include <QWidget>
 
+#include <chrono>
+#include <cstdint>
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <string>
+#include <vector>
 
 class QHelpEvent;
 class QLabel;
@@ -87,6 +93,21 @@ public:
     // and remembers the choice in the per-user settings.
     void togglescores();
 
+    // F5: asks the engine (found as opening-book finds it: OPENING_ENGINE, else the setting
+    // file) about the position on the board, without waiting for it: the caption says it thinks,
+    // then shows its score for the player who made the last move, and its move is marked on the
+    // board. Shift+F5 (store) also stores that score into the current move as "修改当前着法评分"
+    // does, once it is there. Without an engine a box says how to set one.
+    void askengine(bool store);
+    // Esc: stops the engine at work, or takes its answer off the board and the caption.
+    void escape();
+    // Stops the engine at work, if any, and forgets its answer: for the window's close and the
+    // editor's end.
+    void stopengine();
+    [[nodiscard]] const EngineAsk& engine() const { return engine_; }
+    // How long an engine may take to start (to its answer to ABOUT); tests shorten it.
+    void setenginestartlimit(std::chrono::milliseconds limit) { enginestartlimit_ = limit; }
+
     // Score display for the tree procedures: the bar first, then the text.
     void setBarValue(int value) override;
     void setText(const std::string& text) override;
@@ -149,6 +170,30 @@ private:
     // The tooltip for the board cell under a help event: a stone's number and score, or a
     // continuation's score and the lines through it; none elsewhere.
     void boardtip(QHelpEvent* event);
+    // The caption, the engine's part and the unsaved marker.
+    void retitle();
+    // The engine's answer or fault, from the event loop.
+    void engineanswered(const EngineAsk::Outcome& outcome);
+    // The engine's score into the current move, through the score controls and
+    // "修改当前着法评分".
+    void storeenginescore();
+    // After anything that may move to another position: the engine's work on the one before is
+    // stopped or taken away.
+    void followposition();
+    // The limits of the per-user settings (engine/time, engine/nodes); false after a box.
+    bool readenginelimits(library::engine::Limits& limits);
+
+    // What the engine is doing for the window, about which position.
+    struct EngineView {
+        enum class Phase { none, thinking, answered };
+        Phase phase = Phase::none;
+        std::vector<core::histentry> line;       // the position asked about, in move order
+        bool store = false;                      // Shift+F5: store the score once it comes
+        std::optional<int> score;                // answered: for the player who made the last move
+        std::optional<std::uint8_t> best;        // answered: its move; none for a won position
+        QString name;                            // the program, as the command names it
+        library::engine::EngineCommand command;  // where the command came from
+    };
 
     std::unique_ptr<core::EditorState> state_;
     board::Surface surface_;
@@ -165,6 +210,9 @@ private:
     core::TreeShape aside_;       // the tree last written aside by keepunsaved
     bool asidetaken_ = false;     // aside_ holds such a tree
     bool settingsnoted_ = false;  // the box about settings that cannot be written was shown
+    EngineAsk engine_;
+    EngineView view_;
+    std::chrono::milliseconds enginestartlimit_ = library::engine::EngineSetup{}.startlimit;
 };
 
 }  // namespace ui

@@ -1,5 +1,12 @@
 #include "ui/messages.h"
 
+#include "library/exchange/book_text.h"
+#include "library/engine/engine_process.h"
+#include "library/disk/printable.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cerrno>
 #include <csignal>
 #include <optional>
@@ -361,7 +368,8 @@ QString scoreboxtip() {
 }
 
 QString storetip() {
-    return QStringLiteral("把评分存入当前着法\n快捷键：在评分框中按 Enter");
+    return QStringLiteral("把评分存入当前着法\n快捷键：在评分框中按 Enter\n"
+                          "Shift+F5：存入引擎对当前局面的评分（F5 只看引擎的评分）");
 }
 
 QString deletetip() {
@@ -385,6 +393,199 @@ QString exittip() {
 QString bookfolderfailure(const std::filesystem::path& folder, const std::error_code& error) {
     return QStringLiteral("无法使用定式库文件夹%1：%2。编辑器没有启动。")
         .arg(quotedpath(folder), systemerror(error));
+}
+
+namespace {
+
+// The engine's words, as they can be shown: control bytes and invalid UTF-8 as \xNN, a long line
+// cut to an excerpt.
+QString enginewords(const std::string& text) {
+    return QStringLiteral("“%1”").arg(QString::fromStdString(library::printable(text, 60)));
+}
+
+QString from(const library::engine::EngineCommand& command) {
+    using From = library::engine::EngineCommand::From;
+    switch (command.from) {
+    case From::environment: return QStringLiteral("来自环境变量 OPENING_ENGINE");
+    case From::setting: return QStringLiteral("来自设置文件%1").arg(quotedpath(command.setting));
+    case From::option: break;
+    }
+    return QStringLiteral("来自命令行");
+}
+
+QString signalname(int signo) {
+    switch (signo) {
+    case SIGSEGV: return QStringLiteral("段错误");
+    case SIGABRT: return QStringLiteral("异常中止");
+    case SIGBUS: return QStringLiteral("总线错误");
+    case SIGFPE: return QStringLiteral("算术错误");
+    case SIGILL: return QStringLiteral("非法指令");
+    case SIGKILL: return QStringLiteral("强制结束");
+    case SIGTERM: return QStringLiteral("终止");
+    case SIGPIPE: return QStringLiteral("管道已断开");
+    default: return QString();
+    }
+}
+
+}  // namespace
+
+QString enginethinking(bool store) {
+    return store ? QStringLiteral("引擎思考中…（答复后存入评分；Esc 停止）")
+                 : QStringLiteral("引擎思考中…（Esc 停止）");
+}
+
+QString engineanswer(std::optional<int> score, std::optional<std::uint8_t> best) {
+    if (!best) {
+        return QStringLiteral("引擎评分 100（五连，已胜）");
+    }
+    const QString move = QString::fromLatin1(library::celltext(*best));
+    return score ? QStringLiteral("引擎评分 %1　最佳着法 %2").arg(*score).arg(move)
+                 : QStringLiteral("引擎没有评分　最佳着法 %1").arg(move);
+}
+
+QString noengine(const std::filesystem::path& setting) {
+    return QStringLiteral(
+               "还没有设置引擎。\n"
+               "F5 请一个支持 Gomocup 协议的引擎评估当前局面。把启动引擎的命令写入设置文件%1，"
+               "例如：\n\n"
+               "    mkdir -p %2\n"
+               "    echo /path/to/pbrain-rapfi > %3\n\n"
+               "或者在启动编辑器之前设置环境变量 OPENING_ENGINE。命令是程序和它的参数，"
+               "不经过 shell 执行；opening-book eval 用的是同一个设置。")
+        .arg(quotedpath(setting), QString::fromStdString(setting.parent_path().string()),
+             QString::fromStdString(setting.string()));
+}
+
+QString enginesettingfailure(const library::Failure& failure) {
+    if (failure.kind == library::Failure::Kind::notafile) {
+        return QStringLiteral("引擎的设置文件%1是一个%2，不是文件，无法从中读取引擎的命令。")
+            .arg(quotedpath(failure.file), filetype(failure.type));
+    }
+    return QStringLiteral("无法读取引擎的设置文件%1：%2。")
+        .arg(quotedpath(failure.file), systemerror(failure.error));
+}
+
+QString enginecommandunreadable(const library::engine::EngineCommand& command, bool empty) {
+    if (empty) {
+        return QStringLiteral("引擎的命令（%1）没有写出程序。").arg(from(command));
+    }
+    return QStringLiteral("引擎的命令%1（%2）无法拆分成程序和参数：其中有没有闭合的引号、"
+                          "末尾的反斜杠或 NUL 字节。")
+        .arg(enginewords(command.text), from(command));
+}
+
+QString enginelimitbad(const QString& file, const QString& key, const QString& value,
+                       const QString& range) {
+    return QStringLiteral("设置文件“%1”中“%2”的值“%3”无效：它应当是 %4 之间的整数。引擎没有启动。")
+        .arg(file, key, value, range);
+}
+
+QString enginefailure(const QString& name, const library::engine::EngineCommand& command,
+                      const QString& cause, bool starting) {
+    const QString engine = QStringLiteral("“%1”（%2）").arg(name, from(command));
+    if (starting) {
+        return QStringLiteral("无法启动引擎%1：%2。").arg(engine, cause);
+    }
+    return QStringLiteral("引擎%1没有给出答复：%2。\n引擎已经停止，局面和定式库都没有改动。")
+        .arg(engine, cause);
+}
+
+QString enginenoscore() {
+    return QStringLiteral("引擎没有给出胜率（INFO WINRATE），所以这个局面没有引擎评分可以存入。");
+}
+
+QString enginenoprogram(const QString& name) {
+    return QStringLiteral("PATH 的文件夹中没有名为“%1”的程序").arg(name);
+}
+
+std::optional<QString> enginenotrunnable(const std::filesystem::path& program) {
+    struct stat st {};
+    if (::stat(program.c_str(), &st) != 0) {
+        return QStringLiteral("程序%1：%2")
+            .arg(quotedpath(program), systemerror(std::error_code(errno, std::generic_category())));
+    }
+    if (S_ISDIR(st.st_mode)) {
+        return QStringLiteral("%1是一个文件夹，不是程序").arg(quotedpath(program));
+    }
+    if (!S_ISREG(st.st_mode)) {
+        return QStringLiteral("%1不是普通文件，不是程序").arg(quotedpath(program));
+    }
+    if (::access(program.c_str(), X_OK) != 0) {
+        return QStringLiteral("程序%1没有执行权限").arg(quotedpath(program));
+    }
+    return std::nullopt;
+}
+
+QString enginecannotrun(const std::filesystem::path& program, const QString& why) {
+    return QStringLiteral("系统无法运行%1（系统的说明：%2）").arg(quotedpath(program), why);
+}
+
+QString engineended(int code, bool killed, const QString& lastwords) {
+    QString text;
+    if (killed) {
+        const QString name = signalname(code);
+        text = name.isEmpty() ? QStringLiteral("它被信号 %1 终止了").arg(code)
+                              : QStringLiteral("它被信号 %1（%2）终止了").arg(code).arg(name);
+    } else {
+        text = QStringLiteral("它退出了，退出状态为 %1").arg(code);
+    }
+    if (!lastwords.isEmpty()) {
+        text += QStringLiteral("；它在标准错误上的最后一行是“%1”").arg(lastwords);
+    }
+    return text;
+}
+
+QString enginesilent(library::engine::Conversation::Phase phase, int ms,
+                     const library::engine::Limits& limits) {
+    using Phase = library::engine::Conversation::Phase;
+    switch (phase) {
+    case Phase::starting:
+        return QStringLiteral("它在 %1 毫秒内没有回答 START %2").arg(ms).arg(core::boardsize);
+    case Phase::probing: return QStringLiteral("它在 %1 毫秒内没有回答 ABOUT").arg(ms);
+    case Phase::thinking:
+    case Phase::ready:
+    case Phase::failed: break;
+    }
+    return QStringLiteral("它在 %1 毫秒内没有给出着法（思考时间 %2 毫秒，另有 %3 毫秒的宽限）")
+        .arg(ms)
+        .arg(limits.timems)
+        .arg(library::engine::graceof(limits));
+}
+
+QString engineprotocol(library::engine::Conversation::Fault kind, const std::string& line) {
+    using Fault = library::engine::Conversation::Fault;
+    const QString words = enginewords(line);
+    switch (kind) {
+    case Fault::refusedstart:
+        return QStringLiteral("它不接受 %1 × %1 的棋盘：对 START %1 的答复是%2")
+            .arg(core::boardsize)
+            .arg(words);
+    case Fault::notok:
+        return QStringLiteral("它对 START %1 的答复是%2，不是 OK").arg(core::boardsize).arg(words);
+    case Fault::unasked: return QStringLiteral("它在没有被问到时输出了%1").arg(words);
+    case Fault::refusedposition: return QStringLiteral("它拒绝了这个局面：%1").arg(words);
+    case Fault::nomove: return QStringLiteral("它的答复%1不是棋盘上的着法").arg(words);
+    case Fault::takencell: return QStringLiteral("它的答复%1是一个已经有棋子的点").arg(words);
+    case Fault::none: break;
+    }
+    return words;
+}
+
+QString enginetoolong() {
+    return QStringLiteral("它输出了一行超过 %1 KiB 还没有结束的文字，这不是任何答复")
+        .arg(library::engine::maxlinebytes / 1024);
+}
+
+QString engineinputgone() {
+    return QStringLiteral("它关闭了自己的输入，不再读取发给它的命令");
+}
+
+QString enginenofolder(const QString& why) {
+    return QStringLiteral("无法在临时文件夹中为它建立工作文件夹（%1）").arg(why);
+}
+
+QString enginereadfailure(const QString& why) {
+    return QStringLiteral("读取它的输出时出错（%1）").arg(why);
 }
 
 }  // namespace ui

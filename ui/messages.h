@@ -5,8 +5,13 @@
 
 #include "board/board.h"
 #include "library/disk/book_file.h"
+#include "library/engine/engine_command.h"
+#include "library/engine/gomocup.h"
 
 #include <QString>
+
+#include <cstdint>
+#include <optional>
 
 namespace ui {
 
@@ -70,6 +75,42 @@ QString bookfolderfailure(const std::filesystem::path& folder, const std::error_
 // continuation's score and the number of the book's lines through it.
 QString stonetip(int number, int score);
 QString continuationtip(int score, int lines);
+
+// Asking an engine (F5, Shift+F5). The caption's part while it thinks (store: Shift+F5 stores
+// the score once it comes) and once it answered (score for the player who made the last move;
+// best a packed cell, nullopt for a position won by five in a row).
+QString enginethinking(bool store);
+QString engineanswer(std::optional<int> score, std::optional<std::uint8_t> best);
+// The boxes: no engine is set (setting is the setting file); the setting file cannot be read;
+// the command cannot be split or names no program (empty); a limit in the settings file that
+// does not read; the engine could not be started (starting) or gave no answer;
+// it answered without a win rate, so there is no score to store.
+QString noengine(const std::filesystem::path& setting);
+QString enginesettingfailure(const library::Failure& failure);
+QString enginecommandunreadable(const library::engine::EngineCommand& command, bool empty);
+QString enginelimitbad(const QString& file, const QString& key, const QString& value,
+                       const QString& range);
+QString enginefailure(const QString& name, const library::engine::EngineCommand& command,
+                      const QString& cause, bool starting);
+QString enginenoscore();
+// What an engine did, for enginefailure: no program of that name on PATH; why the program is not
+// one that can be run (missing, a folder, another kind of file, no execute permission; nullopt
+// when it looks runnable, as the file is now); the
+// system could not run it (Qt's reason); it ended (its exit status, or the signal that killed
+// it, and its last line on standard error); no answer within ms milliseconds to what phase
+// waits for; a line that breaks the protocol; a line longer than any answer; its input closed;
+// a folder of its own could not be made; reading from it failed.
+QString enginenoprogram(const QString& name);
+std::optional<QString> enginenotrunnable(const std::filesystem::path& program);
+QString enginecannotrun(const std::filesystem::path& program, const QString& why);
+QString engineended(int code, bool killed, const QString& lastwords);
+QString enginesilent(library::engine::Conversation::Phase phase, int ms,
+                     const library::engine::Limits& limits);
+QString engineprotocol(library::engine::Conversation::Fault kind, const std::string& line);
+QString enginetoolong();
+QString engineinputgone();
+QString enginenofolder(const QString& why);
+QString enginereadfailure(const QString& why);
 
 // The controls' tooltips, each naming the key that does the same.
 QString scoreboxtip();                               // Text1

@@ -139,7 +139,10 @@ std::string helptext() {
            "窗口中的按键：← 退一手，→ 走评分最高的后续着法，End 一直走到底，↑/↓ 换到同一局面的\n"
            "上一个/下一个后续着法，Ctrl+Z 撤销，Ctrl+Shift+Z 或 Ctrl+Y 重做，Ctrl+C "
            "复制棋盘图片，\n"
-           "F2 显示或隐藏后续着法的评分，Ctrl+S 写入定式库。\n";
+           "F2 显示或隐藏后续着法的评分，Ctrl+S 写入定式库。\n"
+           "F5 请引擎评估当前局面（标出它的最佳着法，标题显示它的评分），Shift+F5 把引擎的评分\n"
+           "存入当前着法，Esc 停止引擎。引擎的命令写在 ~/.config/opening-editor/engine 中，\n"
+           "或由环境变量 OPENING_ENGINE 给出（与 opening-book eval 相同）。\n";
 }
 
 std::string versiontext() {

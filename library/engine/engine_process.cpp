@@ -22,7 +22,6 @@ namespace library::engine {
 
 namespace {
 
-constexpr std::size_t maxline = 64 * 1024;
 constexpr std::size_t keptstderr = 512;
 
 // Writes without SIGPIPE: the signal is held back for this thread during the write and taken
@@ -58,9 +57,28 @@ void closefd(int& fd) {
     }
 }
 
-// The program a command names: with a slash, from the working folder; else the first
-// executable regular file of that name in a folder of PATH. Made absolute, as the engine runs
-// in a folder of its own.
+std::string quotedname(const std::string& name) {
+    return "\"" + printable(name, 200) + "\"";
+}
+
+}  // namespace
+
+void becomeengine(pid_t parent) {
+    ::setpgid(0, 0);
+    ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+    if (::getppid() != parent) {
+        ::_exit(127);
+    }
+    sigset_t none;
+    sigemptyset(&none);
+    ::sigprocmask(SIG_SETMASK, &none, nullptr);
+    for (int sig = 1; sig < NSIG; ++sig) {
+        if (sig != SIGKILL && sig != SIGSTOP) {
+            ::signal(sig, SIG_DFL);
+        }
+    }
+}
+
 std::optional<std::filesystem::path> findprogram(const std::string& name) {
     std::error_code ignored;
     if (name.find('/') != std::string::npos) {
@@ -86,12 +104,6 @@ std::optional<std::filesystem::path> findprogram(const std::string& name) {
     }
     return std::nullopt;
 }
-
-std::string quotedname(const std::string& name) {
-    return library::quoted(name);
-}
-
-}  // namespace
 
 EngineProcess::~EngineProcess() {
     if (running()) {
@@ -160,19 +172,7 @@ std::optional<std::string> EngineProcess::start(const std::vector<std::string>& 
         return fill(tr("cannot start it: %s"), systemerror(error).c_str());
     }
     if (pid == 0) {
-        ::setpgid(0, 0);
-        ::prctl(PR_SET_PDEATHSIG, SIGKILL);
-        if (::getppid() != parent) {
-            ::_exit(127);
-        }
-        sigset_t none;
-        sigemptyset(&none);
-        ::sigprocmask(SIG_SETMASK, &none, nullptr);
-        for (int sig = 1; sig < NSIG; ++sig) {
-            if (sig != SIGKILL && sig != SIGSTOP) {
-                ::signal(sig, SIG_DFL);
-            }
-        }
+        becomeengine(parent);
         int error = 0;
         if (::chdir(pattern.c_str()) != 0 || ::dup2(in[0], 0) < 0 || ::dup2(out[1], 1) < 0 ||
             ::dup2(err[1], 2) < 0) {
@@ -280,7 +280,7 @@ EngineProcess::Read EngineProcess::read(std::vector<std::string>& lines) {
             }
         }
         partial_.append(buffer + from, static_cast<std::size_t>(n) - from);
-        if (partial_.size() > maxline) {
+        if (partial_.size() > maxlinebytes) {
             return Read::toolong;
         }
     }

@@ -26,6 +26,22 @@ namespace library::engine {
 
 using Clock = std::chrono::steady_clock;
 
+// The longest line an engine may print (64 KiB): no answer comes near it, so a longer one is a
+// fault, not something to keep reading.
+inline constexpr std::size_t maxlinebytes = 64 * 1024;
+
+// The program a command names: with a slash, from the working folder; else the first executable
+// regular file of that name in a folder of PATH (an empty entry is the working folder), as a
+// shell finds it. Made absolute, as the engine runs in a folder of its own. nullopt when PATH
+// has none.
+std::optional<std::filesystem::path> findprogram(const std::string& name);
+
+// In a child forked to run an engine, before the exec: a process group of its own, SIGKILL from
+// the kernel should the parent die (and at once when parent is gone already), every signal at its
+// default and none held back. Only system calls: safe between fork and exec, also in a QProcess's
+// child.
+void becomeengine(pid_t parent);
+
 class EngineProcess {
 public:
     EngineProcess() = default;
@@ -57,8 +73,8 @@ public:
 
     enum class Read { more, end, toolong };
     // Reads some of what its standard output holds now (at most 64 KiB; poll again for more),
-    // appending each complete line (without "\n" or "\r\n") to lines. end: it closed its output (it has ended, most likely); toolong: a line of
-    // more than 64 KiB, which no engine prints.
+    // appending each complete line (without "\n" or "\r\n") to lines. end: it closed its output (it
+    // has ended, most likely); toolong: a line of more than 64 KiB, which no engine prints.
     Read read(std::vector<std::string>& lines);
     // Reads what its standard error holds now; the last few hundred bytes are kept.
     void readerrors();

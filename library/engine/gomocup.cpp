@@ -165,9 +165,11 @@ const char* Conversation::waitingfor() const {
     return trlater("nothing");
 }
 
-Conversation::Event Conversation::fail(std::string reason) {
+Conversation::Event Conversation::fail(Fault kind, std::string_view line, std::string reason) {
     phase_ = Phase::failed;
     fault_ = std::move(reason);
+    faultkind_ = kind;
+    faultline_ = std::string(line);
     return Event::failed;
 }
 
@@ -207,10 +209,11 @@ Conversation::Event Conversation::feed(std::string_view line) {
             return Event::none;
         }
         if (isrefusal(word)) {
-            return fail(
-                fill(tr("refused START %d: %s"), core::boardsize, quotedline(line).c_str()));
+            return fail(Fault::refusedstart, line,
+                        fill(tr("refused START %d: %s"), core::boardsize, quotedline(line).c_str()));
         }
-        return fail(fill(tr("answered START %d with %s, not OK"), core::boardsize,
+        return fail(Fault::notok, line,
+                    fill(tr("answered START %d with %s, not OK"), core::boardsize,
                          quotedline(line).c_str()));
     case Phase::probing:
         if (isremark(word) || iskeyword(word, "OK") || iskeyword(word, "INFO")) {
@@ -228,7 +231,7 @@ Conversation::Event Conversation::feed(std::string_view line) {
         if (isremark(word) || iskeyword(word, "OK") || iskeyword(word, "INFO")) {
             return Event::none;
         }
-        return fail(fill(tr("printed %s unasked"), quotedline(line).c_str()));
+        return fail(Fault::unasked, line, fill(tr("printed %s unasked"), quotedline(line).c_str()));
     case Phase::thinking: return think(line);
     case Phase::failed: break;
     }
@@ -264,15 +267,18 @@ Conversation::Event Conversation::think(std::string_view line) {
         return Event::none;
     }
     if (isrefusal(word)) {
-        return fail(fill(tr("refused the position: %s"), quotedline(line).c_str()));
+        return fail(Fault::refusedposition, line,
+                    fill(tr("refused the position: %s"), quotedline(line).c_str()));
     }
     const auto cell = parseenginecell(line);
     if (!cell) {
-        return fail(
-            fill(tr("answered the position with %s, which is no move"), quotedline(line).c_str()));
+        return fail(Fault::nomove, line,
+                    fill(tr("answered the position with %s, which is no move"),
+                         quotedline(line).c_str()));
     }
     if (taken_[*cell]) {
-        return fail(fill(tr("answered the position with %s, a cell that already holds a stone"),
+        return fail(Fault::takencell, line,
+                    fill(tr("answered the position with %s, a cell that already holds a stone"),
                          quotedline(line).c_str()));
     }
     answer_.best = *cell;

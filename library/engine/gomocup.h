@@ -79,6 +79,17 @@ public:
         failed,    // the engine broke the protocol; see fault()
     };
     enum class Event { none, ready, answered, failed };
+    // How the engine broke the protocol, for a caller that words the fault in its own language
+    // (the window): fault() says the same in English, with the line.
+    enum class Fault {
+        none,
+        refusedstart,     // ERROR or UNKNOWN to START
+        notok,            // something else than OK to START
+        unasked,          // a line that is no remark while no position was asked
+        refusedposition,  // ERROR or UNKNOWN to a position
+        nomove,           // an answer that is no cell of the board
+        takencell,        // an answer on a cell that holds a stone
+    };
 
     explicit Conversation(const Limits& limits);
 
@@ -98,6 +109,9 @@ public:
     [[nodiscard]] const Answer& answer() const { return answer_; }
     // Why the engine failed: e.g. "answered the position with \"banana\", which is no move".
     [[nodiscard]] const std::string& fault() const { return fault_; }
+    [[nodiscard]] Fault faultkind() const { return faultkind_; }
+    // The line that broke the protocol, as the engine printed it (blanks at its ends trimmed).
+    [[nodiscard]] const std::string& faultline() const { return faultline_; }
     // The engine's answer to ABOUT, e.g. name="Rapfi", version="0.43".
     [[nodiscard]] const std::string& about() const { return about_; }
     [[nodiscard]] bool clearshash() const { return clearshash_; }
@@ -106,13 +120,15 @@ public:
     [[nodiscard]] const char* waitingfor() const;
 
 private:
-    Event fail(std::string reason);
+    Event fail(Fault kind, std::string_view line, std::string reason);
     Event think(std::string_view line);
 
     Limits limits_;
     Phase phase_ = Phase::starting;
     std::string output_;
     std::string fault_;
+    Fault faultkind_ = Fault::none;
+    std::string faultline_;
     std::string about_;
     bool clearshash_ = true;
     Answer answer_;

@@ -969,6 +969,103 @@ private Q_SLOTS:
         }
     }
 
+    // The engine's move: a bracket at each corner of its cell in its own colour, on whole device
+    // pixels at every ratio. It covers nothing but the board: not the cell's grid lines, its
+    // continuation's mark, ring and score, nor the stones and outlines all round it; and every
+    // other pixel is the drawing without it.
+    void engineMark_data() {
+        QTest::addColumn<double>("ratio");
+        for (const double ratio : {1.0, 1.25, 1.5, 2.0, 3.0})
+            QTest::newRow(qPrintable(QString::number(ratio))) << ratio;
+    }
+    void engineMark() {
+        QFETCH(double, ratio);
+        board::Surface drawn(ratio);
+        board::Board on(state, drawn);
+        for (const auto& [x, y] : std::vector<std::pair<int, int>>{
+                 {6, 6}, {7, 6}, {8, 6}, {6, 7}, {8, 7}, {6, 8}, {7, 8}, {8, 8}}) {
+            on.pointermoved(board::centreof(x), board::centreof(y));
+            QCOMPARE(on.pointerpressed(board::leftbutton, 50), board::Press::placed);
+        }
+        // h8 a continuation of this position (placed and taken back), scored 100: its mark, the
+        // best one's ring and a plate of three digits.
+        on.pointermoved(board::centreof(7), board::centreof(7));
+        QCOMPARE(on.pointerpressed(board::leftbutton, 100), board::Press::placed);
+        QCOMPARE(on.pointerpressed(board::rightbutton, 50), board::Press::takenback);
+        board::Scene scene = board::describe(state, true);
+        QCOMPARE(scene.markcount, 1);
+        QVERIFY(!scene.engine);
+        board::Surface without(ratio);
+        board::draw(scene, without, state.textrect);
+        scene.engine = board::Scene::Point{7, 7};
+        board::Surface with(ratio);
+        board::draw(scene, with, state.textrect);
+
+        // The brackets in device pixels: from the rounded start of each logical edge.
+        const auto device = [ratio](int l) { return static_cast<int>(std::lround(l * ratio)); };
+        const int left = board::engineleft(7);
+        const int right = left + board::stonediameter;
+        std::vector<QRect> arms;
+        const auto arm = [&](int l, int t, int r, int bottom) {
+            arms.push_back(
+                QRect(QPoint(device(l), device(t)), QPoint(device(r) - 1, device(bottom) - 1)));
+        };
+        for (const int a : {left, right - board::enginearm})
+            for (const int t : {left, right - board::enginethick})
+                arm(a, t, a + board::enginearm, t + board::enginethick);
+        for (const int a : {left, right - board::enginethick})
+            for (const int t : {left, right - board::enginearm})
+                arm(a, t, a + board::enginethick, t + board::enginearm);
+        const auto inarm = [&](int x, int y) {
+            return std::any_of(arms.begin(), arms.end(),
+                               [&](const QRect& r) { return r.contains(x, y); });
+        };
+        int marked = 0;
+        for (int y = 0; y < with.image().height(); ++y)
+            for (int x = 0; x < with.image().width(); ++x) {
+                if (!inarm(x, y)) {
+                    QCOMPARE(with.image().pixel(x, y), without.image().pixel(x, y));
+                    continue;
+                }
+                ++marked;
+                QCOMPARE(with.image().pixel(x, y), rgb(board::enginecolour));
+                QVERIFY2(without.image().pixel(x, y) == rgb(board::background),
+                         qPrintable(QStringLiteral("the mark covers pixel %1, %2").arg(x).arg(y)));
+            }
+        // Each arm at least a device pixel thick: the corners show at any ratio.
+        QVERIFY(marked > 0);
+        for (const QRect& r : arms)
+            QVERIFY(r.width() >= 1 && r.height() >= 1);
+    }
+
+    // The board marks the engine's move while it shows the position the move was given for: the
+    // same stones in the same order. Another position, even the same stones in another order,
+    // shows no mark; back on that position the mark is there again.
+    void engineMarkBelongsToItsPosition() {
+        play(7, 7);
+        play(8, 6);
+        const QImage plain = image().copy();
+        b.setenginemark(board::Board::EngineMark{b.line(), {8, 7}});
+        b.refreshscr();
+        const QRect corner(centre(8) - 12, centre(7) - 12, 1, 1);
+        QCOMPARE(image().pixel(corner.topLeft()), rgb(board::enginecolour));
+        QCOMPARE(b.pointerpressed(board::rightbutton, 50), board::Press::takenback);
+        QCOMPARE(image().pixel(corner.topLeft()), rgb(board::background));
+        play(8, 6);
+        QCOMPARE(image().pixel(corner.topLeft()), rgb(board::enginecolour));
+        // h8 i9 and i9 h8 are one position to an engine, but other stones to number.
+        b.takebackto(0);
+        play(8, 6);
+        play(7, 7);
+        QCOMPARE(image().pixel(corner.topLeft()), rgb(board::background));
+        b.takebackto(0);
+        play(7, 7);
+        play(8, 6);
+        b.setenginemark(std::nullopt);
+        b.refreshscr();
+        QCOMPARE(image(), plain);
+    }
+
     // On a HiDPI surface the same drawing lands on the same logical cells at twice the pixels.
     void drawsAtDevicePixelRatio() {
         board::Surface hidpi(2.0);

@@ -467,34 +467,76 @@ TEST_F(OpeningBookTest, LinksAndPermissions) {
     EXPECT_EQ(run("dump ro.lib").out, "i9:60\n");
 }
 
-// salvage writes what can be read of a damaged book to OUT and says what it dropped, with byte
-// positions; FILE is never changed, and OUT must be another file. A sound book salvages to the
-// same lines.
+// Salvage keeps the records read soundly away from the damage and reports the rest; the damaged
+// file stays as it was. A sound book salvages to itself; the output may not be the input.
 TEST_F(OpeningBookTest, SalvageKeepsWhatCanBeRead) {
-    ASSERT_EQ(run("import - book.lib", "h8:50 i9:60 j10:70\nh8:50 g9:40\nc3:10 d4:20\n").status, 0);
+    const std::string lines = "h8:50 i9:55 j10:60 g7:40\nh8:50 i9:55 j10:60 k11:45\n"
+                              "h8:50 i9:55 g9:52 f10:48 e11:47\nh8:50 i9:55 g9:52 h10:51\n"
+                              "h8:50 i9:55 h10:53\nh8:50 g9:48 f10:52\nh8:50 g9:48 i7:46 j6:44\n"
+                              "h8:50 g9:48 i7:46 g7:43\nh8:50 g8:51 f8:53\n"
+                              "h8:50 g8:51 g9:49 f10:50\nh8:50 h9:47 h10:45\n"
+                              "h8:50 h9:47 g10:44 f11:42\n";
+    ASSERT_EQ(run("import - book.lib", lines).status, 0);
     std::vector<std::uint8_t> damaged = testsupport::readbytes(dir / "book.lib");
-    damaged[damaged.size() / 2 + 6] ^= 0x80;  // record 2's second packed point: not a cell
+    ASSERT_EQ(damaged.size(), 116u);
+    damaged[99] ^= 0x80;  // byte 100, record 9's second packed point: not a cell
     testsupport::writebytes(dir / "damaged.lib", damaged);
     ASSERT_EQ(run("check damaged.lib").status, 1);
 
     const Result r = run("salvage damaged.lib out.lib");
     ASSERT_EQ(r.status, 0) << r.err;
-    EXPECT_NE(r.out.find("kept 2 records whole"), std::string::npos) << r.out;
-    EXPECT_NE(r.out.find("record 2 at byte 16: packed point 254 at byte 18"), std::string::npos)
+    EXPECT_NE(r.out.find("kept 8 records whole"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("record 9 at byte 98: packed point 239 at byte 100"), std::string::npos)
         << r.out;
-    EXPECT_EQ(r.err, "opening-book: wrote \"out.lib\": 6 nodes, 2 lines\n");
-    EXPECT_EQ(run("dump out.lib").out, "h8:50 i9:60 j10:70\nc3:10 d4:20\n");
+    // The three records before it may hold where the damage begins: dropped with it.
+    EXPECT_NE(r.out.find("record 6 at byte 84: read soundly, but it lies just before damaged"),
+              std::string::npos)
+        << r.out;
+    EXPECT_EQ(r.err, "opening-book: wrote \"out.lib\": 18 nodes, 8 lines\n");
+    const std::string kept =
+        "h8:50 i9:55 j10:60 g7:40\nh8:50 i9:55 j10:60 k11:45\n"
+        "h8:50 i9:55 g9:52 f10:48 e11:47\nh8:50 i9:55 g9:52 h10:51\nh8:50 i9:55 h10:53\n"
+        "h8:50 g8:51 g9:49 f10:50\nh8:50 h9:47 h10:45\nh8:50 h9:47 g10:44 f11:42\n";
+    EXPECT_EQ(run("dump out.lib").out, kept);
     EXPECT_EQ(testsupport::readbytes(dir / "damaged.lib"), damaged);
 
     const Result sound = run("salvage book.lib same.lib");
     ASSERT_EQ(sound.status, 0) << sound.err;
-    EXPECT_EQ(run("dump same.lib").out, run("dump book.lib").out);
+    EXPECT_EQ(run("dump same.lib").out, lines);
 
     const Result self = run("salvage book.lib book.lib");
     EXPECT_EQ(self.status, 2);
     EXPECT_NE(self.err.find("another file"), std::string::npos) << self.err;
     EXPECT_EQ(run("salvage missing.lib out.lib").status, 1);
-    EXPECT_EQ(run("dump out.lib").out, "h8:50 i9:60 j10:70\nc3:10 d4:20\n");
+    EXPECT_EQ(run("dump out.lib").out, kept);
+}
+
+// A file in which no line can be read soundly is a failure: noise, zeros, a book whose every
+// record is damaged. Exit 1 with a message, and nothing written, not even over an older OUT.
+TEST_F(OpeningBookTest, SalvageOfNothingReadableWritesNothing) {
+    std::vector<std::uint8_t> noise(5000);
+    unsigned state = 12345;
+    for (auto& b : noise) {
+        state = state * 1103515245u + 12345u;
+        b = static_cast<std::uint8_t>(state >> 16);
+    }
+    testsupport::writebytes(dir / "noise.lib", noise);
+    testsupport::writebytes(dir / "zeros.lib", std::vector<std::uint8_t>(5000, 0));
+    // A one-line book with its first packed point not a cell.
+    testsupport::writebytes(dir / "one.lib", {1, 48, 63, 4, 3, 240 ^ 2, 121, 4});
+    write("older.lib", "kept as it was");
+    for (const std::string name : {"noise.lib", "zeros.lib", "one.lib"}) {
+        ASSERT_EQ(run("check " + name).status, 1) << name;
+        const Result r = run("salvage " + name + " out.lib");
+        EXPECT_EQ(r.status, 1) << name;
+        EXPECT_NE(
+            r.err.find("no line of \"" + name + "\" can be read soundly; nothing was written"),
+            std::string::npos)
+            << name << ": " << r.err;
+        EXPECT_FALSE(std::ifstream(dir / "out.lib").good()) << name;
+        EXPECT_EQ(run("salvage " + name + " older.lib").status, 1) << name;
+        EXPECT_EQ(slurp("older.lib"), "kept as it was") << name;
+    }
 }
 
 }  // namespace

@@ -1,11 +1,13 @@
-// Salvaging damaged books: sound books read exactly as loading reads them; each kind of damage
-// on a small book, with the lines kept and the positions reported; cut, extended and flipped
-// random books.
+// Salvaging damaged books: sound books read exactly as loading reads them; each kind of damage on
+// a small book and on a larger one, with the lines kept and what is reported; the tables' limits;
+// flipped counts across a random book; the choice between two half lengths equally borne out;
+// files that hold no book.
 
 #include "library/rescue/book_salvage.h"
 
 #include "support/book_support.h"
 #include "support/tree_check.h"
+#include "tools/book_shapes.h"
 
 #include <gtest/gtest.h>
 
@@ -25,15 +27,13 @@ using testsupport::Line;
 struct Salvaged {
     library::SalvageReport report;
     std::vector<Line> lines;
-    Bytes book;  // the salvaged tree as a save writes it
     std::vector<std::string> drops;
     std::vector<std::string> skipped;
 };
 
-// Salvages a file as it lies on disk, installs the tree and checks it is sound; the tree is
-// written back as a save writes it when asked. The builder and the state are kept from call to
-// call, so every salvage starts from the previous one's tree.
-Salvaged salvage(const Bytes& file, bool writeback = true) {
+// Salvages a file as it lies on disk, installs the tree and checks it is sound. The builder and
+// the state are kept from call to call, so every salvage starts from the previous one's tree.
+Salvaged salvage(const Bytes& file) {
     static core::EditorState state;
     static library::TreeBuilder builder;
     Salvaged out;
@@ -41,9 +41,6 @@ Salvaged salvage(const Bytes& file, bool writeback = true) {
     builder.install(state);
     EXPECT_EQ(testsupport::checktree(state), "");
     out.lines = testsupport::linesof(state);
-    if (writeback) {
-        out.book = library::writebook(state);
-    }
     for (const auto& drop : out.report.drops) {
         out.drops.push_back(library::describe(drop));
     }
@@ -74,40 +71,146 @@ void setplain(Bytes& file, std::size_t position, int v) {
     file[position - 1] = static_cast<std::uint8_t>(v ^ library::scramblekey(position, file.size()));
 }
 
-Line prefix(const Line& line, std::size_t moves) {
-    return {line.begin(), line.begin() + static_cast<std::ptrdiff_t>(moves)};
+// A line written as the tool writes it: "h8:50 i9:55".
+Line line(const std::string& text) {
+    Line l;
+    for (std::size_t at = 0; at < text.size();) {
+        const std::size_t end = std::min(text.find(' ', at), text.size());
+        const std::string move = text.substr(at, end - at);
+        const std::size_t colon = move.find(':');
+        const int x = move[0] - 'a';
+        const int y = core::boardsize - std::stoi(move.substr(1, colon - 1));
+        l.push_back({static_cast<std::uint8_t>(x), static_cast<std::uint8_t>(y),
+                     static_cast<std::uint8_t>(std::stoi(move.substr(colon + 1)))});
+        at = end + 1;
+    }
+    return l;
 }
 
-// Five records laid out as a save writes them; half length 18, 36 bytes. Record starts in the
-// score half 1, 6, 10, 13, 16; their counts at 19, 24, 28, 31, 34.
-const std::vector<Line> small = {
-    {{7, 7, 50}, {8, 6, 60}, {9, 5, 70}, {6, 8, 90}},
-    {{7, 7, 50}, {8, 6, 60}, {10, 4, 20}},
-    {{7, 7, 50}, {6, 6, 40}},
-    {{3, 3, 100}, {4, 4, 1}},
-    {{12, 12, 9}},
+// A book as a save writes it, with its lines in file order (one record each).
+struct Book {
+    std::vector<Line> lines;
+    Bytes file;  // scrambled
+    std::size_t half = 0;
+    std::vector<std::size_t> starts;  // score-half position of each record
 };
 
-Bytes smallbook() {
-    return scrambled(testsupport::plainbook(small));
+Book saved(const std::vector<Line>& lines) {
+    static core::EditorState state;
+    library::TreeBuilder empty;
+    empty.install(state);
+    for (const Line& l : lines) {
+        testsupport::enterline(state, l);
+    }
+    Book book;
+    const Bytes plain = library::writebook(state);
+    book.lines = testsupport::linesof(state);
+    book.file = scrambled(plain);
+    book.half = plain.size() / 2;
+    for (std::size_t p = 1; p < book.half; p += plain[book.half + p - 1] + 1u) {
+        book.starts.push_back(p);
+    }
+    return book;
+}
+
+// The book's lines by number (1-based), for readable expectations: {1, 4} and {9, 16} are lines
+// 1 to 4 and 9 to 16.
+std::vector<Line> numbered(const Book& book, std::vector<std::pair<int, int>> spans) {
+    if (spans.empty()) {
+        return {Line{}};  // the empty tree: one line of no move
+    }
+    std::vector<Line> lines;
+    for (const auto& [first, last] : spans) {
+        for (int i = first; i <= last; ++i) {
+            lines.push_back(book.lines[static_cast<std::size_t>(i - 1)]);
+        }
+    }
+    return lines;
+}
+
+// Sixteen lines from the centre as a book holds them; 154 bytes, half length 77. Records start
+// in the score half at 1, 6, 11, 17, 22, 26, 30, 35 (record 8, count at byte 112), 40, 45, 49,
+// 55, 59, 64, 68, 72.
+Book sixteen() {
+    return saved({
+        line("h8:50 i9:55 j10:60 g7:40"),
+        line("h8:50 i9:55 j10:60 k11:45"),
+        line("h8:50 i9:55 g9:52 f10:48 e11:47"),
+        line("h8:50 i9:55 g9:52 h10:51"),
+        line("h8:50 i9:55 h10:53"),
+        line("h8:50 g9:48 f10:52"),
+        line("h8:50 g9:48 i7:46 j6:44"),
+        line("h8:50 g9:48 i7:46 g7:43"),
+        line("h8:50 h9:50 h10:49 h11:51"),
+        line("h8:50 h9:50 g10:47"),
+        line("h8:50 i8:54 j8:56 k8:58 l8:61"),
+        line("h8:50 i8:54 i9:57"),
+        line("h8:50 i7:49 j6:50 k5:52"),
+        line("h8:50 i7:49 g9:46"),
+        line("h8:50 g8:51 f8:53"),
+        line("h8:50 g8:51 g9:49 f10:50"),
+    });
+}
+
+// Lines from the centre, each branching from an earlier one at a random move, of 2 to 13 moves
+// with scores 0 to 100, from a seed. Cornered, every line ends in the corner a1 (cell 0): then
+// every record holds a move byte that reads 0.
+std::vector<Line> grown(unsigned seed, int count, int cornered = 0) {
+    constexpr library::Cell corner{0, core::boardsize - 1};
+    std::mt19937 rng(seed);
+    std::vector<Line> made;
+    for (int l = 0; l < count; ++l) {
+        Line next;
+        if (made.empty()) {
+            next.push_back({7, 7, 50});
+        } else {
+            const Line& base = made[rng() % made.size()];
+            const bool ends =
+                cornered != 0 && base.back().x == corner.x && base.back().y == corner.y;
+            const std::size_t branch = base.size() - (ends ? 1 : 0);
+            next.assign(base.begin(),
+                        base.begin() + 1 + static_cast<std::ptrdiff_t>(rng() % branch));
+        }
+        const bool ends = cornered != 0 && l % cornered == 0;
+        const std::size_t length = 2 + rng() % 12 - (ends ? 1 : 0);
+        std::vector<bool> used(library::cellcount);
+        used[library::packpoint(corner.x, corner.y)] = cornered != 0;
+        for (const auto& m : next) {
+            used[library::packpoint(m.x, m.y)] = true;
+        }
+        while (next.size() < length) {
+            const int x = static_cast<int>(rng() % 15);
+            const int y = static_cast<int>(rng() % 15);
+            if (!used[library::packpoint(x, y)]) {
+                used[library::packpoint(x, y)] = true;
+                next.push_back({static_cast<std::uint8_t>(x), static_cast<std::uint8_t>(y),
+                                static_cast<std::uint8_t>(rng() % 101)});
+            }
+        }
+        if (ends) {
+            next.push_back({corner.x, corner.y, static_cast<std::uint8_t>(rng() % 101)});
+        }
+        made.push_back(next);
+    }
+    return made;
+}
+
+// A larger book: 261 lines, 5318 bytes, half length 2659.
+Book larger() {
+    return saved(grown(2024, 400));
 }
 
 // A book that loads is read exactly as loading reads it, with every record counted and nothing
 // reported: saved books, books in any record order, with other filler bytes or with other
 // leading score bytes, the empty file.
 TEST(SalvageSound, SameTreeAsLoading) {
-    core::EditorState state;
-    for (const Line& l : small) {
-        testsupport::enterline(state, l);
-    }
-    ASSERT_EQ(library::writebook(state), testsupport::plainbook(small));  // the small book is saved
-    struct Book {
+    struct Sound {
         Bytes file;
         std::size_t records;
         std::size_t unmarked;
     };
-    std::vector<Book> books = {
-        {smallbook(), 5, 0}, {{}, 0, 0}, {scrambled(testsupport::plainbook({Line{}})), 1, 0}};
+    std::vector<Sound> books = {
+        {sixteen().file, 16, 0}, {{}, 0, 0}, {scrambled(testsupport::plainbook({Line{}})), 1, 0}};
     std::mt19937 rng(31);
     for (int round = 0; round < 6; ++round) {
         std::vector<Line> lines = testsupport::randomlines(rng, 40 + 250 * round, 1 + 8 * round);
@@ -124,369 +227,403 @@ TEST(SalvageSound, SameTreeAsLoading) {
         const Bytes& file = books[i].file;
         const auto expected = loaded(file);
         ASSERT_TRUE(expected) << "book " << i;
+        static core::EditorState state;
         const Salvaged s = salvage(file);
-        EXPECT_EQ(s.book, *expected) << "book " << i;
+        EXPECT_TRUE(s.report.loaded) << "book " << i;
         EXPECT_TRUE(s.report.clean()) << "book " << i;
         EXPECT_EQ(s.report.records, books[i].records) << "book " << i;
         EXPECT_EQ(s.report.unmarked, books[i].unmarked) << "book " << i;
         EXPECT_EQ(s.report.half, file.size() / 2) << "book " << i;
-        EXPECT_EQ(s.report.length, file.size());
+        library::TreeBuilder builder;
+        library::salvagebook(file, builder);
+        builder.install(state);
+        EXPECT_EQ(library::writebook(state), *expected) << "book " << i;
     }
-    EXPECT_EQ(salvage(smallbook()).lines, small);
+    EXPECT_EQ(salvage(sixteen().file).lines, sixteen().lines);
 }
 
-// Each kind of damage on the small book: the lines kept, what is reported dropped, cut short or
-// skipped, and the half length the file was read with.
-TEST(SalvageDamage, SmallBookTable) {
-    const Line& a = small[0];
-    const Line& b = small[1];
-    const Line& c = small[2];
-    const Line& d = small[3];
-    const Line& e = small[4];
-    struct Case {
-        const char* name;
-        std::function<void(Bytes&)> damage;
-        std::vector<Line> lines;
-        std::vector<std::string> drops;
-        std::vector<std::string> skipped;
-        std::size_t half = 18;
-        bool recovered = false;
-    };
-    auto cut = [](std::size_t length) { return [=](Bytes& f) { f.resize(length); }; };
-    auto append = [](std::size_t count) {
-        return [=](Bytes& f) { f.insert(f.end(), count, std::uint8_t{0x5A}); };
-    };
-    const std::vector<Case> cases = {
-        {"bad point in the middle of a record",
-         [](Bytes& f) { setplain(f, 22, 240); },
-         {b, c, d, e},
-         {"record 1 at byte 19: packed point 240 at byte 22 is not a board cell; its first 2 "
-          "moves kept"},
-         {}},
-        {"repeated cell",
-         [](Bytes& f) { setplain(f, 23, library::packpoint(7, 7)); },
-         {prefix(a, 3), b, c, d, e},
-         {"record 1 at byte 19: move 4 at byte 23 puts a second stone on a cell the line has "
-          "used; its first 3 moves kept"},
-         {}},
-        {"count byte flipped above 225",
-         [](Bytes& f) { f[23] ^= 0xFF; },
-         {a, b, c, d, e},
-         {"record 2 at byte 24: it counts 252 moves, more than the 225 a board holds; the next "
-          "record begins at byte 28; its first 3 moves kept"},
-         {}},
-        {"count too large, taking in the next record",
-         [](Bytes& f) { setplain(f, 19, 9); },
-         {a, b, c, d, e},
-         {"record 1 at byte 19: its count of 9 moves leads to byte 11, where the score half marks "
-          "no record; "
-          "the next record begins at byte 24; its first 4 moves kept"},
-         {}},
-        {"count too small",
-         [](Bytes& f) { setplain(f, 19, 2); },
-         {a, b, c, d, e},
-         {"record 1 at byte 19: its count of 2 moves leads to byte 4, where the score half marks "
-          "no record; "
-          "the next record begins at byte 24; its first 4 moves kept"},
-         {}},
-        // Record 3's moves run on soundly through record 4's bytes, so record 3's count may be the
-        // wrong one and record 4 no record at all: nothing of it is kept.
-        {"count runs past the end of its half",
-         [](Bytes& f) { setplain(f, 31, 5); },
-         {a, b, c, e},
-         {"record 4 at byte 31: its 5 moves run past the end of its half; the next record "
-          "begins at byte 34; none of its moves kept"},
-         {}},
-        {"leading 0 flipped: loads as it is",
-         [](Bytes& f) { setplain(f, 10, 0xFF); },
-         {a, b, c, d, e},
-         {},
-         {}},
-        {"leading 0 flipped and a bad point",
-         [](Bytes& f) {
-             setplain(f, 10, 0xFF);
-             setplain(f, 35, 240);
-         },
-         {a, b, c, d},
-         {"record 5 at byte 34: packed point 240 at byte 35 is not a board cell; none of its "
-          "moves kept"},
-         {}},
-        {"zeroed block across a record and the next count",
-         [](Bytes& f) { std::fill(f.begin() + 24, f.begin() + 32, 0); },
-         {a, e},
-         {"record 2 at byte 24: the file is zeroed from byte 25 on; none of its moves kept",
-          "record 3 at byte 28: its move count is zeroed; the next record begins at byte 34; "
-          "none of its moves kept"},
-         {"bytes 13..15 and 31..33: no record could be framed here"}},
-        {"zeroed block in the score half: loads, with other scores",
-         [](Bytes& f) { std::fill(f.begin() + 1, f.begin() + 5, 0); },
-         {{{7, 7, 2}, {8, 6, 3}, {9, 5, 4}, {6, 8, 5}},
-          {{7, 7, 2}, {8, 6, 3}, {10, 4, 20}},
-          {{7, 7, 2}, {6, 6, 40}},
-          d,
-          e},
-         {},
-         {}},
-        {"cut inside the move filler (odd length)", cut(35), {a, b, c, d, e}, {}, {}, 18, true},
-        {"cut inside the last record",
-         cut(34),
-         {a, b, c, d},
-         {"record 5 at byte 34: the file ends at byte 34, inside the record; none of its moves "
-          "kept"},
-         {},
-         18,
-         true},
-        {"cut after a record's count",
-         cut(31),
-         {a, b, c},
-         {"record 4 at byte 31: the file ends at byte 31, inside the record; none of its moves "
-          "kept"},
-         {"bytes 16..17: records whose moves lie beyond the end of the file"},
-         18,
-         true},
-        {"cut at the end of a record",
-         cut(30),
-         {a, b, c},
-         {},
-         {"bytes 13..17: records whose moves lie beyond the end of the file"},
-         18,
-         true},
-        {"cut, and the count before the cut leading to no record",
-         [](Bytes& f) {
-             setplain(f, 28, 3);
-             f.resize(30);
-         },
-         {a, b},
-         {"record 3 at byte 28: its count of 3 moves leads to byte 14, where the score half marks "
-          "no record; none of its moves kept"},
-         {"bytes 11..12 and 29..30: no record could be framed here",
-          "bytes 13..17: records whose moves lie beyond the end of the file"},
-         18,
-         true},
-        {"cut after the second record's count",
-         cut(24),
-         {a},
-         {"record 2 at byte 24: the file ends at byte 24, inside the record; none of its moves "
-          "kept"},
-         {"bytes 10..17: records whose moves lie beyond the end of the file"},
-         18,
-         true},
-        // Fewer than two records left: too little to tell the half length from chance.
-        {"cut inside the first record",
-         cut(21),
-         {{}},
-         {},
-         {"bytes 1..21: no record could be framed here"},
-         0},
-        {"cut at the end of the score half",
-         cut(18),
-         {{}},
-         {},
-         {"bytes 1..18: no record could be framed here"},
-         0},
-        {"one byte appended: loads as it is",
-         append(1),
-         {a, b, c, d, e},
-         {},
-         {"byte 37: past the end of the move half, not part of the book"}},
-        {"five bytes appended",
-         append(5),
-         {a, b, c, d, e},
-         {},
-         {"bytes 37..41: past the end of the move half, not part of the book"},
-         18,
-         true},
-        {"six bytes appended",
-         append(6),
-         {a, b, c, d, e},
-         {},
-         {"bytes 37..42: past the end of the move half, not part of the book"},
-         18,
-         true},
-        {"one byte",
-         [](Bytes& f) { f.assign(1, 0x42); },
-         {{}},
-         {},
-         {"byte 1: no record could be framed here"},
-         0},
-        {"empty file", [](Bytes& f) { f.clear(); }, {{}}, {}, {}, 0},
-    };
+struct Case {
+    const char* name;
+    std::function<void(Bytes&)> damage;
+    std::vector<std::pair<int, int>> kept;  // the book's lines kept, by number
+    std::vector<std::string> drops;
+    std::vector<std::string> skipped;
+    std::size_t half;
+};
+
+void check(const Book& book, const std::vector<Case>& cases) {
     for (const Case& k : cases) {
-        Bytes file = smallbook();
+        Bytes file = book.file;
         k.damage(file);
+        ASSERT_FALSE(loaded(file)) << k.name;
         const Salvaged s = salvage(file);
-        EXPECT_EQ(s.lines, k.lines) << k.name;
+        EXPECT_EQ(s.lines, numbered(book, k.kept)) << k.name;
         EXPECT_EQ(s.drops, k.drops) << k.name;
         EXPECT_EQ(s.skipped, k.skipped) << k.name;
         EXPECT_EQ(s.report.half, k.half) << k.name;
-        EXPECT_EQ(s.report.halfrecovered, k.recovered) << k.name;
+        EXPECT_FALSE(s.report.loaded) << k.name;
         EXPECT_EQ(s.report.dropcount, k.drops.size()) << k.name;
         EXPECT_EQ(s.report.skipcount, k.skipped.size()) << k.name;
         EXPECT_EQ(s.report.length, file.size()) << k.name;
-        if (const auto expected = loaded(file)) {  // a file that loads salvages to the same tree
-            EXPECT_EQ(s.book, *expected) << k.name;
-        }
     }
 }
 
-// The tables' limits cut a record short like a bad move, and the walk goes on: the 101st
-// continuation of a position, and a node beyond the 30 000 the tables hold.
-TEST(SalvageDamage, TableLimits) {
+// Damage that keeps the file's length, in record 8 of the sixteen: the record is dropped with the
+// three before it (the damage may have begun there unseen), and reading goes on where records
+// frame again, in the order a save writes them. A count that lands on a later record takes in
+// the record between. A small book whose middle is zeroed, both ends of its records lost, keeps
+// nothing: its few records in between cannot bear out the half length.
+TEST(SalvageDamage, InPlace) {
+    const Book book = sixteen();
+    const std::vector<std::string> nearby = {
+        "record 5 at byte 99: read soundly, but it lies just before damaged bytes, which may "
+        "begin inside it; not kept",
+        "record 6 at byte 103: read soundly, but it lies just before damaged bytes, which may "
+        "begin inside it; not kept",
+        "record 7 at byte 107: read soundly, but it lies just before damaged bytes, which may "
+        "begin inside it; not kept"};
+    auto with = [&](std::string last) {
+        std::vector<std::string> drops = nearby;
+        drops.push_back("record 8 at byte 112: " + last);
+        return drops;
+    };
+    const std::string skipped8 = "bytes 36..39 and 113..116: no run of records frames here";
+    check(book,
+          {
+              {"a bad point",
+               [](Bytes& f) { setplain(f, 114, 240); },
+               {{1, 4}, {9, 16}},
+               with("packed point 240 at byte 114 is not a board cell; reading went on at byte "
+                    "117; not kept"),
+               {skipped8},
+               77},
+              {"a repeated cell",
+               [](Bytes& f) { setplain(f, 115, library::packpoint(7, 7)); },
+               {{1, 4}, {9, 16}},
+               with("move 3 at byte 115 puts a second stone on a cell the line has used; "
+                    "reading went on at byte 117; not kept"),
+               {skipped8},
+               77},
+              {"a count above 225",
+               [](Bytes& f) { f[111] ^= 0xFF; },
+               {{1, 4}, {9, 16}},
+               with("it counts 251 moves, more than the 225 a board holds; reading went on at "
+                    "byte 117; not kept"),
+               {skipped8},
+               77},
+              {"a count too large",
+               [](Bytes& f) { setplain(f, 112, 9); },
+               {{1, 4}, {10, 16}},
+               with("move 6 at byte 118 puts a second stone on a cell the line has used; "
+                    "reading went on at byte 122; not kept"),
+               {"bytes 36..44 and 113..121: no run of records frames here"},
+               77},
+              {"a count too small",
+               [](Bytes& f) { setplain(f, 112, 2); },
+               {{1, 4}, {9, 16}},
+               with("its count of 2 moves leads to byte 38, where the score half marks no "
+                    "record; reading went on at byte 117; not kept"),
+               {skipped8},
+               77},
+              {"records 8 and 9 zeroed",
+               [](Bytes& f) { std::fill(f.begin() + 113, f.begin() + 122, 0); },
+               {{1, 4}, {11, 16}},
+               with("the file is zeroed at byte 114; reading went on at byte 126; not kept"),
+               {"bytes 36..48 and 113..125: no run of records frames here"},
+               77},
+              {"the middle zeroed",
+               [](Bytes& f) { std::fill(f.begin() + 70, f.begin() + 86, 0); },
+               {},
+               {},
+               {"bytes 1..154: no run of records frames here"},
+               0},
+          });
+}
+
+// Damage that changes the file's length, in record 131 of the larger book: the half length is
+// found from the records before it, and those are kept but for the three just before the
+// damage; appended bytes cost nothing. With bytes put in or taken out, the rest of the file reads
+// with one half moved by as many, and is kept past three more records (its first may be read
+// askew); taken out of the score half, the file ends as a longer book would, and its first
+// records are contested too.
+TEST(SalvageDamage, LengthChanged) {
+    const Book book = larger();
+    ASSERT_EQ(book.lines.size(), 261u);
+    ASSERT_EQ(book.half, 2659u);
+    const std::size_t p = book.starts[130];  // record 131
+    const std::size_t count = book.half + p;
+    struct Lengthened {
+        const char* name;
+        std::function<void(Bytes&)> damage;
+        std::vector<std::pair<int, int>> kept;
+        std::size_t half;
+        std::ptrdiff_t moved;
+        bool movedscores;
+    };
+    std::mt19937 rng(5);
+    const std::vector<Lengthened> cases = {
+        {"cut inside", [&](Bytes& f) { f.resize(count + 2); }, {{1, 127}}, 2659, 0, false},
+        {"cut at a record's end",
+         [&](Bytes& f) { f.resize(count - 1); },
+         {{1, 127}},
+         2659,
+         0,
+         false},
+        {"bytes appended",
+         [&](Bytes& f) {
+             for (int i = 0; i < 100; ++i) {
+                 f.push_back(static_cast<std::uint8_t>(rng()));
+             }
+         },
+         {{1, 261}},
+         2659,
+         0,
+         false},
+        {"bytes put in the move half",
+         [&](Bytes& f) {
+             f.insert(f.begin() + static_cast<std::ptrdiff_t>(count + 1), {7, 8, 9, 10, 11});
+         },
+         {{1, 127}, {135, 261}},
+         2659,
+         5,
+         false},
+        {"bytes taken out of the move half",
+         [&](Bytes& f) {
+             f.erase(f.begin() + static_cast<std::ptrdiff_t>(count + 1),
+                     f.begin() + static_cast<std::ptrdiff_t>(count + 6));
+         },
+         {{1, 127}, {135, 261}},
+         2659,
+         -5,
+         false},
+        {"bytes put in the score half",
+         [&](Bytes& f) {
+             f.insert(f.begin() + static_cast<std::ptrdiff_t>(p + 1), {7, 8, 9, 10, 11});
+         },
+         {{1, 127}, {135, 261}},
+         2664,
+         5,
+         true},
+        {"bytes taken out of the score half",
+         [&](Bytes& f) {
+             f.erase(f.begin() + static_cast<std::ptrdiff_t>(p + 1),
+                     f.begin() + static_cast<std::ptrdiff_t>(p + 6));
+         },
+         {{5, 127}, {135, 261}},
+         2654,
+         -5,
+         true},
+    };
+    for (const Lengthened& k : cases) {
+        Bytes file = book.file;
+        k.damage(file);
+        ASSERT_FALSE(loaded(file)) << k.name;
+        const Salvaged s = salvage(file);
+        EXPECT_EQ(s.lines, numbered(book, k.kept)) << k.name;
+        EXPECT_EQ(s.report.half, k.half) << k.name;
+        EXPECT_TRUE(s.report.halfrecovered) << k.name;
+        EXPECT_FALSE(s.report.bylength) << k.name;
+        EXPECT_EQ(s.report.moved, k.moved) << k.name;
+        EXPECT_EQ(s.report.movedscores, k.movedscores) << k.name;
+        EXPECT_TRUE(s.report.alsohalves.empty()) << k.name;
+    }
+}
+
+// The records as read do not fit the tables, which a saved book always does: a damage framed
+// unseen and made a node. With 101 continuations of a position, the records alone in their
+// continuation keep only their moves up to it (any of them may be the damage), and the records
+// next to the first of them go too; with more than 30 000 nodes, every record keeps only the moves
+// another record shares.
+TEST(SalvageDamage, TablesFull) {
     auto move = [](int cell, int score) {
         const library::Cell c = library::unpackpoint(static_cast<std::uint8_t>(cell));
         return library::Move{static_cast<std::uint8_t>(c.x), static_cast<std::uint8_t>(c.y),
                              static_cast<std::uint8_t>(score)};
     };
-    std::vector<Line> lines;
-    for (int cell = 0; cell < 101; ++cell) {
-        lines.push_back({move(cell, 1), move(224, 2)});
+    std::vector<Line> crowded;
+    for (int a = 0; a < 101; ++a) {
+        crowded.push_back({move(a, 10), move(224, 20)});
+        if (a < 50) {
+            crowded.push_back({move(a, 10), move(223, 30)});
+        }
     }
-    Salvaged s = salvage(scrambled(testsupport::plainbook(lines)));
-    EXPECT_EQ(s.lines, std::vector<Line>(lines.begin(), lines.begin() + 100));
-    EXPECT_EQ(s.drops, std::vector<std::string>{"record 101 at byte 605: move 1 at byte 606 would "
-                                                "be continuation 101 of its position; none of its "
-                                                "moves kept"});
+    const Salvaged s = salvage(scrambled(testsupport::plainbook(crowded)));
+    // First moves 0 to 47 with both their lines and 48 with its first: the three records
+    // before 50, the first alone, go with it.
+    EXPECT_EQ(s.lines, std::vector<Line>(crowded.begin(), crowded.begin() + 97));
+    ASSERT_EQ(s.drops.size(), 54u);
+    EXPECT_EQ(s.drops[2], "record 100 at byte 752: read soundly, but it lies just before damaged "
+                          "bytes, which may begin inside it; not kept");
+    EXPECT_EQ(s.drops[3], "record 101 at byte 755: as read, the position after its first 0 "
+                          "moves has more continuations than the 100 a save can write, so one of "
+                          "them is damage that framed; no other record goes on from there as it "
+                          "does; not kept");
 
-    const std::vector<Line> full = testsupport::countedlines(core::maxnodes - 1);
-    std::vector<Line> over = full;
-    over.push_back({full.back()[0], move(224, 7)});  // a new node under a known first move
-    over.push_back(full[5]);                         // only known nodes: still read
-    const Bytes plain = testsupport::plainbook(over);
-    std::size_t p = 1;
-    for (const Line& l : full) {
-        p += l.size() + 1;
+    // A full tree, one of whose moves is changed to a cell that makes a node more.
+    static core::EditorState state;
+    library::TreeBuilder empty;
+    empty.install(state);
+    shapes::randombook(state, core::maxnodes, 9, 12);
+    ASSERT_EQ(state.nodecount, core::maxnodes);
+    const Bytes plain = library::writebook(state);
+    const std::size_t n = plain.size() / 2;
+    library::TreeBuilder book;
+    ASSERT_FALSE(library::parsebook(plain, book));
+    Bytes file = scrambled(plain);
+    // Record 2's last move becomes a cell no line uses there: a new leaf instead of a shared one
+    // would not add a node, so take the first record whose last move another record shares.
+    std::size_t at = 0;
+    for (std::size_t p = 1, previous = 0; p < n && at == 0; p += plain[n + p - 1] + 1u) {
+        if (previous != 0 && plain[n + p - 1] >= 2 && plain[n + previous - 1] > plain[n + p - 1]) {
+            at = n + p + 1;  // its first move, shared with the line before it
+        }
+        previous = p;
     }
-    const std::size_t count = plain.size() / 2 + p;
-    s = salvage(scrambled(plain));
-    EXPECT_EQ(s.book, loaded(scrambled(testsupport::plainbook(full))));
-    EXPECT_EQ(s.drops, std::vector<std::string>{
-                           "record " + std::to_string(full.size() + 1) + " at byte " +
-                           std::to_string(count) + ": move 2 at byte " + std::to_string(count + 2) +
-                           " needs a tree node beyond the 30000 the tables hold; its first move "
-                           "kept"});
-    EXPECT_EQ(s.report.records, full.size() + 1);
-}
-
-// A random book of a few thousand lines, its lines in file order (one record each) and the
-// score-half position of every record.
-struct RandomBook {
-    std::vector<Line> lines;
-    std::vector<std::size_t> starts;
-    Bytes plain;
-    std::size_t half = 0;
-};
-
-RandomBook randombook(unsigned seed) {
-    std::mt19937 rng(seed);
-    core::EditorState state;
-    for (const Line& l : testsupport::randomlines(rng, 3000, 20)) {
-        testsupport::enterline(state, l);
+    ASSERT_NE(at, 0u);
+    for (int cell = 0; cell < library::cellcount; ++cell) {
+        setplain(file, at, cell);
+        if (const auto fault =
+                [&] {
+                    Bytes check = file;
+                    library::scramble(check);
+                    return library::parsebook(check, book);
+                }();
+            fault && fault->kind == library::BookFault::Kind::toomanyrecords) {
+            break;
+        }
     }
-    RandomBook book;
-    book.plain = library::writebook(state);
-    book.lines = testsupport::linesof(state);
-    book.half = book.plain.size() / 2;
-    for (std::size_t p = 1; p < book.half; p += book.plain[book.half + p - 1] + 1u) {
-        book.starts.push_back(p);
-    }
-    return book;
-}
-
-// The tree of lines entered as loading enters them, as a save writes it.
-Bytes treeof(const std::vector<Line>& lines) {
-    core::EditorState state;
-    for (const Line& l : lines) {
-        testsupport::enterline(state, l);
-    }
-    return library::writebook(state);
-}
-
-std::vector<int> keyof(const Line& line) {
-    std::vector<int> key;
-    for (const auto& m : line) {
-        key.insert(key.end(), {m.x, m.y, m.score});
-    }
-    return key;
-}
-
-// Each flipped count byte costs at most its own record: every other record is kept whole, and
-// nothing is kept that is not the beginning of a line of the book. One record in 23.
-TEST(SalvageRandomBook, FlippedCountCostsAtMostItsRecord) {
-    const RandomBook book = randombook(2718);
-    ASSERT_GT(book.lines.size(), 2000u);
+    const Salvaged over = salvage(file);
+    ASSERT_GT(over.report.dropcount, 0u);
+    // Every line kept is a beginning of the book's (nothing invented), and the tables hold it.
+    library::TreeBuilder original;
+    ASSERT_FALSE(library::parsebook(plain, original));
     std::set<std::vector<int>> beginnings;
-    for (const Line& l : book.lines) {
-        for (std::size_t k = 0; k <= l.size(); ++k) {
-            beginnings.insert(keyof(prefix(l, k)));
+    for (const Line& l : testsupport::linesof(state)) {
+        std::vector<int> key;
+        for (const auto& m : l) {
+            key.insert(key.end(), {m.x, m.y, m.score});
+            beginnings.insert(key);
         }
     }
-    const Bytes file = scrambled(book.plain);
-    for (std::size_t r = 0; r < book.lines.size(); r += 23) {
-        const std::size_t count = book.half + book.starts[r];
-        Bytes damaged = file;
-        damaged[count - 1] ^= 0xFF;
-        ASSERT_FALSE(loaded(damaged)) << "record " << r + 1;
-        const Salvaged s = salvage(damaged, false);
-        std::set<std::vector<int>> kept;
-        for (const Line& l : s.lines) {
-            kept.insert(keyof(l));
-            EXPECT_TRUE(beginnings.count(keyof(l)))
-                << "record " << r + 1 << ": a line of no record";
+    for (const Line& l : over.lines) {
+        std::vector<int> key;
+        for (const auto& m : l) {
+            key.insert(key.end(), {m.x, m.y, m.score});
         }
-        for (std::size_t i = 0; i < book.lines.size(); ++i) {
-            EXPECT_TRUE(i == r || kept.count(keyof(book.lines[i])))
-                << "record " << r + 1 << " cost record " << i + 1;
-        }
-        ASSERT_EQ(s.report.dropcount, 1u) << "record " << r + 1;
-        EXPECT_EQ(s.report.drops[0].position, count);
-        EXPECT_EQ(s.report.drops[0].record, r + 1);
-        EXPECT_EQ(s.report.records, book.lines.size() - 1);
-        EXPECT_EQ(s.report.skipcount, 0u) << "record " << r + 1;
+        EXPECT_TRUE(beginnings.count(key)) << "a line the book does not have";
     }
+    EXPECT_EQ(over.drops.front().find("as read, the book needs more tree nodes than the 30000 a "
+                                      "save can write"),
+              over.drops.front().find("as read"));
 }
 
-// Cut anywhere in the move half, a book keeps every record whose bytes are all in the file and
-// the moves there are of the one the cut runs through; with bytes appended, it keeps them all.
-TEST(SalvageRandomBook, CutShortOrWithBytesAppended) {
-    const RandomBook book = randombook(1414);
-    const Bytes file = scrambled(book.plain);
-    const std::size_t n = book.half;
-    for (int step = 1; step <= 9; ++step) {
-        const std::size_t length = n + (n * static_cast<std::size_t>(step)) / 10 + (step % 2);
-        std::vector<Line> present;
-        std::size_t cut = 0;
-        for (std::size_t r = 0; r < book.lines.size(); ++r) {
-            const std::size_t countpos = n + book.starts[r];
-            if (countpos + book.lines[r].size() <= length) {
-                present.push_back(book.lines[r]);
-            } else if (countpos <= length) {
-                present.push_back(prefix(book.lines[r], length - countpos));
-                cut = countpos;
+// Each flipped count of a random book of 1 648 records costs that record and the three before
+// it, and nothing else; nothing is kept that is not one of the book's lines.
+TEST(SalvageRandomBook, FlippedCountCostsItsRecordAndThreeBefore) {
+    const Book book = saved(grown(2718, 2600));
+    ASSERT_EQ(book.starts.size(), 1648u);
+    for (std::size_t r = 0; r < book.starts.size(); r += 23) {
+        Bytes damaged = book.file;
+        damaged[book.half + book.starts[r] - 1] ^= 0xFF;
+        ASSERT_FALSE(loaded(damaged)) << "record " << r + 1;
+        const Salvaged s = salvage(damaged);
+        std::vector<Line> expected;
+        for (std::size_t i = 0; i < book.lines.size(); ++i) {
+            if (i > r || i + 3 < r) {
+                expected.push_back(book.lines[i]);
             }
         }
-        const Salvaged s =
-            salvage(Bytes(file.begin(), file.begin() + static_cast<std::ptrdiff_t>(length)));
-        EXPECT_EQ(s.book, treeof(present)) << "cut at " << length;
-        EXPECT_EQ(s.report.half, n) << "cut at " << length;
-        EXPECT_TRUE(s.report.halfrecovered);
-        EXPECT_EQ(s.report.dropcount, cut != 0 ? 1u : 0u) << "cut at " << length;
-        if (cut != 0 && !s.report.drops.empty()) {
-            EXPECT_EQ(s.report.drops[0].position, cut);
-        }
+        EXPECT_EQ(s.lines, expected) << "record " << r + 1;
+        EXPECT_TRUE(s.report.bylength);
+        ASSERT_FALSE(s.report.drops.empty());
+        EXPECT_EQ(s.report.drops.back().position, book.half + book.starts[r]);
     }
-    std::mt19937 rng(5);
-    for (const std::size_t extra : {1u, 2u, 255u, 1000u}) {
-        Bytes longer = file;
-        for (std::size_t i = 0; i < extra; ++i) {
-            longer.push_back(static_cast<std::uint8_t>(rng()));
+}
+
+// Two half lengths borne out alike: the score half of a book followed by two copies of its move
+// half, far apart, one with the last move of record 100 changed. Which copy is the book's cannot
+// be told: the report is of the shorter half length and names the other, and only the lines
+// both read alike are kept, record 100's line without its last move. The records just before
+// where the chain stops are dropped with it (see Walk).
+TEST(SalvageHalf, TwoEquallyGood) {
+    // The move copies must frame as few 0s as a move half does, yet put a 0 often enough in the
+    // longer reading's score half past its chain (see Candidates::scorelike): every eighth line
+    // made ends in the corner, cell 0.
+    const Book book = saved(grown(2024, 400, 8));
+    const std::size_t n = book.half;
+    const std::size_t records = book.starts.size();
+    ASSERT_EQ(records, 279u);
+    // Multiples of 256, where the keys of the move half repeat, far apart.
+    const std::size_t first = (n / 256 + 2) * 256;
+    const std::size_t second = first + (n / 256 + 2) * 256;
+    Bytes file(second + n + 300, 0);
+    // Filler around the copies: not 0 as the score half reads it but for a 0 every 100 bytes,
+    // so that it reads like a score half that goes on.
+    for (std::size_t pos = 1; pos <= file.size(); ++pos) {
+        file[pos - 1] = static_cast<std::uint8_t>((pos % 100 == 0 ? 0 : 0x55) ^ (pos & 0xFF));
+    }
+    std::copy(book.file.begin(), book.file.begin() + static_cast<std::ptrdiff_t>(n), file.begin());
+    for (const std::size_t at : {first, second}) {
+        std::copy(book.file.begin() + static_cast<std::ptrdiff_t>(n), book.file.end(),
+                  file.begin() + static_cast<std::ptrdiff_t>(at));
+    }
+    const std::size_t changed = 99;  // record 100
+    const Line& last = book.lines[changed];
+    const std::size_t at = book.starts[changed + 1] - 1;  // its last move's byte in the half
+    const auto was = library::packpoint(last.back().x, last.back().y);
+    std::uint8_t now = 0;
+    while (now == was || std::any_of(last.begin(), last.end(), [&](const auto& m) {
+               return library::packpoint(m.x, m.y) == now;
+           })) {
+        ++now;
+    }
+    file[second + at - 1] ^= static_cast<std::uint8_t>(was ^ now);
+
+    const std::vector<Line> whole(book.lines.begin(),
+                                  book.lines.begin() + static_cast<std::ptrdiff_t>(records - 3));
+    std::vector<Line> alike = whole;
+    alike[changed].pop_back();
+    ASSERT_NE(saved(alike).lines, saved(whole).lines);
+
+    const Salvaged s = salvage(file);
+    EXPECT_EQ(s.report.half, first);
+    EXPECT_EQ(s.report.alsohalves, std::vector<std::size_t>{second});
+    EXPECT_EQ(s.lines, saved(alike).lines);
+}
+
+// A file in which no half length is borne out holds nothing that can be read: noise, zeros, a
+// byte, the score half of a book alone, a sound book's first record alone.
+TEST(SalvageHalf, NoBookInTheBytes) {
+    std::mt19937 rng(77);
+    std::vector<std::pair<std::string, Bytes>> files;
+    for (const std::size_t size : {64u, 5000u, 100000u}) {
+        Bytes noise(size);
+        for (auto& b : noise) {
+            b = static_cast<std::uint8_t>(rng());
         }
-        const Salvaged s = salvage(longer);
-        EXPECT_EQ(s.lines, book.lines) << extra << " bytes appended";
-        EXPECT_EQ(s.report.half, n);
-        EXPECT_EQ(s.report.dropcount, 0u);
-        ASSERT_EQ(s.skipped.size(), 1u);
-        EXPECT_EQ(s.report.skipped[0].first, 2 * n + 1);
-        EXPECT_EQ(s.report.skipped[0].last, longer.size());
+        files.emplace_back(std::to_string(size) + " random bytes", noise);
+    }
+    files.emplace_back("5000 zeros", Bytes(5000, 0));
+    files.emplace_back("5000 bytes 0xFF", Bytes(5000, 0xFF));
+    files.emplace_back("one byte", Bytes(1, 0x42));
+    const Book book = larger();
+    files.emplace_back(
+        "the score half alone",
+        Bytes(book.file.begin(), book.file.begin() + static_cast<std::ptrdiff_t>(book.half)));
+    files.emplace_back(
+        "the first record's bytes alone",
+        Bytes(book.file.begin(),
+              book.file.begin() + static_cast<std::ptrdiff_t>(book.half + book.starts[1])));
+    for (const auto& [name, file] : files) {
+        ASSERT_FALSE(loaded(file)) << name;
+        const Salvaged s = salvage(file);
+        EXPECT_EQ(s.lines, std::vector<Line>{Line{}}) << name;
+        EXPECT_EQ(s.report.half, 0u) << name;
+        EXPECT_FALSE(s.report.loaded) << name;
+        const std::string all =
+            file.size() == 1 ? "byte 1" : "bytes 1.." + std::to_string(file.size());
+        EXPECT_EQ(s.skipped, std::vector<std::string>{all + ": no run of records frames here"})
+            << name;
     }
 }
 

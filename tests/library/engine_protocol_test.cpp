@@ -108,26 +108,34 @@ TEST(Conversation, LeavesOutYxhashclearWhenUnknown) {
     }
 }
 
-// Whatever breaks the protocol is a fault that says what the engine printed.
+// Whatever breaks the protocol is a fault that says what the engine printed, and of which kind
+// (the window words each kind itself).
 TEST(Conversation, FaultsSayWhatTheEnginePrinted) {
+    using Fault = Conversation::Fault;
     struct Case {
         const char* name;
         bool atstart;
         const char* line;
         const char* fault;
+        Fault kind;
     };
     const std::vector<Case> cases = {
-        {"start refused", true, "ERROR no such board", "refused START 15: \"ERROR no such board\""},
-        {"start garbage", true, "hello", "answered START 15 with \"hello\", not OK"},
-        {"refused", false, "ERROR bad coordinate",
-         "refused the position: \"ERROR bad coordinate\""},
-        {"unknown", false, "UNKNOWN BOARD", "refused the position: \"UNKNOWN BOARD\""},
-        {"garbage", false, "banana", "answered the position with \"banana\", which is no move"},
-        {"off the board", false, "15,3", "with \"15,3\", which is no move"},
-        {"negative", false, "-1,3", "which is no move"},
-        {"three numbers", false, "7,7,1", "which is no move"},
-        {"taken", false, "7,7", "with \"7,7\", a cell that already holds a stone"},
-        {"control bytes", false, "\x01\x02", "with \"\\x01\\x02\", which is no move"},
+        {"start refused", true, "ERROR no such board", "refused START 15: \"ERROR no such board\"",
+         Fault::refusedstart},
+        {"start garbage", true, "hello", "answered START 15 with \"hello\", not OK", Fault::notok},
+        {"refused", false, "ERROR bad coordinate", "refused the position: \"ERROR bad coordinate\"",
+         Fault::refusedposition},
+        {"unknown", false, "UNKNOWN BOARD", "refused the position: \"UNKNOWN BOARD\"",
+         Fault::refusedposition},
+        {"garbage", false, "banana", "answered the position with \"banana\", which is no move",
+         Fault::nomove},
+        {"off the board", false, "15,3", "with \"15,3\", which is no move", Fault::nomove},
+        {"negative", false, "-1,3", "which is no move", Fault::nomove},
+        {"three numbers", false, "7,7,1", "which is no move", Fault::nomove},
+        {"taken", false, "7,7", "with \"7,7\", a cell that already holds a stone",
+         Fault::takencell},
+        {"control bytes", false, "\x01\x02", "with \"\\x01\\x02\", which is no move",
+         Fault::nomove},
     };
     for (const Case& c : cases) {
         Conversation talk(engine::Limits{});
@@ -137,14 +145,18 @@ TEST(Conversation, FaultsSayWhatTheEnginePrinted) {
             talk.feed("name=\"e\"");
             (void)talk.ask(cellsof("h8"));
         }
-        EXPECT_EQ(talk.feed(c.line), Event::failed) << c.name;
+        EXPECT_EQ(talk.faultkind(), Fault::none) << c.name;
+        EXPECT_EQ(talk.feed(std::string(c.line) + " \r"), Event::failed) << c.name;
         EXPECT_EQ(talk.phase(), Conversation::Phase::failed) << c.name;
         EXPECT_NE(talk.fault().find(c.fault), std::string::npos) << c.name << ": " << talk.fault();
+        EXPECT_EQ(talk.faultkind(), c.kind) << c.name;
+        EXPECT_EQ(talk.faultline(), c.line) << c.name;
     }
     // A move printed while nothing was asked is garbage too.
     Conversation talk = readyconversation();
     EXPECT_EQ(talk.feed("7,7"), Event::failed);
     EXPECT_NE(talk.fault().find("unasked"), std::string::npos) << talk.fault();
+    EXPECT_EQ(talk.faultkind(), Fault::unasked);
 }
 
 // The extensions are optional: a win rate or a line that does not read is not given, a line stops

@@ -14,6 +14,7 @@
 #include "support/book_support.h"
 #include "support/temp_dir.h"
 #include "support/unprivileged.h"
+#include "support/window_support.h"
 
 #include <QClipboard>
 #include <QFontInfo>
@@ -64,57 +65,10 @@ extern "C" int __wrap_fsync(int fd) {
 
 namespace {
 
-struct Box {
-    QString title;
-    QString text;
-    QMessageBox::Icon icon;
-    bool windowvisible;
-};
-
-// Records the window's message boxes and questions instead of showing them; a question gets
-// the answer set beforehand.
-class Recorder : public ui::MessageSink {
-public:
-    explicit Recorder(QWidget** window) : window_(window) {}
-    void show(QWidget*, const QString& title, const QString& text,
-              QMessageBox::Icon icon) override {
-        boxes.push_back({title, text, icon, *window_ != nullptr && (*window_)->isVisible()});
-    }
-    ui::Answer ask(QWidget*, const QString& title, const QString& text) override {
-        questions.push_back(
-            {title, text, QMessageBox::Question, *window_ != nullptr && (*window_)->isVisible()});
-        if (duringquestion)
-            duringquestion();
-        return answer;
-    }
-    std::vector<Box> boxes;
-    std::vector<Box> questions;
-    ui::Answer answer = ui::Answer::cancel;
-    std::function<void()> duringquestion;  // what happens while the question is open
-
-private:
-    QWidget** window_;
-};
-
-// A book of lines written the way the editor's save writes it.
-void writebook(const std::filesystem::path& file,
-               const std::vector<std::vector<library::Move>>& lines) {
-    core::EditorState state;
-    for (const auto& line : lines) {
-        state.curnode = 0;
-        for (std::size_t i = 0; i < line.size(); ++i) {
-            state.moveno = static_cast<std::int16_t>(i + 1);
-            state.movehist[i + 1] = {line[i].x, line[i].y};
-            state.addmovelistex(line[i].score);
-        }
-    }
-    QVERIFY(!library::savelib(state, file));
-}
-
-QPoint cellpoint(int x, int y) {
-    return QPoint(board::cellpixels * x + board::firstline,
-                  board::cellpixels * y + board::firstline);
-}
+using testsupport::Box;
+using testsupport::cellpoint;
+using testsupport::Recorder;
+using testsupport::writebook;
 
 }  // namespace
 
@@ -152,13 +106,7 @@ private:
     // a press and a release where the pointer is.
     void send(QEvent::Type type, const QPoint& at, Qt::MouseButton button,
               Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
-        const Qt::MouseButtons held =
-            type == QEvent::MouseButtonPress ? Qt::MouseButtons(button) : Qt::NoButton;
-        QMouseEvent event(type, QPointF(at), f().mapToGlobal(QPointF(at)), button, held, modifiers);
-        // Marked as coming from the windowing system (sendEvent would clear the mark), so the
-        // application moves the focus as it does for a real press.
-        QSpontaneKeyEvent::setSpontaneous(&event);
-        qApp->notify(&f(), &event);
+        testsupport::sendmouse(f(), type, at, button, modifiers);
     }
     void move(const QPoint& at) { send(QEvent::MouseMove, at, Qt::NoButton); }
     void press(const QPoint& at, Qt::MouseButton button = Qt::LeftButton) {
@@ -166,8 +114,7 @@ private:
         send(QEvent::MouseButtonRelease, at, button);
     }
     void click(const QPoint& at, Qt::MouseButton button = Qt::LeftButton) {
-        move(at);
-        press(at, button);
+        testsupport::clickat(f(), at, button);
     }
     // A left press with Ctrl held, after the pointer moved there.
     void ctrlclick(const QPoint& at) {
@@ -187,8 +134,7 @@ private:
     }
     // A key as the keyboard sends it: to the widget with the focus, or the window when none has.
     void key(Qt::Key k, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
-        QWidget* target = QApplication::focusWidget();
-        QTest::keyClick(target != nullptr ? target : &f(), k, modifiers);
+        testsupport::keyto(f(), k, modifiers);
     }
     void ctrlz() { key(Qt::Key_Z, Qt::ControlModifier); }
     // A control by its design name, or the window itself as "board".
@@ -257,10 +203,7 @@ private Q_SLOTS:
         std::filesystem::remove_all(config);  // every test starts with the view off
         dir = std::make_unique<testsupport::TempDir>();
         QDir::setCurrent(QString::fromStdString(dir->path().string()));
-        sink.boxes.clear();
-        sink.questions.clear();
-        sink.answer = ui::Answer::cancel;
-        sink.duringquestion = nullptr;
+        sink.clear();
     }
     void cleanup() {
         form.reset();
@@ -1970,6 +1913,8 @@ private Q_SLOTS:
                                         << "Ctrl+S";
         QTest::newRow("修改当前着法评分") << "Command5"
                                           << "Enter";
+        QTest::newRow("修改当前着法评分, the engine's score") << "Command5"
+                                                              << "Shift+F5";
         QTest::newRow("the score box") << "Text1"
                                        << "Enter";
         QTest::newRow("删除当前点") << "Command7"

@@ -1,0 +1,137 @@
+#!/usr/bin/env bash
+# The engine keys in the real window under Xvfb, as real key events: F5 on a position (the
+# caption says the engine thinks, then shows its score and move, the move marked on the board),
+# Shift+F5 stores the score (the caption's " *", a save writes it), Esc stops an engine at work,
+# and SIGTERM, SIGKILL or the display's end while it thinks end the editor with nothing of the
+# engine left. Against the fake
+# engine, answering slowly, and then against the real engine when it is built: its answer in the
+# window is what opening-book eval prints for the position.
+# Usage: engine_e2e.sh OPENING-EDITOR OPENING-BOOK FAKE-ENGINE [REAL-ENGINE] [SCREENSHOT-FOLDER]
+set -euo pipefail
+editor=$1
+tool=$2
+fake=$3
+real=${4:-}
+shots=${5:-}
+
+source "$(dirname "${BASH_SOURCE[0]}")/xvfb_session.sh"
+export XDG_CONFIG_HOME=$work/config
+unset OPENING_ENGINE
+marker="engine-e2e-$$"
+crimson=220,20,60
+
+cd "$work"
+printf 'h8:50 i9:60\n' | "$tool" import - Opening.lib 2>/dev/null
+
+# expect_title TEXT WHAT: waits until the caption holds TEXT.
+expect_title() {
+    local name=""
+    for _ in $(seq 100); do
+        name=$(xdotool getwindowname "$win")
+        case "$name" in *"$1"*) echo "ok: $2 ($name)"; return ;; esac
+        sleep 0.1
+    done
+    fail "$2: the caption is '$name'"
+}
+# markedat X Y WHAT: the engine's mark at the corners of cell X, Y.
+markedat() {
+    expect "$(( 27 * $1 + 3 ))" "$(( 27 * $2 + 3 ))" "$crimson" "$3 (top left)"
+    expect "$(( 27 * $1 + 27 ))" "$(( 27 * $2 + 27 ))" "$crimson" "$3 (bottom right)"
+}
+# noengine WHAT: no process with the marker is left.
+noengine() {
+    for _ in $(seq 50); do
+        pgrep -f "$marker" >/dev/null || { echo "ok: $1"; return; }
+        sleep 0.1
+    done
+    fail "$1: engine processes left: $(pgrep -af "$marker")"
+}
+
+export OPENING_ENGINE="'$fake' slow=1500 marker=$marker"
+starteditor
+xdotool mousemove --window "$win" 420 425 click 1      # the focus to the board
+xdotool windowfocus --sync "$win"
+clickcell 7 7 1
+clickcell 8 6 1                                         # h8 i9: the fake engine plays i8, 75
+xdotool key F5
+expect_title "引擎思考中" "F5: the caption says the engine thinks"
+expect_title "引擎评分 75　最佳着法 i8" "the engine's score and move in the caption"
+markedat 8 7 "i8 marked"
+[ -n "$shots" ] && cp "$work/shot.png" "$shots/engine-answer.png"
+noengine "the engine ended after its answer"
+xdotool key shift+F5
+expect_caption unsaved "Shift+F5 stored the score"
+xdotool key ctrl+s
+expect_caption saved "Ctrl+S saved"
+[ "$("$tool" dump Opening.lib)" = "h8:50 i9:75" ] || fail "the saved book is '$("$tool" dump Opening.lib)'"
+echo "ok: the book holds the engine's score"
+
+xdotool key Escape
+expect "$(( 27 * 8 + 3 ))" "$(( 27 * 7 + 3 ))" "$board" "Esc took the mark away"
+xdotool key F5
+expect_title "引擎思考中" "F5 again"
+pgrep -f "$marker" >/dev/null || fail "no engine at work"
+xdotool key Escape
+noengine "Esc stopped the engine"
+expect_title "Opening Editor project" "and the caption is the editor's"
+case "$(xdotool getwindowname "$win")" in *引擎*) fail "the caption still names the engine" ;; esac
+
+xdotool key F5
+expect_title "引擎思考中" "F5 once more"
+kill -TERM "$app"
+ended 143 "SIGTERM while the engine thinks ended the editor"
+noengine "nothing of the engine is left"
+
+# SIGKILL cannot be caught: the kernel ends the engine with the editor (its parent-death signal).
+# The engine never answers and reads nothing more, so nothing else would end it.
+export OPENING_ENGINE="'$fake' hang=1 marker=$marker"
+starteditor
+xdotool mousemove --window "$win" 420 425 click 1
+xdotool windowfocus --sync "$win"
+clickcell 7 7 1
+xdotool key F5
+expect_title "引擎思考中" "F5 before SIGKILL"
+kill -KILL "$app"
+ended 137 "SIGKILL ended the editor"
+noengine "the engine went with it"
+
+# The display goes away while the engine thinks: Qt ends the editor, the engine goes first.
+starteditor
+xdotool mousemove --window "$win" 420 425 click 1
+xdotool windowfocus --sync "$win"
+clickcell 7 7 1
+xdotool key F5
+expect_title "引擎思考中" "F5 before the display goes"
+kill "$xvfb"
+wait "$xvfb" 2>/dev/null || true
+xvfb=""
+ended 1 "the editor ended with its display"
+noengine "nothing of the engine is left after the display"
+startxvfb
+
+if [ -n "$real" ] && [ -x "$real" ]; then
+    # The real engine under a node limit, set as a user sets it.
+    mkdir -p "$XDG_CONFIG_HOME/opening-editor"
+    printf '[engine]\nnodes=20000\n' >"$XDG_CONFIG_HOME/opening-editor/opening-editor.ini"
+    export OPENING_ENGINE="'$real'"
+    said=$("$tool" eval --nodes 20000 "h8 i7 h7" 2>/dev/null)
+    score=$(sed -E 's/^engine ([0-9]+)  best ([a-o][0-9]+).*/\1/' <<<"$said")
+    best=$(sed -E 's/^engine ([0-9]+)  best ([a-o][0-9]+).*/\2/' <<<"$said")
+    column=$(( $(printf '%d' "'${best:0:1}") - 97 ))
+    row=$(( 15 - ${best:1} ))
+    printf 'h8:50 i7:50 h7:50\n' | "$tool" import --force - Opening.lib 2>/dev/null
+    starteditor
+    xdotool mousemove --window "$win" 420 425 click 1
+    xdotool windowfocus --sync "$win"
+    xdotool key End                                      # h8 i7 h7, the book's line
+    expect "$(( $(centre 7) - 9 ))" "$(( $(centre 8) - 8 ))" "$black" "End: h7 played"
+    xdotool key F5
+    expect_title "引擎评分 $score　最佳着法 $best" "Rapfi: as eval says ($said)"
+    markedat "$column" "$row" "Rapfi's move $best marked"
+    [ -n "$shots" ] && cp "$work/shot.png" "$shots/engine-rapfi.png"
+    kill -TERM "$app"
+    ended 143 "the editor ended"
+else
+    echo "skipped: no engine (the real engine's part)"
+fi
+echo "engine e2e passed"

@@ -1,0 +1,327 @@
+// Salvage invents nothing: random books of many shapes and sizes, damaged at random places in six
+// ways (one flipped byte, a flipped move count, a cut at any length, a zeroed stretch, inserted
+// bytes, deleted bytes). Of every damaged file that loading refuses, every line salvage keeps
+// (its moves and their scores) must be the beginning of a line of the book it came from. The
+// share of the book kept is printed per kind, to show what the caution costs.
+
+#include "library/rescue/book_salvage.h"
+
+#include "tools/book_shapes.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <cstdio>
+#include <random>
+#include <string>
+#include <vector>
+
+namespace {
+
+using library::Bytes;
+using library::TreeBuilder;
+
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool sanitized = true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+constexpr bool sanitized = true;
+#else
+constexpr bool sanitized = false;
+#endif
+#else
+constexpr bool sanitized = false;
+#endif
+
+// Refused damaged books per kind: the sanitizer build runs a tenth of them.
+constexpr int trials = sanitized ? 1000 : 10000;
+
+enum class Damage { flip, count, cut, zeroed, inserted, deleted };
+
+const char* nameof(Damage d) {
+    switch (d) {
+    case Damage::flip: return "one flipped byte";
+    case Damage::count: return "a flipped move count";
+    case Damage::cut: return "cut at any length";
+    case Damage::zeroed: return "a zeroed stretch";
+    case Damage::inserted: return "inserted bytes";
+    case Damage::deleted: return "deleted bytes";
+    }
+    return "";
+}
+
+// A whole number from a log-uniform spread over 1..most: short stretches as often as long ones.
+std::size_t spread(std::mt19937& rng, std::size_t most) {
+    const double x = std::uniform_real_distribution<double>(0.0, std::log(double(most) + 1))(rng);
+    return std::clamp<std::size_t>(static_cast<std::size_t>(std::exp(x)), 1, most);
+}
+
+// Random books of varied shapes: lines branching from earlier ones or not, short or long, all of
+// one length or of many, on the whole board or a corner, scores spread or bunched (many zeros,
+// a few values); and the generators' deep, max and random shapes at small sizes.
+class Books {
+public:
+    explicit Books(unsigned seed) : rng_(seed) {}
+
+    // The next book as a save writes it (plain), with a word on its shape.
+    Bytes next(std::string& shape) {
+        TreeBuilder empty;
+        empty.install(state_);
+        const auto pick = static_cast<unsigned>(rng_() % 10);
+        const int nodes = static_cast<int>(spread(rng_, 2500)) + 1;
+        if (pick == 0) {
+            shape = "deep " + std::to_string(std::min(nodes, 700));
+            shapes::deepbook(state_, std::min(nodes, 700), static_cast<unsigned>(rng_()));
+        } else if (pick == 1) {
+            shape = "max " + std::to_string(std::min(nodes, 700));
+            shapes::maxbook(state_, std::min(nodes, 700), static_cast<unsigned>(rng_()));
+        } else if (pick == 2) {
+            const int length = static_cast<int>(spread(rng_, 60));
+            shape = "random " + std::to_string(nodes) + " up to " + std::to_string(length);
+            shapes::randombook(state_, nodes, static_cast<unsigned>(rng_()), length);
+        } else {
+            lines(nodes, shape);
+        }
+        return library::writebook(state_);
+    }
+
+private:
+    void lines(int nodes, std::string& shape) {
+        static constexpr std::array<int, 10> lengths = {1, 2, 3, 4, 6, 10, 20, 50, 120, 225};
+        static constexpr std::array<int, 4> branching = {0, 50, 80, 95};
+        const int longest = lengths[rng_() % lengths.size()];
+        const bool even = rng_() % 5 == 0;  // every line as long as it can be
+        const int branch = branching[rng_() % branching.size()];
+        const int side = std::array<int, 3>{15, 9, 5}[static_cast<std::size_t>(rng_() % 3)];
+        const int scores = static_cast<int>(rng_() % 4);
+        shape = "lines " + std::to_string(nodes) + " up to " + std::to_string(longest) +
+                (even ? " even" : "") + " branch " + std::to_string(branch) + " side " +
+                std::to_string(side) + " scores " + std::to_string(scores);
+        auto score = [&]() -> std::uint8_t {
+            switch (scores) {
+            case 0: return static_cast<std::uint8_t>(rng_() % 101);
+            case 1: return static_cast<std::uint8_t>(std::array<int, 3>{0, 50, 100}[rng_() % 3]);
+            case 2: return static_cast<std::uint8_t>(rng_() % 5 < 2 ? 0 : rng_() % 101);
+            default: return static_cast<std::uint8_t>(rng_());
+            }
+        };
+        builder_.clear();
+        std::vector<std::vector<std::pair<std::uint8_t, std::uint8_t>>> made;
+        for (int tries = 0; builder_.nodecount() < nodes && tries < 4 * nodes + 100; ++tries) {
+            std::vector<std::pair<std::uint8_t, std::uint8_t>> line;
+            if (!made.empty() && static_cast<int>(rng_() % 100) < branch) {
+                const auto& base = made[rng_() % made.size()];
+                line.assign(base.begin(),
+                            base.begin() + static_cast<std::ptrdiff_t>(rng_() % (base.size() + 1)));
+            }
+            const int length =
+                std::min(side * side, even ? longest : 1 + static_cast<int>(rng_() % longest));
+            std::array<bool, 225> used{};
+            for (const auto& m : line) {
+                used[m.first] = true;
+            }
+            while (static_cast<int>(line.size()) < length) {
+                const int x = static_cast<int>(rng_() % side);
+                const int y = static_cast<int>(rng_() % side);
+                const auto cell = library::packpoint(x, y);
+                if (!used[cell]) {
+                    used[cell] = true;
+                    line.emplace_back(cell, score());
+                }
+            }
+            builder_.beginline();
+            for (const auto& [cell, s] : line) {
+                if (builder_.entermove(cell, s) != TreeBuilder::Status::ok ||
+                    builder_.nodecount() >= nodes) {
+                    break;
+                }
+            }
+            builder_.endline();
+            made.push_back(std::move(line));
+        }
+        builder_.install(state_);
+    }
+
+    std::mt19937 rng_;
+    core::EditorState state_;
+    TreeBuilder builder_;
+};
+
+// The score-half positions (1-based) of the records of a plain book.
+std::vector<std::size_t> recordstarts(const Bytes& plain) {
+    std::vector<std::size_t> starts;
+    const std::size_t n = plain.size() / 2;
+    for (std::size_t p = 1; p < n; p += plain[n + p - 1] + 1u) {
+        starts.push_back(p);
+    }
+    return starts;
+}
+
+// Damages a book as it lies on disk; says what was done.
+std::string damage(Bytes& file, const Bytes& plain, Damage kind, std::mt19937& rng) {
+    const std::size_t length = file.size();
+    switch (kind) {
+    case Damage::flip: {
+        const std::size_t at = rng() % length;
+        file[at] ^= static_cast<std::uint8_t>(1 + rng() % 255);
+        return "byte " + std::to_string(at + 1) + " flipped";
+    }
+    case Damage::count: {
+        const std::vector<std::size_t> starts = recordstarts(plain);
+        const std::size_t at = length / 2 + starts[rng() % starts.size()];
+        file[at - 1] ^= static_cast<std::uint8_t>(1 + rng() % 255);
+        return "count at byte " + std::to_string(at) + " flipped";
+    }
+    case Damage::cut: {
+        const std::size_t to = rng() % length;
+        file.resize(to);
+        return "cut to " + std::to_string(to) + " bytes";
+    }
+    case Damage::zeroed: {
+        const std::size_t at = rng() % length;
+        const std::size_t count = std::min(spread(rng, 4096), length - at);
+        std::fill_n(file.begin() + static_cast<std::ptrdiff_t>(at), count, std::uint8_t{0});
+        return std::to_string(count) + " bytes zeroed from byte " + std::to_string(at + 1);
+    }
+    case Damage::inserted: {
+        const std::size_t at = rng() % (length + 1);
+        const std::size_t count = spread(rng, 512);
+        Bytes bytes(count);
+        for (auto& b : bytes) {
+            b = static_cast<std::uint8_t>(rng());
+        }
+        file.insert(file.begin() + static_cast<std::ptrdiff_t>(at), bytes.begin(), bytes.end());
+        return std::to_string(count) + " bytes inserted before byte " + std::to_string(at + 1);
+    }
+    case Damage::deleted: {
+        const std::size_t at = rng() % length;
+        const std::size_t count = std::min(spread(rng, 512), length - at);
+        file.erase(file.begin() + static_cast<std::ptrdiff_t>(at),
+                   file.begin() + static_cast<std::ptrdiff_t>(at + count));
+        return std::to_string(count) + " bytes deleted from byte " + std::to_string(at + 1);
+    }
+    }
+    return "";
+}
+
+// How the nodes of `kept` stand against `book`: found where book has a node on the same cell with
+// the same score, or not (with everything below them). No wrong node exactly when every line of
+// kept is the beginning of a line of book.
+struct Match {
+    int found = 0;
+    int wrong = 0;
+};
+
+Match compare(const TreeBuilder& kept, const TreeBuilder& book) {
+    Match m;
+    std::vector<std::pair<std::int32_t, std::int32_t>> stack{{0, 0}};
+    while (!stack.empty()) {
+        const auto [k, b] = stack.back();
+        stack.pop_back();
+        for (std::int32_t c = kept.firstchild(k); c != 0; c = kept.nextsibling(c)) {
+            std::int32_t match = book.firstchild(b);
+            while (match != 0 && book.cellof(match) != kept.cellof(c)) {
+                match = book.nextsibling(match);
+            }
+            if (match == 0 || book.scoreof(match) != kept.scoreof(c)) {
+                ++m.wrong;
+            } else {
+                ++m.found;
+                stack.emplace_back(c, match);
+            }
+        }
+    }
+    return m;
+}
+
+struct Figures {
+    int refused = 0;
+    int invented = 0;    // books salvaged to at least one line that was not in them
+    double kept = 0;     // sum over books of the share of their nodes kept (rightly)
+    long keptnodes = 0;  // nodes kept rightly, over all books
+    long booknodes = 0;  // nodes of all books
+    int nothing = 0;     // books of which nothing was rightly kept
+    std::string first;   // the first book that went wrong, described
+};
+
+Figures run(Damage kind, unsigned seed, int count) {
+    Books books(seed);
+    std::mt19937 rng(seed * 7919u + 17u);
+    TreeBuilder book;
+    TreeBuilder kept;
+    TreeBuilder scratch;
+    Figures f;
+    for (int made = 0; f.refused < count; ++made) {
+        std::string shape;
+        const Bytes plain = books.next(shape);
+        if (library::parsebook(plain, book)) {
+            ADD_FAILURE() << "a generated book does not load: " << shape;
+            break;
+        }
+        const int nodes = book.nodecount() - 1;
+        if (nodes == 0) {
+            continue;
+        }
+        Bytes sound = plain;
+        library::scramble(sound);
+        for (int attempt = 0; attempt < 8; ++attempt) {
+            Bytes file = sound;
+            const std::string what = damage(file, plain, kind, rng);
+            Bytes check = file;
+            library::scramble(check);
+            if (!library::parsebook(check, scratch)) {
+                continue;  // still loads: not salvage's business
+            }
+            ++f.refused;
+            const library::SalvageReport report = library::salvagebook(file, kept);
+            const Match m = compare(kept, book);
+            if (m.wrong > 0) {
+                if (f.invented == 0) {
+                    f.first = "book " + std::to_string(made) + " (" + shape + ", " +
+                              std::to_string(sound.size()) + " bytes): " + what + "; read with " +
+                              "half " + std::to_string(report.half) + ", " +
+                              std::to_string(m.wrong) + " nodes invented";
+                }
+                ++f.invented;
+            }
+            f.kept += double(m.found) / nodes;
+            f.keptnodes += m.found;
+            f.booknodes += nodes;
+            f.nothing += m.found == 0 ? 1 : 0;
+            break;
+        }
+    }
+    return f;
+}
+
+class SalvageInventsNothing : public testing::TestWithParam<Damage> {};
+
+// Every line salvaged from a refused damaged book is the beginning of one of the book's lines.
+TEST_P(SalvageInventsNothing, OverManyDamagedBooks) {
+    const Damage kind = GetParam();
+    const Figures f = run(kind, 1000u + static_cast<unsigned>(kind), trials);
+    std::printf("%s: %d refused books, %d with invented lines; kept %.1f %% of a book's nodes on "
+                "average, %.1f %% of all nodes; nothing kept of %d books\n",
+                nameof(kind), f.refused, f.invented, 100.0 * f.kept / f.refused,
+                100.0 * double(f.keptnodes) / double(f.booknodes), f.nothing);
+    EXPECT_EQ(f.invented, 0) << nameof(kind) << ", first: " << f.first;
+}
+
+INSTANTIATE_TEST_SUITE_P(EachKind, SalvageInventsNothing,
+                         testing::Values(Damage::flip, Damage::count, Damage::cut, Damage::zeroed,
+                                         Damage::inserted, Damage::deleted),
+                         [](const testing::TestParamInfo<Damage>& param) {
+                             switch (param.param) {
+                             case Damage::flip: return std::string("Flip");
+                             case Damage::count: return std::string("Count");
+                             case Damage::cut: return std::string("Cut");
+                             case Damage::zeroed: return std::string("Zeroed");
+                             case Damage::inserted: return std::string("Inserted");
+                             case Damage::deleted: return std::string("Deleted");
+                             }
+                             return std::string();
+                         });
+
+}  // namespace

@@ -1,0 +1,111 @@
+#pragma once
+
+// What the window's tests share: a recorder of the window's message boxes and questions, books
+// written as the editor's save writes them, board cells as points of the window, and mouse and
+// key events delivered as the windowing system delivers them.
+
+#include "board/board_geometry.h"
+#include "core/editor_state.h"
+#include "library/disk/book_file.h"
+#include "library/tree/book_staging.h"
+#include "ui/form1.h"
+
+#include <QApplication>
+#include <QMouseEvent>
+#include <QtTest>
+
+#include <filesystem>
+#include <functional>
+#include <vector>
+
+namespace testsupport {
+
+struct Box {
+    QString title;
+    QString text;
+    QMessageBox::Icon icon;
+    bool windowvisible;
+};
+
+// Records the window's message boxes and questions instead of showing them; a question gets
+// the answer set beforehand.
+class Recorder : public ui::MessageSink {
+public:
+    explicit Recorder(QWidget** window) : window_(window) {}
+    void show(QWidget*, const QString& title, const QString& text,
+              QMessageBox::Icon icon) override {
+        boxes.push_back({title, text, icon, *window_ != nullptr && (*window_)->isVisible()});
+        if (duringbox)
+            duringbox();
+    }
+    ui::Answer ask(QWidget*, const QString& title, const QString& text) override {
+        questions.push_back(
+            {title, text, QMessageBox::Question, *window_ != nullptr && (*window_)->isVisible()});
+        if (duringquestion)
+            duringquestion();
+        return answer;
+    }
+    void clear() {
+        boxes.clear();
+        questions.clear();
+        answer = ui::Answer::cancel;
+        duringquestion = nullptr;
+        duringbox = nullptr;
+    }
+    std::vector<Box> boxes;
+    std::vector<Box> questions;
+    ui::Answer answer = ui::Answer::cancel;
+    std::function<void()> duringquestion;  // what happens while the question is open
+    std::function<void()> duringbox;       // what happens while a box is open
+
+private:
+    QWidget** window_;
+};
+
+// A book of lines written the way the editor's save writes it.
+inline void writebook(const std::filesystem::path& file,
+                      const std::vector<std::vector<library::Move>>& lines) {
+    core::EditorState state;
+    for (const auto& line : lines) {
+        state.curnode = 0;
+        for (std::size_t i = 0; i < line.size(); ++i) {
+            state.moveno = static_cast<std::int16_t>(i + 1);
+            state.movehist[i + 1] = {line[i].x, line[i].y};
+            state.addmovelistex(line[i].score);
+        }
+    }
+    QVERIFY(!library::savelib(state, file));
+}
+
+// The window's point at the centre of a board cell.
+inline QPoint cellpoint(int x, int y) {
+    return QPoint(board::cellpixels * x + board::firstline,
+                  board::cellpixels * y + board::firstline);
+}
+
+// A mouse event straight to the window, as the windowing system delivers it.
+inline void sendmouse(QWidget& window, QEvent::Type type, const QPoint& at, Qt::MouseButton button,
+                      Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
+    const Qt::MouseButtons held =
+        type == QEvent::MouseButtonPress ? Qt::MouseButtons(button) : Qt::NoButton;
+    QMouseEvent event(type, QPointF(at), window.mapToGlobal(QPointF(at)), button, held, modifiers);
+    // Marked as coming from the windowing system (sendEvent would clear the mark), so the
+    // application moves the focus as it does for a real press.
+    QSpontaneKeyEvent::setSpontaneous(&event);
+    qApp->notify(&window, &event);
+}
+
+// The pointer moved to a point, then a press and a release there.
+inline void clickat(QWidget& window, const QPoint& at, Qt::MouseButton button = Qt::LeftButton) {
+    sendmouse(window, QEvent::MouseMove, at, Qt::NoButton);
+    sendmouse(window, QEvent::MouseButtonPress, at, button);
+    sendmouse(window, QEvent::MouseButtonRelease, at, button);
+}
+
+// A key as the keyboard sends it: to the widget with the focus, or the window when none has.
+inline void keyto(QWidget& window, Qt::Key k, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
+    QWidget* target = QApplication::focusWidget();
+    QTest::keyClick(target != nullptr ? target : &window, k, modifiers);
+}
+
+}  // namespace testsupport

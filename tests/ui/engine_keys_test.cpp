@@ -1,0 +1,449 @@
+// The window's engine keys: F5 asks the engine about the position without blocking the window,
+// then its move is marked on the board and its score shown in the caption; Shift+F5 stores that
+// score into the current move as "修改当前着法评分" does; Esc stops the engine or takes its answer
+// away; a position change stops it. Against the fake engine (tools/fake_engine.cpp) and against
+// the real engine when it is built. No engine is ever left behind (support/engine_window.h).
+
+#include "library/disk/book_file.h"
+#include "ui/ending.h"
+#include "ui/messages.h"
+
+#include "support/book_support.h"
+#include "support/engine_window.h"
+
+#include <QLineEdit>
+#include <QProcess>
+#include <QPushButton>
+#include <QRegularExpression>
+#include <QScrollBar>
+
+#include <csignal>
+#include <fstream>
+
+using testsupport::cellpoint;
+
+class EngineKeysTest : public QObject, public testsupport::EngineWindow {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void initTestCase() { setup(); }
+    void init() { begin(); }
+    void cleanup() { end(); }
+
+    // F5 asks about the position on the board and the window goes on: the caption says the
+    // engine thinks, then shows its score for the player who made the last move and its move,
+    // which is marked on the board (nothing else of the board changes). The engine ran in an
+    // empty folder of its own, is ended after its answer and the folder is gone. Esc takes the
+    // answer away: the board is pixel for pixel as before.
+    void answerMarkedAndShown() {
+        testsupport::writebook(lib(), {{{7, 7, 50}, {8, 6, 60}}});
+        const std::filesystem::path where = dir->path() / "where.txt";
+        fake(QStringLiteral("slow=300 where=") + QString::fromStdString(where.string()));
+        start();
+        click(7, 7);
+        click(8, 6);  // h8 i9: the fake engine plays i8 and scores 95 - 10 * 2 for i9
+        const QImage before = f().surface().image().copy();
+        int ticks = 0;
+        QTimer ticker;
+        connect(&ticker, &QTimer::timeout, [&] { ++ticks; });
+        ticker.start(10);
+        key(Qt::Key_F5);
+        QCOMPARE(f().windowTitle(), title(QStringLiteral("引擎思考中…（Esc 停止）")));
+        QVERIFY(f().engine().thinking());
+        QVERIFY(settled());
+        QVERIFY2(ticks >= 3, qPrintable(QString::number(ticks)));  // a live loop meanwhile
+        QCOMPARE(f().windowTitle(), title(QStringLiteral("引擎评分 75　最佳着法 i8")));
+        QVERIFY(marked(8, 7));
+        const QImage& now = f().surface().image();
+        const QRect square(board::engineleft(8), board::engineleft(7), board::stonediameter,
+                           board::stonediameter);
+        for (int y = 0; y < now.height(); ++y)
+            for (int x = 0; x < now.width(); ++x)
+                if (!square.contains(x, y))
+                    QCOMPARE(now.pixel(x, y), before.pixel(x, y));
+        QCOMPARE(sink.boxes.size(), std::size_t{1});  // the count box alone
+        QCOMPARE(score(), 60);                        // nothing stored
+        QVERIFY(!f().unsaved());
+
+        QTRY_VERIFY(!f().engine().running());
+        noengineleft();
+        std::ifstream in(where);
+        std::string folder;
+        std::getline(in, folder);
+        const std::string tmp = QDir::tempPath().toStdString();
+        QVERIFY2(folder.starts_with(tmp + "/opening-engine-"), folder.c_str());
+        std::string name;
+        QVERIFY2(!std::getline(in, name), name.c_str());  // nothing was in it
+        QVERIFY(!std::filesystem::exists(folder));
+
+        key(Qt::Key_Escape);
+        QCOMPARE(f().windowTitle(), title());
+        QCOMPARE(f().surface().image(), before);
+    }
+
+    // Shift+F5 stores the engine's score into the current move through the score controls and
+    // "修改当前着法评分": the bar and the text box show it, the caption gets " *", Ctrl+Z takes it
+    // back and Ctrl+Y brings it again, and a save writes it.
+    void storeUndoRedoSave() {
+        testsupport::writebook(lib(), {{{7, 7, 50}, {8, 6, 60}}});
+        fake();
+        start();
+        click(7, 7);
+        click(8, 6);
+        key(Qt::Key_F5);
+        QVERIFY(settled());
+        const QString answer = QStringLiteral("引擎评分 75　最佳着法 i8");
+        key(Qt::Key_F5, Qt::ShiftModifier);
+        QCOMPARE(score(), 75);
+        QCOMPARE(f().HScroll1->value(), 75);
+        QCOMPARE(f().Text1->text(), QStringLiteral("75"));
+        QCOMPARE(f().windowTitle(), title(answer, true));
+        key(Qt::Key_Z, Qt::ControlModifier);
+        QCOMPARE(score(), 60);
+        QCOMPARE(f().windowTitle(), title(answer, false));  // the same position: still marked
+        QVERIFY(marked(8, 7));
+        key(Qt::Key_Y, Qt::ControlModifier);
+        QCOMPARE(score(), 75);
+        QCOMPARE(f().windowTitle(), title(answer, true));
+        key(Qt::Key_S, Qt::ControlModifier);
+        QCOMPARE(f().windowTitle(), title(answer, false));
+        core::EditorState saved;
+        QVERIFY(!library::readbook(lib(), saved));
+        QCOMPARE(testsupport::linesof(saved),
+                 (std::vector<testsupport::Line>{{{7, 7, 50}, {8, 6, 75}}}));
+        QCOMPARE(sink.boxes.size(), std::size_t{1});
+    }
+
+    // Shift+F5 before the engine has answered asks it (or, while it thinks, waits for it) and
+    // stores the score once it comes; the caption says so meanwhile.
+    void storeOnceAnswered_data() {
+        QTest::addColumn<bool>("askedfirst");
+        QTest::newRow("Shift+F5 alone") << false;
+        QTest::newRow("Shift+F5 while it thinks") << true;
+    }
+    void storeOnceAnswered() {
+        QFETCH(bool, askedfirst);
+        testsupport::writebook(lib(), {{{7, 7, 50}}});
+        fake(QStringLiteral("slow=300"));
+        start();
+        click(7, 7);  // one stone: the fake engine plays i8 and scores 85 for h8
+        if (askedfirst) {
+            key(Qt::Key_F5);
+            QCOMPARE(f().windowTitle(), title(QStringLiteral("引擎思考中…（Esc 停止）")));
+        }
+        key(Qt::Key_F5, Qt::ShiftModifier);
+        QCOMPARE(f().windowTitle(),
+                 title(QStringLiteral("引擎思考中…（答复后存入评分；Esc 停止）")));
+        QCOMPARE(score(), 50);
+        QVERIFY(settled());
+        QCOMPARE(score(), 85);
+        QCOMPARE(f().HScroll1->value(), 85);
+        QCOMPARE(f().windowTitle(), title(QStringLiteral("引擎评分 85　最佳着法 i8"), true));
+        QCOMPARE(sink.boxes.size(), std::size_t{1});
+    }
+
+    // The engine is found as opening-book finds it: without OPENING_ENGINE and a setting file
+    // both keys say in a box how to set one and start nothing; the setting file's command (its
+    // program in a folder with a blank, quoted) is then used; OPENING_ENGINE comes before it;
+    // a setting file that is a folder and a command that does not split are said.
+    void engineFoundAsTheToolFindsIt() {
+        testsupport::writebook(lib(), {{{7, 7, 50}}});
+        start();
+        click(7, 7);
+        for (const auto modifiers : {Qt::NoModifier, Qt::ShiftModifier}) {
+            const std::size_t boxes = sink.boxes.size();
+            key(Qt::Key_F5, modifiers);
+            QCOMPARE(sink.boxes.size(), boxes + 1);
+            const QString& text = sink.boxes.back().text;
+            QVERIFY2(text.contains(QString::fromStdString(settingfile().string())) &&
+                         text.contains(QStringLiteral("OPENING_ENGINE")),
+                     qPrintable(text));
+            QCOMPARE(text, ui::noengine(settingfile()));
+            QVERIFY(!f().engine().running());
+            QCOMPARE(f().windowTitle(), title());
+        }
+        QCOMPARE(score(), 50);
+
+        const std::filesystem::path folder = dir->path() / "my engines";
+        std::filesystem::create_directories(folder);
+        std::filesystem::copy_file(FAKE_ENGINE, folder / "pbrain-fake");
+        std::filesystem::create_directories(settingfile().parent_path());
+        std::ofstream(settingfile()) << "'" << (folder / "pbrain-fake").string()
+                                     << "' marker=" << marker.toStdString() << "\n";
+        key(Qt::Key_F5);
+        QVERIFY(settled());
+        QCOMPARE(f().windowTitle(), title(QStringLiteral("引擎评分 85　最佳着法 i8")));
+
+        fake(QStringLiteral("exit=3"));
+        key(Qt::Key_F5);
+        QVERIFY(settled());
+        QVERIFY2(sink.boxes.back().text.contains(QStringLiteral("来自环境变量 OPENING_ENGINE")) &&
+                     sink.boxes.back().text.contains(QStringLiteral("退出状态为 3")),
+                 qPrintable(sink.boxes.back().text));
+
+        qunsetenv("OPENING_ENGINE");
+        std::filesystem::remove(settingfile());
+        std::filesystem::create_directory(settingfile());
+        key(Qt::Key_F5);
+        QVERIFY2(sink.boxes.back().text.contains(QStringLiteral("是一个文件夹")),
+                 qPrintable(sink.boxes.back().text));
+        std::filesystem::remove(settingfile());
+        std::ofstream(settingfile()) << "'" << (folder / "pbrain-fake").string() << "\n";
+        key(Qt::Key_F5);
+        QVERIFY2(sink.boxes.back().text.contains(QStringLiteral("无法拆分成程序和参数")),
+                 qPrintable(sink.boxes.back().text));
+        QVERIFY(!f().engine().running());
+        QCOMPARE(f().windowTitle(), title());
+    }
+
+    // A position change while the engine thinks stops it at once (killed and reaped: its answer
+    // about the position before is never shown): a stone, a right click, the keys that take back
+    // or walk, an undo, a delete, Ctrl+click on a stone, a read of the book. The caption loses
+    // the engine's part and no box is shown.
+    void positionChangeStopsTheEngine_data() {
+        QTest::addColumn<QString>("action");
+        for (const char* action : {"a stone", "right click", "Backspace", "←", "Home", "↑",
+                                   "Ctrl+Z", "删除当前点", "Ctrl+click on h8", "读取澜枰定式库"})
+            QTest::newRow(action) << QString::fromUtf8(action);
+    }
+    void positionChangeStopsTheEngine() {
+        QFETCH(QString, action);
+        testsupport::writebook(lib(), {{{7, 7, 50}, {8, 6, 60}}});
+        fake(QStringLiteral("slow=3000"));
+        start();
+        click(7, 7);
+        click(3, 3);  // d12, a new move beside i9
+        key(Qt::Key_F5);
+        QVERIFY(f().engine().thinking());
+        const qint64 pid = f().engine().pid();
+        if (action == QStringLiteral("a stone")) {
+            click(10, 10);
+        } else if (action == QStringLiteral("right click")) {
+            click(0, 0, Qt::RightButton);
+        } else if (action == QStringLiteral("Backspace")) {
+            key(Qt::Key_Backspace);
+        } else if (action == QStringLiteral("←")) {
+            key(Qt::Key_Left);
+        } else if (action == QStringLiteral("Home")) {
+            key(Qt::Key_Home);
+        } else if (action == QStringLiteral("↑")) {
+            key(Qt::Key_Up);  // i9, the continuation before d12
+        } else if (action == QStringLiteral("Ctrl+Z")) {
+            key(Qt::Key_Z, Qt::ControlModifier);
+        } else if (action == QStringLiteral("删除当前点")) {
+            QTest::mouseClick(f().Command7, Qt::LeftButton);
+        } else if (action == QStringLiteral("Ctrl+click on h8")) {
+            testsupport::sendmouse(f(), QEvent::MouseMove, cellpoint(7, 7), Qt::NoButton);
+            testsupport::sendmouse(f(), QEvent::MouseButtonPress, cellpoint(7, 7), Qt::LeftButton,
+                                   Qt::ControlModifier);
+        } else {
+            sink.answer = ui::Answer::discard;
+            QTest::mouseClick(f().Command1, Qt::LeftButton);
+        }
+        QVERIFY(!f().engine().running());
+        QVERIFY(!f().engine().thinking());
+        QVERIFY(pid > 0 && ::kill(static_cast<pid_t>(pid), 0) != 0);
+        noengineleft();
+        QVERIFY2(!f().windowTitle().contains(QStringLiteral("引擎")),
+                 qPrintable(f().windowTitle()));
+        QCOMPARE(sink.boxes.size(), std::size_t{1});
+        // An answer shown goes with its position too (a stone first: the fake engine takes the
+        // empty board for a position its modes name).
+        fake();
+        click(11, 11);
+        key(Qt::Key_F5);
+        QVERIFY(settled());
+        QVERIFY(f().windowTitle().contains(QStringLiteral("引擎评分")));
+        QVERIFY(engineink() > 0);
+        click(12, 12);
+        QVERIFY2(!f().windowTitle().contains(QStringLiteral("引擎")),
+                 qPrintable(f().windowTitle()));
+        QCOMPARE(engineink(), 0);
+    }
+
+    // What does not move to another position leaves the engine at work and its answer comes:
+    // storing a score, F2, typing a score, a click on a stone or off the board, the pointer's
+    // tooltip.
+    void otherActionsLeaveTheEngine() {
+        testsupport::writebook(lib(), {{{7, 7, 50}, {8, 6, 60}}});
+        fake(QStringLiteral("slow=400"));
+        start();
+        click(7, 7);
+        key(Qt::Key_F5);
+        f().HScroll1->setValue(70);
+        QTest::mouseClick(f().Command5, Qt::LeftButton);
+        key(Qt::Key_F2);
+        f().Text1->setFocus();
+        QTest::keyClicks(f().Text1, QStringLiteral("1"));
+        f().setFocus();
+        click(7, 7);                                                   // the stone: nothing
+        testsupport::clickat(f(), QPoint(425, 5));                     // off the grid
+        testsupport::clickat(f(), QPoint(420, 420), Qt::RightButton);  // off the grid
+        QHelpEvent tip(QEvent::ToolTip, cellpoint(7, 7), f().mapToGlobal(cellpoint(7, 7)));
+        qApp->notify(&f(), &tip);
+        QVERIFY(f().engine().thinking());
+        QVERIFY(settled());
+        QCOMPARE(f().windowTitle(), title(QStringLiteral("引擎评分 85　最佳着法 i8"), true));
+        QVERIFY(marked(8, 7));
+        QCOMPARE(score(), 70);
+    }
+
+    // Esc stops the engine while it thinks, whatever has the focus (the text box too), and the
+    // caption is as before; with nothing asked it does nothing.
+    void escapeStops() {
+        testsupport::writebook(lib(), {{{7, 7, 50}}});
+        fake(QStringLiteral("slow=3000"));
+        start();
+        click(7, 7);
+        key(Qt::Key_Escape);
+        QCOMPARE(f().windowTitle(), title());
+        key(Qt::Key_F5);
+        f().Text1->setFocus();
+        QVERIFY(f().engine().running());
+        key(Qt::Key_Escape);
+        QVERIFY(!f().engine().running());
+        noengineleft();
+        QCOMPARE(f().windowTitle(), title());
+        QCOMPARE(sink.boxes.size(), std::size_t{1});
+    }
+
+    // The window's close and a signal that ends the editor stop the engine at work and what it
+    // started, killed and reaped before the editor goes.
+    void endingStopsTheEngine_data() {
+        QTest::addColumn<QString>("end");
+        QTest::newRow("close") << QStringLiteral("close");
+        QTest::newRow("SIGTERM") << QStringLiteral("SIGTERM");
+    }
+    void endingStopsTheEngine() {
+        QFETCH(QString, end);
+        fake(QStringLiteral("slow=5000 spawn"));
+        start();
+        click(7, 7);
+        key(Qt::Key_F5);
+        QTRY_VERIFY(testsupport::processeswith(marker.toStdString()).size() == 2);
+        if (end == QStringLiteral("close")) {
+            sink.answer = ui::Answer::discard;  // h8 is a new move
+            f().close();
+            QVERIFY(!f().isVisible());
+        } else {
+            std::vector<int> quits;
+            ui::Ending ending(f(), [&](int status) { quits.push_back(status); });
+            ::raise(SIGTERM);
+            QTRY_COMPARE(quits.size(), std::size_t{1});
+        }
+        QVERIFY(!f().engine().running());
+        noengineleft();
+    }
+
+    // A position whose last move made five in a row is won: 100, and no engine is asked (none
+    // needs to be set); Shift+F5 stores the 100.
+    void wonPositionAsksNoEngine() {
+        start();
+        for (const auto& [x, y] : std::vector<std::pair<int, int>>{
+                 {3, 7}, {3, 0}, {4, 7}, {5, 0}, {5, 7}, {7, 0}, {6, 7}, {9, 0}, {7, 7}})
+            click(x, y);
+        key(Qt::Key_F5);
+        QCOMPARE(f().windowTitle(), title(QStringLiteral("引擎评分 100（五连，已胜）"), true));
+        QVERIFY(!f().engine().running());
+        key(Qt::Key_F5, Qt::ShiftModifier);
+        QCOMPARE(score(), 100);
+        QCOMPARE(sink.boxes.size(), std::size_t{1});
+    }
+
+    // An engine without win rates: its move is marked, the caption says it has no score, and
+    // Shift+F5 says there is none to store, storing nothing.
+    void noWinRate() {
+        testsupport::writebook(lib(), {{{7, 7, 50}}});
+        fake(QStringLiteral("nowinrate"));
+        start();
+        click(7, 7);
+        key(Qt::Key_F5);
+        QVERIFY(settled());
+        QCOMPARE(f().windowTitle(), title(QStringLiteral("引擎没有评分　最佳着法 i8")));
+        QVERIFY(marked(8, 7));
+        key(Qt::Key_F5, Qt::ShiftModifier);
+        QCOMPARE(sink.boxes.size(), std::size_t{2});
+        QCOMPARE(sink.boxes.back().text, ui::enginenoscore());
+        QCOMPARE(score(), 50);
+        QVERIFY(!f().unsaved());
+    }
+
+    // The limits come from the per-user settings (engine/time, engine/nodes), as eval's --time
+    // and --nodes: an engine that takes 1.2 s answers within the default 1000 ms and its grace,
+    // and is stopped at 100 ms and its grace; a value that does not read is said and nothing
+    // starts.
+    void limitsFromTheSettings() {
+        testsupport::writebook(lib(), {{{7, 7, 50}}});
+        fake(QStringLiteral("slow=1200"));
+        start();
+        click(7, 7);
+        key(Qt::Key_F5);
+        QVERIFY(settled());
+        QCOMPARE(f().windowTitle(), title(QStringLiteral("引擎评分 85　最佳着法 i8")));
+        setting(QStringLiteral("engine/time"), 100);
+        key(Qt::Key_F5);
+        QVERIFY(settled());
+        QVERIFY2(sink.boxes.back().text.contains(QStringLiteral("思考时间 100 毫秒")),
+                 qPrintable(sink.boxes.back().text));
+        for (const auto& [name, value] : std::vector<std::pair<QString, QString>>{
+                 {QStringLiteral("engine/time"), QStringLiteral("fast")},
+                 {QStringLiteral("engine/time"), QStringLiteral("0")},
+                 {QStringLiteral("engine/nodes"), QStringLiteral("-5")}}) {
+            setting(QStringLiteral("engine/time"), QVariant());
+            setting(name, value);
+            const std::size_t boxes = sink.boxes.size();
+            key(Qt::Key_F5);
+            QCOMPARE(sink.boxes.size(), boxes + 1);
+            QVERIFY2(sink.boxes.back().text.startsWith(
+                         QStringLiteral("设置文件“%1”中“%2”的值“%3”无效")
+                             .arg(QString::fromStdString(
+                                      (config / "opening-editor" / "opening-editor.ini").string()),
+                                  name, value)),
+                     qPrintable(sink.boxes.back().text));
+            QVERIFY(!f().engine().running());
+            setting(name, QVariant());
+        }
+    }
+
+    // The real engine (Rapfi, built by the test-engine target) under a node limit answers the
+    // window as it answers opening-book eval with --nodes: the same score and move, the move
+    // marked; Shift+F5 stores that score.
+    void realEngine() {
+        const QString rapfi = QStringLiteral(OPENING_TEST_ENGINE);
+        if (!QFileInfo(rapfi).isExecutable())
+            QSKIP("skipped: no engine");
+        QProcess eval;
+        eval.start(QStringLiteral(OPENING_BOOK_EXE),
+                   {QStringLiteral("eval"), QStringLiteral("--engine"), rapfi,
+                    QStringLiteral("--nodes"), QStringLiteral("20000"),
+                    QStringLiteral("h8 i7 h7")});
+        QVERIFY(eval.waitForFinished(60000));
+        const QString row = QString::fromUtf8(eval.readAllStandardOutput());
+        const QRegularExpressionMatch said =
+            QRegularExpression(QStringLiteral("^engine (\\d+)  best ([a-o])(\\d+)  ")).match(row);
+        QVERIFY2(said.hasMatch(), qPrintable(row));
+        const int w = said.captured(1).toInt();
+        const int bx = said.captured(2).at(0).unicode() - u'a';
+        const int by = core::boardsize - said.captured(3).toInt();
+
+        useengine(testsupport::quoted(rapfi));
+        setting(QStringLiteral("engine/nodes"), 20000);
+        start();
+        click(7, 7);
+        click(8, 8);
+        click(7, 8);  // h8 i7 h7
+        key(Qt::Key_F5);
+        QVERIFY(settled(60000));
+        QCOMPARE(f().windowTitle(), title(QStringLiteral("引擎评分 %1　最佳着法 %2%3")
+                                              .arg(w)
+                                              .arg(said.captured(2), said.captured(3)),
+                                          true));
+        QVERIFY(marked(bx, by));
+        key(Qt::Key_F5, Qt::ShiftModifier);
+        QCOMPARE(score(), w);
+        QTRY_VERIFY(!f().engine().running());
+    }
+};
+
+QTEST_MAIN(EngineKeysTest)
+#include "engine_keys_test.moc"
