@@ -217,7 +217,7 @@ int writeimport(const tool::Args& args, library::Book& book, const library::Tree
     writing.force = args.force;
     if (!args.has("--add")) {
         writing.unchosen = unchosen;
-        writing.addinstead = "import --add adds to the book instead";
+        writing.addinstead = library::trlater("import --add adds to the book instead");
         return tool::replacebook(book, old, tree, writing);
     }
     library::TreeBuilder merged;

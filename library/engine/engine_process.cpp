@@ -58,7 +58,7 @@ void closefd(int& fd) {
 }
 
 std::string quotedname(const std::string& name) {
-    return "\"" + printable(name, 200) + "\"";
+    return library::quoted(name);
 }
 
 }  // namespace
