@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Speed of the book file and of the board drawing, in one process, on generated books: the
 // largest file the tables allow (30 000 nodes of the "max" shape, 11.8 MB) and smaller books of the
 // same shape, and the 30 000-node book of the "deep" shape (4.95 MB) as a second case. The

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The editor's first load in a fresh process, "Opening.dec" included, for process-bench to time
 // against the read floor as a user meets it:
 //   book-once FILE

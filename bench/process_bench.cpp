@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Times whole processes, as a user meets them: each command is started afresh (posix_spawn) and
 // waited for, the commands taking turns (A B A B ...) so that all see the machine in the same
 // state, and each median is compared with the first command of its group, its floor.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The editor's save as a user meets it, from the click to the book on disk: the book is loaded
 // (not timed) as the editor loads it at start-up, then saved once as "写入澜枰定式库" saves it, and
 // the seconds from the call to its return (the new book flushed, renamed and its folder flushed)

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Times the editor's start-up as the X server sees it: the editor is started in a folder that
 // holds the book, and the time is taken when the server reports (a MapNotify event on the root
 // window) that the editor's first window, the node-count box, is mapped: the book read, the

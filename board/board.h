@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
 // The board: pointer actions and keys turned into placed or removed stones and changes of the

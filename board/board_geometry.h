@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
 // Geometry of the board and the window in twips (1440 per inch) and logical pixels. The layout

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # bash completion for opening-book: its commands, each command's options, the values of
 # --format, engines for --engine, and files where a file goes. The commands and their options
 # are those of opening-book --help (tests/cli/completion_test.sh holds them to it).

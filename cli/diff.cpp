@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // opening-book diff: what changed between two books, move order by move order.
 
 #include "cli/workbench.h"

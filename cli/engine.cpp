@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // opening-book eval and analyse: the scores of a Gomocup engine, for one position or for every
 // move of a book.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
 // opening-book eval and analyse: what a Gomocup engine thinks of one position, or of every move

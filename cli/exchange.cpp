@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // opening-book import and export: what the imports share (their options, the refusal of a source
 // larger than the tables, the write), books from texts and RenLib libraries, and the book as text,
 // as a RenLib library or as an SGF tree.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
 // The tool speaks the user's language: its messages, summaries and help (not what it prints for

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // opening-book: the opening book as text, for inspecting, checking, diffing and keeping a book
 // in version control, and for rescuing what can be read of a damaged one; the workbench for
 // merging books, comparing them, and finding one position however it was reached.

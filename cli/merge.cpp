@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // opening-book merge: several books into one, as loading would enter their lines.
 
 #include "cli/workbench.h"

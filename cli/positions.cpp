@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // opening-book positions and find: one position however it was reached, by transposed moves or
 // as a rotation or reflection of the board.
 

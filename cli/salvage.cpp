@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // opening-book salvage FILE OUT: every line of FILE that can be read soundly, written to OUT as a
 // save writes a book, with a report of what was kept and what was dropped. FILE is only read.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
 // opening-book salvage: what can still be read of a damaged book, written as a new book.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // opening-book import --format sgf and --format psq: opening trees from SGF files and games from
 // Piskvork's records.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // opening-book stats: a book's figures, for a person or (--json) for a script.
 
 #include "cli/workbench.h"

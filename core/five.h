@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
 // Five in a row: the lines of stones of one colour that the last stone completes, five or more

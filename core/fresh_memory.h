@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
 // Large tables taken from the kernel as fresh memory. Such memory is already zero, so nothing is

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
 // Walks of the tree that answer questions about it: how many lines of the book go through a move,

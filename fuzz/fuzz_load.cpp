@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Arbitrary bytes as "Opening.lib": descramble, parse and build the tree into a state that holds
 // the previous input's tree. A refused book must leave that tree as it was; an accepted one must
 // be a sound tree that saves and loads back to the same lines and the same bytes. check must

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Arbitrary bytes as a RenLib library for "opening-book import --format renlib". A refused library
 // must be refused at a byte of the file (or the one past its end) with the builder left empty, and
 // the check of the library's bytes alone must refuse it the same way unless only the tables were

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Arbitrary bytes as a damaged "Opening.lib" to salvage, into a builder that holds the previous
 // input's tree. Whatever the bytes, the tree must be sound and save as a book that loads, and
 // every position the report names must lie in the file; a file that loads must salvage to exactly

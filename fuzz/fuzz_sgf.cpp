@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Arbitrary bytes as an SGF file for "opening-book import --format sgf". A refused file must be
 // refused at a byte of the file (or the one past its end) with the builder left empty. An
 // accepted one must build a sound tree whose export reads back into the same tree and the same

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Arbitrary bytes as the text that "opening-book import" reads. An accepted text must build a
 // sound tree whose dump reads back into the same tree, the tree its rows give when each is read
 // on its own (rows that begin like the row before are not read again move by move), and with

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Runs a fuzz target over files and folders of inputs without libFuzzer: how the corpus and every
 // input that ever crashed are replayed as ordinary tests.
 

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # opening-book's messages and their translations (gettext):
 #   po/catalog.sh pot OUT.pot   every message of cli/ and library/ (xgettext), the template
 #   po/catalog.sh update        each po/LANG.po brought up to the sources' messages (msgmerge):

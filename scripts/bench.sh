@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Builds and runs the benchmarks:
 #   1. whole processes as a user meets them: "opening-book count" and the editor's first load
 #      (book-once, with its scratch file and without it) against the read floor (a C program

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Configures and builds the whole project out of tree (the editor, the tool, the tests, the
 # benchmarks, the generators), in build/ or the folder given; further arguments go to cmake.
 set -euo pipefail

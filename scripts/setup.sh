@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Installs the Debian packages the project needs, only those that are missing (through sudo when
 # not root):
 #   scripts/setup.sh                     what building and running the editor and opening-book need

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Sets up a fresh Debian 12 machine, builds the editor and opening-book (nothing else) in build/,
 # and starts the editor in the working directory, where it reads and writes Opening.lib: run it
 # from your book's folder. Arguments go to the editor (--help lists them).

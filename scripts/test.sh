@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Sets up a fresh Debian 12 machine, builds, and runs every test:
 #   1. the normal build and its tests (unit, window, the real window under Xvfb, corpus replay,
 #      the installed files and the Debian package);

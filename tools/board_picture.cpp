@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Writes the board picture and the icons the program ships, all drawn by board/picture.h:
 //   board-picture board/assets desktop/icons
 // into the first folder board.png (435 x 435, the board at pixel ratio 1) and icon.png (32 x 32,

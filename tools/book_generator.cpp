@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Writes a generated opening book, as the editor's save writes it:
 //   book-generator [--shape deep|max|random] [--seed N] NODES FILE
 // NODES counts the tree's nodes with the root, as "opening-book count" does (at most 30000).

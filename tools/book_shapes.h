@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
 // Deterministic opening trees of a chosen size, for benchmarks and for trying the editor on large

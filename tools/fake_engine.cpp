@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A stand-in for a Gomocup engine, for the tests and benchmarks of the engine client: it answers
 // at once, or misbehaves in one chosen way on the positions of N stones (so that a fresh engine
 // misbehaves on the same positions). Its answer depends on the position alone (the set of

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Writes an SGF opening tree of the kind players exchange, with the quirks real files have, for
 // trials and benchmarks of "opening-book import --format sgf":
 //   sgf-tree [--seed N] [--comments PERCENT] NODES FILE

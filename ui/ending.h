@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
 // How the editor ends when nobody can be asked: SIGTERM, SIGHUP and SIGINT, the end of the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "ui/engine_ask.h"
 
 #include "library/engine/engine_process.h"

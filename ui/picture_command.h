@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
 // opening-editor --picture MOVES OUT [--scale N] [FILE]: the position after MOVES as the window

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
 // Combining books: the lines of each book entered into one tree, book after book, the way loading

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "library/analysis/book_positions.h"
 
 #include "core/fresh_memory.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
 // Positions of a book: the stones a move order leaves on the board, whatever order placed them.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
 // Unsaved work kept when the editor ends without asking (a signal, the end of the desktop

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
 // The book on disk: "Opening.lib" (scrambled) and the temporary files "Opening.dec" (the plain

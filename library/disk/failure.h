@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
 // How the book's file layer reports what went wrong: one value naming the file, what was being

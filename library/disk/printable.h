@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
 // Text from outside (a token of an imported text, a file name) as it can be shown in one line of

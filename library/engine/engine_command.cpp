@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "library/engine/engine_command.h"
 
 #include "library/disk/file_io.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
 // Engines at work on a list of positions: up to J engines at once, each started, given one

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "library/engine/engine_process.h"
 
 #include "library/disk/failure.h"

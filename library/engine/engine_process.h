@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
 // An engine as a child process, spoken to over pipes. Nothing here waits without a deadline: the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
 // A results file: one row per evaluation, appended as each arrives, so that an interrupted

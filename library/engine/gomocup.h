@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
 // The Gomocup ("brain") protocol as text: the commands an engine is sent and what the lines it

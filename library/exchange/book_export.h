@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
 // A book written out in another form (the text dump prints, a RenLib library) and the file it

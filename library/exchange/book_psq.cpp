@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "library/exchange/book_psq.h"
 
 #include "library/disk/printable.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
 // Game records of Piskvork, the Gomocup tournament manager (.psq): one game, read as one line of

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
 // RenLib libraries (.lib), the opening trees most five-in-a-row and renju players share: read into

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
 // SGF game trees (Smart Game Format, FF[3] and FF[4]), the form in which renju sites and SGF

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
 // The book as text, one line of the tree per row: moves written <column><row>:<score>, the

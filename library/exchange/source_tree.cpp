@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "library/exchange/source_tree.h"
 
 #include "library/disk/words.h"

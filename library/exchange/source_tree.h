@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
 // A book's tree read from another form (a text, a RenLib library, an SGF tree, game records),

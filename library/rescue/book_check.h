@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
 // What a sound book holds besides its tree. Loading takes the tree from the move counts, the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
 // Rescuing what a damaged book file still holds, without inventing a line: every record that the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "library/tree/book_bytes.h"
 
 #include "library/disk/words.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
 // The book file's bytes: packed points, the position-keyed scrambling, and the faults a reader

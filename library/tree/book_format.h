@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
 // The book file in memory, whole: its bytes (book_bytes.h), the staging tree that reading builds

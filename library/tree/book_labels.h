@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
 // The board's own labels for what a book holds, as every text form writes them: a packed point's

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "library/tree/book_outline.h"
 
 #include "library/tree/book_labels.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
 // A book's tree in save order, compact and read-only, for the tool's commands that look at a

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
 // The staging tree: a plain book's records (or a text's lines) entered the way loading enters

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
 // The walk of the editor's tree: every line, leaf by leaf, in the order a save writes them, and

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The board: pointer mapping, the board picture, drawing of the position and the press rules.
 
 #include "board/board.h"

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # opening-book's bash completion, sourced into bash: what it offers after a word as bash splits
 # the line (commands, each command's options, --format's values, engines, files where a file
 # goes, nothing where MOVES goes), the same options and formats as the tool's own --help for

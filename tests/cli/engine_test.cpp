@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // opening-book eval and analyse run the way a user runs them: against the fake engine
 // (tools/fake_engine.cpp), answering or breaking down, and against the real engine when it is
 // built. The test process is the reaper of what the tool leaves behind, so an engine the tool did

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // opening-book import --format renlib and export, run the way a user runs them, in a fresh
 // directory, on small books and on libraries written byte by byte.
 

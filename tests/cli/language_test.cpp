@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The tool speaks the user's language: under a Chinese locale its messages, summaries and help
 // are in Chinese, in the window's words; under any other, English; and what it prints for
 // scripts is the same in every locale. Each run gets no environment but PATH and the variables

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Runs the built opening-book tool the way a user does, in a fresh directory.
 
 #include "library/disk/failure.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // An independent reading of an SGF file, with @sabaki/sgf: prints every line of its tree as dump
 // prints a book's ("h8:50 i9:60", the column letter from the left, the row from the bottom, so
 // the point "aa" is a15), and writes the tree as @sabaki/sgf writes SGF to a second file.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The SGF export read by an independent SGF reader (@sabaki/sgf, from the npm registry, installed
 // into the build folder on first use): it sees the book's lines with their scores, corners where
 // the board has them, and what it writes back imports as the same book, byte for byte. Skipped,

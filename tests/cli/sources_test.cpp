@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // opening-book import --format sgf and --format psq, moves without scores, --depth and sources
 // over the tables, run the way a user runs them, in a fresh directory.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The workbench commands of opening-book (merge, diff, positions, find, stats) run the way a user
 // runs them, in a fresh directory, on small books imported from text.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The tool's writing commands run the way a user means them: an import, a merge or a salvage
 // that would drop lines of a sound book (or put default scores in place of the book's own) keeps
 // the old book first and says so; --add adds instead of replacing; an export replaces only an

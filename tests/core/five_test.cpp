@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Five in a row: which runs through the last stone are found, and which are not.
 
 #include "core/five.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Undo and redo of every change of the book: new moves, stored scores and deletes, alone and
 // mixed; what the board shows afterwards; and a history that no longer matches the tree.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Walks of the tree: the lines through a move and the move of a stone on the board.
 
 #include "core/editor_state.h"

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # The editor as a desktop finds it once installed: `cmake --install` into a temporary DESTDIR,
 # the launcher and the metadata checked by the desktop's own validators, the icon at every size,
 # and the installed editor started by the launcher's own command line under Xvfb, in a fresh

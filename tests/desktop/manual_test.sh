@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # The manual pages as man shows them and as the programs are: both compressed pages render
 # without a warning (groff -ww, mandoc -Tlint, man --warnings -l), and they hold what the
 # programs take: opening-book(1) has a part for every command of opening-book --help, headed by

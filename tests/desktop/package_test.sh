@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # The Debian package: `cpack -G DEB` from the build folder into a temporary folder, then its file
 # list (`dpkg-deb -c`: the two programs, their manual pages, the tool's catalogs and completion,
 # the launcher, the metadata, six icons, the copyright, the changelog and lintian's overrides,

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // close-window WINDOW-ID: asks a window to close the way a window manager's close button (or
 // Alt+F4) does, with a WM_DELETE_WINDOW message; the end-to-end tests run with no window manager.
 

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # The editor in a real window under Xvfb, driven with xdotool as a user would: start it on a
 # known book, dismiss the node count, place and take back stones, change a score, save, and
 # compare the written Opening.lib with the expected bytes; press Space after board clicks (it must

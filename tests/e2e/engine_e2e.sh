@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # The engine keys in the real window under Xvfb, as real key events: F5 on a position (the
 # caption says the engine thinks, then shows its score and move, the move marked on the board),
 # Shift+F5 stores the score (the caption's " *", a save writes it), Esc stops an engine at work,

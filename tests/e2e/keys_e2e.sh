@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # The keys of the workbench in the real window under Xvfb, as real key events with the focus on
 # the board: → follows the best continuation, End to the end of the line, ↑ and ↓ go between
 # the continuations of a position, ← takes the last stone back, none of them changing the book;

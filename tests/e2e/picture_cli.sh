@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # opening-editor's command line with no display at all (DISPLAY and QT_QPA_PLATFORM unset):
 # --help and --version (with the project's version, OPENING_VERSION in the environment) answer,
 # a mistake is a usage error, and --picture writes the position as PNG (at scale 1 and 2) and as

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Unsaved work when the real editor is ended without being asked: SIGTERM, SIGHUP and SIGINT
 # after a change (the tree written as Opening.lib.unsaved-<date>-<time>, loading with
 # opening-book to the changed tree, Opening.lib byte for byte as it was, the editor ended by the

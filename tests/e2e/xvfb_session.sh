@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # What the end-to-end scripts share: a fresh folder ($work) and an Xvfb display of their own, the
 # editor's window found and dismissed as a user would, screenshots and their pixels, the caption.
 # Sourced with editor, shots set; sets work, xvfb, app, win, wx, wy.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Unsaved work written beside the book: the name, never over an existing file, the book's mode,
 // beside the real file of a link, and nothing left when the folder takes no file.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // What check notes in a sound book: every place where the file differs from what a save of its
 // tree writes, found from what loading reads past or does not use.
 

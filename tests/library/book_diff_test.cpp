@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "library/analysis/book_diff.h"
 
 #include "library/exchange/book_text.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Faults while loading and saving: damaged and truncated books, saves killed at any moment.
 
 #include "library/disk/book_file.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "library/disk/book_file.h"
 
 #include "support/book_support.h"

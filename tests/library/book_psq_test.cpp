@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Piskvork's game records read as one line of the book.
 
 #include "library/exchange/book_psq.h"

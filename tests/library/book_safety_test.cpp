@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A book is never lost or overwritten without a word: what a save replaces when it is not the
 // book last read or written, files that are not books, links, permissions, read-only and full
 // folders, and the leftovers of killed saves.

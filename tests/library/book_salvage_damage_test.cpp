@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Salvage invents nothing: random books of many shapes and sizes, damaged at random places in six
 // ways (one flipped byte, a flipped move count, a cut at any length, a zeroed stretch, inserted
 // bytes, deleted bytes). Of every damaged file that loading refuses, every line salvage keeps

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Salvaging damaged books: sound books read exactly as loading reads them; each kind of damage on
 // a small book and on a larger one, with the lines kept and what is reported; the tables' limits;
 // flipped counts across a random book; the choice between two half lengths equally borne out;

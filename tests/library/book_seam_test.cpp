@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Faults the file system rarely shows, made on purpose: the library's calls to fsync, link,
 // unlink, rename, flock and clock_gettime are routed through this test (the linker's --wrap),
 // which can fail them, look at the folder or write to it at that moment, or move the clock.

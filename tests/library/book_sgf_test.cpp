@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // SGF trees read into the staging tree and books written as SGF, on files written byte by byte.
 
 #include "library/exchange/book_sgf.h"

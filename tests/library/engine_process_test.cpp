@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Engines as child processes: the fake engine (tools/fake_engine.cpp) answering, and breaking
 // down in each way an engine can, and the real engine when it is built. After every run no
 // child of the test is left, running or a zombie.

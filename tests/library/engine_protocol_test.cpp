@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The engine client's text: the Gomocup conversation, the engine's cells, scores and fives, the
 // splitting of engine commands and where they come from, the results file, and which positions
 // an analysis asks about.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Text from outside as a message shows it: printable bytes and valid UTF-8 as they are, every
 // other byte as \xNN, a long text cut to an excerpt of whole characters.
 

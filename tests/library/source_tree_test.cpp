@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Sources larger than the tables: the depth at which they fit, found in one pass, against a
 // count of the whole source's tree; and the tree kept at that depth.
 

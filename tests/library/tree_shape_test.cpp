@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The tree's shape tells exactly whether a save would write another book: for random books and
 // edits of every kind, two trees have the same shape precisely when they save the same bytes.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
 // What processes a test leaves behind. A test that runs the tool first makes itself the reaper

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
 // A tree cut to the first moves of every line, built afresh from its outline: what a source read

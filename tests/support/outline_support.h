@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
 // Small books written as text, laid out as the tool's commands see them, and their nodes read

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
 // RenLib libraries written byte by byte, the way RenLib lays them out: the header, then each node

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
 // A score display that records what the tree procedures show, in call order: "bar 60",

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
 // Permission bits bind only users without root's rights, and the tests often run as root (CI

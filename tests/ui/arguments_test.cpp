@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The editor's command line: what each form of it asks for, and what is refused.
 
 #include "ui/startup.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // An engine that cannot answer the window: one that does not start, crashes, hangs past its
 // limit and the grace, prints garbage or refuses the board or the position is stopped (with what
 // it started) and reaped before a box says what it did, and the window goes on meanwhile.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The window's engine keys: F5 asks the engine about the position without blocking the window,
 // then its move is marked on the board and its score shown in the caption; Shift+F5 stores that
 // score into the current move as "修改当前着法评分" does; Esc stops the engine or takes its answer

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The editor window: controls and their layout, start-up, the score controls, the mouse on the
 // board, and what the window says when a load, a save or a stone cannot be done.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // What the window says about a failed save and a failed start-up read, and on standard error
 // about unsaved work: each text for the failures it belongs to and no others.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Reading the score text as a number, and rounding it for the scroll bar.
 
 #include "ui/text_number.h"
