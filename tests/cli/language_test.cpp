@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <cstdio>
 #include <fstream>
 #include <string>
@@ -107,6 +108,44 @@ TEST_F(LanguageTest, MessagesInChinese) {
 
 // The help in Chinese: the general usage with every command's line, a command's own help with
 // its details; the synopses (the command line itself) as in English.
+// Salvage's report, the library's words for each dropped record and skipped stretch, in Chinese
+// as a whole; in English the same report as ever.
+TEST_F(LanguageTest, SalvageReportInChinese) {
+    book("book.lib", "h8:50 i9:55 j10:60 g7:40\nh8:50 i9:55 j10:60 k11:45\n"
+                     "h8:50 i9:55 g9:52 f10:48 e11:47\nh8:50 i9:55 g9:52 h10:51\n"
+                     "h8:50 i9:55 h10:53\nh8:50 g9:48 f10:52\nh8:50 g9:48 i7:46 j6:44\n"
+                     "h8:50 g9:48 i7:46 g7:43\nh8:50 g8:51 f8:53\nh8:50 g8:51 g9:49 f10:50\n"
+                     "h8:50 h9:47 h10:45\nh8:50 h9:47 g10:44 f11:42\n");
+    std::vector<std::uint8_t> damaged = testsupport::readbytes(dir / "book.lib");
+    ASSERT_EQ(damaged.size(), 116u);
+    damaged[99] ^= 0x80;  // record 9's second packed point: not a cell
+    testsupport::writebytes(dir / "damaged.lib", damaged);
+
+    const Result zh = run(chinese, "salvage damaged.lib zh.lib");
+    ASSERT_EQ(zh.status, 0) << zh.err;
+    const std::string nearby = "：读取完好，但它紧挨在受损的字节之前，受损处可能始于它的内部；未保留\n";
+    EXPECT_EQ(zh.out, "“damaged.lib”：116 字节，按半长 58 读取\n"
+                      "完整保留了 8 条记录\n"
+                      "丢弃或截短了 4 条记录：\n"
+                      "  第 6 条记录（第 84 字节）" + nearby +
+                      "  第 7 条记录（第 88 字节）" + nearby +
+                      "  第 8 条记录（第 93 字节）" + nearby +
+                      "  第 9 条记录（第 98 字节）：坐标值 239（第 100 字节）不是棋盘上的点；"
+                      "从第 102 字节起继续读取；未保留\n"
+                      "跳过了 1 段：\n"
+                      "  第 41..43 字节及第 99..101 字节：这里没有能对齐的一串记录\n");
+    EXPECT_EQ(zh.err, "opening-book：已写入“zh.lib”：18 个节点、8 条线路\n");
+
+    const Result en = run(english, "salvage damaged.lib en.lib");
+    ASSERT_EQ(en.status, 0) << en.err;
+    EXPECT_TRUE(has(en.out, "  record 9 at byte 98: packed point 239 at byte 100 is not a board "
+                            "cell; reading went on at byte 102; not kept\n"))
+        << en.out;
+    EXPECT_TRUE(has(en.out, "  bytes 41..43 and 99..101: no run of records frames here\n"))
+        << en.out;
+    EXPECT_EQ(testsupport::readbytes(dir / "zh.lib"), testsupport::readbytes(dir / "en.lib"));
+}
+
 TEST_F(LanguageTest, HelpInChinese) {
     const Result general = run(chinese, "--help");
     EXPECT_EQ(general.status, 0);
