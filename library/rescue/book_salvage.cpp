@@ -42,6 +42,8 @@ constexpr int horizon = 32;
 constexpr int followed = 64;
 // Score-half bytes from the start in which a half length's bytes read askew are measured.
 constexpr std::size_t askewspan = 2048;
+// ... and the record starts looked at for each of the 256 ways of reading them askew.
+constexpr int askewmarks = 16;
 
 // Each byte's key is its position within its half, mod 256.
 std::uint8_t key(std::size_t positioninhalf) {
@@ -391,8 +393,9 @@ public:
     // lengths the survey weighs mostly read it with the wrong keys, and a book of short records
     // whose scores are mostly 0 or a few values frames read askew far more readily than that.
     // Measured on this file, into `chance`: the move half of n read 1 to 256 bytes further on,
-    // the keys following, from every record start its score half marks (up to `askewspan`
-    // bytes in): how often a record frames there, and how often the next one does too.
+    // the keys following, each from `askewmarks` record starts its score half marks, the first
+    // ones from a place of its own within the first `askewspan` bytes: how often a record frames
+    // there, and how often the next one does too.
     void askew(std::size_t n, Chance& chance) {
         double marks = 0;
         double framed = 0;
@@ -400,10 +403,13 @@ public:
         double stopped = 0;
         const std::size_t last = std::min(n - 1, askewspan);
         for (std::size_t skew = 1; skew <= 256 && n + 1 + skew <= file_.size(); ++skew) {
-            for (std::size_t q = 1; q <= last && n + q + skew <= file_.size(); ++q) {
+            int looked = 0;
+            for (std::size_t q = 1 + (skew - 1) * last / 256;
+                 looked < askewmarks && q <= last && n + q + skew <= file_.size(); ++q) {
                 if (!scoremark(q)) {
                     continue;
                 }
+                ++looked;
                 const Evidence e = prefix(n, 2, q, skew);
                 marks += 1;
                 if (e.records > 0) {
@@ -1038,12 +1044,16 @@ std::vector<Reading> choosehalves(std::span<const std::uint8_t> file, const Eras
     const std::size_t length = file.size();
     Candidates candidates(file, erased);
     const Candidates::Survey survey = candidates.survey();
-    // Each half length's chains are weighed against the survey's chance and against its own
-    // bytes read askew.
-    auto chanceof = [&](std::size_t n) {
-        Candidates::Chance chance = survey.chance;
+    // Each half length's chains are weighed against the survey's chance, and when that settles
+    // it, against its own bytes read askew too (which can only make chance likelier).
+    auto weighed = [&](std::size_t n, Candidates::Chance& chance, const auto& weigh) {
+        chance = survey.chance;
+        const double plain = weigh(chance);
+        if (plain < settled) {
+            return plain;
+        }
         candidates.askew(n, chance);
-        return chance;
+        return weigh(chance);
     };
     const double zeros = candidates.zeros();
     auto filled = [&](std::size_t n) {
@@ -1058,22 +1068,25 @@ std::vector<Reading> choosehalves(std::span<const std::uint8_t> file, const Eras
     const std::size_t n0 = length / 2;
     if (length % 2 == 0 && length >= 4 && survey.weighed > 0) {
         const Candidates::Evidence e0 = candidates.prefix(n0, std::numeric_limits<int>::max());
-        const Candidates::Chance chance = chanceof(n0);
-        double best = e0.records >= lengthsettling || e0.full ? surprise(chance, e0.records) : 0;
         const int fillers = candidates.fillers(n0);
         const bool middle = erased.at(n0) && erased.at(n0 + 1);
+        std::optional<Chains> chains;
         if (fillers == 2 || middle) {
             plain0.emplace(file, Layout::plain(n0), erased);
-            const Chains chains = chainsof(*plain0);
-            if (fillers == 2 && chains.tail >= lengthsettling) {
-                best = std::max(best, surprise(chance, e0.records) + surprise(chance, chains.tail) -
+            chains = chainsof(*plain0);
+        }
+        Candidates::Chance chance;
+        const double best = weighed(n0, chance, [&](const Candidates::Chance& c) {
+            double most = e0.records >= lengthsettling || e0.full ? surprise(c, e0.records) : 0;
+            if (chains && fillers == 2 && chains->tail >= lengthsettling) {
+                most = std::max(most, surprise(c, e0.records) + surprise(c, chains->tail) -
                                           std::log(double(reach)));
             }
-            if (chains.anywhere >= fillersettling) {
-                best = std::max(best, surprise(chance, chains.anywhere) - std::log(double(n0)));
+            if (chains && chains->anywhere >= fillersettling) {
+                most = std::max(most, surprise(c, chains->anywhere) - std::log(double(n0)));
             }
-        }
-        best += filled(n0);
+            return most + filled(n0);
+        });
         // Without both fillers, half the length rests on its records as any other would.
         if (best >= settled &&
             (fillers == 2 || middle ||
@@ -1095,20 +1108,25 @@ std::vector<Reading> choosehalves(std::span<const std::uint8_t> file, const Eras
             !candidates.scorelike(w.half, w.evidence)) {
             continue;
         }
-        const Candidates::Chance chance = chanceof(w.half);
-        double rest = 0;
-        int restrecords = 0;
+        std::vector<int> tails;
         for (const Layout& layout : movedlayouts(w.half, length)) {
             std::size_t from = 0;
-            const int tail = Peek(file, layout, erased).tail(followed, from);
-            const double s = surprise(chance, tail) - std::log(2.0 * double(reach));
-            if (s > rest) {
-                rest = s;
-                restrecords = tail;
-            }
+            tails.push_back(Peek(file, layout, erased).tail(followed, from));
         }
-        const double total = surprise(chance, w.evidence.records) -
-                             std::log(double(survey.weighed)) + rest + filled(w.half);
+        int restrecords = 0;
+        Candidates::Chance chance;
+        const double total = weighed(w.half, chance, [&](const Candidates::Chance& c) {
+            double rest = 0;
+            for (const int tail : tails) {
+                const double s = surprise(c, tail) - std::log(2.0 * double(reach));
+                if (s > rest) {
+                    rest = s;
+                    restrecords = tail;
+                }
+            }
+            return surprise(c, w.evidence.records) - std::log(double(survey.weighed)) + rest +
+                   filled(w.half);
+        });
         if (total >= settled && w.evidence.records + restrecords >= settling &&
             !contested(file, erased, chance, zeros, w, total)) {
             Reading r;
