@@ -1165,8 +1165,6 @@ public:
         bool resume = true;           // read on past a damage
         std::size_t nearby = margin;  // records framed just before a damage, dropped with it
         std::size_t start = 1;        // where the first record begins
-        std::size_t lead = 0;         // records from there that are dropped as lying just after
-                                      // damage before them
         std::size_t record = 0;       // records counted before the first
     };
     // How the walk ended.
@@ -1179,8 +1177,7 @@ public:
     Walk(const Halves& halves, SalvageReport& report, const Options& options,
          const Order* order = nullptr)
         : h_(halves), report_(report), resume_(options.resume), nearby_(options.nearby),
-          start_(options.start), lead_(options.lead), record_(options.record),
-          budget_(halves.length() / 64 + 256) {
+          start_(options.start), record_(options.record), budget_(halves.length() / 64 + 256) {
         if (order != nullptr) {
             committed_.assign(*order);
             tentative_.assign(*order);
@@ -1223,16 +1220,6 @@ public:
             std::optional<SalvageDrop::Disorder> disorder;
             if (c.fault == Fault::none) {
                 disorder = tentative_.follows(h_.cells(p, c.count), h_.scores(p, c.count));
-                if (!disorder && lead_ > 0) {
-                    --lead_;
-                    SalvageDrop drop = describerecord(p, c.count);
-                    drop.kind = Kind::nearby;
-                    adddrop(drop);
-                    tentative_.add(h_.cells(p, c.count), h_.scores(p, c.count));
-                    committed_.add(h_.cells(p, c.count), h_.scores(p, c.count));
-                    p = c.next;
-                    continue;
-                }
                 if (!disorder) {
                     tentative_.add(h_.cells(p, c.count), h_.scores(p, c.count));
                     pending_.push_back({&h_, p, c.count, record_});
@@ -1585,7 +1572,6 @@ private:
     bool resume_;
     std::size_t nearby_;
     std::size_t start_;
-    std::size_t lead_;
     std::size_t record_;
     std::vector<Record> kept_;
     std::vector<Record> pending_;  // framed, not yet taken: at most nearby_
@@ -1849,8 +1835,9 @@ bool framespast(std::span<const std::uint8_t> scrambled, const Erased& erased, s
 // from the end of the half, which the bytes must frame all the way to the end, bears the moved
 // half out when it runs further than chance would take it. Around the damage both readings may
 // frame records that are not the book's (bytes read with the wrong half length that happen to
-// frame): where the two overlap, neither is kept, and a margin of records on either side goes
-// too. `rest` gets the layout of the rest when one is borne out, and `kept` its records.
+// frame): where the two overlap, neither is kept, and a margin of records before goes too; the
+// moved reading goes on only where the chains from every place past the damage have met. `rest`
+// gets the layout of the rest when one is borne out, and `kept` its records.
 void readrest(std::span<const std::uint8_t> scrambled, const Erased& erased, const Reading& reading,
               const Walk& walk, std::vector<Walk::Record>& kept, SalvageReport& report,
               std::optional<Halves>& rest) {
@@ -1917,7 +1904,10 @@ void readrest(std::span<const std::uint8_t> scrambled, const Erased& erased, con
     // any damage, reading goes on where the chains from every place past the damage that records
     // run from have met.
     Walk::Options options;
-    std::size_t from = std::max(broke, contested);
+    std::size_t from = best->chains.tailfrom;
+    while (from < std::max(broke, contested) && from < rest->half()) {
+        from += static_cast<std::size_t>(rest->count(from)) + 1;
+    }
     {
         SalvageReport unused;
         Walk probe(*rest, unused, options, &order);
@@ -1929,7 +1919,6 @@ void readrest(std::span<const std::uint8_t> scrambled, const Erased& erased, con
     options.resume = false;
     options.nearby = reading.nearby;
     options.start = from;
-    options.lead = reading.nearby;
     options.record = walk.records();
     // The rest is read after all: what was not read lies between the damage and where it
     // resumes.
