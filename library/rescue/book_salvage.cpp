@@ -40,6 +40,10 @@ constexpr std::size_t margin = 3;
 constexpr int horizon = 32;
 // Records followed from the start for each candidate half length in the first pass.
 constexpr int followed = 64;
+// Score-half bytes from the start in which a half length's bytes read askew are measured.
+constexpr std::size_t askewspan = 2048;
+// ... and the record starts looked at for each of the 256 ways of reading them askew.
+constexpr int askewmarks = 16;
 
 // Each byte's key is its position within its half, mod 256.
 std::uint8_t key(std::size_t positioninhalf) {
@@ -226,8 +230,11 @@ public:
         bool alike = true;  // every record of the chain has as many moves as the first
     };
 
-    // The chain of records from `start` (a record's first byte) for the half length n.
-    Evidence prefix(std::size_t n, int cap, std::size_t start = 1) {
+    // The chain of records from `start` (a record's first byte) for the half length n; with a
+    // skew, the move half is read that many bytes further on with its keys right (record q's
+    // count is move byte q + skew), as a book's bytes read askew pair one record's scores with
+    // another's moves.
+    Evidence prefix(std::size_t n, int cap, std::size_t start = 1, std::size_t skew = 0) {
         Evidence e;
         const std::size_t length = file_.size();
         std::size_t q = start;
@@ -240,11 +247,11 @@ public:
                 e.full = true;
                 break;
             }
-            const std::size_t countpos = n + q;
+            const std::size_t countpos = n + q + skew;
             if (countpos > length || erased_.at(countpos) || !scoremark(q)) {
                 break;
             }
-            const int count = file_[countpos - 1] ^ key(q);
+            const int count = file_[countpos - 1] ^ key(q + skew);
             const auto moves = static_cast<std::size_t>(count);
             if (count == 0 || count > maxcount || q + moves >= n) {
                 break;
@@ -262,7 +269,7 @@ public:
             bool sound = true;
             for (std::size_t i = 1; i <= moves; ++i) {
                 const std::size_t pos = countpos + i;
-                const auto cell = static_cast<std::uint8_t>(file_[pos - 1] ^ key(q + i));
+                const auto cell = static_cast<std::uint8_t>(file_[pos - 1] ^ key(q + i + skew));
                 if (cell >= cellcount || erased_.at(pos) || erased_.at(q + i) ||
                     seen_[cell] == stamp_) {
                     sound = false;
@@ -375,7 +382,51 @@ public:
     struct Chance {
         double first = 0.5;
         double more = 0.5;
+        // The same for the book's own bytes read askew with the keys right (see askew()), which
+        // one wrong half length in 256 does; 0 when not measured.
+        double askewfirst = 0;
+        double askewmore = 0;
     };
+    // How readily the bytes of the half length n frame records when read askew with the keys
+    // right: one wrong half length in 256 reads the book's move half so, a multiple of 256
+    // bytes off, pairing one record's scores with another's counts and moves. The wrong half
+    // lengths the survey weighs mostly read it with the wrong keys, and a book of short records
+    // whose scores are mostly 0 or a few values frames read askew far more readily than that.
+    // Measured on this file, into `chance`: the move half of n read 1 to 256 bytes further on,
+    // the keys following, each from `askewmarks` record starts its score half marks, the first
+    // ones from a place of its own within the first `askewspan` bytes: how often a record frames
+    // there, and how often the next one does too.
+    void askew(std::size_t n, Chance& chance) {
+        double marks = 0;
+        double framed = 0;
+        double more = 0;
+        double stopped = 0;
+        const std::size_t last = std::min(n - 1, askewspan);
+        for (std::size_t skew = 1; skew <= 256 && n + 1 + skew <= file_.size(); ++skew) {
+            int looked = 0;
+            for (std::size_t q = 1 + (skew - 1) * last / 256;
+                 looked < askewmarks && q <= last && n + q + skew <= file_.size(); ++q) {
+                if (!scoremark(q)) {
+                    continue;
+                }
+                ++looked;
+                const Evidence e = prefix(n, 2, q, skew);
+                marks += 1;
+                if (e.records > 0) {
+                    framed += 1;
+                    // A chain that reaches the end of the half or of the file did not fail.
+                    if (e.records > 1) {
+                        more += 1;
+                    } else if (!e.full && n + e.end + skew <= file_.size()) {
+                        stopped += 1;
+                    }
+                }
+            }
+        }
+        chance.askewfirst = (framed + 1) / (marks + 2);
+        chance.askewmore = (more + 1) / (more + stopped + 2);
+    }
+
     struct Survey {
         std::vector<Weighed> top;  // the longest chains, longest first, ties in the order weighed
         std::size_t weighed = 0;   // candidates weighed
@@ -893,9 +944,18 @@ double surprise(const Candidates::Chance& chance, int records) {
     if (records <= 0) {
         return 0;
     }
-    const double first = std::clamp(chance.first, 1e-12, 1.0);
-    const double more = std::clamp(chance.more, 1e-12, 0.999);
-    return -std::log(first) - (records - 1) * std::log(more);
+    auto odds = [&](double first, double more) {
+        return -std::log(std::clamp(first, 1e-12, 1.0)) -
+               (records - 1) * std::log(std::clamp(more, 1e-12, 0.999));
+    };
+    const double wrongkeys = odds(chance.first, chance.more);
+    if (chance.askewfirst <= 0) {
+        return wrongkeys;
+    }
+    // A wrong half length reads with the wrong keys, or (one in 256) askew with the right ones.
+    const double askew = odds(chance.askewfirst, chance.askewmore) + std::log(256.0);
+    const double likelier = std::min(wrongkeys, askew);
+    return likelier - std::log1p(std::exp(likelier - std::max(wrongkeys, askew)));
 }
 
 // Surprise that settles a half length: chance would do as well in one file in a million.
@@ -984,7 +1044,17 @@ std::vector<Reading> choosehalves(std::span<const std::uint8_t> file, const Eras
     const std::size_t length = file.size();
     Candidates candidates(file, erased);
     const Candidates::Survey survey = candidates.survey();
-    const Candidates::Chance& chance = survey.chance;
+    // Each half length's chains are weighed against the survey's chance, and when that settles
+    // it, against its own bytes read askew too (which can only make chance likelier).
+    auto weighed = [&](std::size_t n, Candidates::Chance& chance, const auto& weigh) {
+        chance = survey.chance;
+        const double plain = weigh(chance);
+        if (plain < settled) {
+            return plain;
+        }
+        candidates.askew(n, chance);
+        return weigh(chance);
+    };
     const double zeros = candidates.zeros();
     auto filled = [&](std::size_t n) {
         const int fillers = candidates.fillers(n);
@@ -998,21 +1068,25 @@ std::vector<Reading> choosehalves(std::span<const std::uint8_t> file, const Eras
     const std::size_t n0 = length / 2;
     if (length % 2 == 0 && length >= 4 && survey.weighed > 0) {
         const Candidates::Evidence e0 = candidates.prefix(n0, std::numeric_limits<int>::max());
-        double best = e0.records >= lengthsettling || e0.full ? surprise(chance, e0.records) : 0;
         const int fillers = candidates.fillers(n0);
         const bool middle = erased.at(n0) && erased.at(n0 + 1);
+        std::optional<Chains> chains;
         if (fillers == 2 || middle) {
             plain0.emplace(file, Layout::plain(n0), erased);
-            const Chains chains = chainsof(*plain0);
-            if (fillers == 2 && chains.tail >= lengthsettling) {
-                best = std::max(best, surprise(chance, e0.records) + surprise(chance, chains.tail) -
+            chains = chainsof(*plain0);
+        }
+        Candidates::Chance chance;
+        const double best = weighed(n0, chance, [&](const Candidates::Chance& c) {
+            double most = e0.records >= lengthsettling || e0.full ? surprise(c, e0.records) : 0;
+            if (chains && fillers == 2 && chains->tail >= lengthsettling) {
+                most = std::max(most, surprise(c, e0.records) + surprise(c, chains->tail) -
                                           std::log(double(reach)));
             }
-            if (chains.anywhere >= fillersettling) {
-                best = std::max(best, surprise(chance, chains.anywhere) - std::log(double(n0)));
+            if (chains && chains->anywhere >= fillersettling) {
+                most = std::max(most, surprise(c, chains->anywhere) - std::log(double(n0)));
             }
-        }
-        best += filled(n0);
+            return most + filled(n0);
+        });
         // Without both fillers, half the length rests on its records as any other would.
         if (best >= settled &&
             (fillers == 2 || middle ||
@@ -1020,6 +1094,7 @@ std::vector<Reading> choosehalves(std::span<const std::uint8_t> file, const Eras
             Reading r;
             r.half = n0;
             r.bylength = true;
+            r.chance = chance;
             borne.push_back({r, best});
         }
     }
@@ -1033,23 +1108,30 @@ std::vector<Reading> choosehalves(std::span<const std::uint8_t> file, const Eras
             !candidates.scorelike(w.half, w.evidence)) {
             continue;
         }
-        double rest = 0;
-        int restrecords = 0;
+        std::vector<int> tails;
         for (const Layout& layout : movedlayouts(w.half, length)) {
             std::size_t from = 0;
-            const int tail = Peek(file, layout, erased).tail(followed, from);
-            const double s = surprise(chance, tail) - std::log(2.0 * double(reach));
-            if (s > rest) {
-                rest = s;
-                restrecords = tail;
-            }
+            tails.push_back(Peek(file, layout, erased).tail(followed, from));
         }
-        const double total = surprise(chance, w.evidence.records) -
-                             std::log(double(survey.weighed)) + rest + filled(w.half);
+        int restrecords = 0;
+        Candidates::Chance chance;
+        const double total = weighed(w.half, chance, [&](const Candidates::Chance& c) {
+            double rest = 0;
+            for (const int tail : tails) {
+                const double s = surprise(c, tail) - std::log(2.0 * double(reach));
+                if (s > rest) {
+                    rest = s;
+                    restrecords = tail;
+                }
+            }
+            return surprise(c, w.evidence.records) - std::log(double(survey.weighed)) + rest +
+                   filled(w.half);
+        });
         if (total >= settled && w.evidence.records + restrecords >= settling &&
             !contested(file, erased, chance, zeros, w, total)) {
             Reading r;
             r.half = w.half;
+            r.chance = chance;
             borne.push_back({r, total});
         }
     }
@@ -1061,7 +1143,6 @@ std::vector<Reading> choosehalves(std::span<const std::uint8_t> file, const Eras
     std::vector<Reading> chosen;
     for (Borne& b : borne) {
         if (b.surprise >= borne.front().surprise - outweighed) {
-            b.reading.chance = chance;
             chosen.push_back(b.reading);
         }
     }
@@ -1084,8 +1165,6 @@ public:
         bool resume = true;           // read on past a damage
         std::size_t nearby = margin;  // records framed just before a damage, dropped with it
         std::size_t start = 1;        // where the first record begins
-        std::size_t lead = 0;         // records from there that are dropped as lying just after
-                                      // damage before them
         std::size_t record = 0;       // records counted before the first
     };
     // How the walk ended.
@@ -1098,8 +1177,7 @@ public:
     Walk(const Halves& halves, SalvageReport& report, const Options& options,
          const Order* order = nullptr)
         : h_(halves), report_(report), resume_(options.resume), nearby_(options.nearby),
-          start_(options.start), lead_(options.lead), record_(options.record),
-          budget_(halves.length() / 64 + 256) {
+          start_(options.start), record_(options.record), budget_(halves.length() / 64 + 256) {
         if (order != nullptr) {
             committed_.assign(*order);
             tentative_.assign(*order);
@@ -1142,16 +1220,6 @@ public:
             std::optional<SalvageDrop::Disorder> disorder;
             if (c.fault == Fault::none) {
                 disorder = tentative_.follows(h_.cells(p, c.count), h_.scores(p, c.count));
-                if (!disorder && lead_ > 0) {
-                    --lead_;
-                    SalvageDrop drop = describerecord(p, c.count);
-                    drop.kind = Kind::nearby;
-                    adddrop(drop);
-                    tentative_.add(h_.cells(p, c.count), h_.scores(p, c.count));
-                    committed_.add(h_.cells(p, c.count), h_.scores(p, c.count));
-                    p = c.next;
-                    continue;
-                }
                 if (!disorder) {
                     tentative_.add(h_.cells(p, c.count), h_.scores(p, c.count));
                     pending_.push_back({&h_, p, c.count, record_});
@@ -1285,7 +1353,6 @@ private:
     }
 
     std::size_t resync(std::size_t from) {
-        const std::size_t end = h_.presentend();
         // The damaged record began at from - 1; the book's next record begins no later than its
         // moves can run, unless that record is damaged too (a stretch of zeros may run on into
         // it: then no bound is taken).
@@ -1293,6 +1360,20 @@ private:
         if (h_.zeroedbytes(from - 1, bound + reach)) {
             bound = 0;
         }
+        const std::size_t met = meetingfrom(from, bound);
+        if (met > from) {
+            skipstretch(SkippedRange::Kind::unframed, from, met - 1);
+        }
+        return met;
+    }
+
+public:
+    // Where the chains from the places from `from` on where records run have all met (see
+    // meeting()), looking within a record's reach of the first such place, or within `bound`
+    // when it is not 0, and on past them when they do not meet; the end of the records in the
+    // file when they never do.
+    std::size_t meetingfrom(std::size_t from, std::size_t bound = 0) {
+        const std::size_t end = h_.presentend();
         for (std::size_t q = from; q < end; ++q) {
             if (!h_.mark(q) || !runs(q)) {
                 continue;
@@ -1300,19 +1381,14 @@ private:
             const std::size_t last =
                 std::min({q + reach, end - 1, q <= bound && bound != 0 ? bound : q + reach});
             if (const std::size_t met = meeting(q, last, anchored(q))) {
-                if (met > from) {
-                    skipstretch(SkippedRange::Kind::unframed, from, met - 1);
-                }
                 return met;
             }
             q = last;  // the chains do not meet: look on past them
         }
-        if (end > from) {
-            skipstretch(SkippedRange::Kind::unframed, from, end - 1);
-        }
-        return end;
+        return std::max(from, end);
     }
 
+private:
     // The latest place the record at p (whose count may be the damage) can end and the next one
     // begin: its moves are distinct board cells, all but one (which may be the damage), and
     // zeroed bytes may have held any; at most 225 of them.
@@ -1496,7 +1572,6 @@ private:
     bool resume_;
     std::size_t nearby_;
     std::size_t start_;
-    std::size_t lead_;
     std::size_t record_;
     std::vector<Record> kept_;
     std::vector<Record> pending_;  // framed, not yet taken: at most nearby_
@@ -1760,8 +1835,9 @@ bool framespast(std::span<const std::uint8_t> scrambled, const Erased& erased, s
 // from the end of the half, which the bytes must frame all the way to the end, bears the moved
 // half out when it runs further than chance would take it. Around the damage both readings may
 // frame records that are not the book's (bytes read with the wrong half length that happen to
-// frame): where the two overlap, neither is kept, and a margin of records on either side goes
-// too. `rest` gets the layout of the rest when one is borne out, and `kept` its records.
+// frame): where the two overlap, neither is kept, and a margin of records before goes too; the
+// moved reading goes on only where the chains from every place past the damage have met. `rest`
+// gets the layout of the rest when one is borne out, and `kept` its records.
 void readrest(std::span<const std::uint8_t> scrambled, const Erased& erased, const Reading& reading,
               const Walk& walk, std::vector<Walk::Record>& kept, SalvageReport& report,
               std::optional<Halves>& rest) {
@@ -1818,20 +1894,31 @@ void readrest(std::span<const std::uint8_t> scrambled, const Erased& erased, con
         return;
     }
     rest.emplace(scrambled, best->layout, erased);
-    // Where the moved reading goes on: its chain's first record past the damage.
-    std::size_t from = best->chains.tailfrom;
-    while (from < std::max(broke, contested) && from < rest->half()) {
-        from += static_cast<std::size_t>(rest->count(from)) + 1;
-    }
     Order order;
     for (const Walk::Record& r : kept) {
         order.add(r.h->cells(r.p, r.count), r.h->scores(r.p, r.count));
     }
+    // Where the moved reading goes on: not simply its chain's first record past the damage, for
+    // followed back from the end of the half, that chain runs on through whatever frames before
+    // the book's own records, and the bytes of a long record frame short ones readily. As after
+    // any damage, reading goes on where the chains from every place past the damage that records
+    // run from have met.
     Walk::Options options;
+    std::size_t from = best->chains.tailfrom;
+    while (from < std::max(broke, contested) && from < rest->half()) {
+        from += static_cast<std::size_t>(rest->count(from)) + 1;
+    }
+    {
+        SalvageReport unused;
+        Walk probe(*rest, unused, options, &order);
+        from = probe.meetingfrom(from);
+    }
+    if (from >= rest->presentend()) {
+        return;
+    }
     options.resume = false;
     options.nearby = reading.nearby;
     options.start = from;
-    options.lead = reading.nearby;
     options.record = walk.records();
     // The rest is read after all: what was not read lies between the damage and where it
     // resumes.
@@ -2082,7 +2169,8 @@ std::string describe(const SalvageDrop& drop) {
         break;
     case SalvageDrop::Kind::disorder: text += disorderphrase(drop.disorder); break;
     case SalvageDrop::Kind::nearby:
-        text += tr("read soundly, but it lies just before damaged bytes, which may begin inside it");
+        text +=
+            tr("read soundly, but it lies just before damaged bytes, which may begin inside it");
         break;
     case SalvageDrop::Kind::unconfirmed:
         text += drop.fault.kind == BookFault::Kind::toomanycontinuations

@@ -15,6 +15,9 @@
 #include <array>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
 #include <random>
 #include <string>
 #include <vector>
@@ -239,13 +242,30 @@ Match compare(const TreeBuilder& kept, const TreeBuilder& book) {
 
 struct Figures {
     int refused = 0;
-    int invented = 0;    // books salvaged to at least one line that was not in them
-    double kept = 0;     // sum over books of the share of their nodes kept (rightly)
-    long keptnodes = 0;  // nodes kept rightly, over all books
-    long booknodes = 0;  // nodes of all books
-    int nothing = 0;     // books of which nothing was rightly kept
-    std::string first;   // the first book that went wrong, described
+    int invented = 0;                 // books salvaged to at least one line that was not in them
+    double kept = 0;                  // sum over books of the share of their nodes kept (rightly)
+    long keptnodes = 0;               // nodes kept rightly, over all books
+    long booknodes = 0;               // nodes of all books
+    int nothing = 0;                  // books of which nothing was rightly kept
+    std::string first;                // the first book that went wrong, described
+    std::vector<std::string> wrongs;  // every book that went wrong, described
 };
+
+void writeout(const std::string& name, const Bytes& bytes) {
+    std::ofstream out(name, std::ios::binary);
+    out.write(reinterpret_cast<const char*>(bytes.data()),
+              static_cast<std::streamsize>(bytes.size()));
+    if (!out.flush()) {
+        ADD_FAILURE() << "cannot write " << name;
+    }
+}
+
+Bytes readin(const std::string& name) {
+    std::ifstream in(name, std::ios::binary);
+    Bytes bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_TRUE(in.good() || in.eof()) << "cannot read " << name;
+    return bytes;
+}
 
 Figures run(Damage kind, unsigned seed, int count) {
     Books books(seed);
@@ -279,13 +299,22 @@ Figures run(Damage kind, unsigned seed, int count) {
             const library::SalvageReport report = library::salvagebook(file, kept);
             const Match m = compare(kept, book);
             if (m.wrong > 0) {
+                const std::string described = "book " + std::to_string(made) + " (" + shape + ", " +
+                                              std::to_string(sound.size()) + " bytes): " + what +
+                                              "; read with " + "half " +
+                                              std::to_string(report.half) + ", " +
+                                              std::to_string(m.wrong) + " nodes invented";
                 if (f.invented == 0) {
-                    f.first = "book " + std::to_string(made) + " (" + shape + ", " +
-                              std::to_string(sound.size()) + " bytes): " + what + "; read with " +
-                              "half " + std::to_string(report.half) + ", " +
-                              std::to_string(m.wrong) + " nodes invented";
+                    f.first = described;
                 }
+                f.wrongs.push_back(described);
                 ++f.invented;
+                if (const char* dir = std::getenv("SALVAGE_DUMP")) {
+                    const std::string base = std::string(dir) + "/" + nameof(kind) + " seed " +
+                                             std::to_string(seed) + " book " + std::to_string(made);
+                    writeout(base + ".lib", file);
+                    writeout(base + ".sound.lib", sound);
+                }
             }
             f.kept += double(m.found) / nodes;
             f.keptnodes += m.found;
@@ -324,5 +353,74 @@ INSTANTIATE_TEST_SUITE_P(EachKind, SalvageInventsNothing,
                              }
                              return std::string();
                          });
+
+// Files that once salvaged to lines not in their books, each beside its sound book (NAME.lib and
+// NAME.sound.lib): found by the run below over seeds 1 to 40, with bytes put in or taken out.
+// Books of lines of a few moves with scores of a few values, read with one half a few bytes or a
+// multiple of 256 bytes askew, and books of long lines whose moved rest began with records that
+// framed by chance.
+TEST(SalvageInventsNothing, OnFilesThatOnceInvented) {
+    const std::vector<std::string> names = {
+        "inserted-seed3-book9559",  "inserted-seed4-book169",   "inserted-seed6-book1381",
+        "inserted-seed7-book5062",  "inserted-seed19-book7995", "inserted-seed22-book656",
+        "inserted-seed33-book5546", "inserted-seed39-book416",  "deleted-seed6-book1381",
+        "deleted-seed9-book6237",
+    };
+    TreeBuilder book;
+    TreeBuilder kept;
+    for (const std::string& name : names) {
+        const std::string base = std::string(SALVAGE_ASKEW_FOLDER) + "/" + name;
+        Bytes sound = readin(base + ".sound.lib");
+        library::scramble(sound);
+        ASSERT_FALSE(library::parsebook(sound, book)) << name;
+        const Bytes file = readin(base + ".lib");
+        const library::SalvageReport report = library::salvagebook(file, kept);
+        const Match m = compare(kept, book);
+        EXPECT_EQ(m.wrong, 0) << name << ": read with half " << report.half << ", kept " << m.found
+                              << " nodes rightly";
+    }
+}
+
+// Over more seeds than the suite runs, by hand (each seed and kind takes a few seconds):
+//   SALVAGE_SEEDS=1-40 build/tests/library/library_test --gtest_filter='*MoreSeeds*'
+//       --gtest_also_run_disabled_tests
+// SALVAGE_SEEDS is a range first-last (1-40 when unset); SALVAGE_KINDS a set of digits, the
+// kinds in the order of Damage (all when unset). Every file that invents is printed, and with
+// SALVAGE_DUMP=FOLDER written there beside its sound book.
+TEST(SalvageInventsNothing, DISABLED_OverMoreSeeds) {
+    unsigned first = 1;
+    unsigned last = 40;
+    if (const char* seeds = std::getenv("SALVAGE_SEEDS")) {
+        const std::string text = seeds;
+        const std::size_t dash = text.find('-');
+        first = static_cast<unsigned>(std::stoul(text.substr(0, dash)));
+        last = dash == std::string::npos ? first
+                                         : static_cast<unsigned>(std::stoul(text.substr(dash + 1)));
+    }
+    const std::string kinds =
+        std::getenv("SALVAGE_KINDS") ? std::getenv("SALVAGE_KINDS") : "012345";
+    for (const char k : kinds) {
+        const auto kind = static_cast<Damage>(k - '0');
+        Figures all;
+        for (unsigned seed = first; seed <= last; ++seed) {
+            const Figures f = run(kind, seed, trials);
+            for (const std::string& wrong : f.wrongs) {
+                std::printf("%s, seed %u: %s\n", nameof(kind), seed, wrong.c_str());
+            }
+            all.refused += f.refused;
+            all.invented += f.invented;
+            all.kept += f.kept;
+            all.keptnodes += f.keptnodes;
+            all.booknodes += f.booknodes;
+            all.nothing += f.nothing;
+        }
+        std::printf("%s, seeds %u-%u: %d refused books, %d with invented lines; kept %.2f %% of a "
+                    "book's nodes on average, %.2f %% of all nodes; nothing kept of %d books\n",
+                    nameof(kind), first, last, all.refused, all.invented,
+                    100.0 * all.kept / all.refused,
+                    100.0 * double(all.keptnodes) / double(all.booknodes), all.nothing);
+        EXPECT_EQ(all.invented, 0) << nameof(kind);
+    }
+}
 
 }  // namespace

@@ -344,9 +344,9 @@ TEST(SalvageDamage, InPlace) {
 // Damage that changes the file's length, in record 131 of the larger book: the half length is
 // found from the records before it, and those are kept but for the three just before the
 // damage; appended bytes cost nothing. With bytes put in or taken out, the rest of the file reads
-// with one half moved by as many, and is kept past three more records (its first may be read
-// askew); taken out of the score half, the file ends as a longer book would, and its first
-// records are contested too.
+// with one half moved by as many, from where the chains from every place past the damage meet
+// (here the record right after it); taken out of the score half, the file ends as a longer book
+// would, and its first records are contested too.
 TEST(SalvageDamage, LengthChanged) {
     const Book book = larger();
     ASSERT_EQ(book.lines.size(), 261u);
@@ -384,7 +384,7 @@ TEST(SalvageDamage, LengthChanged) {
          [&](Bytes& f) {
              f.insert(f.begin() + static_cast<std::ptrdiff_t>(count + 1), {7, 8, 9, 10, 11});
          },
-         {{1, 127}, {135, 261}},
+         {{1, 127}, {132, 261}},
          2659,
          5,
          false},
@@ -393,7 +393,7 @@ TEST(SalvageDamage, LengthChanged) {
              f.erase(f.begin() + static_cast<std::ptrdiff_t>(count + 1),
                      f.begin() + static_cast<std::ptrdiff_t>(count + 6));
          },
-         {{1, 127}, {135, 261}},
+         {{1, 127}, {132, 261}},
          2659,
          -5,
          false},
@@ -401,7 +401,7 @@ TEST(SalvageDamage, LengthChanged) {
          [&](Bytes& f) {
              f.insert(f.begin() + static_cast<std::ptrdiff_t>(p + 1), {7, 8, 9, 10, 11});
          },
-         {{1, 127}, {135, 261}},
+         {{1, 127}, {132, 261}},
          2664,
          5,
          true},
@@ -410,7 +410,7 @@ TEST(SalvageDamage, LengthChanged) {
              f.erase(f.begin() + static_cast<std::ptrdiff_t>(p + 1),
                      f.begin() + static_cast<std::ptrdiff_t>(p + 6));
          },
-         {{5, 127}, {135, 261}},
+         {{5, 127}, {132, 261}},
          2654,
          -5,
          true},
