@@ -59,30 +59,39 @@ void report(const std::string& file, const library::SalvageReport& r, tool::Outp
     }
     if (r.moved != 0) {
         const std::size_t by = static_cast<std::size_t>(r.moved > 0 ? r.moved : -r.moved);
-        const char* const format =
-            r.moved > 0 ? (r.movedscores
-                               ? trn("bytes were put in: from byte %zu on, the score half was "
-                                     "read moved by %zu byte\n",
-                                     "bytes were put in: from byte %zu on, the score half was "
-                                     "read moved by %zu bytes\n",
-                                     by)
-                               : trn("bytes were put in: from byte %zu on, the move half was "
-                                     "read moved by %zu byte\n",
-                                     "bytes were put in: from byte %zu on, the move half was "
-                                     "read moved by %zu bytes\n",
-                                     by))
-                        : (r.movedscores
-                               ? trn("bytes were taken out: from byte %zu on, the score half was "
-                                     "read moved by %zu byte\n",
-                                     "bytes were taken out: from byte %zu on, the score half was "
-                                     "read moved by %zu bytes\n",
-                                     by)
-                               : trn("bytes were taken out: from byte %zu on, the move half was "
-                                     "read moved by %zu byte\n",
-                                     "bytes were taken out: from byte %zu on, the move half was "
-                                     "read moved by %zu bytes\n",
-                                     by));
-        out.add(fill(format, static_cast<std::size_t>(r.movedfrom), by));
+        const std::size_t from = r.movedfrom;
+        // One whole sentence for each case, as a catalog needs them.
+        if (r.moved > 0 && r.movedscores) {
+            out.add(fill(trn("bytes were put in: from byte %zu on, the score half was read moved "
+                             "by %zu byte\n",
+                             "bytes were put in: from byte %zu on, the score half was read moved "
+                             "by %zu bytes\n",
+                             by),
+                         from, by));
+        } else if (r.moved > 0) {
+            out.add(fill(trn("bytes were put in: from byte %zu on, the move half was read moved by "
+                             "%zu byte\n",
+                             "bytes were put in: from byte %zu on, the move half was read moved by "
+                             "%zu bytes\n",
+                             by),
+                         from, by));
+        } else if (r.movedscores) {
+            out.add(
+                fill(trn("bytes were taken out: from byte %zu on, the score half was read moved by "
+                         "%zu byte\n",
+                         "bytes were taken out: from byte %zu on, the score half was read moved by "
+                         "%zu bytes\n",
+                         by),
+                     from, by));
+        } else {
+            out.add(
+                fill(trn("bytes were taken out: from byte %zu on, the move half was read moved by "
+                         "%zu byte\n",
+                         "bytes were taken out: from byte %zu on, the move half was read moved by "
+                         "%zu bytes\n",
+                         by),
+                     from, by));
+        }
     } else if (r.half != 0 && !r.loaded && !r.bylength && r.dropcount + r.skipcount > 0) {
         out.add(tr("the half length rests on the records before the first damage alone: nothing "
                    "after it was read\n"));

@@ -58,10 +58,6 @@ void closefd(int& fd) {
     }
 }
 
-std::string quotedname(const std::string& name) {
-    return library::quoted(name);
-}
-
 }  // namespace
 
 void becomeengine(pid_t parent) {
@@ -121,7 +117,7 @@ std::optional<std::string> EngineProcess::start(const std::vector<std::string>& 
     const auto found = findprogram(argv[0]);
     if (!found) {
         return fill(tr("there is no program %s in the folders of PATH"),
-                    quotedname(argv[0]).c_str());
+                    library::quoted(argv[0]).c_str());
     }
     program_ = *found;
 
@@ -130,7 +126,7 @@ std::optional<std::string> EngineProcess::start(const std::vector<std::string>& 
     if (::mkdtemp(pattern.data()) == nullptr) {
         const int error = errno;
         return fill(tr("cannot make a folder for it in %s: %s"),
-                    quotedname(std::filesystem::temp_directory_path().string()).c_str(),
+                    library::quoted(std::filesystem::temp_directory_path().string()).c_str(),
                     systemerror(error).c_str());
     }
     folder_ = pattern;
@@ -219,7 +215,7 @@ std::optional<std::string> EngineProcess::start(const std::vector<std::string>& 
     }
     if (got == static_cast<ssize_t>(sizeof error)) {
         reapnow();
-        return fill(tr("cannot start %s: %s"), quotedname(program_.string()).c_str(),
+        return fill(tr("cannot start %s: %s"), library::quoted(program_.string()).c_str(),
                     systemerror(error).c_str());
     }
     return std::nullopt;

@@ -43,10 +43,6 @@ std::optional<std::string_view> after(std::string_view field, std::string_view k
     return field.substr(keyword.size() + 1);
 }
 
-std::string quotedname(const std::filesystem::path& file) {
-    return library::quoted(file.string());
-}
-
 }  // namespace
 
 std::string describe(const Limits& limits) {
@@ -159,12 +155,13 @@ std::optional<std::string> ResultsFile::open(const std::filesystem::path& file) 
         return describe(filefailure(Failure::Action::read, file, errno));
     }
     if (!S_ISREG(st.st_mode)) {
-        return fill(tr("%s is %s, not a results file"), quotedname(file).c_str(),
+        return fill(tr("%s is %s, not a results file"), library::quoted(file.string()).c_str(),
                     describe(filetypeof(st.st_mode)).c_str());
     }
     ::fcntl(fd_, F_SETFL, ::fcntl(fd_, F_GETFL) & ~O_NONBLOCK);
     if (::flock(fd_, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK) {
-        return fill(tr("another analysis is writing %s now"), quotedname(file).c_str());
+        return fill(tr("another analysis is writing %s now"),
+                    library::quoted(file.string()).c_str());
     }
     Bytes bytes;
     if (auto failure = readall(fd_, file, bytes, maxresultsbytes)) {
@@ -193,7 +190,7 @@ std::optional<std::string> ResultsFile::open(const std::filesystem::path& file) 
             rows_.clear();
             return fill(tr("%s, row %zu: %s (%s); it is no results file, or that row was damaged "
                            "(delete it to go on)"),
-                        quotedname(file).c_str(), number, reason->c_str(),
+                        library::quoted(file.string()).c_str(), number, reason->c_str(),
                         library::quoted(row, 60).c_str());
         }
         rows_.push_back(std::move(std::get<ResultRow>(parsed)));

@@ -210,8 +210,9 @@ Conversation::Event Conversation::feed(std::string_view line) {
             return Event::none;
         }
         if (isrefusal(word)) {
-            return fail(Fault::refusedstart, line,
-                        fill(tr("refused START %d: %s"), core::boardsize, quotedline(line).c_str()));
+            return fail(
+                Fault::refusedstart, line,
+                fill(tr("refused START %d: %s"), core::boardsize, quotedline(line).c_str()));
         }
         return fail(Fault::notok, line,
                     fill(tr("answered START %d with %s, not OK"), core::boardsize,
@@ -273,9 +274,9 @@ Conversation::Event Conversation::think(std::string_view line) {
     }
     const auto cell = parseenginecell(line);
     if (!cell) {
-        return fail(Fault::nomove, line,
-                    fill(tr("answered the position with %s, which is no move"),
-                         quotedline(line).c_str()));
+        return fail(
+            Fault::nomove, line,
+            fill(tr("answered the position with %s, which is no move"), quotedline(line).c_str()));
     }
     if (taken_[*cell]) {
         return fail(Fault::takencell, line,

@@ -1810,6 +1810,22 @@ std::string disorderphrase(SalvageDrop::Disorder disorder) {
 
 namespace {
 
+// Takes kept[from, to) out of the kept records, each reported as read soundly but too near a
+// damage (or a contested stretch) to be trusted.
+void dropasnearby(std::vector<Walk::Record>& kept, std::size_t from, std::size_t to,
+                  SalvageReport& report) {
+    for (std::size_t k = from; k < to; ++k) {
+        SalvageDrop drop;
+        drop.kind = SalvageDrop::Kind::nearby;
+        drop.record = kept[k].record;
+        drop.position = kept[k].h->movepos(kept[k].p);
+        drop.count = kept[k].count;
+        adddrop(report, drop);
+    }
+    kept.erase(kept.begin() + static_cast<std::ptrdiff_t>(from),
+               kept.begin() + static_cast<std::ptrdiff_t>(to));
+}
+
 // Reads the file with one half length into the builder (cleared first), filling the report.
 // Whether records still frame with half length n from p on, `resuming` of them: then the bytes
 // there did not move, and what stopped the reading at p was no bytes put in or taken out.
@@ -1877,15 +1893,7 @@ void readrest(std::span<const std::uint8_t> scrambled, const Erased& erased, con
     if (keep < kept.size() || contested < broke) {
         keep = keep > reading.nearby ? keep - reading.nearby : 0;
     }
-    for (std::size_t k = keep; k < kept.size(); ++k) {
-        SalvageDrop drop;
-        drop.kind = SalvageDrop::Kind::nearby;
-        drop.record = kept[k].record;
-        drop.position = kept[k].h->movepos(kept[k].p);
-        drop.count = kept[k].count;
-        adddrop(report, drop);
-    }
-    kept.resize(keep);
+    dropasnearby(kept, keep, kept.size(), report);
     // The rest is read only past a damage the reading with N stopped at (where the file ends,
     // its end says why the chain stopped), and only when its chain does not reach back over the
     // records read with N (then it reads the same bytes another way, and neither is certain).
@@ -1995,15 +2003,7 @@ void contesthead(std::span<const std::uint8_t> scrambled, const Erased& erased,
         ++first;
     }
     first = std::min(kept.size(), first + reading.nearby);
-    for (std::size_t k = 0; k < first; ++k) {
-        SalvageDrop drop;
-        drop.kind = SalvageDrop::Kind::nearby;
-        drop.record = kept[k].record;
-        drop.position = kept[k].h->movepos(kept[k].p);
-        drop.count = kept[k].count;
-        adddrop(report, drop);
-    }
-    kept.erase(kept.begin(), kept.begin() + static_cast<std::ptrdiff_t>(first));
+    dropasnearby(kept, 0, first, report);
 }
 
 void readwith(std::span<const std::uint8_t> scrambled, Erased erased, const Reading& reading,

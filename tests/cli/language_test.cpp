@@ -123,17 +123,18 @@ TEST_F(LanguageTest, SalvageReportInChinese) {
 
     const Result zh = run(chinese, "salvage damaged.lib zh.lib");
     ASSERT_EQ(zh.status, 0) << zh.err;
-    const std::string nearby = "：读取完好，但它紧挨在受损的字节之前，受损处可能始于它的内部；未保留\n";
+    const std::string nearby =
+        "：读取完好，但它紧挨在受损的字节之前，受损处可能始于它的内部；未保留\n";
     EXPECT_EQ(zh.out, "“damaged.lib”：116 字节，按半长 58 读取\n"
                       "完整保留了 8 条记录\n"
                       "丢弃或截短了 4 条记录：\n"
-                      "  第 6 条记录（第 84 字节）" + nearby +
-                      "  第 7 条记录（第 88 字节）" + nearby +
-                      "  第 8 条记录（第 93 字节）" + nearby +
-                      "  第 9 条记录（第 98 字节）：坐标值 239（第 100 字节）不是棋盘上的点；"
-                      "从第 102 字节起继续读取；未保留\n"
-                      "跳过了 1 段：\n"
-                      "  第 41..43 字节及第 99..101 字节：这里没有能对齐的一串记录\n");
+                      "  第 6 条记录（第 84 字节）" +
+                          nearby + "  第 7 条记录（第 88 字节）" + nearby +
+                          "  第 8 条记录（第 93 字节）" + nearby +
+                          "  第 9 条记录（第 98 字节）：坐标值 239（第 100 字节）不是棋盘上的点；"
+                          "从第 102 字节起继续读取；未保留\n"
+                          "跳过了 1 段：\n"
+                          "  第 41..43 字节及第 99..101 字节：这里没有能对齐的一串记录\n");
     EXPECT_EQ(zh.err, "opening-book：已写入“zh.lib”：18 个节点、8 条线路\n");
 
     const Result en = run(english, "salvage damaged.lib en.lib");

@@ -25,6 +25,7 @@ cleanup() {
 }
 trap cleanup EXIT
 fail() { echo "FAIL: $*"; exit 1; }
+source "$(dirname "${BASH_SOURCE[0]}")/../support/xvfb.sh"
 
 DESTDIR="$work/root" cmake --install "$build" --prefix /usr >"$work/install.log" ||
     { cat "$work/install.log"; fail "cmake --install"; }
@@ -61,16 +62,7 @@ awk -v d="$difference" 'BEGIN { exit !(d != "" && d < 0.03) }' ||
     fail "the scalable icon differs from the 256-pixel one (RMSE $difference)"
 echo "ok: the icon $icon at 32, 48, 64, 128, 256 pixels and scalable (RMSE $difference)"
 
-# Xvfb picks a free display itself and writes its number to the pipe once it accepts clients.
-# -noreset: a server that resets when its last client (an xdotool search) leaves drops a client
-# still setting up its connection, and the editor then fails to start.
-mkfifo "$work/displayfd"
-Xvfb -displayfd 3 -nolisten tcp -noreset -screen 0 1024x768x24 3>"$work/displayfd" >/dev/null 2>&1 &
-xvfb=$!
-display=""
-read -r -t 20 display <"$work/displayfd" || true
-[ -n "$display" ] || fail "Xvfb did not start"
-export DISPLAY=":$display" DBUS_SESSION_BUS_ADDRESS=disabled:
+startxvfb
 unset QT_QPA_PLATFORM QT_SCALE_FACTOR XDG_DATA_HOME
 
 # The launcher's command line as a menu runs it: the installed programs on the PATH, the home
