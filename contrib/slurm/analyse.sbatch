@@ -21,14 +21,14 @@ book=$1
 results=$2
 shift 2
 
-# Shard K of N needs K to run from 1 to N: the array must be 1-N, with no step.
-task=${SLURM_ARRAY_TASK_ID:-}
-count=${SLURM_ARRAY_TASK_COUNT:-}
-if [ -z "$task" ] || [ -z "$count" ] || [ "${SLURM_ARRAY_TASK_MIN:-}" != 1 ] ||
-    [ "${SLURM_ARRAY_TASK_MAX:-}" != "$count" ]; then
+# Shard K of N needs K to run from 1 to N: N tasks numbered from 1 up to N are 1-N.
+if [ "${SLURM_ARRAY_TASK_MIN:-}" != 1 ] ||
+    [ "${SLURM_ARRAY_TASK_MAX:-}" != "${SLURM_ARRAY_TASK_COUNT:-}" ]; then
     echo "$me: run it as a job array numbered from 1: sbatch --array=1-N $me BOOK RESULTS_DIR [OPTION...]" >&2
     exit 2
 fi
+task=$SLURM_ARRAY_TASK_ID
+count=$SLURM_ARRAY_TASK_COUNT
 
 options=()
 if [ -n "${SLURM_CPUS_ON_NODE:-}" ]; then

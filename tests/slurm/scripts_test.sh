@@ -32,20 +32,26 @@ cp -- "$book" unscored.lib
 opening-book analyse --engine fake-engine --write one.lib >one.rows 2>/dev/null
 
 # Refusals: exit status, words on standard error, and nothing made.
-#   the task's variables | script | arguments (1: BOOK, 2: BOOK RESULTS_DIR) | status | words
+#   the task's ID, COUNT, MIN and MAX | script | arguments (1: BOOK, 2: BOOK RESULTS_DIR) | status
+#   | words
 # (the arrays 0,2-4 and 1-7:2 have 4 tasks, but not 1 to 4)
-array="SLURM_ARRAY_TASK_ID=1 SLURM_ARRAY_TASK_COUNT=2 SLURM_ARRAY_TASK_MIN=1 SLURM_ARRAY_TASK_MAX=2"
+again="run it as a job array numbered from 1"
 cases=(
-    "|analyse|2|2|run it as a job array numbered from 1"
-    "SLURM_ARRAY_TASK_ID=0 SLURM_ARRAY_TASK_COUNT=4 SLURM_ARRAY_TASK_MIN=0 SLURM_ARRAY_TASK_MAX=4|analyse|2|2|run it as a job array numbered from 1"
-    "SLURM_ARRAY_TASK_ID=3 SLURM_ARRAY_TASK_COUNT=4 SLURM_ARRAY_TASK_MIN=1 SLURM_ARRAY_TASK_MAX=7|analyse|2|2|run it as a job array numbered from 1"
-    "$array|analyse|1|2|usage: sbatch --array=1-N analyse.sbatch BOOK RESULTS_DIR [OPTION...]"
+    "|analyse|2|2|$again"
+    "0 4 0 4|analyse|2|2|$again"
+    "3 4 1 7|analyse|2|2|$again"
+    "1 2 1 2|analyse|1|2|usage: sbatch --array=1-N analyse.sbatch BOOK RESULTS_DIR [OPTION...]"
     "|join|1|2|usage: sbatch --dependency=afterok:JOB join.sbatch BOOK RESULTS_DIR [OPTION...]"
     "|join|2|1|join.sbatch: no shard's results in results (files shard-1, shard-2, ..."
 )
 for c in "${cases[@]}"; do
     IFS='|' read -r vars script count status words <<<"$c"
-    read -r -a env <<<"$vars"
+    read -r -a task <<<"$vars"
+    env=()
+    if [ ${#task[@]} = 4 ]; then
+        env=("SLURM_ARRAY_TASK_ID=${task[0]}" "SLURM_ARRAY_TASK_COUNT=${task[1]}"
+            "SLURM_ARRAY_TASK_MIN=${task[2]}" "SLURM_ARRAY_TASK_MAX=${task[3]}")
+    fi
     argv=("$book")
     if [ "$count" = 2 ]; then
         argv+=(results --engine fake-engine)
