@@ -15,15 +15,17 @@
 #      that answers at once, a book of 150 positions against a book of one, medians of 30), and
 #      analyse --jobs 4 against --jobs 1 on the 150 positions with the real engine at a node
 #      limit (medians of 5; skipped without the engine);
-#   5. the text round trip: dump to a file against copying the same text to a file, import of
+#   5. the join of a sharded analysis (contrib/slurm/join.sbatch) over 1 000 000 result rows
+#      made by the fake engine, against copying their bytes (medians of 5);
+#   6. the text round trip: dump to a file against copying the same text to a file, import of
 #      the dump against merge of the book (medians of 30);
-#   6. SGF: import of a 600 KB opening tree (sgf-tree) against count of the book it makes, and
+#   7. SGF: import of a 600 KB opening tree (sgf-tree) against count of the book it makes, and
 #      export and import of the two books (medians of 30);
-#   7. the editor's save as a user meets it, from the click to the book on disk (save-once after
+#   8. the editor's save as a user meets it, from the click to the book on disk (save-once after
 #      a load), against a lean durable write of the same bytes (write-floor), medians of 30;
-#   8. the real editor's start-up under Xvfb, timed from the X server's MapNotify of its count
+#   9. the real editor's start-up under Xvfb, timed from the X server's MapNotify of its count
 #      box, with the empty and the largest book (medians of 20);
-#   9. the Google Benchmark suite in one process, warm and cold (medians of 5).
+#   10. the Google Benchmark suite in one process, warm and cold (medians of 5).
 # Extra arguments go to the Google Benchmark suite (e.g. --benchmark_filter=Savelib).
 set -euo pipefail
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
@@ -115,6 +117,29 @@ if [ -x "$rapfi" ]; then
 else
     echo "skipped: no engine ($rapfi)"
 fi
+
+echo "== the join of a sharded analysis: 1 000 000 result rows against a copy of their bytes"
+# A book holds at most 30 000 positions, so a million rows are the shards of 34 books' analyses
+# (the fake engine's rows, as long as a real engine's best line of two moves makes them); the
+# join reads them all and finds the rows of one of those books.
+mkdir "$work/shards"
+for s in $(seq 34); do
+    "$build/tools/book-generator" --shape random --seed "$s" 30000 "$work/shards$s.lib"
+    "$book" analyse --nodes 20000 --engine "$fake" --results "$work/shards/shard-$s" \
+        "$work/shards$s.lib" >/dev/null 2>&1
+done
+# The join finds opening-book on the PATH, as a job does.
+join="$root/contrib/slurm/join.sbatch"
+export PATH="$build/cli:$PATH"
+bash "$join" "$work/shards1.lib" "$work/shards" --nodes 20000 >/dev/null 2>&1
+printf '%s: %d rows, %d bytes\n' "joined" "$(wc -l <"$work/shards/joined")" \
+    "$(stat -c %s "$work/shards/joined")"
+"$build/bench/process-bench" --runs 5 \
+    "cat joined >file=/bin/cat $work/shards/joined >$work/joined-copy" \
+    "analyse --results joined=$book analyse --nodes 20000 --results $work/shards/joined $work/shards1.lib" \
+    "join.sbatch (cat and analyse)=/bin/bash $join $work/shards1.lib $work/shards --nodes 20000" \
+    "join.sbatch --write=/bin/bash $join $work/shards1.lib $work/shards --nodes 20000 --write" \
+    "join.sbatch --symmetric=/bin/bash $join $work/shards1.lib $work/shards --nodes 20000 --symmetric"
 
 echo "== the text round trip: dump to a file against copying its text, import of the dump against merge"
 args=()

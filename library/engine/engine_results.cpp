@@ -172,8 +172,7 @@ std::optional<std::string> ResultsFile::open(const std::filesystem::path& file) 
     std::size_t number = 0;
     for (std::size_t from = 0; from < text.size();) {
         std::size_t to = text.find('\n', from);
-        needsnewline_ = to == std::string_view::npos;
-        if (needsnewline_) {
+        if (to == std::string_view::npos) {
             to = text.size();
         }
         ++number;
@@ -195,14 +194,18 @@ std::optional<std::string> ResultsFile::open(const std::filesystem::path& file) 
         }
         rows_.push_back(std::move(std::get<ResultRow>(parsed)));
     }
+    // A last row without its newline (written by hand) gets one now, so that the next row starts
+    // on a line of its own and the file stays joinable by cat whether or not anything is added.
+    if (!text.empty() && text.back() != '\n') {
+        if (auto failure = appendbytes("\n")) {
+            rows_.clear();
+            return failure;
+        }
+    }
     return std::nullopt;
 }
 
-std::optional<std::string> ResultsFile::append(const ResultRow& row) {
-    std::string text = formatrow(row);
-    if (needsnewline_) {
-        text.insert(text.begin(), '\n');
-    }
+std::optional<std::string> ResultsFile::appendbytes(std::string_view text) {
     ssize_t written = 0;
     do {
         written = ::write(fd_, text.data(), text.size());
@@ -213,9 +216,12 @@ std::optional<std::string> ResultsFile::append(const ResultRow& row) {
         [[maybe_unused]] const int cut = ::ftruncate(fd_, static_cast<off_t>(size_));
         return describe(filefailure(Failure::Action::write, file_, error));
     }
-    needsnewline_ = false;
     size_ += text.size();
     return std::nullopt;
+}
+
+std::optional<std::string> ResultsFile::append(const ResultRow& row) {
+    return appendbytes(formatrow(row));
 }
 
 std::optional<std::string> ResultsFile::finish() {

@@ -50,7 +50,8 @@ public:
     // Opens the file, making it when it is missing, takes a lock on it that other runs ask for
     // too, and reads its rows. Refused, with a message naming the file: it cannot be opened or
     // read, it is not a regular file, another run holds it, or a row of it is no result (with the
-    // row's number; nothing is changed then).
+    // row's number; nothing is changed then). A file whose last row has no newline (written by
+    // hand) is given one, so that files the tool has held always join by cat.
     std::optional<std::string> open(const std::filesystem::path& file);
     [[nodiscard]] const std::vector<ResultRow>& rows() const { return rows_; }
     // Appends one row; when it cannot be written whole, the file is cut back to where it was.
@@ -59,10 +60,12 @@ public:
     std::optional<std::string> finish();
 
 private:
+    // Appends the bytes with one write; when they cannot be written whole, cuts the file back.
+    std::optional<std::string> appendbytes(std::string_view text);
+
     std::filesystem::path file_;
     int fd_ = -1;
     std::uint64_t size_ = 0;
-    bool needsnewline_ = false;  // the last row read has no newline of its own
     std::vector<ResultRow> rows_;
 };
 

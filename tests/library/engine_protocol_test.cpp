@@ -480,6 +480,42 @@ TEST(ResultsFile, AppendsReadsAndRefuses) {
     EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(2));
 }
 
+// Shards' files are joined by cat: a file the tool has held ends in a newline even when its last
+// row was written by hand without one and nothing was added, so no two rows of a join share a
+// line; a file refused for a damaged row is left as it was.
+TEST(ResultsFile, FilesItHeldJoinByCat) {
+    testsupport::TempDir dir;
+    const std::string byhand = "h8  engine 40  best h9  line -  nodes 20000";
+    std::ofstream(dir / "shard-1") << byhand;
+    std::ofstream(dir / "shard-2") << "h8 h9  engine 60  best h10  line h10 h11  nodes 20000\n";
+    std::ofstream(dir / "damaged") << byhand << "\nh8 h9  engine 6";
+    for (const char* name : {"shard-1", "shard-2"}) {
+        engine::ResultsFile shard;
+        ASSERT_FALSE(shard.open(dir / name)) << name;
+        EXPECT_EQ(shard.rows().size(), 1u) << name;
+        EXPECT_FALSE(shard.finish());
+    }
+    const auto first = testsupport::readbytes(dir / "shard-1");
+    EXPECT_EQ(std::string(first.begin(), first.end()), byhand + "\n");
+    std::ofstream joined(dir / "joined");
+    for (const char* name : {"shard-1", "shard-2"}) {
+        const auto bytes = testsupport::readbytes(dir / name);
+        joined << std::string(bytes.begin(), bytes.end());
+    }
+    joined.close();
+    engine::ResultsFile all;
+    ASSERT_FALSE(all.open(dir / "joined"));
+    ASSERT_EQ(all.rows().size(), 2u);
+    EXPECT_EQ(engine::formatrow(all.rows()[0]), byhand + "\n");
+    EXPECT_EQ(engine::formatrow(all.rows()[1]),
+              engine::formatrow(row("h8 h9", 60, "h10", "h10 h11")));
+
+    const auto before = testsupport::readbytes(dir / "damaged");
+    engine::ResultsFile damaged;
+    EXPECT_TRUE(damaged.open(dir / "damaged"));
+    EXPECT_EQ(testsupport::readbytes(dir / "damaged"), before);
+}
+
 // The limits a row records tell runs under other limits apart.
 TEST(ResultRows, LimitsAsText) {
     EXPECT_EQ(engine::describe(engine::Limits{1000, 0}), "time 1000");
