@@ -2,11 +2,15 @@
 // opening-book import --format sgf and --format psq, moves without scores, --depth and sources
 // over the tables, run the way a user runs them, in a fresh directory.
 
+#include "library/disk/failure.h"
 #include "support/run_tool.h"
 #include "support/temp_dir.h"
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
+#include <filesystem>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -141,6 +145,32 @@ TEST_F(SourcesTest, ImportsPiskvorkGames) {
     EXPECT_EQ(wide.err, "opening-book: \"20.psq\", line 1: a board of 20x20, not 15x15; nothing "
                         "was written\n");
     EXPECT_EQ(bytes(), before);
+}
+
+// A source to import (SGF, psq, RenLib) is a regular file of at most 64 MiB: a FIFO is refused
+// unread, naming what it is, and a larger file by its length before a byte of it is read (a
+// sparse file, so the test writes nothing); the book is left as it was.
+TEST_F(SourcesTest, SourceIsARegularFileWithinTheBound) {
+    book("h8:50\n");
+    const auto before = bytes();
+    ASSERT_EQ(::mkfifo((dir / "fifo").c_str(), 0600), 0);
+    { std::ofstream(dir / "large"); }
+    std::filesystem::resize_file(dir / "large", std::uintmax_t{200} << 20);
+    const std::string bound = std::to_string(library::maxtextbytes);
+    for (const char* format : {"sgf", "psq", "renlib"}) {
+        const Result fifo = run(std::string("import --add --format ") + format + " fifo");
+        EXPECT_EQ(fifo.status, 1) << format;
+        EXPECT_EQ(fifo.err, "opening-book: \"fifo\" is a FIFO (named pipe), not a file; a source "
+                            "to import is read from a regular file\n")
+            << format;
+        const Result large = run(std::string("import --add --format ") + format + " large");
+        EXPECT_EQ(large.status, 1) << format;
+        EXPECT_EQ(large.err, "opening-book: \"large\" is 209715200 bytes long, larger than a "
+                             "source to import may be (at most " +
+                                 bound + " bytes are read)\n")
+            << format;
+        EXPECT_EQ(bytes(), before) << format;
+    }
 }
 
 // Moves written without a score take --score (50 by default). Replacing a book by such a text,
