@@ -138,6 +138,20 @@ TEST_F(SourcesTest, ImportsPiskvorkGames) {
     EXPECT_TRUE(has(three.err, "ended early at a move off the board; 1 move after it was"))
         << three.err;
     EXPECT_EQ(dump(), "h8:45 i7:45 j6:45\nh8:45 i7:45 g7:50\na15:50\n");
+    // A move line whose numbers do not read ends the line as one off the board does, and is
+    // named; one with a sign is off the board.
+    write("4.psq", "Piskvorky 15x15, 0:0, 0\n8,8,0\nx,9,0\n9,9,0\n10,10,0\n-1\n");
+    write("5.psq", "Piskvorky 15x15, 0:0, 0\n8,8,0\n-1,8,0\n");
+    const Result four = run("import --format psq 4.psq games.lib");
+    ASSERT_EQ(four.status, 0) << four.err;
+    EXPECT_EQ(four.err,
+              "opening-book: imported \"4.psq\" (Piskvork game, 4 moves) into \"games.lib\" (2 "
+              "nodes): 1 new move at 50\n"
+              "opening-book: the game's line ended early at line 3, \"x,9,0\", which is not a move "
+              "(x,y,time); 2 moves after it were not entered\n");
+    const Result five = run("import --format psq 5.psq games.lib");
+    EXPECT_TRUE(has(five.err, "ended early at a move off the board; 0 moves after it were"))
+        << five.err;
 
     const auto before = bytes();
     const Result wide = run("import --add --format psq 20.psq");
