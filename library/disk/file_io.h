@@ -8,13 +8,14 @@
 // whole, never a system call per byte. Every failure comes back as a Failure; nothing here shows
 // or logs anything.
 
-#include "library/tree/book_bytes.h"
 #include "library/disk/failure.h"
+#include "library/tree/book_bytes.h"
 
 #include <cstdint>
 #include <filesystem>
 #include <optional>
 #include <span>
+#include <string_view>
 
 namespace library {
 
@@ -149,9 +150,21 @@ struct Replaced {
 Outcome replacefile(const std::filesystem::path& target, std::span<const std::uint8_t> bytes,
                     const Guard& guard = {}, Replaced* result = nullptr);
 
-// The first name under which a copy of target is kept: target's name, ".kept-", and the local
-// date and time ("Opening.lib.kept-2026-12-22-103205"), so it sorts next to the book; a second
-// copy in the same second gets ".2" appended, and so on.
+// A hidden name beside target that no other writer uses: ".<name>.<pid>.<n>.<try>.tmp", with
+// the process id and a counter. Where the folder's limit on a name's length (255 bytes on most
+// file systems) leaves no room, target's name is cut in it (at a character's end).
+// removeleftovers recognises exactly these names.
+std::filesystem::path temporaryname(const std::filesystem::path& target, unsigned attempt);
+
+// A name beside target for a copy of it: target's name, "." word "-" and the local date and time
+// ("Opening.lib.kept-2026-12-22-103205"), so it sorts next to the book. Where the folder's limit
+// on a name's length leaves no room for it and a ".1000" after it, target's name is cut in it
+// (at a character's end); the date and time stay whole.
+std::filesystem::path stampedname(const std::filesystem::path& target, std::string_view word,
+                                  std::int64_t unixseconds);
+
+// The first name under which a copy of target is kept: stampedname with "kept"; a second copy
+// in the same second gets ".2" appended, and so on.
 std::filesystem::path keptname(const std::filesystem::path& target, std::int64_t unixseconds);
 
 // Removes the hidden temporary files that saves of target left in its folder when they were

@@ -25,6 +25,7 @@
 #include <cstring>
 #include <fstream>
 #include <functional>
+#include <memory>
 #include <random>
 #include <thread>
 
@@ -513,11 +514,19 @@ TEST_F(BookSafetyTest, LeftoversAreRemovedAndNothingElse) {
     const std::vector<std::string> keep = {
         ".Opening.lib." + alive + ".0.0.tmp",  // a save that may still be running
         ".Opening.lib." + dead + ".0.tmp",     // not our form
-        ".Opening.lib." + dead + ".x.0.tmp",  ".Opening.lib.tmp",
-        ".other.lib." + dead + ".0.0.tmp",    "Opening.lib." + dead + ".0.0.tmp",
+        ".Opening.lib." + dead + ".x.0.tmp",
+        ".Opening.lib.tmp",
+        ".other.lib." + dead + ".0.0.tmp",
+        "Opening.lib." + dead + ".0.0.tmp",
         ".Opening.lib." + dead + ".0.0",  // without the ending
-        ".Opening.lib." + dead + ".0.0.tmpx", ".Opening.lib." + dead + ".0.0.tmp.bak",
-        "Opening.lib.kept-2026-01-01-000000", "notes.txt"};
+        ".Opening.lib." + dead + ".0.0.tmpx",
+        ".Opening.lib." + dead + ".0.0.tmp.bak",
+        ".Opening.lib." + dead + ".0.0.bak",  // another ending of the same length
+        ".Opening.lib." + dead + ".0.0.TMP",
+        ".Opening.lib." + dead + ".0.0.0.tmp",
+        ".Opening.lib.x." + dead + ".0.0.tmp",
+        "Opening.lib.kept-2026-01-01-000000",
+        "notes.txt"};
     for (const auto& name : leftovers) {
         testsupport::writebytes(dir / name, {1, 2, 3});
     }
@@ -553,6 +562,37 @@ TEST_F(BookSafetyTest, LeftoversBesideTheLinkedBook) {
     Book book(lib());
     ASSERT_FALSE(book.load(state));
     EXPECT_EQ(testsupport::entries(dir / "books"), std::vector<std::string>{"main.lib"});
+    // A save through the link removes them there too.
+    testsupport::writebytes(dir / "books" / leftover, {1, 2, 3});
+    ASSERT_FALSE(book.save(state));
+    EXPECT_EQ(testsupport::entries(dir / "books"), std::vector<std::string>{"main.lib"});
+    EXPECT_TRUE(std::filesystem::is_symlink(lib()));
+}
+
+// A book whose name leaves no room for a temporary file's numbers in the folder's 255 bytes is
+// saved through a temporary file whose copy of the name is cut; the leftovers of such saves are
+// removed, and a name one byte shorter (no cut of ours gives it) is left alone.
+TEST_F(BookSafetyTest, LeftoversOfALongBookName) {
+    const pid_t child = ::fork();
+    if (child == 0) {
+        ::_exit(0);
+    }
+    ::waitpid(child, nullptr, 0);
+    const std::string name = std::string(246, 'c') + ".lib";
+    const std::string tail = "." + std::to_string(child) + ".0.0.tmp";
+    const std::string stem = "." + name;
+    const std::string leftover = stem.substr(0, 255 - tail.size()) + tail;
+    const std::string other = stem.substr(0, 254 - tail.size()) + tail;
+    testsupport::writebytes(dir / leftover, {1, 2, 3});
+    testsupport::writebytes(dir / other, {4, 5, 6});
+    enter(state, ours);
+    ASSERT_FALSE(library::savelib(state, dir / name));
+    std::vector<std::string> expected = {other, name};
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(testsupport::entries(dir.path()), expected);
+    auto back = std::make_unique<core::EditorState>();
+    ASSERT_FALSE(library::readbook(dir / name, *back));
+    EXPECT_EQ(testsupport::linesof(*back), testsupport::linesof(state));
 }
 
 // The plain halves a killed save left behind ("Openin.dec", "Openin.de2") are removed by the

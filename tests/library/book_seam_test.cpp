@@ -3,6 +3,7 @@
 // unlink, rename, flock and clock_gettime are routed through this test (the linker's --wrap),
 // which can fail them, look at the folder or write to it at that moment, or move the clock.
 
+#include "library/disk/book_aside.h"
 #include "library/disk/book_file.h"
 
 #include "support/book_support.h"
@@ -138,6 +139,41 @@ TEST_F(SeamTest, FailedFlushKeepsTheOldBook) {
     ASSERT_TRUE(failure);
     EXPECT_EQ(failure->action, library::Failure::Action::sync);
     EXPECT_EQ(calls, 1);
+    EXPECT_EQ(testsupport::readbytes(lib()), old);
+    EXPECT_EQ(testsupport::entries(dir.path()), std::vector<std::string>{"Opening.lib"});
+}
+
+// Unsaved work written aside is flushed to disk before it gets its name, as a save's new book
+// is: a flush that fails is reported, and neither the file nor its temporary file is left.
+TEST_F(SeamTest, UnsavedWorkIsFlushedBeforeItIsNamed) {
+    int flushed = 0;
+    bool named = false;
+    seam::fsync = [&](int fd) {
+        if (regularfile(fd)) {
+            ++flushed;
+            for (const auto& name : testsupport::entries(dir.path()))
+                named = named || name.starts_with("Opening.lib.unsaved-");
+        }
+        return __real_fsync(fd);
+    };
+    std::filesystem::path written;
+    ASSERT_FALSE(library::writeaside(state, lib(), {}, written, 1'798'195'925));
+    EXPECT_EQ(flushed, 1);
+    EXPECT_FALSE(named);
+    std::filesystem::remove(written);
+
+    seam::fsync = [&](int fd) {
+        if (regularfile(fd)) {
+            errno = EIO;
+            return -1;
+        }
+        return __real_fsync(fd);
+    };
+    const auto failure = library::writeaside(state, lib(), {}, written, 1'798'195'925);
+    ASSERT_TRUE(failure);
+    EXPECT_EQ(failure->action, library::Failure::Action::sync);
+    EXPECT_EQ(failure->error, std::errc::io_error);
+    EXPECT_TRUE(written.empty());
     EXPECT_EQ(testsupport::readbytes(lib()), old);
     EXPECT_EQ(testsupport::entries(dir.path()), std::vector<std::string>{"Opening.lib"});
 }
