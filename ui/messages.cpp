@@ -1,9 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "ui/messages.h"
 
-#include "library/exchange/book_text.h"
-#include "library/engine/engine_process.h"
 #include "library/disk/printable.h"
+#include "library/engine/engine_process.h"
+#include "library/exchange/book_text.h"
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -135,12 +135,22 @@ std::filesystem::path folderof(const std::filesystem::path& file) {
     return ignored ? folder : absolute;
 }
 
-// A save that could not make a file in the book's folder: the scratch halves, the plain book,
-// the new book before it replaces the old one. The user chose none of those names; what stops
-// the save is the folder.
+// Whether file is one of the scratch files a save writes beside the book.
+bool isscratchname(const std::filesystem::path& file) {
+    const std::filesystem::path name = file.filename();
+    return name == library::scorehalfname || name == library::movehalfname ||
+           name == library::decname;
+}
+
+// A save that could not make a file in the book's folder (the scratch halves, the plain book,
+// the new book before it replaces the old one), or could not write or flush a scratch file. The
+// user chose none of those names; what stops the save is the folder.
 std::optional<QString> foldercause(const library::Failure& failure) {
+    using Action = library::Failure::Action;
     if (failure.kind != library::Failure::Kind::file ||
-        failure.action != library::Failure::Action::create) {
+        (failure.action != Action::create &&
+         !((failure.action == Action::write || failure.action == Action::sync) &&
+           isscratchname(failure.file)))) {
         return std::nullopt;
     }
     const QString folder = quotedpath(folderof(failure.file).string());
@@ -192,10 +202,22 @@ QString cause(const library::Failure& failure) {
         return QStringLiteral("另一个程序占用%1所在的文件夹已超过 %2 秒，没有写入任何内容。")
             .arg(quoted(failure.file))
             .arg(library::folderlockmilliseconds / 1000);
+    case library::Failure::Kind::inway:
+        return QStringLiteral("文件夹%1中的%2不是本程序留下的临时文件，而写入定式库要用这个名字的"
+                              "临时文件：请把它移走或改名，再写入定式库。")
+            .arg(quotedpath(folderof(failure.file)), quoted(failure.file));
     case library::Failure::Kind::file: break;
     }
     if (const auto folder = foldercause(failure)) {
         return *folder;
+    }
+    // A scratch file is named by its folder: the user knows the book, not its scratch files.
+    if (isscratchname(failure.file)) {
+        return failure.action == library::Failure::Action::remove
+                   ? QStringLiteral("无法删除文件夹%1中写入定式库时用过的临时文件：%2。")
+                         .arg(quotedpath(folderof(failure.file)), systemerror(failure.error))
+                   : QStringLiteral("写入定式库时无法写入文件夹%1中的临时文件：%2。")
+                         .arg(quotedpath(folderof(failure.file)), systemerror(failure.error));
     }
     return QStringLiteral("%1文件%2：%3。")
         .arg(action(failure.action), quoted(failure.file), systemerror(failure.error));

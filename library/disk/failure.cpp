@@ -148,6 +148,10 @@ std::string describe(const Failure& failure) {
         return fill(tr("cannot replace %s: another writer has held its folder locked for %d s; "
                        "nothing was written"),
                     file, folderlockmilliseconds / 1000);
+    case Failure::Kind::inway:
+        return fill(tr("%s is in the way: a save writes a scratch file of that name, and this file "
+                       "is not one this program made; move or rename it; nothing was written"),
+                    file);
     case Failure::Kind::file: break;
     }
     const std::string why = systemerror(failure.error);

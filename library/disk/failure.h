@@ -35,6 +35,7 @@ struct Failure {
         memory,        // the memory for the book could not be had
         keep,          // the file on disk could not be kept before being replaced; see action
         busy,          // another writer held the folder's lock too long; nothing was written
+        inway,  // a file of a scratch name that this program did not make; see file
     };
     enum class Action { create, open, read, write, sync, rename, remove };
 

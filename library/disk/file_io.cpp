@@ -150,17 +150,31 @@ void syncdirectory(const std::filesystem::path& file) {
     }
 }
 
+// The mode of a scratch file: the owner's alone, and the sticky bit as the mark of ours.
+constexpr mode_t scratchmode = S_ISVTX | 0600;
+
 Outcome writescratch(const std::filesystem::path& file, std::span<const std::uint8_t> bytes) {
-    // A new file every time, never through a link; another writer's save in the same folder may
-    // make its own between our unlink and our create, so that is tried again.
+    // A new file every time, never through a link. A scratch file of ours that is there (a
+    // killed save's, or another writer's in the same folder, which may make its own again
+    // between our unlink and our create) is removed first; anything else is not ours to remove.
     int raw = -1;
     for (int attempt = 0; attempt < 100 && raw < 0; ++attempt) {
+        raw = ::open(file.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, scratchmode);
+        if (raw >= 0 || errno != EEXIST) {
+            break;
+        }
+        if (!isscratch(file)) {
+            struct stat st {};
+            if (::lstat(file.c_str(), &st) != 0 && errno == ENOENT) {
+                continue;  // gone since: another writer's, removed by it
+            }
+            Failure f;
+            f.kind = Failure::Kind::inway;
+            f.file = file;
+            return f;
+        }
         if (::unlink(file.c_str()) != 0 && errno != ENOENT) {
             return fileerror(Action::remove, file);
-        }
-        raw = ::open(file.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
-        if (raw < 0 && errno != EEXIST) {
-            break;
         }
     }
     Descriptor fd(raw);
@@ -536,6 +550,17 @@ Outcome removefile(const std::filesystem::path& file) {
         return fileerror(Action::remove, file);
     }
     return std::nullopt;
+}
+
+bool isscratch(const std::filesystem::path& file) {
+    struct stat st {};
+    return ::lstat(file.c_str(), &st) == 0 && S_ISREG(st.st_mode) && (st.st_mode & S_ISVTX) != 0;
+}
+
+void removescratch(const std::filesystem::path& file) {
+    if (isscratch(file)) {
+        ::unlink(file.c_str());
+    }
 }
 
 Outcome resolvetarget(const std::filesystem::path& name, std::filesystem::path& target) {

@@ -82,15 +82,26 @@ Outcome createempty(const std::filesystem::path& file, Stamp* stamp = nullptr);
 Outcome readall(int fd, const std::filesystem::path& name, Bytes& out,
                 std::uint64_t maxbytes = maxbookbytes);
 
-// How a written file reaches the disk: scratch files are simply written (0600, replacing a file
-// of that name); durable ones replace their target atomically, as replacefile does.
+// How a written file reaches the disk: scratch files are simply written (0600, and marked as
+// this program's own: see isscratch); durable ones replace their target atomically, as
+// replacefile does.
 enum class Replace { scratch, durable };
 
-// Makes file a new file holding bytes (an existing file of that name is replaced).
+// Makes file a new file holding bytes. A durable one replaces an existing file of that name; a
+// scratch file replaces only a scratch file of ours, and anything else of that name (the user's
+// own "Opening.dec", a link, a folder) is left alone and reported as Kind::inway.
 Outcome writefile(const std::filesystem::path& file, std::span<const std::uint8_t> bytes,
                   Replace replace);
 // Deletes a file; a file that is not there is no error.
 Outcome removefile(const std::filesystem::path& file);
+
+// Whether file is a scratch file this program wrote (one a killed save or load may have left):
+// a regular file with the sticky bit, which means nothing on a regular file and which no one
+// else gives one. Where the file system keeps no such bit (FAT), no file is, and a leftover of a
+// killed save stays until the user removes it.
+bool isscratch(const std::filesystem::path& file);
+// Deletes file when it is a scratch file of ours; anything else, or nothing, is left as it is.
+void removescratch(const std::filesystem::path& file);
 
 // The file a book's name stands for: the name itself, or, when it is a symbolic link, the file
 // the link leads to (every link on the way followed). A link that leads nowhere is refused.

@@ -595,15 +595,87 @@ TEST_F(BookSafetyTest, LeftoversOfALongBookName) {
     EXPECT_EQ(testsupport::linesof(*back), testsupport::linesof(state));
 }
 
-// The plain halves a killed save left behind ("Openin.dec", "Openin.de2") are removed by the
-// next load; nothing reads them.
-TEST_F(BookSafetyTest, HalvesOfAKilledSaveGoWithTheNextLoad) {
+// The scratch files a killed save or load left behind ("Openin.dec", "Openin.de2", "Opening.dec",
+// each with the sticky bit every scratch file of ours carries) are removed by the next load, and
+// replaced by the next save; nothing reads them.
+TEST_F(BookSafetyTest, ScratchFilesOfAKilledSaveGoWithTheNextLoad) {
     testsupport::writebytes(lib(), bookbytes(theirs));
-    testsupport::writebytes(dir / "Openin.dec", {0, 10, 0});
-    testsupport::writebytes(dir / "Openin.de2", {1, 48, 2});
+    const auto leave = [&] {
+        for (const char* name : {"Openin.dec", "Openin.de2", "Opening.dec"}) {
+            testsupport::writebytes(dir / name, {0, 10, 0});
+            ::chmod((dir / name).c_str(), S_ISVTX | 0600);
+        }
+    };
+    leave();
     Book book(lib());
     ASSERT_FALSE(book.load(state));
     EXPECT_EQ(testsupport::entries(dir.path()), std::vector<std::string>{"Opening.lib"});
+    leave();
+    enter(state, ours);
+    ASSERT_FALSE(book.save(state));
+    EXPECT_EQ(testsupport::entries(dir.path()), std::vector<std::string>{"Opening.lib"});
+    core::EditorState back;
+    ASSERT_FALSE(library::readbook(lib(), back));
+    EXPECT_EQ(testsupport::linesof(back), testsupport::linesof(state));
+}
+
+// Files of the scratch names that this program did not make (the user's own "Opening.dec", a
+// link, a folder) are never removed or replaced: a load reads the book from memory beside them,
+// and a save is refused naming the first one in its way, writing nothing and leaving none of its
+// own scratch files.
+TEST_F(BookSafetyTest, TheUsersFilesOfScratchNamesAreLeftAlone) {
+    testsupport::writebytes(lib(), bookbytes(theirs));
+    const std::vector<std::string> names = {"Openin.dec", "Openin.de2", "Opening.dec"};
+    for (const std::string& name : names) {
+        testsupport::writebytes(dir / name, {'m', 'i', 'n', 'e'});
+        ::chmod((dir / name).c_str(), 0600);
+    }
+    Book book(lib());
+    ASSERT_FALSE(book.load(state));
+    EXPECT_EQ(testsupport::linesof(state), theirs);
+    const auto untouched = [&](std::size_t from) {
+        for (std::size_t i = from; i < names.size(); ++i)
+            EXPECT_EQ(testsupport::readbytes(dir / names[i]),
+                      (std::vector<std::uint8_t>{'m', 'i', 'n', 'e'}))
+                << names[i];
+    };
+    untouched(0);
+    enter(state, ours);
+    for (std::size_t i = 0; i < names.size(); ++i) {
+        SCOPED_TRACE(names[i]);
+        const auto failure = book.save(state);
+        ASSERT_TRUE(failure);
+        EXPECT_EQ(failure->kind, library::Failure::Kind::inway);
+        EXPECT_EQ(failure->file, dir / names[i]);
+        EXPECT_FALSE(failure->committed);
+        EXPECT_EQ(testsupport::readbytes(lib()), bookbytes(theirs));
+        untouched(i);
+        std::vector<std::string> expected(names.begin() + static_cast<std::ptrdiff_t>(i),
+                                          names.end());
+        expected.push_back("Opening.lib");
+        std::sort(expected.begin(), expected.end());
+        EXPECT_EQ(testsupport::entries(dir.path()), expected);
+        std::filesystem::remove(dir / names[i]);
+    }
+    ASSERT_FALSE(book.save(state));
+    EXPECT_EQ(testsupport::entries(dir.path()), std::vector<std::string>{"Opening.lib"});
+
+    // A link and a folder of a scratch name are not ours either; the file a link leads to is
+    // left as it is.
+    testsupport::writebytes(dir / "notes.txt", {'n'});
+    std::filesystem::create_symlink("notes.txt", dir / "Openin.de2");
+    std::filesystem::create_directory(dir / "Opening.dec");
+    ASSERT_FALSE(book.load(state));
+    const auto failure = book.save(state);
+    ASSERT_TRUE(failure);
+    EXPECT_EQ(failure->kind, library::Failure::Kind::inway);
+    EXPECT_EQ(failure->file, dir / "Openin.de2");
+    EXPECT_EQ(testsupport::readbytes(dir / "notes.txt"), std::vector<std::uint8_t>{'n'});
+    EXPECT_EQ(testsupport::entries(dir.path()),
+              (std::vector<std::string>{"Openin.de2", "Opening.dec", "Opening.lib", "notes.txt"}));
+    EXPECT_NE(library::describe(*failure).find("\"" + (dir / "Openin.de2").string() + "\""),
+              std::string::npos)
+        << library::describe(*failure);
 }
 
 // A save keeps the book's access ACL: a 0600 book that the user nobody may read (setfacl -m

@@ -180,7 +180,8 @@ TEST_F(SeamTest, UnsavedWorkIsFlushedBeforeItIsNamed) {
 
 // While a save writes, every file it has made (the three scratch files and the hidden temporary
 // file) is readable by its owner alone, whatever the book's permissions; so is the scratch copy
-// a load writes. The book itself keeps its own permissions.
+// a load writes. The scratch files carry the sticky bit, the mark of ours. The book itself keeps
+// its own permissions.
 TEST_F(SeamTest, TemporariesAreNeverWiderThanTheOwners) {
     for (const mode_t bookmode : {mode_t{0600}, mode_t{0644}}) {
         SCOPED_TRACE(bookmode);
@@ -191,7 +192,9 @@ TEST_F(SeamTest, TemporariesAreNeverWiderThanTheOwners) {
                 for (const auto& name : testsupport::entries(dir.path())) {
                     if (name != "Opening.lib") {
                         seen.push_back(name);
-                        EXPECT_EQ(modeof(dir / name), 0600u) << name;
+                        EXPECT_EQ(modeof(dir / name),
+                                  name.starts_with(".") ? 0600u : S_ISVTX | 0600u)
+                            << name;
                     }
                 }
             }
@@ -208,7 +211,7 @@ TEST_F(SeamTest, TemporariesAreNeverWiderThanTheOwners) {
             if (std::filesystem::path(path).filename() == "Opening.dec" &&
                 std::filesystem::exists(path)) {
                 sawdec = true;
-                EXPECT_EQ(modeof(path), 0600u);
+                EXPECT_EQ(modeof(path), S_ISVTX | 0600u);
             }
         };
         ASSERT_FALSE(book.load(other));
