@@ -235,11 +235,10 @@ QString picturename(const std::filesystem::path& out) {
         .arg(quotedpath(out));
 }
 
-QString picturenotreplaced(const std::filesystem::path& out, const QString& why) {
-    if (!why.isEmpty()) {
-        return QStringLiteral("opening-editor：%1没有被替换：%2\n").arg(quotedpath(out), why);
-    }
-    return QStringLiteral("opening-editor：%1已经存在，而且不是这种图片，没有被替换。\n")
+QString picturenotreplaced(const std::filesystem::path& out) {
+    return QStringLiteral(
+               "opening-editor：%1已经存在，而且不是之前由 --picture 写出、之后没有"
+               "改动过的图片，没有被替换（--force 会先把它另存为新名字，再写入图片）。\n")
         .arg(quotedpath(out));
 }
 
@@ -259,6 +258,17 @@ QString picturebook(const QString& why) {
 
 QString picturewrite(const std::filesystem::path& out, const QString& why) {
     return QStringLiteral("opening-editor：无法写入图片%1：%2\n").arg(quotedpath(out), why);
+}
+
+QString picturekept(const std::filesystem::path& out, const std::filesystem::path& kept) {
+    return QStringLiteral("opening-editor：原来的%1已另存为%2，图片已写入%1。\n")
+        .arg(quotedpath(out), quotedpath(kept));
+}
+
+QString pictureunmarked(const std::filesystem::path& out) {
+    return QStringLiteral("opening-editor：注意：%1所在的文件系统不保存扩展属性，认不出这张图片是"
+                          "--picture 写出的；下次写到%1时要加 --force，除非图片完全相同。\n")
+        .arg(quotedpath(out));
 }
 
 QString usageerror(const QString& why) {
