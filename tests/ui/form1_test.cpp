@@ -1844,6 +1844,44 @@ private Q_SLOTS:
         QCOMPARE(sink.boxes.size(), std::size_t{1});
     }
 
+    // Ctrl+S held down saves once: the keyboard's repeats of it write nothing more.
+    void saveKeyHeld() {
+        start();
+        QVERIFY(QTest::qWaitForWindowActive(&f()));
+        click(cellpoint(7, 7));
+        int flushes = 0;  // a save flushes its new book and the folder
+        seam::fsync = [&] { ++flushes; };
+        QWidget* target = QApplication::focusWidget() != nullptr ? QApplication::focusWidget()
+                                                                 : static_cast<QWidget*>(&f());
+        QTest::simulateEvent(target, true, Qt::Key_S, Qt::ControlModifier, QString(), false);
+        QCOMPARE(f().windowTitle(), caption(false));
+        const int once = flushes;
+        QVERIFY(once > 0);
+        for (int repeat = 0; repeat < 5; ++repeat)
+            QTest::simulateEvent(target, true, Qt::Key_S, Qt::ControlModifier, QString(), true);
+        QTest::simulateEvent(target, false, Qt::Key_S, Qt::ControlModifier, QString(), false);
+        seam::fsync = nullptr;
+        QCOMPARE(flushes, once);
+        QCOMPARE(sink.boxes.size(), std::size_t{1});  // the count box alone
+    }
+
+    // Settings that cannot be written (the settings folder's name taken by a file) are said
+    // once, at the first F2; the later ones only switch the view.
+    void settingsFailureSaidOnce() {
+        std::filesystem::create_directories(config);
+        testsupport::writebytes(config / "opening-editor", {});
+        start();
+        QVERIFY(QTest::qWaitForWindowActive(&f()));
+        for (int press = 0; press < 4; ++press) {
+            key(Qt::Key_F2);
+            QCOMPARE(f().board().scores(), press % 2 == 0);
+        }
+        QCOMPARE(sink.boxes.size(), std::size_t{2});  // the count box and one about the settings
+        QVERIFY2(sink.boxes[1].text.contains(QStringLiteral("无法把显示设置写入")),
+                 qPrintable(sink.boxes[1].text));
+        std::filesystem::remove(config / "opening-editor");
+    }
+
     // Enter or Return in the score box stores the score as "修改当前着法评分" does; with the score
     // already stored nothing changes.
     void returnInTheScoreBox_data() {
