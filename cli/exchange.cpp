@@ -111,13 +111,14 @@ int importlibrary(const tool::Args& args, const ImportOptions& options) {
     const std::uint8_t score = options.score;
     const std::string& lib = args.operands[0];
     const std::string& file = tool::bookof(args, 1);
-    library::Bytes bytes;
-    if (auto failure = library::readfile(lib, bytes)) {
-        return tool::failed(*failure);
+    library::Buffer bytes;
+    if (!readsource(lib, bytes)) {
+        return 1;
     }
     library::TreeBuilder builder;
     library::RenlibRead read;
-    if (const auto fault = library::parserenlib(bytes, builder, score, &read, options.depth)) {
+    if (const auto fault =
+            library::parserenlib(bytes.span(), builder, score, &read, options.depth)) {
         if (read.fit.cut) {
             return refusefit(tool::quoted(lib), read.fit);
         }
@@ -331,6 +332,7 @@ void reportdepth(const library::SourceFit& fit) {
 
 bool readsource(const std::string& file, library::Buffer& bytes) {
     if (auto failure = library::readfile(file, bytes, nullptr, library::maxtextbytes)) {
+        failure->content = library::Content::source;
         tool::failed(*failure);
         return false;
     }

@@ -4,6 +4,7 @@
 
 #include "cli/exchange.h"
 
+#include "library/disk/printable.h"
 #include "library/disk/words.h"
 #include "library/exchange/book_psq.h"
 #include "library/exchange/book_sgf.h"
@@ -113,7 +114,15 @@ int importpsq(const tool::Args& args, const ImportOptions& options) {
             ? fill(trn("%zu move at %d", "%zu moves at %d", moves), moves, score)
             : fill(trn("%zu new move at %d", "%zu new moves at %d", moves), moves, score),
         args.has("--add"));
-    if (read.offboard + read.takencell > 0) {
+    if (read.unreadable > 0) {
+        say(fill(trn("the game's line ended early at line %zu, %s, which is not a move "
+                     "(x,y,time); %zu move after it was not entered",
+                     "the game's line ended early at line %zu, %s, which is not a move "
+                     "(x,y,time); %zu moves after it were not entered",
+                     read.below),
+                 read.unreadableline, library::quoted(read.unreadabletext, 40).c_str(),
+                 read.below));
+    } else if (read.offboard + read.takencell > 0) {
         say(fill(read.offboard > 0
                      ? trn("the game's line ended early at a move off the board; %zu move after "
                            "it was not entered",

@@ -1,9 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "ui/messages.h"
 
-#include "library/exchange/book_text.h"
-#include "library/engine/engine_process.h"
 #include "library/disk/printable.h"
+#include "library/engine/engine_process.h"
+#include "library/exchange/book_text.h"
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -135,12 +135,22 @@ std::filesystem::path folderof(const std::filesystem::path& file) {
     return ignored ? folder : absolute;
 }
 
-// A save that could not make a file in the book's folder: the scratch halves, the plain book,
-// the new book before it replaces the old one. The user chose none of those names; what stops
-// the save is the folder.
+// Whether file is one of the scratch files a save writes beside the book.
+bool isscratchname(const std::filesystem::path& file) {
+    const std::filesystem::path name = file.filename();
+    return name == library::scorehalfname || name == library::movehalfname ||
+           name == library::decname;
+}
+
+// A save that could not make a file in the book's folder (the scratch halves, the plain book,
+// the new book before it replaces the old one), or could not write or flush a scratch file. The
+// user chose none of those names; what stops the save is the folder.
 std::optional<QString> foldercause(const library::Failure& failure) {
+    using Action = library::Failure::Action;
     if (failure.kind != library::Failure::Kind::file ||
-        failure.action != library::Failure::Action::create) {
+        (failure.action != Action::create &&
+         !((failure.action == Action::write || failure.action == Action::sync) &&
+           isscratchname(failure.file)))) {
         return std::nullopt;
     }
     const QString folder = quotedpath(folderof(failure.file).string());
@@ -192,10 +202,22 @@ QString cause(const library::Failure& failure) {
         return QStringLiteral("另一个程序占用%1所在的文件夹已超过 %2 秒，没有写入任何内容。")
             .arg(quoted(failure.file))
             .arg(library::folderlockmilliseconds / 1000);
+    case library::Failure::Kind::inway:
+        return QStringLiteral("文件夹%1中的%2不是本程序留下的临时文件，而写入定式库要用这个名字的"
+                              "临时文件：请把它移走或改名，再写入定式库。")
+            .arg(quotedpath(folderof(failure.file)), quoted(failure.file));
     case library::Failure::Kind::file: break;
     }
     if (const auto folder = foldercause(failure)) {
         return *folder;
+    }
+    // A scratch file is named by its folder: the user knows the book, not its scratch files.
+    if (isscratchname(failure.file)) {
+        return failure.action == library::Failure::Action::remove
+                   ? QStringLiteral("无法删除文件夹%1中写入定式库时用过的临时文件：%2。")
+                         .arg(quotedpath(folderof(failure.file)), systemerror(failure.error))
+                   : QStringLiteral("写入定式库时无法写入文件夹%1中的临时文件：%2。")
+                         .arg(quotedpath(folderof(failure.file)), systemerror(failure.error));
     }
     return QStringLiteral("%1文件%2：%3。")
         .arg(action(failure.action), quoted(failure.file), systemerror(failure.error));
@@ -213,11 +235,10 @@ QString picturename(const std::filesystem::path& out) {
         .arg(quotedpath(out));
 }
 
-QString picturenotreplaced(const std::filesystem::path& out, const QString& why) {
-    if (!why.isEmpty()) {
-        return QStringLiteral("opening-editor：%1没有被替换：%2\n").arg(quotedpath(out), why);
-    }
-    return QStringLiteral("opening-editor：%1已经存在，而且不是这种图片，没有被替换。\n")
+QString picturenotreplaced(const std::filesystem::path& out) {
+    return QStringLiteral(
+               "opening-editor：%1已经存在，而且不是之前由 --picture 写出、之后没有"
+               "改动过的图片，没有被替换（--force 会先把它另存为新名字，再写入图片）。\n")
         .arg(quotedpath(out));
 }
 
@@ -237,6 +258,17 @@ QString picturebook(const QString& why) {
 
 QString picturewrite(const std::filesystem::path& out, const QString& why) {
     return QStringLiteral("opening-editor：无法写入图片%1：%2\n").arg(quotedpath(out), why);
+}
+
+QString picturekept(const std::filesystem::path& out, const std::filesystem::path& kept) {
+    return QStringLiteral("opening-editor：原来的%1已另存为%2，图片已写入%1。\n")
+        .arg(quotedpath(out), quotedpath(kept));
+}
+
+QString pictureunmarked(const std::filesystem::path& out) {
+    return QStringLiteral("opening-editor：注意：%1所在的文件系统不保存扩展属性，认不出这张图片是"
+                          "--picture 写出的；下次写到%1时要加 --force，除非图片完全相同。\n")
+        .arg(quotedpath(out));
 }
 
 QString usageerror(const QString& why) {

@@ -58,14 +58,17 @@ QString asidelost(const QString& reason);
 QString failuretext(const library::Failure& failure);
 
 // opening-editor --picture, on standard error: OUT is not named .png or .svg; OUT is there and
-// is no picture of that kind (why, when it could not be read); MOVES holds no cell or a cell
-// twice; the book could not be read; OUT could not be written.
+// is not an earlier picture that nobody changed since; MOVES holds no cell or a cell twice; the
+// book could not be read; OUT could not be written; with --force, where OUT was kept; OUT's file
+// system keeps no mark, so the next picture over it needs --force.
 QString picturename(const std::filesystem::path& out);
-QString picturenotreplaced(const std::filesystem::path& out, const QString& why);
+QString picturenotreplaced(const std::filesystem::path& out);
 QString notamove(const QString& token);
 QString movetwice(const QString& token);
 QString picturebook(const QString& why);
 QString picturewrite(const std::filesystem::path& out, const QString& why);
+QString picturekept(const std::filesystem::path& out, const std::filesystem::path& kept);
+QString pictureunmarked(const std::filesystem::path& out);
 // The command line cannot be read (a message of parsearguments).
 QString usageerror(const QString& why);
 

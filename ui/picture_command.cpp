@@ -6,8 +6,8 @@
 #include "board/scene.h"
 #include "board/surface.h"
 #include "library/disk/book_file.h"
+#include "library/exchange/book_export.h"
 #include "library/exchange/book_text.h"
-#include "library/disk/file_io.h"
 #include "ui/messages.h"
 
 #include <QBuffer>
@@ -15,9 +15,7 @@
 
 #include <algorithm>
 #include <cctype>
-#include <cerrno>
 #include <cmath>
-#include <cstring>
 #include <memory>
 #include <set>
 #include <sstream>
@@ -39,20 +37,6 @@ std::optional<Kind> kindof(const std::filesystem::path& out) {
         return Kind::svg;
     }
     return std::nullopt;
-}
-
-// A file that is there already is replaced only when it is a picture of that kind: a book or a
-// text given as OUT by mistake is never written over.
-bool apicture(const library::Bytes& bytes, Kind kind) {
-    if (kind == Kind::png) {
-        static constexpr std::uint8_t signature[] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
-        return bytes.size() >= sizeof signature &&
-               std::memcmp(bytes.data(), signature, sizeof signature) == 0;
-    }
-    const std::string head(
-        bytes.begin(),
-        bytes.begin() + static_cast<std::ptrdiff_t>(std::min<std::size_t>(bytes.size(), 1024)));
-    return head.find("<svg") != std::string::npos;
 }
 
 bool missing(const library::Outcome& failure) {
@@ -85,17 +69,6 @@ int writepicture(const Arguments& arguments, QString& error) {
         error = picturename(arguments.out);
         return 1;
     }
-    // What OUT holds now, if anything: only a picture of the same kind is replaced.
-    library::Bytes there;
-    if (const library::Outcome failure = library::readfile(arguments.out, there);
-        failure && !missing(failure)) {
-        error = picturenotreplaced(arguments.out, failuretext(*failure));
-        return 1;
-    } else if (!failure && !there.empty() && !apicture(there, *kind)) {
-        error = picturenotreplaced(arguments.out, QString());
-        return 1;
-    }
-
     std::vector<std::uint8_t> cells;
     if (library::parsecells(arguments.moves, cells)) {
         error = movesfault(arguments.moves);
@@ -136,12 +109,26 @@ int writepicture(const Arguments& arguments, QString& error) {
     } else {
         bytes = board::svgpicture(board::describe(*state, false), arguments.scale);
     }
+    // Written as an export is: an existing OUT is replaced only when it is an earlier picture
+    // that nobody changed since (or empty, or these very bytes), so a photo or a book given as
+    // OUT by mistake is never written over; --force keeps it first.
     const auto* data = reinterpret_cast<const std::uint8_t*>(bytes.constData());
+    library::ExportResult result;
     if (const library::Outcome failure =
-            library::writefile(arguments.out, {data, static_cast<std::size_t>(bytes.size())},
-                               library::Replace::durable)) {
+            library::writeexport(arguments.out, {data, static_cast<std::size_t>(bytes.size())},
+                                 arguments.force, &result)) {
         error = picturewrite(arguments.out, failuretext(*failure));
         return 1;
+    }
+    if (result.refused) {
+        error = picturenotreplaced(arguments.out);
+        return 1;
+    }
+    if (!result.kept.empty()) {
+        error += picturekept(arguments.out, result.kept);
+    }
+    if (!result.marked) {
+        error += pictureunmarked(arguments.out);
     }
     return 0;
 }

@@ -62,6 +62,8 @@ Arguments parsearguments(const std::vector<std::string>& arguments) {
             options = false;
         } else if (options && argument == "--book-folder") {
             a.bookfolder = true;
+        } else if (options && argument == "--force") {
+            a.force = true;
         } else if (options && argument == "--picture") {
             if (last) {
                 a.error = "--picture 需要着法和输出文件（OUT.png 或 OUT.svg）";
@@ -99,6 +101,9 @@ Arguments parsearguments(const std::vector<std::string>& arguments) {
     if (a.error.empty() && a.mode != Arguments::Mode::picture && a.scale != 1.0) {
         a.error = "--scale 只用于 --picture";
     }
+    if (a.error.empty() && a.mode != Arguments::Mode::picture && a.force) {
+        a.error = "--force 只用于 --picture";
+    }
     if (a.error.empty() && a.mode == Arguments::Mode::picture && a.bookfolder) {
         a.error = "--picture 与 --book-folder 不能同时使用";
     }
@@ -114,7 +119,7 @@ Arguments parsearguments(const std::vector<std::string>& arguments) {
 
 std::string helptext() {
     return "用法：opening-editor [--book-folder] [FILE]\n"
-           "      opening-editor --picture MOVES OUT.png|OUT.svg [--scale N] [FILE]\n"
+           "      opening-editor --picture MOVES OUT.png|OUT.svg [--scale N] [--force] [FILE]\n"
            "\n"
            "编辑定式库 FILE；不给出 FILE 时，编辑工作目录中的 Opening.lib。\n"
            "FILE 与 Opening.lib "
@@ -133,7 +138,11 @@ std::string helptext() {
            "                       取自定式库 FILE（默认为工作目录中的 "
            "Opening.lib；没有这个文件时不画标记）。\n"
            "                       不需要显示器。\n"
+           "                       已有的 OUT 只在它是之前用 --picture 写出、之后没有改动过的图片\n"
+           "                       （或是空文件）时才被替换。\n"
            "  --scale N            图片的缩放比例，0.5 到 8（默认 1，即窗口在比例 1 时的像素）。\n"
+           "  --force              已有的 OUT 是别的文件时，先把它另存为 OUT.kept-<日期>-<时间>，\n"
+           "                       再写入图片。\n"
            "  -h, --help           显示这段说明。\n"
            "  -v, --version        显示版本。\n"
            "\n"

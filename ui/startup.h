@@ -17,7 +17,8 @@
 namespace ui {
 
 // The command line: opening-editor [--book-folder] [FILE], opening-editor --picture MOVES OUT
-// [--scale N] [FILE], opening-editor --help | --version. Qt's own options (-platform, -display,
+// [--scale N] [--force] [FILE], opening-editor --help | --version. Qt's own options (-platform,
+// -display,
 // ...) are taken out by the application before these are read.
 struct Arguments {
     enum class Mode { window, picture, help, version };
@@ -27,6 +28,7 @@ struct Arguments {
     std::string moves;                          // --picture: the moves, as "h8 i9 j10"
     std::filesystem::path out;                  // --picture: OUT.png or OUT.svg
     double scale = 1.0;                         // --scale
+    bool force = false;                         // --force: OUT replaced whatever it is, kept first
     std::string error;  // why the command line is refused; empty when it is not
 };
 // Reads the arguments after the program's name. --help and --version win over everything else,

@@ -12,7 +12,6 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <atomic>
 #include <new>
 #include <string>
 #include <string_view>
@@ -57,15 +56,6 @@ mode_t newfilemode() {
     return 0666 & ~mask;
 }
 
-// A name the leftover clean-up of the book removes once this process has ended, should the write
-// be killed before the file has its own name.
-std::filesystem::path temporaryname(const std::filesystem::path& beside, unsigned attempt) {
-    static std::atomic<unsigned> counter{0};
-    return beside.parent_path() /
-           ("." + beside.filename().string() + "." + std::to_string(::getpid()) + "." +
-            std::to_string(counter++) + "." + std::to_string(attempt) + ".tmp");
-}
-
 // Gives temp the name, unless a file of that name exists: a rename that refuses to replace, or,
 // on file systems without one, a second link and the temporary name removed. EEXIST when taken.
 int claim(const std::filesystem::path& temp, const std::filesystem::path& name) {
@@ -85,12 +75,7 @@ int claim(const std::filesystem::path& temp, const std::filesystem::path& name) 
 }  // namespace
 
 std::filesystem::path asidename(const std::filesystem::path& target, std::int64_t unixseconds) {
-    // The date and time as keptname writes them, which is what follows its ".kept-".
-    const std::string kept = keptname(target, unixseconds).string();
-    const std::string prefix = target.string() + ".kept-";
-    const std::string when =
-        kept.starts_with(prefix) ? kept.substr(prefix.size()) : kept.substr(target.string().size());
-    return std::filesystem::path(target.string() + ".unsaved-" + when);
+    return stampedname(target, "unsaved", unixseconds);
 }
 
 Outcome writeaside(const core::EditorState& state, const std::filesystem::path& book,

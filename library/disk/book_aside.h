@@ -20,7 +20,8 @@
 namespace library {
 
 // The first name for unsaved work beside target: target's name, ".unsaved-" and the local date
-// and time as a kept copy's name has them ("Opening.lib.unsaved-2026-12-22-103205").
+// and time as a kept copy's name has them ("Opening.lib.unsaved-2026-12-22-103205"), target's
+// name cut where the folder's limit on a name's length asks (see stampedname).
 std::filesystem::path asidename(const std::filesystem::path& target, std::int64_t unixseconds);
 
 // Writes the tree as a book under the first free name of asidename (".2", ".3", … after it in the

@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <sys/stat.h>
 
+#include <array>
 #include <new>
 
 namespace library {
@@ -62,14 +63,17 @@ Outcome Book::load(core::EditorState& state) {
         scramble(bytes.span());
         // The plain halves a killed save left behind are never read again.
         const std::filesystem::path dir = lib_.parent_path();
-        static_cast<void>(removefile(dir / scorehalfname));
-        static_cast<void>(removefile(dir / movehalfname));
-        // The plain book goes to the scratch file where it can; it is read from memory anyway.
+        removescratch(dir / scorehalfname);
+        removescratch(dir / movehalfname);
+        // The plain book goes to the scratch file where it can (not over a file of that name
+        // that is not ours); it is read from memory anyway.
         const std::filesystem::path dec = dir / decname;
-        static_cast<void>(writefile(dec, bytes.span(), Replace::scratch));
+        const bool written = !writefile(dec, bytes.span(), Replace::scratch);
         TreeBuilder& builder = stagingbuilder();
         const auto fault = parsebook(bytes.span(), builder);
-        static_cast<void>(removefile(dec));
+        if (written) {
+            static_cast<void>(removefile(dec));
+        }
         if (fault) {
             return damaged(lib_, *fault);
         }
@@ -159,10 +163,16 @@ Outcome Book::saveplain(Bytes plain) {
     const std::filesystem::path scorehalf = dir / scorehalfname;
     const std::filesystem::path movehalf = dir / movehalfname;
     const std::filesystem::path dec = dir / decname;
+    // The scratch files this save wrote are removed; of the others, only those of ours (a killed
+    // save's), never a file of that name the user made.
+    std::array<bool, 3> written{};
     auto cleanup = [&]() -> Outcome {
         Outcome first;
-        for (const auto* file : {&scorehalf, &movehalf, &dec}) {
-            if (auto failure = removefile(*file); failure && !first) {
+        const std::array<const std::filesystem::path*, 3> files = {&scorehalf, &movehalf, &dec};
+        for (std::size_t i = 0; i < files.size(); ++i) {
+            if (!written[i]) {
+                removescratch(*files[i]);
+            } else if (auto failure = removefile(*files[i]); failure && !first) {
                 first = failure;
             }
         }
@@ -186,11 +196,14 @@ Outcome Book::saveplain(Bytes plain) {
         const std::size_t t = (plain.size() - 2) / 2;
         const std::span<const std::uint8_t> all(plain);
         Outcome failure = writefile(scorehalf, all.subspan(0, t), Replace::scratch);
+        written[0] = !failure;
         if (!failure) {
             failure = writefile(movehalf, all.subspan(t + 1, t), Replace::scratch);
+            written[1] = !failure;
         }
         if (!failure) {
             failure = writefile(dec, all, Replace::scratch);
+            written[2] = !failure;
         }
         Replaced done;
         if (!failure) {

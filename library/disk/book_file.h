@@ -16,8 +16,10 @@
 // - what is not a regular file is refused at once, a book behind a symbolic link is read and
 //   replaced where the link leads, and a file whose permissions forbid writing is not replaced;
 // - the temporary files are gone when a load or save returns, whether it succeeded or not; the
-//   hidden temporary files and the plain halves of killed saves are removed by the next load or
-//   save;
+//   hidden temporary files and the scratch files of killed saves are removed by the next load or
+//   save. Scratch files carry a mark (see isscratch): a file of a scratch name without it is the
+//   user's, never removed or replaced; a load goes on from memory beside it, and a save stops
+//   before writing anything, naming it (Failure::Kind::inway);
 // - every failure comes back as a Failure that names the file, what was being done and why,
 //   and for a damaged book the fault and its byte position. Nothing here shows or logs anything.
 

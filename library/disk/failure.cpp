@@ -91,31 +91,46 @@ std::string describe(const Failure& failure) {
         return fill(tr("the tree cannot be written to %s: a line is deeper than a board holds"),
                     file);
     case Failure::Kind::notafile:
-        if (failure.content == Content::text) {
+        switch (failure.content) {
+        case Content::text:
             return fill(tr("%s is %s, not a file; a text is read from a regular file or from "
                            "standard input (-)"),
                         file, describe(failure.type).c_str());
+        case Content::source:
+            return fill(tr("%s is %s, not a file; a source to import is read from a regular file"),
+                        file, describe(failure.type).c_str());
+        case Content::book: break;
         }
         return fill(tr("%s is %s, not a book"), file, describe(failure.type).c_str());
     case Failure::Kind::toolarge: {
-        const bool text = failure.content == Content::text;
-        const auto bound = static_cast<unsigned long long>(text ? maxtextbytes : maxbookbytes);
-        // What went past the bound while it was read says only that it holds more.
+        // The words for a file's length, and for what went past the bound while it was read,
+        // which says only that it holds more.
+        struct Words {
+            const char* length;
+            const char* more;
+        };
+        const Words words =
+            failure.content == Content::text
+                ? Words{trlater("%s is %llu bytes long, larger than a text may be (at most %llu "
+                                "bytes are read)"),
+                        trlater("%s holds more than %llu bytes, larger than a text may be (at "
+                                "most %llu bytes are read)")}
+            : failure.content == Content::source
+                ? Words{trlater("%s is %llu bytes long, larger than a source to import may be "
+                                "(at most %llu bytes are read)"),
+                        trlater("%s holds more than %llu bytes, larger than a source to import "
+                                "may be (at most %llu bytes are read)")}
+                : Words{trlater("%s is %llu bytes long, larger than any book (at most %llu bytes "
+                                "are read)"),
+                        trlater("%s holds more than %llu bytes, larger than any book (at most "
+                                "%llu bytes are read)")};
+        const auto bound = static_cast<unsigned long long>(
+            failure.content == Content::book ? maxbookbytes : maxtextbytes);
         if (failure.size > bound + 1) {
-            const auto size = static_cast<unsigned long long>(failure.size);
-            return text ? fill(tr("%s is %llu bytes long, larger than a text may be (at most %llu "
-                                  "bytes are read)"),
-                               file, size, bound)
-                        : fill(tr("%s is %llu bytes long, larger than any book (at most %llu bytes "
-                                  "are read)"),
-                               file, size, bound);
+            return fill(tr(words.length), file, static_cast<unsigned long long>(failure.size),
+                        bound);
         }
-        return text ? fill(tr("%s holds more than %llu bytes, larger than a text may be (at most "
-                              "%llu bytes are read)"),
-                           file, bound, bound)
-                    : fill(tr("%s holds more than %llu bytes, larger than any book (at most %llu "
-                              "bytes are read)"),
-                           file, bound, bound);
+        return fill(tr(words.more), file, bound, bound);
     }
     case Failure::Kind::readonly:
         return fill(tr("%s is read-only (its permissions do not allow writing it); not replaced"),
@@ -133,6 +148,10 @@ std::string describe(const Failure& failure) {
         return fill(tr("cannot replace %s: another writer has held its folder locked for %d s; "
                        "nothing was written"),
                     file, folderlockmilliseconds / 1000);
+    case Failure::Kind::inway:
+        return fill(tr("%s is in the way: a save writes a scratch file of that name, and this file "
+                       "is not one this program made; move or rename it; nothing was written"),
+                    file);
     case Failure::Kind::file: break;
     }
     const std::string why = systemerror(failure.error);

@@ -18,8 +18,10 @@ namespace library {
 enum class FileType { regular, directory, fifo, socket, chardevice, blockdevice, other };
 
 // What a file was to be read as, for the words of a failure that says it is not a file or is too
-// large for one: a book, or a text for the tool's import.
-enum class Content { book, text };
+// large for one: a book, a text for the tool's import, or another source of an import (a RenLib
+// library, an SGF file, a game record), which is read from a regular file of at most
+// maxtextbytes.
+enum class Content { book, text, source };
 
 struct Failure {
     enum class Kind {
@@ -33,6 +35,7 @@ struct Failure {
         memory,        // the memory for the book could not be had
         keep,          // the file on disk could not be kept before being replaced; see action
         busy,          // another writer held the folder's lock too long; nothing was written
+        inway,  // a file of a scratch name that this program did not make; see file
     };
     enum class Action { create, open, read, write, sync, rename, remove };
 
@@ -76,11 +79,11 @@ std::string systemerror(int err);
 // that passed for a file) from being read into memory.
 inline constexpr std::uint64_t maxbookbytes = std::uint64_t{256} << 20;
 
-// The largest text that is read for an import. A dump of the largest book the tables allow is
-// 37.4 MB (book-generator --shape max 30000), and no dump of a book a save can write reaches
-// 55 MB (a move takes 2 of the book's at most 13.6 MB and at most 8 characters of the text); the
-// bound leaves room for comments and blanks in a text written by hand, and keeps a wrong file or
-// an endless stream from being read into memory.
+// The largest text or other source that is read for an import. A dump of the largest book the
+// tables allow is 37.4 MB (book-generator --shape max 30000), and no dump of a book a save can
+// write reaches 55 MB (a move takes 2 of the book's at most 13.6 MB and at most 8 characters of the
+// text); the bound leaves room for comments and blanks in a text written by hand, and keeps a wrong
+// file or an endless stream from being read into memory.
 inline constexpr std::uint64_t maxtextbytes = std::uint64_t{64} << 20;
 
 // How long a writer waits for the folder's lock that another writer holds (it is held only for

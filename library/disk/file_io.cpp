@@ -112,14 +112,29 @@ std::filesystem::path directoryof(const std::filesystem::path& file) {
 
 constexpr const char* tempsuffix = ".tmp";
 
-// A name beside target that no other writer uses: hidden, with the process id and a counter.
-// removeleftovers recognises exactly this form.
-std::filesystem::path temporaryname(const std::filesystem::path& target, unsigned attempt) {
-    static std::atomic<unsigned> counter{0};
-    const std::string name = "." + target.filename().string() + "." + std::to_string(::getpid()) +
-                             "." + std::to_string(counter++) + "." + std::to_string(attempt) +
-                             tempsuffix;
-    return target.parent_path() / name;
+// The longest name a file may have in folder (255 bytes on most file systems).
+std::size_t namelimit(const std::filesystem::path& folder) {
+    const long limit = ::pathconf(folder.c_str(), _PC_NAME_MAX);
+    return limit > 0 ? static_cast<std::size_t>(limit) : std::size_t{NAME_MAX};
+}
+
+// stem and tail as one name of at most limit bytes: tail whole, stem cut where it must be, never
+// inside a UTF-8 character (a book's name may hold them).
+std::string fitted(std::string_view stem, std::string_view tail, std::size_t limit) {
+    std::size_t keep = stem.size();
+    if (keep + tail.size() > limit) {
+        keep = limit > tail.size() ? limit - tail.size() : 0;
+        while (keep > 0 && (static_cast<unsigned char>(stem[keep]) & 0xC0) == 0x80) {
+            --keep;
+        }
+    }
+    return std::string(stem.substr(0, keep)) + std::string(tail);
+}
+
+// The numbers after a temporary file's stem: ".<pid>.<n>.<try>.tmp".
+std::string temporarytail(long pid, unsigned n, unsigned attempt) {
+    return "." + std::to_string(pid) + "." + std::to_string(n) + "." + std::to_string(attempt) +
+           tempsuffix;
 }
 
 mode_t currentumask() {
@@ -135,17 +150,31 @@ void syncdirectory(const std::filesystem::path& file) {
     }
 }
 
+// The mode of a scratch file: the owner's alone, and the sticky bit as the mark of ours.
+constexpr mode_t scratchmode = S_ISVTX | 0600;
+
 Outcome writescratch(const std::filesystem::path& file, std::span<const std::uint8_t> bytes) {
-    // A new file every time, never through a link; another writer's save in the same folder may
-    // make its own between our unlink and our create, so that is tried again.
+    // A new file every time, never through a link. A scratch file of ours that is there (a
+    // killed save's, or another writer's in the same folder, which may make its own again
+    // between our unlink and our create) is removed first; anything else is not ours to remove.
     int raw = -1;
     for (int attempt = 0; attempt < 100 && raw < 0; ++attempt) {
+        raw = ::open(file.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, scratchmode);
+        if (raw >= 0 || errno != EEXIST) {
+            break;
+        }
+        if (!isscratch(file)) {
+            struct stat st {};
+            if (::lstat(file.c_str(), &st) != 0 && errno == ENOENT) {
+                continue;  // gone since: another writer's, removed by it
+            }
+            Failure f;
+            f.kind = Failure::Kind::inway;
+            f.file = file;
+            return f;
+        }
         if (::unlink(file.c_str()) != 0 && errno != ENOENT) {
             return fileerror(Action::remove, file);
-        }
-        raw = ::open(file.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
-        if (raw < 0 && errno != EEXIST) {
-            break;
         }
     }
     Descriptor fd(raw);
@@ -277,32 +306,33 @@ Outcome keepfile(const std::filesystem::path& target, mode_t mode, const std::ve
     return f;
 }
 
-// Whether a directory entry is a temporary file of a save of the book called base:
-// ".<base>.<pid>.<n>.<try>.tmp"; its process id goes to pid.
-bool istemporary(std::string_view name, std::string_view base, long& pid) {
-    const std::string prefix = "." + std::string(base) + ".";
+// Whether a directory entry is a temporary file of a save of the book called base in a folder
+// whose names have at most limit bytes: exactly the name temporaryname gives,
+// ".<base>.<pid>.<n>.<try>.tmp" with base cut as it cuts it; its process id goes to pid.
+bool istemporary(std::string_view name, std::string_view base, std::size_t limit, long& pid) {
     const std::string_view suffix = tempsuffix;
-    if (name.size() <= prefix.size() + suffix.size() || !name.starts_with(prefix) ||
-        !name.ends_with(suffix)) {
+    if (!name.ends_with(suffix)) {
         return false;
     }
-    std::string_view middle =
-        name.substr(prefix.size(), name.size() - prefix.size() - suffix.size());
+    // The three numbers, from the end: try, n, pid.
+    std::string_view rest = name.substr(0, name.size() - suffix.size());
     std::array<std::string_view, 3> fields;
-    for (std::size_t i = 0; i < fields.size(); ++i) {
-        const std::size_t dot = middle.find('.');
-        if ((dot == std::string_view::npos) != (i + 1 == fields.size())) {
+    for (std::string_view& field : fields) {
+        const std::size_t dot = rest.rfind('.');
+        if (dot == std::string_view::npos) {
             return false;
         }
-        fields[i] = middle.substr(0, dot);
-        middle = dot == std::string_view::npos ? std::string_view{} : middle.substr(dot + 1);
-        if (fields[i].empty() || fields[i].size() > 10 ||
-            !std::all_of(fields[i].begin(), fields[i].end(),
-                         [](char c) { return c >= '0' && c <= '9'; })) {
+        field = rest.substr(dot + 1);
+        rest = rest.substr(0, dot);
+        if (field.empty() || field.size() > 10 ||
+            !std::all_of(field.begin(), field.end(), [](char c) { return c >= '0' && c <= '9'; })) {
             return false;
         }
     }
-    pid = std::stol(std::string(fields[0]));
+    if (name != fitted("." + std::string(base), name.substr(rest.size()), limit)) {
+        return false;
+    }
+    pid = std::stol(std::string(fields[2]));
     return true;
 }
 
@@ -522,6 +552,17 @@ Outcome removefile(const std::filesystem::path& file) {
     return std::nullopt;
 }
 
+bool isscratch(const std::filesystem::path& file) {
+    struct stat st {};
+    return ::lstat(file.c_str(), &st) == 0 && S_ISREG(st.st_mode) && (st.st_mode & S_ISVTX) != 0;
+}
+
+void removescratch(const std::filesystem::path& file) {
+    if (isscratch(file)) {
+        ::unlink(file.c_str());
+    }
+}
+
 Outcome resolvetarget(const std::filesystem::path& name, std::filesystem::path& target) {
     struct stat st {};
     if (::lstat(name.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) {
@@ -587,13 +628,30 @@ bool maywrite(const std::filesystem::path& file) {
     return ::faccessat(AT_FDCWD, file.c_str(), W_OK, AT_EACCESS) == 0 || errno != EACCES;
 }
 
-std::filesystem::path keptname(const std::filesystem::path& target, std::int64_t unixseconds) {
+std::filesystem::path temporaryname(const std::filesystem::path& target, unsigned attempt) {
+    static std::atomic<unsigned> counter{0};
+    const std::string tail = temporarytail(::getpid(), counter++, attempt);
+    return target.parent_path() /
+           fitted("." + target.filename().string(), tail, namelimit(directoryof(target)));
+}
+
+std::filesystem::path stampedname(const std::filesystem::path& target, std::string_view word,
+                                  std::int64_t unixseconds) {
     const auto t = static_cast<std::time_t>(unixseconds);
     std::tm local{};
     ::localtime_r(&t, &local);
     std::array<char, 32> when{};
     std::strftime(when.data(), when.size(), "%Y-%m-%d-%H%M%S", &local);
-    return std::filesystem::path(target.string() + ".kept-" + when.data());
+    const std::string tail = "." + std::string(word) + "-" + when.data();
+    // Room for the ".2" to ".1000" that a second copy in the same second gets.
+    constexpr std::size_t numbered = 5;
+    const std::size_t limit = namelimit(directoryof(target));
+    return target.parent_path() /
+           fitted(target.filename().string(), tail, limit > numbered ? limit - numbered : 0);
+}
+
+std::filesystem::path keptname(const std::filesystem::path& target, std::int64_t unixseconds) {
+    return stampedname(target, "kept", unixseconds);
 }
 
 namespace {
@@ -795,9 +853,11 @@ void removeleftovers(const std::filesystem::path& target) {
     }
     const int dfd = ::dirfd(d);
     const long self = static_cast<long>(::getpid());
+    const std::size_t limit = namelimit(dir);
     while (const dirent* entry = ::readdir(d)) {
         long pid = 0;
-        if (!istemporary(entry->d_name, base, pid) || pid == self || pid <= 0 || pid > INT_MAX) {
+        if (!istemporary(entry->d_name, base, limit, pid) || pid == self || pid <= 0 ||
+            pid > INT_MAX) {
             continue;
         }
         // A process of that id still running may be the save itself (or one that took its id

@@ -8,13 +8,14 @@
 // whole, never a system call per byte. Every failure comes back as a Failure; nothing here shows
 // or logs anything.
 
-#include "library/tree/book_bytes.h"
 #include "library/disk/failure.h"
+#include "library/tree/book_bytes.h"
 
 #include <cstdint>
 #include <filesystem>
 #include <optional>
 #include <span>
+#include <string_view>
 
 namespace library {
 
@@ -81,15 +82,26 @@ Outcome createempty(const std::filesystem::path& file, Stamp* stamp = nullptr);
 Outcome readall(int fd, const std::filesystem::path& name, Bytes& out,
                 std::uint64_t maxbytes = maxbookbytes);
 
-// How a written file reaches the disk: scratch files are simply written (0600, replacing a file
-// of that name); durable ones replace their target atomically, as replacefile does.
+// How a written file reaches the disk: scratch files are simply written (0600, and marked as
+// this program's own: see isscratch); durable ones replace their target atomically, as
+// replacefile does.
 enum class Replace { scratch, durable };
 
-// Makes file a new file holding bytes (an existing file of that name is replaced).
+// Makes file a new file holding bytes. A durable one replaces an existing file of that name; a
+// scratch file replaces only a scratch file of ours, and anything else of that name (the user's
+// own "Opening.dec", a link, a folder) is left alone and reported as Kind::inway.
 Outcome writefile(const std::filesystem::path& file, std::span<const std::uint8_t> bytes,
                   Replace replace);
 // Deletes a file; a file that is not there is no error.
 Outcome removefile(const std::filesystem::path& file);
+
+// Whether file is a scratch file this program wrote (one a killed save or load may have left):
+// a regular file with the sticky bit, which means nothing on a regular file and which no one
+// else gives one. Where the file system keeps no such bit (FAT), no file is, and a leftover of a
+// killed save stays until the user removes it.
+bool isscratch(const std::filesystem::path& file);
+// Deletes file when it is a scratch file of ours; anything else, or nothing, is left as it is.
+void removescratch(const std::filesystem::path& file);
 
 // The file a book's name stands for: the name itself, or, when it is a symbolic link, the file
 // the link leads to (every link on the way followed). A link that leads nowhere is refused.
@@ -149,9 +161,21 @@ struct Replaced {
 Outcome replacefile(const std::filesystem::path& target, std::span<const std::uint8_t> bytes,
                     const Guard& guard = {}, Replaced* result = nullptr);
 
-// The first name under which a copy of target is kept: target's name, ".kept-", and the local
-// date and time ("Opening.lib.kept-2026-12-22-103205"), so it sorts next to the book; a second
-// copy in the same second gets ".2" appended, and so on.
+// A hidden name beside target that no other writer uses: ".<name>.<pid>.<n>.<try>.tmp", with
+// the process id and a counter. Where the folder's limit on a name's length (255 bytes on most
+// file systems) leaves no room, target's name is cut in it (at a character's end).
+// removeleftovers recognises exactly these names.
+std::filesystem::path temporaryname(const std::filesystem::path& target, unsigned attempt);
+
+// A name beside target for a copy of it: target's name, "." word "-" and the local date and time
+// ("Opening.lib.kept-2026-12-22-103205"), so it sorts next to the book. Where the folder's limit
+// on a name's length leaves no room for it and a ".1000" after it, target's name is cut in it
+// (at a character's end); the date and time stay whole.
+std::filesystem::path stampedname(const std::filesystem::path& target, std::string_view word,
+                                  std::int64_t unixseconds);
+
+// The first name under which a copy of target is kept: stampedname with "kept"; a second copy
+// in the same second gets ".2" appended, and so on.
 std::filesystem::path keptname(const std::filesystem::path& target, std::int64_t unixseconds);
 
 // Removes the hidden temporary files that saves of target left in its folder when they were

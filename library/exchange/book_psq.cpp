@@ -38,6 +38,23 @@ bool takenumber(std::string_view& s, int& value) {
     return true;
 }
 
+// The same with a sign before the digits allowed, as Piskvork reads a move's numbers.
+bool takesigned(std::string_view& s, int& value) {
+    s = trimmed(s);
+    const bool negative = s.starts_with('-');
+    if (negative || s.starts_with('+')) {
+        s.remove_prefix(1);
+        if (s.empty() || !isdigit(s.front())) {
+            return false;
+        }
+    }
+    if (!takenumber(s, value)) {
+        return false;
+    }
+    value = negative ? -value : value;
+    return true;
+}
+
 bool takechar(std::string_view& s, char c) {
     if (s.empty() || s.front() != c) {
         return false;
@@ -49,13 +66,44 @@ bool takechar(std::string_view& s, char c) {
 // A move line: "x,y" or "x,y,time".
 bool moveline(std::string_view s, int& x, int& y) {
     int time = 0;
-    if (!takenumber(s, x) || !takechar(s, ',') || !takenumber(s, y)) {
+    if (!takesigned(s, x) || !takechar(s, ',') || !takesigned(s, y)) {
         return false;
     }
     if (s.empty()) {
         return true;
     }
-    return takechar(s, ',') && (s.empty() || (takenumber(s, time) && s.empty()));
+    return takechar(s, ',') && (s.empty() || (takesigned(s, time) && s.empty()));
+}
+
+// Whether s looks like a number written in any way: a sign, digits, a decimal point.
+bool numberlike(std::string_view s) {
+    s = trimmed(s);
+    if (s.starts_with('-') || s.starts_with('+')) {
+        s.remove_prefix(1);
+    }
+    return !s.empty() && s.find_first_not_of("0123456789.") == std::string_view::npos &&
+           s.find_first_of("0123456789") != std::string_view::npos;
+}
+
+// A line that is no move line but is shaped like one: two or three fields between commas, at
+// least two of them numbers ("x,9,0", "8.0,8,0"). What follows the moves never is: a player's
+// name, the result code ("-1"), the rule ("1,Freestyle").
+bool brokenmove(std::string_view s) {
+    int fields = 0;
+    int numbers = 0;
+    while (true) {
+        const std::size_t comma = s.find(',');
+        const std::string_view field = s.substr(0, comma);
+        if (trimmed(field).empty() || ++fields > 3) {
+            return false;
+        }
+        numbers += numberlike(field) ? 1 : 0;
+        if (comma == std::string_view::npos) {
+            break;
+        }
+        s.remove_prefix(comma + 1);
+    }
+    return fields >= 2 && numbers >= 2;
 }
 
 }  // namespace
@@ -113,19 +161,29 @@ std::optional<PsqFault> parsepsq(std::span<const std::uint8_t> psq, TreeBuilder&
     }
     tree.beginline(0);
     bool ended = false;
+    std::size_t number = 1;
     while (!text.empty()) {
+        ++number;
         const std::string_view line = trimmed(nextline());
         if (line.empty()) {
             continue;  // Piskvork's reader passes over empty lines between moves too
         }
         int x = 0;
         int y = 0;
-        if (!moveline(line, x, y)) {
+        const bool move = moveline(line, x, y);
+        if (!move && !brokenmove(line)) {
             break;  // the trailer: names, the result, the rule
         }
         ++counts.moves;
         if (ended) {
             ++counts.below;
+            continue;
+        }
+        if (!move) {
+            ++counts.unreadable;
+            counts.unreadableline = number;
+            counts.unreadabletext = line.substr(0, 256);
+            ended = true;
             continue;
         }
         if (x < 1 || x > core::boardsize || y < 1 || y > core::boardsize) {

@@ -8,9 +8,12 @@
 // - one move per line, "x,y,time": x the column from the left and y the row from the top, both
 //   from 1, time the milliseconds the move took (it may be missing);
 // - after the last move, lines that are not moves: the two players' names, the result code, and
-//   in Gomocup's archives the rule. The moves end at the first line that is not x,y.
-// The moves keep their order (black first); a move off the 15 x 15 board or on a cell the game
-// already holds ends the line there, and the moves after it are counted, not entered.
+//   in Gomocup's archives the rule. The moves end at the first line that is neither x,y nor
+//   shaped like it (two or three fields between commas, two of them numbers).
+// The moves keep their order (black first); a move off the 15 x 15 board (a number with a sign
+// too, as Piskvork reads them), on a cell the game already holds, or a line shaped like a move
+// whose numbers do not read ("x,9,0", "8.0,8,0") ends the line there, and the moves after it
+// are counted, not entered.
 
 #include "library/exchange/source_tree.h"
 #include "library/tree/book_staging.h"
@@ -42,6 +45,12 @@ struct PsqRead {
     std::size_t entered = 0;    // of them, moves of the book's line (new or already there)
     std::size_t offboard = 0;   // a move off the board, which ends the line
     std::size_t takencell = 0;  // a move on a cell the game already holds, which ends the line
+    // A line shaped like a move whose numbers do not read ("x,9,0", "8.0,8,0"), which ends the
+    // line; its line number (from 1) and its first 256 bytes, blanks about it taken off, as the
+    // file has them (printable makes them fit a message).
+    std::size_t unreadable = 0;
+    std::size_t unreadableline = 0;
+    std::string unreadabletext;
     std::size_t below = 0;      // moves after the one that ended the line
     std::vector<std::int32_t> defaultednodes;  // the new moves (all at the given score)
     SourceFit fit;

@@ -42,6 +42,8 @@ struct Node {
     bool setup = false;  // AB, AW or AE with a stone
     std::optional<Value> comment;
     std::optional<Value> value;
+    std::size_t morecomments = 0;  // C and V values beyond the first, never read
+    std::size_t morevalues = 0;
     std::optional<Value> size;
     std::optional<Value> game;
     std::size_t sizeat = 0;
@@ -98,6 +100,11 @@ std::optional<std::uint8_t> valuescoreof(const Value& v) {
     return static_cast<std::uint8_t>(value);
 }
 
+// SZ[15] or SZ[15:15].
+bool fifteen(const Value& size) {
+    return size.text() == "15" || size.text() == "15:15";
+}
+
 enum class Point { cell, pass, offboard };
 
 Point pointof(const Value& v, std::uint8_t& packed) {
@@ -145,8 +152,8 @@ private:
     std::optional<SgfFault> readnode(Node& node);
     std::optional<SgfFault> takenode(const Node& node);
     void drop(const Node& node) {
-        read_.comments += node.comment ? 1 : 0;
-        read_.values += node.value ? 1 : 0;
+        read_.comments += (node.comment ? 1 : 0) + node.morecomments;
+        read_.values += (node.value ? 1 : 0) + node.morevalues;
     }
 
     std::span<const std::uint8_t> b_;
@@ -215,19 +222,25 @@ std::optional<SgfFault> Reader::readnode(Node& node) {
                 }
             } else if (id == "AB" || id == "AW" || id == "AE") {
                 node.setup = node.setup || !v.raw.empty();
-            } else if (values == 1) {
-                // A property given twice in a node (which SGF does not allow): the first counts.
-                if (id == "C" && !node.comment) {
-                    node.comment = v;
-                } else if (id == "V" && !node.value) {
-                    node.value = v;
-                } else if (id == "SZ" && !node.size) {
+            } else if (id == "C" || id == "V") {
+                // A property given twice in a node (which SGF does not allow), or with a list of
+                // values: the first counts, and the others are counted as not kept.
+                std::optional<Value>& first = id == "C" ? node.comment : node.value;
+                if (!first) {
+                    first = v;
+                } else {
+                    ++(id == "C" ? node.morecomments : node.morevalues);
+                }
+            } else if (id == "SZ") {
+                // A size said more than once is 15 x 15 only when each says so: the first that
+                // says otherwise is the one named.
+                if (!node.size || (fifteen(*node.size) && !fifteen(v))) {
                     node.size = v;
                     node.sizeat = nameat;
-                } else if (id == "GM" && !node.game) {
-                    node.game = v;
-                    node.gameat = nameat;
                 }
+            } else if (values == 1 && id == "GM" && !node.game) {
+                node.game = v;
+                node.gameat = nameat;
             }
             skipspace();
         }
@@ -241,7 +254,7 @@ std::optional<SgfFault> Reader::takenode(const Node& node) {
             return SgfFault{Kind::game, node.gameat + 1, printable(node.game->text(), 40)};
         }
         if (node.size) {
-            if (node.size->text() != "15" && node.size->text() != "15:15") {
+            if (!fifteen(*node.size)) {
                 return SgfFault{Kind::boardsize, node.sizeat + 1, printable(node.size->text(), 40)};
             }
         } else if (node.game && node.game->text() == "1") {
@@ -307,8 +320,8 @@ std::optional<SgfFault> Reader::takenode(const Node& node) {
         ++(bycomment ? read_.commented : read_.valued);
     }
     // What did not give the score is not kept.
-    read_.comments += node.comment && !bycomment ? 1 : 0;
-    read_.values += node.value && (bycomment || !score) ? 1 : 0;
+    read_.comments += (node.comment && !bycomment ? 1 : 0) + node.morecomments;
+    read_.values += (node.value && (bycomment || !score) ? 1 : 0) + node.morevalues;
     return std::nullopt;
 }
 

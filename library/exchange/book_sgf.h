@@ -11,11 +11,13 @@
 //   variations in the file's order.
 // - B[] and W[] moves with two-letter points: the first letter the column from the left, the
 //   second the row from the top, "aa" the top-left corner (our a15). B[] or B[tt] is a pass.
-// - On a game tree's root: SZ[15] or SZ[15:15] (another size is refused, naming it; no SZ is
-//   15 x 15, except with GM[1], which is Go's 19 x 19 by default), GM[4] or GM[1] (files of
-//   five-in-a-row editors that call themselves Go exist); any other game is refused.
+// - On a game tree's root: SZ[15] or SZ[15:15] (another size is refused, naming it, and so is a
+//   root that says its size twice unless both say 15; no SZ is 15 x 15, except with GM[1], which
+//   is Go's 19 x 19 by default), GM[4] or GM[1] (files of five-in-a-row editors that call
+//   themselves Go exist); any other game is refused.
 // - A move's score: its comment C[] when it is exactly "score N" (our export's form), else its
-//   V[] when that is a whole number from 0 to 255, else the default.
+//   V[] when that is a whole number from 0 to 255, else the default. A second C[] or V[] in a
+//   node (or a second value of one) is never read, and counted with what was not kept.
 // - Values are framed by bytes: "]" ends a value unless a backslash escapes it. Nothing is decoded
 //   into characters, so a CA[] that names the wrong charset (files say UTF-8 or GB2312 and hold
 //   GBK) changes nothing: only the bytes of "score N", of numbers and of points are compared.

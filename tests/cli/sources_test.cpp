@@ -2,11 +2,15 @@
 // opening-book import --format sgf and --format psq, moves without scores, --depth and sources
 // over the tables, run the way a user runs them, in a fresh directory.
 
+#include "library/disk/failure.h"
 #include "support/run_tool.h"
 #include "support/temp_dir.h"
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
+#include <filesystem>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -134,6 +138,20 @@ TEST_F(SourcesTest, ImportsPiskvorkGames) {
     EXPECT_TRUE(has(three.err, "ended early at a move off the board; 1 move after it was"))
         << three.err;
     EXPECT_EQ(dump(), "h8:45 i7:45 j6:45\nh8:45 i7:45 g7:50\na15:50\n");
+    // A move line whose numbers do not read ends the line as one off the board does, and is
+    // named; one with a sign is off the board.
+    write("4.psq", "Piskvorky 15x15, 0:0, 0\n8,8,0\nx,9,0\n9,9,0\n10,10,0\n-1\n");
+    write("5.psq", "Piskvorky 15x15, 0:0, 0\n8,8,0\n-1,8,0\n");
+    const Result four = run("import --format psq 4.psq games.lib");
+    ASSERT_EQ(four.status, 0) << four.err;
+    EXPECT_EQ(four.err,
+              "opening-book: imported \"4.psq\" (Piskvork game, 4 moves) into \"games.lib\" (2 "
+              "nodes): 1 new move at 50\n"
+              "opening-book: the game's line ended early at line 3, \"x,9,0\", which is not a move "
+              "(x,y,time); 2 moves after it were not entered\n");
+    const Result five = run("import --format psq 5.psq games.lib");
+    EXPECT_TRUE(has(five.err, "ended early at a move off the board; 0 moves after it were"))
+        << five.err;
 
     const auto before = bytes();
     const Result wide = run("import --add --format psq 20.psq");
@@ -141,6 +159,32 @@ TEST_F(SourcesTest, ImportsPiskvorkGames) {
     EXPECT_EQ(wide.err, "opening-book: \"20.psq\", line 1: a board of 20x20, not 15x15; nothing "
                         "was written\n");
     EXPECT_EQ(bytes(), before);
+}
+
+// A source to import (SGF, psq, RenLib) is a regular file of at most 64 MiB: a FIFO is refused
+// unread, naming what it is, and a larger file by its length before a byte of it is read (a
+// sparse file, so the test writes nothing); the book is left as it was.
+TEST_F(SourcesTest, SourceIsARegularFileWithinTheBound) {
+    book("h8:50\n");
+    const auto before = bytes();
+    ASSERT_EQ(::mkfifo((dir / "fifo").c_str(), 0600), 0);
+    { std::ofstream(dir / "large"); }
+    std::filesystem::resize_file(dir / "large", std::uintmax_t{200} << 20);
+    const std::string bound = std::to_string(library::maxtextbytes);
+    for (const char* format : {"sgf", "psq", "renlib"}) {
+        const Result fifo = run(std::string("import --add --format ") + format + " fifo");
+        EXPECT_EQ(fifo.status, 1) << format;
+        EXPECT_EQ(fifo.err, "opening-book: \"fifo\" is a FIFO (named pipe), not a file; a source "
+                            "to import is read from a regular file\n")
+            << format;
+        const Result large = run(std::string("import --add --format ") + format + " large");
+        EXPECT_EQ(large.status, 1) << format;
+        EXPECT_EQ(large.err, "opening-book: \"large\" is 209715200 bytes long, larger than a "
+                             "source to import may be (at most " +
+                                 bound + " bytes are read)\n")
+            << format;
+        EXPECT_EQ(bytes(), before) << format;
+    }
 }
 
 // Moves written without a score take --score (50 by default). Replacing a book by such a text,

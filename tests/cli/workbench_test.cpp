@@ -216,6 +216,17 @@ TEST_F(WorkbenchTest, Stats) {
           "  100                       1  ####################\n"}) {
         EXPECT_NE(readable.out.find(row), std::string::npos) << row << readable.out;
     }
+    // A top score of exactly 100 has no row above it; a score above 100 (books from elsewhere
+    // carry them) gets one of its own.
+    EXPECT_EQ(readable.out.find("above 100"), std::string::npos) << readable.out;
+    book("Opening.lib", "h8:100 i9:101\nh8:100 g9:255\n");
+    const Result above = run("stats");
+    ASSERT_EQ(above.status, 0) << above.err;
+    for (const char* row :
+         {"  100                       1  ####################\n",
+          "  above 100                 2  ########################################\n"}) {
+        EXPECT_NE(above.out.find(row), std::string::npos) << row << above.out;
+    }
 }
 
 // A person's stats shorten a move order of more than 12 moves to its first six and last three;

@@ -5,7 +5,8 @@
 # opening-book to the changed tree, Opening.lib byte for byte as it was, the editor ended by the
 # signal, where the file went on standard error), the same without a change (no file), two
 # signals at once (one file), and the X server going away under the editor. After each, the
-# editor starts again on the book as it was.
+# editor starts again on the book as it was. A signal kills the editor (its parent's wait status
+# says so, not only the shell's 128 + N).
 # Usage: unsaved_e2e.sh OPENING-EDITOR OPENING-BOOK [SCREENSHOT-FOLDER]
 set -euo pipefail
 editor=$1
@@ -13,6 +14,48 @@ tool=$2
 shots=${3:-}
 
 source "$(dirname "${BASH_SOURCE[0]}")/xvfb_session.sh"
+
+# The editor runs under a parent that records how it ended, since a shell's status says 143 for
+# a death by SIGTERM and for exit(143) alike: the wait status goes to $recorded/status ("signal
+# 15", "exit 1"). The parent passes the three signals on and then ends the same way itself, so
+# the shell sees what it saw without it.
+recorded=$(mktemp -d)
+trap 'cleanup; rm -rf "$recorded"' EXIT
+cat >"$recorded/parent.py" <<'PY'
+import os
+import signal
+import sys
+
+editor, record = sys.argv[1], sys.argv[2]
+child = os.fork()
+if child == 0:
+    signal.signal(signal.SIGPIPE, signal.SIG_DFL)
+    os.execv(editor, [editor])
+for signo in (signal.SIGTERM, signal.SIGHUP, signal.SIGINT):
+    signal.signal(signo, lambda signo, frame: os.kill(child, signo))
+_, status = os.waitpid(child, 0)
+with open(record, "w") as out:
+    if os.WIFSIGNALED(status):
+        out.write("signal %d\n" % os.WTERMSIG(status))
+    else:
+        out.write("exit %d\n" % os.WEXITSTATUS(status))
+if os.WIFSIGNALED(status):
+    signal.signal(os.WTERMSIG(status), signal.SIG_DFL)
+    os.kill(os.getpid(), os.WTERMSIG(status))
+sys.exit(os.WEXITSTATUS(status))
+PY
+printf '#!/bin/sh\nexec python3 "%s/parent.py" "%s" "%s/status"\n' "$recorded" "$editor" "$recorded" \
+    >"$recorded/editor"
+chmod +x "$recorded/editor"
+editor=$recorded/editor
+# howended WANT WHAT: the editor's wait status as its parent saw it.
+howended() {
+    local got
+    got=$(cat "$recorded/status" 2>/dev/null || true)
+    [ "$got" = "$1" ] || fail "$2: the editor's wait status is '$got', not '$1'"
+    echo "ok: $2 ($got)"
+    rm -f "$recorded/status"
+}
 
 cd "$work"
 printf 'h8:50 i9:60\n' | "$tool" import - Opening.lib
@@ -37,6 +80,7 @@ case_() {
     first=${signals%% *}
     for s in $signals; do kill "-$s" "$app"; done
     ended "$((128 + $(kill -l "$first")))" "$name: the editor ended by SIG$first"
+    howended "signal $(kill -l "$first")" "$name: killed by SIG$first, not an exit status"
     cmp Opening.lib original.lib || fail "$name: Opening.lib changed"
     local kept=(Opening.lib.unsaved-*)
     if [ "$change" = 1 ]; then
@@ -65,6 +109,7 @@ expect "$(centre 3)" "$(centre 3)" "$black" "started again: d12 is not in the bo
 [ -n "$shots" ] && cp "$work/shot.png" "$shots/unsaved-started-again.png"
 kill -TERM "$app"
 ended 143 "started again, then SIGTERM without a change"
+howended "signal 15" "started again, then SIGTERM: killed by it"
 
 # The X server goes away under the editor, as at the end of a desktop session: Qt ends the
 # editor (exit status 1), and the work is kept first.
@@ -75,6 +120,7 @@ expect_caption unsaved "display lost: d12 is unsaved"
 kill "$xvfb"
 xvfb=""
 ended 1 "the editor ended with its display"
+howended "exit 1" "the editor exited with its display"
 kept=(Opening.lib.unsaved-*)
 [ ${#kept[@]} = 1 ] && [ -f "${kept[0]}" ] || { cat editor.log; fail "display lost: no file of unsaved work"; }
 [ "$("$tool" dump "${kept[0]}")" = "$changed" ] || fail "display lost: ${kept[0]} holds the wrong tree"

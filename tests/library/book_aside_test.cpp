@@ -100,6 +100,53 @@ TEST_F(BookAside, NoBookAndAnotherFolder) {
     EXPECT_EQ(read(name), lines);
 }
 
+// A book whose name leaves no room in the folder's 255 bytes for ".unsaved-<date>-<time>" (and
+// ".1000" after it), beside the book and in the other folder: the book's name is shortened at a
+// character's end (here a three-byte one) so that the names fit; the work is written, twice in
+// one second, and nothing is left beside it. The kept copy's name is shortened the same way.
+TEST_F(BookAside, LongBookNamesFit) {
+    fs::create_directory(dir / "other");
+    for (const std::size_t length : {224, 225, 230, 237, 244, 255}) {
+        std::string stem(length - 4, 'b');
+        stem.replace(length - 14, 3, "\xe6\xa3\x8b");  // 棋, across the point where names are cut
+        const fs::path book = dir / (stem + ".lib");
+        ASSERT_EQ(book.filename().string().size(), length);
+        SCOPED_TRACE(length);
+        for (const fs::path& folder : {fs::path(), dir / "other"}) {
+            for (int twice = 0; twice < 2; ++twice) {
+                fs::path name;
+                const auto failure = library::writeaside(*state, book, folder, name, when);
+                ASSERT_FALSE(failure) << library::describe(*failure);
+                EXPECT_EQ(read(name), lines);
+                EXPECT_LE(name.filename().string().size(), 255u) << name;
+            }
+        }
+        const std::string first = library::asidename(book, when).filename().string();
+        const std::string kept = library::keptname(book, when).filename().string();
+        const std::string whole = stem + ".lib";
+        for (const auto& [name, word] :
+             {std::pair{first, std::string(".unsaved-")}, std::pair{kept, std::string(".kept-")}}) {
+            const std::size_t cut = name.rfind(word);
+            ASSERT_NE(cut, std::string::npos) << name;
+            EXPECT_EQ(name.size() - cut, word.size() + 17) << name;  // the date and time whole
+            if (whole.size() + word.size() + 17 <= 250) {
+                EXPECT_EQ(cut, whole.size()) << name;
+            } else {
+                // Cut to fit, at most a character's bytes short of it, never inside one.
+                EXPECT_LE(name.size(), 250u) << name;
+                EXPECT_GE(name.size(), 248u) << name;
+                EXPECT_NE(static_cast<unsigned char>(whole[cut]) & 0xC0, 0x80u) << name;
+            }
+            EXPECT_EQ(name.substr(0, cut), whole.substr(0, cut)) << name;
+        }
+        std::size_t besides = 0;
+        for (const fs::path& where : {dir.path(), dir / "other"})
+            for (const auto& entry : fs::directory_iterator(where))
+                besides += entry.path().filename().string().starts_with(".") ? 1 : 0;
+        EXPECT_EQ(besides, 0u);  // no temporary file
+    }
+}
+
 // A book behind a link: beside the file it leads to, the link left alone; a link to nothing:
 // beside the link.
 TEST_F(BookAside, BesideTheFileALinkLeadsTo) {

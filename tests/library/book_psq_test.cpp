@@ -39,6 +39,38 @@ TEST(BookPsq, ReadsAGame) {
     EXPECT_EQ(read("Piskvorky 15x15, 0:0, 0\n-1\n"), "");
 }
 
+// A move line whose numbers do not read (a sign makes a number off the board; a decimal point
+// or a letter makes no move) ends the line there, counted with its line and text, whether moves
+// follow it or not; the lines after the moves that are not shaped like one (the players, the
+// result, the rule "1,Renju") end the moves without a word.
+TEST(BookPsq, MoveLinesThatDoNotRead) {
+    struct Case {
+        const char* moves;  // after "8,8,0\n"
+        const char* dump;
+        std::size_t offboard;
+        std::size_t unreadable;
+        std::size_t below;
+        const char* text;  // the line that ended the game's line, when it did not read
+    };
+    for (const Case c : {Case{"-1,8,0\n9,9,0\n", "h8:40\n", 1, 0, 1, ""},
+                         Case{"+9,9\n", "h8:40 i7:40\n", 0, 0, 0, ""},
+                         Case{"8.0,8,0\n9,9,0\n", "h8:40\n", 0, 1, 1, "8.0,8,0"},
+                         Case{"x,9,0\n", "h8:40\n", 0, 1, 0, "x,9,0"},
+                         Case{"9,x,0\n", "h8:40\n", 0, 1, 0, "9,x,0"},
+                         Case{" 9 , 9 , 1.5 \r\n7,7\n", "h8:40\n", 0, 1, 1, "9 , 9 , 1.5"},
+                         Case{"pbrain-a.zip\n-1\n1,Renju\n", "h8:40\n", 0, 0, 0, ""},
+                         Case{"1,Freestyle\n9,9,0\n", "h8:40\n", 0, 0, 0, ""}}) {
+        library::PsqRead counts;
+        EXPECT_EQ(read(std::string("Piskvorky 15x15, 1:1, 0\n8,8,0\n") + c.moves, &counts), c.dump)
+            << c.moves;
+        EXPECT_EQ(counts.offboard, c.offboard) << c.moves;
+        EXPECT_EQ(counts.unreadable, c.unreadable) << c.moves;
+        EXPECT_EQ(counts.below, c.below) << c.moves;
+        EXPECT_EQ(counts.unreadabletext, c.text) << c.moves;
+        EXPECT_EQ(counts.unreadableline, c.unreadable > 0 ? 3u : 0u) << c.moves;
+    }
+}
+
 // A move off the board or on a cell the game holds ends the line; the moves after it are
 // counted. --depth keeps the first moves.
 TEST(BookPsq, LinesEndEarly) {

@@ -25,6 +25,7 @@
 #include <cstring>
 #include <fstream>
 #include <functional>
+#include <memory>
 #include <random>
 #include <thread>
 
@@ -513,11 +514,19 @@ TEST_F(BookSafetyTest, LeftoversAreRemovedAndNothingElse) {
     const std::vector<std::string> keep = {
         ".Opening.lib." + alive + ".0.0.tmp",  // a save that may still be running
         ".Opening.lib." + dead + ".0.tmp",     // not our form
-        ".Opening.lib." + dead + ".x.0.tmp",  ".Opening.lib.tmp",
-        ".other.lib." + dead + ".0.0.tmp",    "Opening.lib." + dead + ".0.0.tmp",
+        ".Opening.lib." + dead + ".x.0.tmp",
+        ".Opening.lib.tmp",
+        ".other.lib." + dead + ".0.0.tmp",
+        "Opening.lib." + dead + ".0.0.tmp",
         ".Opening.lib." + dead + ".0.0",  // without the ending
-        ".Opening.lib." + dead + ".0.0.tmpx", ".Opening.lib." + dead + ".0.0.tmp.bak",
-        "Opening.lib.kept-2026-01-01-000000", "notes.txt"};
+        ".Opening.lib." + dead + ".0.0.tmpx",
+        ".Opening.lib." + dead + ".0.0.tmp.bak",
+        ".Opening.lib." + dead + ".0.0.bak",  // another ending of the same length
+        ".Opening.lib." + dead + ".0.0.TMP",
+        ".Opening.lib." + dead + ".0.0.0.tmp",
+        ".Opening.lib.x." + dead + ".0.0.tmp",
+        "Opening.lib.kept-2026-01-01-000000",
+        "notes.txt"};
     for (const auto& name : leftovers) {
         testsupport::writebytes(dir / name, {1, 2, 3});
     }
@@ -553,17 +562,120 @@ TEST_F(BookSafetyTest, LeftoversBesideTheLinkedBook) {
     Book book(lib());
     ASSERT_FALSE(book.load(state));
     EXPECT_EQ(testsupport::entries(dir / "books"), std::vector<std::string>{"main.lib"});
+    // A save through the link removes them there too.
+    testsupport::writebytes(dir / "books" / leftover, {1, 2, 3});
+    ASSERT_FALSE(book.save(state));
+    EXPECT_EQ(testsupport::entries(dir / "books"), std::vector<std::string>{"main.lib"});
+    EXPECT_TRUE(std::filesystem::is_symlink(lib()));
 }
 
-// The plain halves a killed save left behind ("Openin.dec", "Openin.de2") are removed by the
-// next load; nothing reads them.
-TEST_F(BookSafetyTest, HalvesOfAKilledSaveGoWithTheNextLoad) {
+// A book whose name leaves no room for a temporary file's numbers in the folder's 255 bytes is
+// saved through a temporary file whose copy of the name is cut; the leftovers of such saves are
+// removed, and a name one byte shorter (no cut of ours gives it) is left alone.
+TEST_F(BookSafetyTest, LeftoversOfALongBookName) {
+    const pid_t child = ::fork();
+    if (child == 0) {
+        ::_exit(0);
+    }
+    ::waitpid(child, nullptr, 0);
+    const std::string name = std::string(246, 'c') + ".lib";
+    const std::string tail = "." + std::to_string(child) + ".0.0.tmp";
+    const std::string stem = "." + name;
+    const std::string leftover = stem.substr(0, 255 - tail.size()) + tail;
+    const std::string other = stem.substr(0, 254 - tail.size()) + tail;
+    testsupport::writebytes(dir / leftover, {1, 2, 3});
+    testsupport::writebytes(dir / other, {4, 5, 6});
+    enter(state, ours);
+    ASSERT_FALSE(library::savelib(state, dir / name));
+    std::vector<std::string> expected = {other, name};
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(testsupport::entries(dir.path()), expected);
+    auto back = std::make_unique<core::EditorState>();
+    ASSERT_FALSE(library::readbook(dir / name, *back));
+    EXPECT_EQ(testsupport::linesof(*back), testsupport::linesof(state));
+}
+
+// The scratch files a killed save or load left behind ("Openin.dec", "Openin.de2", "Opening.dec",
+// each with the sticky bit every scratch file of ours carries) are removed by the next load, and
+// replaced by the next save; nothing reads them.
+TEST_F(BookSafetyTest, ScratchFilesOfAKilledSaveGoWithTheNextLoad) {
     testsupport::writebytes(lib(), bookbytes(theirs));
-    testsupport::writebytes(dir / "Openin.dec", {0, 10, 0});
-    testsupport::writebytes(dir / "Openin.de2", {1, 48, 2});
+    const auto leave = [&] {
+        for (const char* name : {"Openin.dec", "Openin.de2", "Opening.dec"}) {
+            testsupport::writebytes(dir / name, {0, 10, 0});
+            ::chmod((dir / name).c_str(), S_ISVTX | 0600);
+        }
+    };
+    leave();
     Book book(lib());
     ASSERT_FALSE(book.load(state));
     EXPECT_EQ(testsupport::entries(dir.path()), std::vector<std::string>{"Opening.lib"});
+    leave();
+    enter(state, ours);
+    ASSERT_FALSE(book.save(state));
+    EXPECT_EQ(testsupport::entries(dir.path()), std::vector<std::string>{"Opening.lib"});
+    core::EditorState back;
+    ASSERT_FALSE(library::readbook(lib(), back));
+    EXPECT_EQ(testsupport::linesof(back), testsupport::linesof(state));
+}
+
+// Files of the scratch names that this program did not make (the user's own "Opening.dec", a
+// link, a folder) are never removed or replaced: a load reads the book from memory beside them,
+// and a save is refused naming the first one in its way, writing nothing and leaving none of its
+// own scratch files.
+TEST_F(BookSafetyTest, TheUsersFilesOfScratchNamesAreLeftAlone) {
+    testsupport::writebytes(lib(), bookbytes(theirs));
+    const std::vector<std::string> names = {"Openin.dec", "Openin.de2", "Opening.dec"};
+    for (const std::string& name : names) {
+        testsupport::writebytes(dir / name, {'m', 'i', 'n', 'e'});
+        ::chmod((dir / name).c_str(), 0600);
+    }
+    Book book(lib());
+    ASSERT_FALSE(book.load(state));
+    EXPECT_EQ(testsupport::linesof(state), theirs);
+    const auto untouched = [&](std::size_t from) {
+        for (std::size_t i = from; i < names.size(); ++i)
+            EXPECT_EQ(testsupport::readbytes(dir / names[i]),
+                      (std::vector<std::uint8_t>{'m', 'i', 'n', 'e'}))
+                << names[i];
+    };
+    untouched(0);
+    enter(state, ours);
+    for (std::size_t i = 0; i < names.size(); ++i) {
+        SCOPED_TRACE(names[i]);
+        const auto failure = book.save(state);
+        ASSERT_TRUE(failure);
+        EXPECT_EQ(failure->kind, library::Failure::Kind::inway);
+        EXPECT_EQ(failure->file, dir / names[i]);
+        EXPECT_FALSE(failure->committed);
+        EXPECT_EQ(testsupport::readbytes(lib()), bookbytes(theirs));
+        untouched(i);
+        std::vector<std::string> expected(names.begin() + static_cast<std::ptrdiff_t>(i),
+                                          names.end());
+        expected.push_back("Opening.lib");
+        std::sort(expected.begin(), expected.end());
+        EXPECT_EQ(testsupport::entries(dir.path()), expected);
+        std::filesystem::remove(dir / names[i]);
+    }
+    ASSERT_FALSE(book.save(state));
+    EXPECT_EQ(testsupport::entries(dir.path()), std::vector<std::string>{"Opening.lib"});
+
+    // A link and a folder of a scratch name are not ours either; the file a link leads to is
+    // left as it is.
+    testsupport::writebytes(dir / "notes.txt", {'n'});
+    std::filesystem::create_symlink("notes.txt", dir / "Openin.de2");
+    std::filesystem::create_directory(dir / "Opening.dec");
+    ASSERT_FALSE(book.load(state));
+    const auto failure = book.save(state);
+    ASSERT_TRUE(failure);
+    EXPECT_EQ(failure->kind, library::Failure::Kind::inway);
+    EXPECT_EQ(failure->file, dir / "Openin.de2");
+    EXPECT_EQ(testsupport::readbytes(dir / "notes.txt"), std::vector<std::uint8_t>{'n'});
+    EXPECT_EQ(testsupport::entries(dir.path()),
+              (std::vector<std::string>{"Openin.de2", "Opening.dec", "Opening.lib", "notes.txt"}));
+    EXPECT_NE(library::describe(*failure).find("\"" + (dir / "Openin.de2").string() + "\""),
+              std::string::npos)
+        << library::describe(*failure);
 }
 
 // A save keeps the book's access ACL: a 0600 book that the user nobody may read (setfacl -m

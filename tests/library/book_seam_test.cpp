@@ -3,6 +3,7 @@
 // unlink, rename, flock and clock_gettime are routed through this test (the linker's --wrap),
 // which can fail them, look at the folder or write to it at that moment, or move the clock.
 
+#include "library/disk/book_aside.h"
 #include "library/disk/book_file.h"
 
 #include "support/book_support.h"
@@ -142,9 +143,45 @@ TEST_F(SeamTest, FailedFlushKeepsTheOldBook) {
     EXPECT_EQ(testsupport::entries(dir.path()), std::vector<std::string>{"Opening.lib"});
 }
 
+// Unsaved work written aside is flushed to disk before it gets its name, as a save's new book
+// is: a flush that fails is reported, and neither the file nor its temporary file is left.
+TEST_F(SeamTest, UnsavedWorkIsFlushedBeforeItIsNamed) {
+    int flushed = 0;
+    bool named = false;
+    seam::fsync = [&](int fd) {
+        if (regularfile(fd)) {
+            ++flushed;
+            for (const auto& name : testsupport::entries(dir.path()))
+                named = named || name.starts_with("Opening.lib.unsaved-");
+        }
+        return __real_fsync(fd);
+    };
+    std::filesystem::path written;
+    ASSERT_FALSE(library::writeaside(state, lib(), {}, written, 1'798'195'925));
+    EXPECT_EQ(flushed, 1);
+    EXPECT_FALSE(named);
+    std::filesystem::remove(written);
+
+    seam::fsync = [&](int fd) {
+        if (regularfile(fd)) {
+            errno = EIO;
+            return -1;
+        }
+        return __real_fsync(fd);
+    };
+    const auto failure = library::writeaside(state, lib(), {}, written, 1'798'195'925);
+    ASSERT_TRUE(failure);
+    EXPECT_EQ(failure->action, library::Failure::Action::sync);
+    EXPECT_EQ(failure->error, std::errc::io_error);
+    EXPECT_TRUE(written.empty());
+    EXPECT_EQ(testsupport::readbytes(lib()), old);
+    EXPECT_EQ(testsupport::entries(dir.path()), std::vector<std::string>{"Opening.lib"});
+}
+
 // While a save writes, every file it has made (the three scratch files and the hidden temporary
 // file) is readable by its owner alone, whatever the book's permissions; so is the scratch copy
-// a load writes. The book itself keeps its own permissions.
+// a load writes. The scratch files carry the sticky bit, the mark of ours. The book itself keeps
+// its own permissions.
 TEST_F(SeamTest, TemporariesAreNeverWiderThanTheOwners) {
     for (const mode_t bookmode : {mode_t{0600}, mode_t{0644}}) {
         SCOPED_TRACE(bookmode);
@@ -155,7 +192,9 @@ TEST_F(SeamTest, TemporariesAreNeverWiderThanTheOwners) {
                 for (const auto& name : testsupport::entries(dir.path())) {
                     if (name != "Opening.lib") {
                         seen.push_back(name);
-                        EXPECT_EQ(modeof(dir / name), 0600u) << name;
+                        EXPECT_EQ(modeof(dir / name),
+                                  name.starts_with(".") ? 0600u : S_ISVTX | 0600u)
+                            << name;
                     }
                 }
             }
@@ -172,7 +211,7 @@ TEST_F(SeamTest, TemporariesAreNeverWiderThanTheOwners) {
             if (std::filesystem::path(path).filename() == "Opening.dec" &&
                 std::filesystem::exists(path)) {
                 sawdec = true;
-                EXPECT_EQ(modeof(path), 0600u);
+                EXPECT_EQ(modeof(path), S_ISVTX | 0600u);
             }
         };
         ASSERT_FALSE(book.load(other));

@@ -55,6 +55,28 @@ TEST(BookSgf, ReadsVariationsCommentsAndValues) {
     EXPECT_EQ(counts.values, 3u);
 }
 
+// The bounds of a score and what a node repeats: V[255] is a score and V[256] none; of two
+// comments or two values in one node the first is read and the other counted as not kept.
+TEST(BookSgf, ScoreBoundsAndRepeatedProperties) {
+    struct Case {
+        const char* node;  // the first move's node after ";"
+        const char* dump;
+        std::size_t comments;
+        std::size_t values;
+    };
+    for (const Case c : {Case{"B[hh]V[255]", "h8:255\n", 0, 0}, Case{"B[hh]V[0]", "h8:0\n", 0, 0},
+                         Case{"B[hh]V[256]", "h8:50\n", 0, 1},
+                         Case{"B[hh]C[score 70]C[score 60]", "h8:70\n", 1, 0},
+                         Case{"B[hh]C[score 70][score 60]", "h8:70\n", 1, 0},
+                         Case{"B[hh]V[30]V[40]", "h8:30\n", 0, 1},
+                         Case{"B[hh]C[score 70]V[30]V[40]", "h8:70\n", 0, 2}}) {
+        library::SgfRead counts;
+        EXPECT_EQ(read(std::string("(;GM[4];") + c.node + ")", &counts), c.dump) << c.node;
+        EXPECT_EQ(counts.comments, c.comments) << c.node;
+        EXPECT_EQ(counts.values, c.values) << c.node;
+    }
+}
+
 // Points: the first letter the column from the left, the second the row from the top; "aa" is
 // the top-left corner, the board's a15 (its column letters A..O run left to right under the
 // grid, its row numbers 15..1 top to bottom beside it). Both ways, on the four corners.
@@ -117,6 +139,8 @@ TEST(BookSgf, LinesEndEarly) {
     for (const Case c :
          {Case{";W[];B[ii];W[jj]", "h8:50\n", &library::SgfRead::passes, 2},
           Case{";W[pp];B[ii]", "h8:50\n", &library::SgfRead::offboard, 1},
+          Case{";W[ph];B[ii]", "h8:50\n", &library::SgfRead::offboard, 1},  // just off each edge
+          Case{";W[hp];B[ii]", "h8:50\n", &library::SgfRead::offboard, 1},
           Case{";W[h]", "h8:50\n", &library::SgfRead::offboard, 0},
           Case{";W[HH]", "h8:50\n", &library::SgfRead::offboard, 0},
           Case{";W[ii];B[hh];W[jj]", "h8:50 i7:50\n", &library::SgfRead::takencell, 1},
@@ -146,6 +170,10 @@ TEST(BookSgf, RefusesWithTheBytePosition) {
     const std::vector<Case> cases = {
         {"(;FF[4]GM[1]SZ[19];B[pd])", "byte 13: a board of size 19, not 15 x 15"},
         {"(;SZ[15:13])", "byte 3: a board of size 15:13, not 15 x 15"},
+        // A size said twice is read only when both say 15, in either order.
+        {"(;SZ[15]SZ[19];B[hh])", "byte 9: a board of size 19, not 15 x 15"},
+        {"(;SZ[19]SZ[15];B[hh])", "byte 3: a board of size 19, not 15 x 15"},
+        {"(;SZ[15][19];B[hh])", "byte 3: a board of size 19, not 15 x 15"},
         {"(;GM[1];B[hh])", "byte 3: a board of size 19 (GM[1] without SZ[]), not 15 x 15"},
         {"(;GM[2]SZ[15])", "byte 3: GM[2] is not five in a row"},
         {"(;B[hh])(;SZ[19])", "byte 11: a board of size 19"},
@@ -169,6 +197,7 @@ TEST(BookSgf, RefusesWithTheBytePosition) {
         const std::string got = read(c.sgf);
         EXPECT_EQ(got.find(std::string("refused: ") + c.fault), 0u) << c.sgf << " -> " << got;
     }
+    EXPECT_EQ(read("(;SZ[15]SZ[15:15];B[hh])"), "h8:50\n");
     // Old systems' end-of-file byte and padding after the last tree are no fault.
     EXPECT_EQ(read(std::string("(;B[hh])\x1a\0\0", 11)), "h8:50\n");
 }

@@ -49,8 +49,23 @@ private Q_SLOTS:
                                                << "" << 1.0 << true;
         QTest::newRow("a picture without moves") << "--picture" << Mode::window << ""
                                                  << "" << 1.0 << true;
+        QTest::newRow("the largest scale") << "--picture|h8|p.png|--scale|8" << Mode::picture << ""
+                                           << "p.png" << 8.0 << false;
+        QTest::newRow("the smallest scale")
+            << "--picture|h8|p.png|--scale=0.5" << Mode::picture << ""
+            << "p.png" << 0.5 << false;
         QTest::newRow("a scale too large") << "--picture|h8|p.png|--scale|9" << Mode::picture << ""
                                            << "p.png" << 1.0 << true;
+        QTest::newRow("a scale just too large")
+            << "--picture|h8|p.png|--scale|8.01" << Mode::picture << ""
+            << "p.png" << 1.0 << true;
+        QTest::newRow("a scale just too small")
+            << "--picture|h8|p.png|--scale|0.49" << Mode::picture << ""
+            << "p.png" << 1.0 << true;
+        QTest::newRow("a picture forced") << "--picture|h8|--force|p.png" << Mode::picture << ""
+                                          << "p.png" << 1.0 << false;
+        QTest::newRow("--force without a picture") << "--force|a.lib" << Mode::window << ""
+                                                   << "" << 1.0 << true;
         QTest::newRow("a scale that is no number")
             << "--picture|h8|p.png|--scale|2x" << Mode::picture << ""
             << "p.png" << 1.0 << true;
@@ -81,6 +96,7 @@ private Q_SLOTS:
         QCOMPARE(a.file ? QString::fromStdString(a.file->string()) : QString(), file);
         QCOMPARE(QString::fromStdString(a.out.string()), out);
         QCOMPARE(a.scale, scale);
+        QCOMPARE(a.force, arguments.contains(QStringLiteral("--force")));
     }
 };
 

@@ -1561,11 +1561,15 @@ private Q_SLOTS:
         QTest::newRow("a book named .png") << "h8"
                                            << "book.png"
                                            << ""
-                                           << "不是这种图片";
+                                           << "“book.png”已经存在，而且不是之前由 --picture 写出";
         QTest::newRow("a PNG named .svg") << "h8"
                                           << "old.svg"
                                           << ""
-                                          << "不是这种图片";
+                                          << "不是之前由 --picture 写出";
+        QTest::newRow("someone's picture") << "h8"
+                                           << "photo.png"
+                                           << ""
+                                           << "没有被替换（--force 会先把它另存为新名字";
         QTest::newRow("no cell") << "h8 p3"
                                  << "new.png"
                                  << ""
@@ -1593,6 +1597,8 @@ private Q_SLOTS:
         testsupport::writebytes(dir->path() / "damaged.lib", {1, 48, 63, 4, 3, 114, 240 ^ 3, 4});
         QImage(4, 4, QImage::Format_RGB32)
             .save(QString::fromStdString((dir->path() / "old.svg").string()), "PNG");
+        QImage(4, 4, QImage::Format_RGB32)
+            .save(QString::fromStdString((dir->path() / "photo.png").string()), "PNG");
         std::map<std::string, std::vector<std::uint8_t>> before;
         for (const std::string& name : testsupport::entries(dir->path()))
             before[name] = testsupport::readbytes(dir->path() / name);
@@ -1611,6 +1617,68 @@ private Q_SLOTS:
         for (const std::string& name : testsupport::entries(dir->path()))
             after[name] = testsupport::readbytes(dir->path() / name);
         QVERIFY(after == before);
+    }
+
+    // An existing OUT: an earlier picture of --picture that nobody changed since is replaced, and
+    // so is an empty file; a copy of one (which lacks the mark of ours) is not; --force keeps
+    // what is there first and writes. The name's ending is read in any case, and the largest
+    // scale the help names is drawn.
+    void pictureOverAnExistingFile() {
+        writebook(lib(), {{{7, 7, 50}}});
+        const auto book = testsupport::readbytes(lib());
+        const auto picture = [&](const std::string& moves, const std::string& out,
+                                 bool force = false, double scale = 1.0) {
+            ui::Arguments arguments;
+            arguments.mode = ui::Arguments::Mode::picture;
+            arguments.moves = moves;
+            arguments.out = dir->path() / out;
+            arguments.force = force;
+            arguments.scale = scale;
+            QString error;
+            const int status = ui::writepicture(arguments, error);
+            return std::pair{status, error};
+        };
+        const auto bytes = [&](const std::string& name) {
+            return testsupport::readbytes(dir->path() / name);
+        };
+        QCOMPARE(picture("h8", "p.png").first, 0);
+        const auto first = bytes("p.png");
+        QCOMPARE(picture("h8 i9", "p.png"), (std::pair{0, QString()}));
+        const auto second = bytes("p.png");
+        QVERIFY(second != first);
+        std::filesystem::copy_file(dir->path() / "p.png", dir->path() / "copy.png");
+        const auto [refused, why] = picture("h8", "copy.png");
+        QCOMPARE(refused, 1);
+        QVERIFY2(why.contains(QStringLiteral("没有被替换")), qPrintable(why));
+        QCOMPARE(bytes("copy.png"), second);
+        QCOMPARE(picture("h8 i9", "copy.png").first, 0);  // the very bytes: nothing is lost
+
+        testsupport::writebytes(dir->path() / "empty.png", {});
+        QCOMPARE(picture("h8", "empty.png"), (std::pair{0, QString()}));
+        QCOMPARE(bytes("empty.png"), first);
+        for (const std::string name : {"UPPER.PNG", "UPPER.SVG", "Mixed.Svg"}) {
+            QCOMPARE(picture("h8", name).first, 0);
+            const auto written = bytes(name);
+            const std::string head(written.begin(), written.begin() + 8);
+            QVERIFY2(name.ends_with("PNG") ? head == "\x89PNG\r\n\x1a\n" : head.starts_with("<"),
+                     name.c_str());
+        }
+
+        QImage(4, 4, QImage::Format_RGB32)
+            .save(QString::fromStdString((dir->path() / "photo.png").string()), "PNG");
+        const auto photo = bytes("photo.png");
+        const auto [forced, said] = picture("h8", "photo.png", true);
+        QCOMPARE(forced, 0);
+        QCOMPARE(bytes("photo.png"), first);
+        const auto kept = named("photo.png.kept-");
+        QCOMPARE(kept.size(), std::size_t{1});
+        QCOMPARE(bytes(kept[0]), photo);
+        QVERIFY2(said.contains(QString::fromStdString(kept[0])), qPrintable(said));
+
+        QCOMPARE(picture("h8", "large.png", false, 8.0).first, 0);
+        QCOMPARE(QImage(QString::fromStdString((dir->path() / "large.png").string())).size(),
+                 QSize(3480, 3480));
+        QCOMPARE(testsupport::readbytes(lib()), book);
     }
 
     // FILE instead of Opening.lib: a book in another folder is read, written and guarded as the
@@ -1774,6 +1842,44 @@ private Q_SLOTS:
         QCOMPARE(f().windowTitle(), caption(false));
         QCOMPARE(f().state().moveno, 3);
         QCOMPARE(sink.boxes.size(), std::size_t{1});
+    }
+
+    // Ctrl+S held down saves once: the keyboard's repeats of it write nothing more.
+    void saveKeyHeld() {
+        start();
+        QVERIFY(QTest::qWaitForWindowActive(&f()));
+        click(cellpoint(7, 7));
+        int flushes = 0;  // a save flushes its new book and the folder
+        seam::fsync = [&] { ++flushes; };
+        QWidget* target = QApplication::focusWidget() != nullptr ? QApplication::focusWidget()
+                                                                 : static_cast<QWidget*>(&f());
+        QTest::simulateEvent(target, true, Qt::Key_S, Qt::ControlModifier, QString(), false);
+        QCOMPARE(f().windowTitle(), caption(false));
+        const int once = flushes;
+        QVERIFY(once > 0);
+        for (int repeat = 0; repeat < 5; ++repeat)
+            QTest::simulateEvent(target, true, Qt::Key_S, Qt::ControlModifier, QString(), true);
+        QTest::simulateEvent(target, false, Qt::Key_S, Qt::ControlModifier, QString(), false);
+        seam::fsync = nullptr;
+        QCOMPARE(flushes, once);
+        QCOMPARE(sink.boxes.size(), std::size_t{1});  // the count box alone
+    }
+
+    // Settings that cannot be written (the settings folder's name taken by a file) are said
+    // once, at the first F2; the later ones only switch the view.
+    void settingsFailureSaidOnce() {
+        std::filesystem::create_directories(config);
+        testsupport::writebytes(config / "opening-editor", {});
+        start();
+        QVERIFY(QTest::qWaitForWindowActive(&f()));
+        for (int press = 0; press < 4; ++press) {
+            key(Qt::Key_F2);
+            QCOMPARE(f().board().scores(), press % 2 == 0);
+        }
+        QCOMPARE(sink.boxes.size(), std::size_t{2});  // the count box and one about the settings
+        QVERIFY2(sink.boxes[1].text.contains(QStringLiteral("无法把显示设置写入")),
+                 qPrintable(sink.boxes[1].text));
+        std::filesystem::remove(config / "opening-editor");
     }
 
     // Enter or Return in the score box stores the score as "修改当前着法评分" does; with the score

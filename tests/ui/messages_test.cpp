@@ -9,6 +9,8 @@
 
 #include <cerrno>
 #include <csignal>
+#include <filesystem>
+#include <fstream>
 
 namespace {
 
@@ -95,6 +97,10 @@ private Q_SLOTS:
                                 << QStringLiteral("文件夹“/books”不允许写入：写入定式库要在这个"
                                                   "文件夹中创建新文件，需要它的写权限。");
         }
+        QTest::newRow("not permitted")
+            << EPERM << QStringLiteral("/books/Openin.dec")
+            << QStringLiteral("文件夹“/books”不允许写入：写入定式库要在这个文件夹中创建新文件，"
+                              "需要它的写权限。");
         QTest::newRow("read-only file system")
             << EROFS << QStringLiteral("/books/Openin.dec")
             << QStringLiteral("文件夹“/books”所在的文件系统是只读的");
@@ -118,15 +124,92 @@ private Q_SLOTS:
         QVERIFY2(text.contains(QStringLiteral("原有的“Opening.lib”保持不变")), qPrintable(text));
         for (const char* english : {"Permission", "denied", "space", "Read-only"})
             QVERIFY2(!text.contains(QLatin1String(english)), qPrintable(text));
+    }
 
-        f.action = library::Failure::Action::write;  // not the folder: the file and the reason
-        const QString other = ui::savefailure(f, "/books/Opening.lib");
-        QVERIFY2(other.contains(
-                     QStringLiteral("无法写入文件“%1”：%2。")
-                         .arg(QString::fromStdString(
-                                  std::filesystem::path(file.toStdString()).filename().string()),
-                              ui::systemerror({error, std::generic_category()}))),
-                 qPrintable(other));
+    // A save that fails while it writes or flushes a file: its scratch files are named by their
+    // folder, never by their own names (a full disk as when they are made), the book by its name;
+    // a scratch file that cannot be removed after the save is named by its folder too.
+    void failedwrite_data() {
+        QTest::addColumn<library::Failure::Action>("action");
+        QTest::addColumn<int>("error");
+        QTest::addColumn<QString>("file");
+        QTest::addColumn<QString>("expected");
+        using A = library::Failure::Action;
+        const QString full = QStringLiteral("文件夹“/books”所在的磁盘已满（磁盘空间不足）");
+        for (const char* name : {"Openin.dec", "Openin.de2", "Opening.dec"}) {
+            const QString file = QStringLiteral("/books/") + QLatin1String(name);
+            QTest::newRow(name) << A::write << ENOSPC << file << full;
+            QTest::newRow(QByteArray(name) + ", flushed")
+                << A::sync << EDQUOT << file << QStringLiteral("所在的磁盘已满");
+            QTest::newRow(QByteArray(name) + ", an I/O error")
+                << A::write << EIO << file
+                << QStringLiteral("写入定式库时无法写入文件夹“/books”中的临时文件：输入输出错误"
+                                  "（磁盘或设备出错）。");
+            QTest::newRow(QByteArray(name) + ", removed")
+                << A::remove << EBUSY << file
+                << QStringLiteral("无法删除文件夹“/books”中写入定式库时用过的临时文件：设备或资源"
+                                  "正忙。");
+        }
+        QTest::newRow("the book") << A::write << ENOSPC << QStringLiteral("/books/Opening.lib")
+                                  << QStringLiteral("无法写入文件“Opening.lib”：磁盘空间不足。");
+    }
+    void failedwrite() {
+        QFETCH(library::Failure::Action, action);
+        QFETCH(int, error);
+        QFETCH(QString, file);
+        QFETCH(QString, expected);
+        const library::Failure f = library::filefailure(action, file.toStdString(), error);
+        const QString text = ui::savefailure(f, "/books/Opening.lib");
+        QVERIFY2(text.contains(expected), qPrintable(text));
+        for (const char* scratch : {"Openin.de", "Opening.dec"})
+            QVERIFY2(!text.contains(QString::fromUtf8(scratch)), qPrintable(text));
+    }
+
+    // A book behind a link into another folder: the save makes its new book beside the file the
+    // link leads to, so a folder that refuses it is that file's folder, not the link's.
+    void refusedSaveBehindALink() {
+        const QTemporaryDir dir;
+        QVERIFY(dir.isValid());
+        const std::filesystem::path root = dir.path().toStdString();
+        std::filesystem::create_directory(root / "links");
+        std::filesystem::create_directory(root / "books");
+        std::ofstream(root / "books" / "main.lib");
+        std::filesystem::create_symlink(root / "books" / "main.lib",
+                                        root / "links" / "Opening.lib");
+        const library::Failure f = library::filefailure(library::Failure::Action::create,
+                                                        root / "links" / "Opening.lib", EACCES);
+        const QString text = ui::savefailure(f, root / "links" / "Opening.lib");
+        const QString books =
+            QString::fromStdString(std::filesystem::weakly_canonical(root / "books").string());
+        QVERIFY2(text.contains(QStringLiteral("文件夹“%1”不允许写入").arg(books)),
+                 qPrintable(text));
+    }
+
+    // A file of a scratch name that is not ours stops the save, and is named: the user must move
+    // it.
+    void scratchNameInTheWay() {
+        library::Failure f;
+        f.kind = library::Failure::Kind::inway;
+        f.file = "/books/Opening.dec";
+        const QString text = ui::savefailure(f, "/books/Opening.lib");
+        QVERIFY2(text.contains(QStringLiteral(
+                     "文件夹“/books”中的“Opening.dec”不是本程序留下的临时文件，而写入定式库要用"
+                     "这个名字的临时文件：请把它移走或改名，再写入定式库。")),
+                 qPrintable(text));
+        QVERIFY2(text.contains(QStringLiteral("原有的“Opening.lib”保持不变")), qPrintable(text));
+    }
+
+    // A damaged book's fault names its byte, then its record and move, each where it belongs.
+    void damagedBookLocation() {
+        library::Failure f = failureof(library::Failure::Kind::damaged);
+        f.fault = library::BookFault{library::BookFault::Kind::badpoint, 40, 3, 7, 240};
+        QVERIFY2(ui::loadfailure(f, false).contains(QStringLiteral(
+                     "第 40 字节（第 3 条记录，第 7 手）：坐标值 240 不是棋盘上的点")),
+                 qPrintable(ui::loadfailure(f, false)));
+        f.fault = library::BookFault{library::BookFault::Kind::countabove225, 12, 2, 0, 230};
+        QVERIFY2(ui::loadfailure(f, false).contains(QStringLiteral(
+                     "第 12 字节（第 2 条记录）：记录的着法数为 230，超过棋盘能容纳的 225 手")),
+                 qPrintable(ui::loadfailure(f, false)));
     }
 
     // At start-up a name that is no file or a link to nothing is never replaced by a save; a
