@@ -24,8 +24,9 @@ namespace {
 namespace engine = library::engine;
 using Clock = std::chrono::steady_clock;
 
-// How many random games each case compares; the sanitizer build compares fewer.
-constexpr int gamespercase = OPENING_REFERENCE_GAMES;
+// How many random games each case compares: 10 000 in all, about 0.4 s a case (0.8 s under the
+// sanitizers).
+constexpr int gamespercase = 2500;
 
 // The engine over its pipes, one question at a time.
 class Reference {
