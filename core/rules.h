@@ -16,7 +16,6 @@ namespace core {
 // both. Renju: exactly five for black and five or more for white; black may not play on a
 // forbidden point (forbidden.h), an overline among them.
 enum class Rule : std::uint8_t { freestyle, standard, renju };
-inline constexpr std::array<Rule, 3> allrules{Rule::freestyle, Rule::standard, Rule::renju};
 
 // The rule's name as the tool reads and writes it: "freestyle", "standard", "renju".
 [[nodiscard]] std::string_view rulename(Rule rule);
