@@ -2,9 +2,9 @@
 // Speed of renju's forbidden points, all the cells of a whole board at once, as the board would
 // judge them after every stone: on 1 000 random renju games of 60 stones, played over the whole
 // board (15) and crowded into its middle 9 x 9 cells (9), each board once in turn (a game brings
-// a new position with every stone), not one board again and again. per_position is the mean time per board,
-// slowest_us the time of the slowest board (its best over the iterations); BM_RefreshFull (a full
-// board drawn) is the yardstick beside it.
+// a new position with every stone), not one board again and again. per_position is the mean time
+// per board, slowest_us the time of the slowest board (its best over the iterations);
+// BM_RefreshFull (a full board drawn) is the yardstick beside it.
 
 #include "core/forbidden.h"
 #include "tools/renju_games.h"

@@ -138,7 +138,9 @@ private:
     // The verdict on the black stone at `at`, judged in the order the rules rank the shapes.
     Verdict lines(int at) {
         std::array<Line, 4> line;
-        std::array<bool, 4> busy{};  // lines with two black stones or more besides the new one
+        // The lines with two black stones or more besides the new one within four cells of it:
+        // only they can hold a four or a three.
+        std::array<bool, 4> busy{};
         bool overline = false;
         for (std::size_t d = 0; d < line.size(); ++d) {
             line[d] = lineof(at, Stones::steps[d]);
@@ -147,11 +149,11 @@ private:
                 return Verdict::five;
             }
             overline = overline || length > 5;
-            int others = 0;
+            int blacks = 0;  // the new stone among them
             for (int i = middle - 4; i <= middle + 4; ++i) {
-                others += line[d][static_cast<std::size_t>(i)] == black ? 1 : 0;
+                blacks += line[d][static_cast<std::size_t>(i)] == black ? 1 : 0;
             }
-            busy[d] = others >= 3;  // the new stone counted
+            busy[d] = blacks >= 3;
         }
         if (overline) {
             return Verdict::overline;

@@ -258,8 +258,7 @@ TEST(Scores, FiveInARowThroughTheLastMove) {
 // black but one for white.
 TEST(Scores, FiveUnderEachRule) {
     const std::vector<std::uint8_t> blacksix = cellsof("a1 a15 b1 b15 c1 c15 d1 d15 f1 e15 e1");
-    const std::vector<std::uint8_t> whitesix =
-        cellsof("a15 a1 c15 b1 e15 c1 g15 d1 i15 f1 k15 e1");
+    const std::vector<std::uint8_t> whitesix = cellsof("a15 a1 c15 b1 e15 c1 g15 d1 i15 f1 k15 e1");
     EXPECT_FALSE(engine::lastmovemakesfive(blacksix, core::Rule::standard));
     EXPECT_FALSE(engine::lastmovemakesfive(blacksix, core::Rule::renju));
     EXPECT_FALSE(engine::lastmovemakesfive(whitesix, core::Rule::standard));
