@@ -35,7 +35,7 @@ _opening_book_files() {
 
 _opening_book() {
     local commands="count dump check diff positions find stats merge import export salvage eval
-        analyse help"
+        analyse forbidden help"
     local cur=${COMP_WORDS[COMP_CWORD]}
     local prev=${COMP_WORDS[COMP_CWORD - 1]}
     COMPREPLY=()
@@ -98,9 +98,9 @@ _opening_book() {
         mapfile -t COMPREPLY < <(compgen -W "$(_opening_book_options "$command")" -- "$cur")
         return
     fi
-    # MOVES is no file: the first operand of find, the only one of eval.
+    # MOVES is no file: the first operand of find, the only one of eval and forbidden.
     case $command in
-    eval) return ;;
+    eval | forbidden) return ;;
     find) [ "$operands" -eq 0 ] && return ;;
     esac
     _opening_book_files "$cur"

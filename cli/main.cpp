@@ -6,6 +6,7 @@
 #include "cli/engine.h"
 #include "cli/exchange.h"
 #include "cli/language.h"
+#include "cli/rules.h"
 #include "cli/salvage.h"
 #include "cli/tool.h"
 #include "cli/workbench.h"
@@ -127,6 +128,9 @@ const Command commands[] = {
      false, engines::runanalyse,
      "--engine= --time= --nodes= --jobs= --results= --shard= --symmetric --write",
      engines::analysedetails},
+    {"forbidden", "MOVES",
+     trlater("print renju's forbidden points for black in the position MOVES"), 1, 1, false,
+     rules::runforbidden, "", rules::forbiddendetails},
 };
 
 std::string synopsis(const Command& c) {

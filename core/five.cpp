@@ -3,42 +3,46 @@
 
 namespace core {
 
-FiveRuns fiveruns(const EditorState& state) {
+FiveRuns fiveruns(const Stones& stones, int x, int y, Rule rule) {
     FiveRuns found;
-    const int last = state.moveno - 1;
-    if (last < 1 || last > maxmoves) {
+    const Stone colour = stones.at(x, y);
+    if (colour == Stone::empty) {
         return found;
     }
-    const histentry at = state.movehist[static_cast<std::size_t>(last)];
-    const int x = at.x;
-    const int y = at.y;
-    if (x >= boardsize || y >= boardsize || state.board[x][y] != last) {
-        return found;
-    }
-    // A stone of the last stone's colour: a number of the same parity.
-    const auto same = [&](int cx, int cy) {
-        if (cx < 0 || cy < 0 || cx >= boardsize || cy >= boardsize) {
-            return false;
-        }
-        const int n = state.board[cx][cy];
-        return n != 0 && n % 2 == last % 2;
-    };
+    // The border never holds a stone, so a run ends at the edge of the board.
+    const auto& cells = stones.layout();
+    const auto own = static_cast<std::uint8_t>(colour);
+    const int at = Stones::index(x, y);
     constexpr std::array<std::array<int, 2>, 4> directions{{{1, 0}, {0, 1}, {1, 1}, {1, -1}}};
-    for (const auto& [dx, dy] : directions) {
+    for (std::size_t d = 0; d < directions.size(); ++d) {
+        const int step = Stones::steps[d];
         int back = 0;
-        while (same(x - dx * (back + 1), y - dy * (back + 1))) {
+        while (cells[static_cast<std::size_t>(at - step * (back + 1))] == own) {
             ++back;
         }
         int ahead = 0;
-        while (same(x + dx * (ahead + 1), y + dy * (ahead + 1))) {
+        while (cells[static_cast<std::size_t>(at + step * (ahead + 1))] == own) {
             ++ahead;
         }
-        if (back + ahead + 1 >= 5) {
+        if (runwins(rule, colour == Stone::black, back + ahead + 1)) {
+            const auto [dx, dy] = directions[d];
             found.runs[static_cast<std::size_t>(found.count++)] = {x - dx * back, y - dy * back,
                                                                    x + dx * ahead, y + dy * ahead};
         }
     }
     return found;
+}
+
+FiveRuns fiveruns(const EditorState& state, Rule rule) {
+    const int last = state.moveno - 1;
+    if (last < 1 || last > maxmoves) {
+        return {};
+    }
+    const histentry at = state.movehist[static_cast<std::size_t>(last)];
+    if (at.x >= boardsize || at.y >= boardsize || state.board[at.x][at.y] != last) {
+        return {};
+    }
+    return fiveruns(Stones(state), at.x, at.y, rule);
 }
 
 }  // namespace core

@@ -1,10 +1,11 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
-// Five in a row: the lines of stones of one colour that the last stone completes, five or more
-// stones long, as the board marks them.
+// Five in a row: the lines of stones of one colour through a stone that win for that colour
+// under a rule, as the board marks them and as deciding that a game is won needs them.
 
 #include "core/editor_state.h"
+#include "core/rules.h"
 
 #include <array>
 
@@ -18,13 +19,19 @@ struct Run {
     int y2 = 0;
 };
 
-// The runs through the last stone (number moveno - 1) of five or more stones of its colour (odd
-// numbers black, even ones white), at most one in each of the four directions; none on an empty
-// board or when the last stone completes none.
+// Winning runs, at most one in each of the four directions.
 struct FiveRuns {
     std::array<Run, 4> runs{};
     int count = 0;
 };
-[[nodiscard]] FiveRuns fiveruns(const EditorState& state);
+
+// The runs through the stone at (x, y) that win for its colour under rule (rules.h: five or
+// more, or exactly five); none when the cell is empty. Under renju black's overline is no win,
+// and a run of exactly five wins whatever other line the same stone makes.
+[[nodiscard]] FiveRuns fiveruns(const Stones& stones, int x, int y, Rule rule);
+
+// The runs through the last stone of the editor's board (number moveno - 1; odd numbers black,
+// even ones white); none on an empty board.
+[[nodiscard]] FiveRuns fiveruns(const EditorState& state, Rule rule = Rule::freestyle);
 
 }  // namespace core

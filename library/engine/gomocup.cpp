@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "library/engine/gomocup.h"
 
+#include "core/five.h"
 #include "library/disk/printable.h"
 #include "library/disk/words.h"
 
@@ -110,36 +111,17 @@ int scoreforlastmove(double winrate) {
     return static_cast<int>(score < 0 ? 0 : score > 100 ? 100 : score);
 }
 
-bool lastmovemakesfive(std::span<const std::uint8_t> cells) {
+bool lastmovemakesfive(std::span<const std::uint8_t> cells, core::Rule rule) {
     if (cells.empty()) {
         return false;
     }
-    // The stones of the last mover's colour: every other cell counted back from the last.
-    std::array<bool, cellcount> own{};
-    for (std::size_t i = cells.size(); i-- > 0;) {
-        if ((cells.size() - 1 - i) % 2 == 0) {
-            own[cells[i]] = true;
-        }
+    core::Stones stones;
+    for (std::size_t i = 0; i < cells.size(); ++i) {
+        const Cell c = unpackpoint(cells[i]);
+        stones.put(c.x, c.y, i % 2 == 0 ? core::Stone::black : core::Stone::white);
     }
     const Cell last = unpackpoint(cells.back());
-    constexpr int directions[4][2] = {{1, 0}, {0, 1}, {1, 1}, {1, -1}};
-    for (const auto& d : directions) {
-        int run = 1;
-        for (const int sign : {1, -1}) {
-            int x = last.x + sign * d[0];
-            int y = last.y + sign * d[1];
-            while (x >= 0 && x < core::boardsize && y >= 0 && y < core::boardsize &&
-                   own[packpoint(x, y)]) {
-                ++run;
-                x += sign * d[0];
-                y += sign * d[1];
-            }
-        }
-        if (run >= 5) {
-            return true;
-        }
-    }
-    return false;
+    return core::fiveruns(stones, last.x, last.y, rule).count > 0;
 }
 
 Conversation::Conversation(const Limits& limits) : limits_(limits) {}

@@ -25,6 +25,7 @@
 // Each command is sent only once the answer to the one before it came (YXHASHCLEAR and the INFO
 // lines have none): some engines drop a command that arrives while they finish a move.
 
+#include "core/rules.h"
 #include "library/tree/book_bytes.h"
 
 #include <array>
@@ -66,9 +67,11 @@ std::optional<std::uint8_t> parseenginecell(std::string_view text);
 // for the side to move, turned round and rounded.
 int scoreforlastmove(double winrate);
 
-// Whether the last of the cells (played in their order from the empty board) made five or more
-// in a row: the game is won, and an engine's answer about the position would mean nothing.
-bool lastmovemakesfive(std::span<const std::uint8_t> cells);
+// Whether the last of the cells (played in their order from the empty board) made a five that
+// wins under the rule (core/five.h): the game is won, and an engine's answer about the position
+// would mean nothing.
+bool lastmovemakesfive(std::span<const std::uint8_t> cells,
+                       core::Rule rule = core::Rule::freestyle);
 
 class Conversation {
 public:

@@ -44,7 +44,7 @@ check() {
     [ "$got" = "$expected" ] || fail "after '$*': '$got', not '$expected'"
 }
 
-commands="analyse check count diff dump eval export find help import merge positions salvage stats"
+commands="analyse check count diff dump eval export find forbidden help import merge positions salvage stats"
 check "--help --version $commands" opening-book ""
 check "import" opening-book im
 check "dump" opening-book du
@@ -58,6 +58,7 @@ check "renlib sgf text" opening-book export --format = ""
 check "sgf" opening-book import --format = s
 check "" opening-book import --score ""
 check "" opening-book eval ""
+check "" opening-book forbidden ""
 check "" opening-book find ""
 check "Opening.lib" opening-book find "h8 i9" Op
 check "Opening.lib" opening-book dump Op

@@ -185,7 +185,7 @@ TEST_F(OpeningBookTest, Usage) {
 TEST_F(OpeningBookTest, HelpCommand) {
     for (const std::string command :
          {"count", "dump", "check", "diff", "positions", "find", "stats", "merge", "import",
-          "export", "salvage", "eval", "analyse"}) {
+          "export", "salvage", "eval", "analyse", "forbidden"}) {
         const Result help = run("help " + command);
         EXPECT_EQ(help.status, 0) << command;
         EXPECT_TRUE(help.out.starts_with("usage: opening-book " + command + " ")) << help.out;

@@ -254,6 +254,17 @@ TEST(Scores, FiveInARowThroughTheLastMove) {
     }
 }
 
+// Under another rule the five is that rule's: six is none in standard, and in renju none for
+// black but one for white.
+TEST(Scores, FiveUnderEachRule) {
+    const std::vector<std::uint8_t> blacksix = cellsof("a1 a15 b1 b15 c1 c15 d1 d15 f1 e15 e1");
+    const std::vector<std::uint8_t> whitesix = cellsof("a15 a1 c15 b1 e15 c1 g15 d1 i15 f1 k15 e1");
+    EXPECT_FALSE(engine::lastmovemakesfive(blacksix, core::Rule::standard));
+    EXPECT_FALSE(engine::lastmovemakesfive(blacksix, core::Rule::renju));
+    EXPECT_FALSE(engine::lastmovemakesfive(whitesix, core::Rule::standard));
+    EXPECT_TRUE(engine::lastmovemakesfive(whitesix, core::Rule::renju));
+}
+
 // Commands split as documented: blanks separate, quotes and backslashes keep, nothing of a shell
 // is interpreted; what cannot be split is refused with the reason.
 TEST(EngineCommand, SplitsWithoutAShell) {
