@@ -369,7 +369,7 @@ TEST(SalvageInventsNothing, OnFilesThatOnceInvented) {
     TreeBuilder book;
     TreeBuilder kept;
     for (const std::string& name : names) {
-        const std::string base = std::string(SALVAGE_ASKEW_FOLDER) + "/" + name;
+        const std::string base = std::string(SALVAGE_INVENTED_FOLDER) + "/" + name;
         Bytes sound = readin(base + ".sound.lib");
         library::scramble(sound);
         ASSERT_FALSE(library::parsebook(sound, book)) << name;

@@ -1,0 +1,57 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "library/rescue/book_salvage.h"
+
+#include "library/rescue/salvage/fitting.h"
+#include "library/rescue/salvage/half_length.h"
+#include "library/rescue/salvage/reading.h"
+#include "library/rescue/salvage/report.h"
+
+namespace library {
+
+using namespace salvage;
+
+SalvageReport salvagebook(std::span<const std::uint8_t> scrambled, TreeBuilder& builder) {
+    SalvageReport report;
+    report.length = scrambled.size();
+    {
+        Bytes plain(scrambled.begin(), scrambled.end());
+        scramble(plain);
+        if (!parsebook(plain, builder)) {
+            describeloaded(plain, report);
+            return report;
+        }
+    }
+    builder.clear();
+    Erased erased(scrambled);
+    if (scrambled.size() % 2 == 0) {
+        erasemiddle(scrambled, scrambled.size() / 2, erased);
+    }
+    std::optional<Halves> plain0;  // half the length, once built
+    const std::vector<Reading> readings = choosehalves(scrambled, erased, plain0);
+    if (readings.empty()) {
+        // No half length is borne out: the file has no book to read.
+        report.skipcount = 1;
+        report.skipped.assign(1, {SkippedRange::Kind::unframed, 1, scrambled.size()});
+        return report;
+    }
+    if (readings.size() == 1) {
+        readwith(scrambled, erased, readings.front(), plain0, builder, report);
+        return report;
+    }
+    // Several half lengths are borne out: only what they all read alike is kept.
+    std::vector<TreeBuilder> trees(readings.size());
+    std::vector<TreeBuilder*> pointers;
+    for (std::size_t i = 0; i < readings.size(); ++i) {
+        SalvageReport other;
+        other.length = scrambled.size();
+        readwith(scrambled, erased, readings[i], plain0, trees[i], i == 0 ? report : other);
+        if (i > 0) {
+            report.alsohalves.push_back(readings[i].half);
+        }
+        pointers.push_back(&trees[i]);
+    }
+    intersect(pointers, builder);
+    return report;
+}
+
+}  // namespace library
