@@ -3,7 +3,8 @@
 
 namespace library::salvage {
 
-void build(const std::vector<Record>& kept, TreeBuilder& builder, SalvageReport& report) {
+void build(const std::vector<Record>& kept, TreeBuilder& builder, SalvageReport& report,
+           std::vector<Unsure>& unsure) {
     const std::size_t count = kept.size();
     auto cells = [&](std::size_t k) { return kept[k].h->cells(kept[k].p, kept[k].count); };
     auto shared = [&](std::size_t a, std::size_t b) { return sharedmoves(cells(a), cells(b)); };
@@ -127,11 +128,14 @@ void build(const std::vector<Record>& kept, TreeBuilder& builder, SalvageReport&
                                          kept.begin());
             drop.kept = moves[k];
         }
+        drop.unsure = drop.count;
         adddrop(report, drop);
     }
     for (std::size_t k = 0; k < count; ++k) {
         if (moves[k] == kept[k].count) {
             ++report.records;
+        } else {
+            unsure.push_back({kept[k], kept[k].count});
         }
     }
 }
@@ -187,6 +191,75 @@ void intersect(const std::vector<TreeBuilder*>& trees, TreeBuilder& out) {
             stack.push_back({std::move(nodes), first.firstchild(child), false});
         }
     }
+}
+
+namespace {
+
+// Calls `line` with every line of the tree (a leaf's moves and scores), in the order a save of it
+// writes them.
+template <typename Line>
+void eachline(const TreeBuilder& tree, const Line& line) {
+    std::vector<std::int32_t> path;  // the nodes down to the one looked at
+    std::vector<std::uint8_t> cells;
+    std::vector<std::uint8_t> scores;
+    std::int32_t node = tree.firstchild(0);
+    while (node != 0) {
+        cells.push_back(tree.cellof(node));
+        scores.push_back(tree.scoreof(node));
+        path.push_back(node);
+        if (tree.firstchild(node) != 0) {
+            node = tree.firstchild(node);
+            continue;
+        }
+        line(std::span<const std::uint8_t>(cells), std::span<const std::uint8_t>(scores));
+        // Up to the nearest node with a sibling still to come.
+        while (!path.empty() && tree.nextsibling(path.back()) == 0) {
+            path.pop_back();
+            cells.pop_back();
+            scores.pop_back();
+        }
+        if (path.empty()) {
+            break;
+        }
+        node = tree.nextsibling(path.back());
+        path.pop_back();
+        cells.pop_back();
+        scores.pop_back();
+    }
+}
+
+// Whether the line, moves and scores, is a beginning of a line of the tree.
+bool holds(const TreeBuilder& tree, std::span<const std::uint8_t> cells,
+           std::span<const std::uint8_t> scores) {
+    std::int32_t at = 0;
+    for (std::size_t i = 0; i < cells.size(); ++i) {
+        std::int32_t child = tree.firstchild(at);
+        while (child != 0 && tree.cellof(child) != cells[i]) {
+            child = tree.nextsibling(child);
+        }
+        if (child == 0 || tree.scoreof(child) != scores[i]) {
+            return false;
+        }
+        at = child;
+    }
+    return true;
+}
+
+}  // namespace
+
+void besides(const TreeBuilder& read, const TreeBuilder& kept, TreeBuilder& out) {
+    out.clear();
+    eachline(read, [&](std::span<const std::uint8_t> cells, std::span<const std::uint8_t> scores) {
+        if (!holds(kept, cells, scores)) {
+            enterline(out, cells, scores);
+        }
+    });
+}
+
+void addlines(const TreeBuilder& from, TreeBuilder& to) {
+    eachline(from, [&](std::span<const std::uint8_t> cells, std::span<const std::uint8_t> scores) {
+        enterline(to, cells, scores);
+    });
 }
 
 }  // namespace library::salvage

@@ -16,10 +16,19 @@ namespace library::salvage {
 // the tables hold, the records that are alone in their continuation of it keep only their moves
 // up to it; when the book would need more nodes than the tables hold, every record keeps only the
 // moves another record shares. What still does not fit is cut where it stops fitting.
-void build(const std::vector<Record>& kept, TreeBuilder& builder, SalvageReport& report);
+// The records cut short go whole to `unsure`.
+void build(const std::vector<Record>& kept, TreeBuilder& builder, SalvageReport& report,
+           std::vector<Unsure>& unsure);
 
 // Enters into `out` (cleared first) the lines the trees all hold alike: every node of the first
 // tree whose move, with its score, every other tree holds at the same place.
 void intersect(const std::vector<TreeBuilder*>& trees, TreeBuilder& out);
+
+// Puts into `out` (cleared first) the lines of `read` that are not a beginning of a line of
+// `kept`, moves and scores: what the unsure book holds beside the lines vouched for.
+void besides(const TreeBuilder& read, const TreeBuilder& kept, TreeBuilder& out);
+
+// Adds the lines of `from` to `to`.
+void addlines(const TreeBuilder& from, TreeBuilder& to);
 
 }  // namespace library::salvage

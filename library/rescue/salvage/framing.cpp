@@ -29,7 +29,7 @@ std::size_t sharedmoves(std::span<const std::uint8_t> a, std::span<const std::ui
         a.begin());
 }
 
-Chains chainsof(const Halves& h) {
+Chains chainsof(const Halves& h, bool ends) {
     const std::size_t n = h.half();
     const std::size_t end = h.presentend();
     std::vector<int> run(n + 1, 0);        // records framed in a row from p
@@ -62,6 +62,9 @@ Chains chainsof(const Halves& h) {
             chains.tail = run[p];
             chains.tailfrom = p;
         }
+    }
+    if (ends) {
+        chains.ends = std::move(tail);
     }
     return chains;
 }

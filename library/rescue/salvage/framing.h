@@ -139,7 +139,6 @@ public:
     [[nodiscard]] std::size_t shares(std::span<const std::uint8_t> cells) const {
         return sharedmoves(cells, {path_.data(), depth_});
     }
-
     // Becomes `other`, copying only what a later look can read.
     void assign(const Order& other) {
         depth_ = std::min(other.depth_, path_.size());  // a line holds at most 225 moves
@@ -329,7 +328,9 @@ public:
             return c;
         }
         c.next = p + moves + 1;
-        if (!landed(c.next)) {
+        // A count that leads into a zeroed stretch of the score half frames as far as can be
+        // told: the next record's 0 is what the stretch lost.
+        if (!landed(c.next) && !erasedscore(c.next)) {
             c.fault = Fault::unframed;
             return c;
         }
@@ -515,9 +516,12 @@ struct Chains {
     int tail = 0;
     std::size_t tailfrom = 0;  // the first record of that chain
     int anywhere = 0;
+    // With `ends` asked for: for each record position, whether the chain from there runs to the
+    // end of the half (every record framing and following the one before it).
+    std::vector<bool> ends;
 };
 
-Chains chainsof(const Halves& h);
+Chains chainsof(const Halves& h, bool ends = false);
 
 // A stretch of zeros across the middle of the file (positions N and N + 1) took the end of the
 // score half with it, however short: the scores there are lost as well as the moves after the

@@ -24,6 +24,10 @@ public:
         std::size_t nearby = margin;  // records framed just before a damage, dropped with it
         std::size_t start = 1;        // where the first record begins
         std::size_t record = 0;       // records counted before the first
+        // For each record position, whether the records from there frame to the end of the
+        // half (Chains::ends), when the half length is borne out by the file's length: then
+        // reading goes on after a damage where those chains meet.
+        const std::vector<bool>* ends = nullptr;
     };
     // How the walk ended.
     enum class End {
@@ -35,7 +39,8 @@ public:
     Walk(const Halves& halves, SalvageReport& report, const Options& options,
          const Order* order = nullptr)
         : h_(halves), report_(report), resume_(options.resume), nearby_(options.nearby),
-          start_(options.start), record_(options.record), budget_(halves.length() / 64 + 256) {
+          start_(options.start), record_(options.record), ends_(options.ends),
+          budget_(halves.length() / 64 + 256) {
         if (order != nullptr) {
             committed_.assign(*order);
             tentative_.assign(*order);
@@ -83,8 +88,16 @@ public:
                 }
             }
             // The damage is in this record, or began before it.
-            dropnearby();
             SalvageDrop drop = describecheck(p, c, disorder);
+            if (beganhere(drop)) {
+                takeall();
+            } else {
+                dropnearby();
+            }
+            drop.unsure = disorder ? c.count : c.fault == Fault::moves ? c.sound : 0;
+            if (drop.unsure > 0) {
+                unsure_.push_back({{&h_, p, c.count, record_}, drop.unsure});
+            }
             const bool cut = drop.kind == SalvageDrop::Kind::cut;
             stopped_ = p;
             if (cut || !resume_ || breaks_++ >= budget_) {
@@ -118,6 +131,8 @@ public:
         return std::move(kept_);
     }
 
+    // The records read but not vouched for, after run().
+    [[nodiscard]] std::vector<Unsure>& unsure() { return unsure_; }
     [[nodiscard]] End end() const { return end_; }
     // Where the damage the walk stopped at (or last read past) was found.
     [[nodiscard]] std::size_t stopped() const { return stopped_; }
@@ -203,7 +218,78 @@ private:
         return to;
     }
 
+    // Whether the damage found in the record at p began there, so that the records framed just
+    // before it are sound: a zeroed stretch, whose first byte a record reads is where it begins.
+    // Any other damage may have begun unseen in the records before (a count that framed wrongly
+    // and led on to bytes that frame by chance), even where the record at p goes on from the
+    // lines before it and records run on from its end.
+    static bool beganhere(const SalvageDrop& drop) { return drop.kind == Kind::erased; }
+
+    // With the chains that run to the end of the half known: the first place from `from` on
+    // where they all meet, of those beginning within a record's reach of the first of them
+    // (the book's next record is among them, or the end of the half when it lies within a
+    // record's reach of `from`: the damaged record may have been the last, and a chain from
+    // inside it that lands on the end is chance); 0 when none begins there. As meeting()
+    // takes them, but only chains that run to the end: a chain of bytes read askew that frames
+    // on and on (in a book whose records are all alike, a record's moves from the middle of
+    // one record to the middle of the next) never meets the book's and ends before the end.
+    std::size_t endmeeting(std::size_t from) {
+        const std::vector<bool>& ends = *ends_;
+        const std::size_t end = h_.presentend();
+        const bool lastrecord = from + reach >= h_.half();
+        // Places where records run on from the lines taken, as a save writes lines, and to the
+        // end of the half.
+        auto starts = [&](std::size_t q) { return ends[q] && runs(q); };
+        std::size_t first = from;
+        while (first < end && !starts(first)) {
+            ++first;
+        }
+        if (first >= end) {
+            return lastrecord ? h_.half() : 0;
+        }
+        auto next = [&](std::size_t q) { return q + static_cast<std::size_t>(h_.count(q)) + 1; };
+        // Bytes inside a damaged record may frame a record that lands on the book's next one:
+        // unless the first place goes on from the lines taken, each place counts as a chain of
+        // its own, so reading goes on only past them all (and, when the damaged record may
+        // have been the last, past the end).
+        const bool anchor = anchored(first);
+        if (lastrecord && !anchor) {
+            return h_.half();
+        }
+        std::vector<std::size_t> chain{first};
+        std::size_t met = first;
+        for (std::size_t q = first + 1; q <= std::min(first + reach, end - 1); ++q) {
+            if (!starts(q)) {
+                continue;
+            }
+            // A place on the first chain meets it where it stands; any other where its chain
+            // joins the first.
+            std::size_t at = q;
+            while (true) {
+                while (chain.back() < at && chain.back() < h_.half()) {
+                    chain.push_back(next(chain.back()));
+                }
+                if (std::binary_search(chain.begin(), chain.end(), at) || at >= h_.half()) {
+                    break;
+                }
+                at = next(at);
+            }
+            if (at != q || !anchor) {
+                met = std::max(met, at);
+            }
+        }
+        return met;
+    }
+
     std::size_t resync(std::size_t from) {
+        if (ends_ != nullptr) {
+            if (const std::size_t met = endmeeting(from)) {
+                if (met > from) {
+                    skipstretch(SkippedRange::Kind::unframed, from, met - 1);
+                }
+                return met;
+            }
+        }
         // The damaged record began at from - 1; the book's next record begins no later than its
         // moves can run, unless that record is damaged too (a stretch of zeros may run on into
         // it: then no bound is taken).
@@ -394,7 +480,9 @@ private:
             drop.record = r.record;
             drop.position = h_.movepos(r.p);
             drop.count = r.count;
+            drop.unsure = r.count;
             adddrop(drop);
+            unsure_.push_back({r, r.count});
         }
         pending_.clear();
         tentative_.assign(committed_);
@@ -424,8 +512,10 @@ private:
     std::size_t nearby_;
     std::size_t start_;
     std::size_t record_;
+    const std::vector<bool>* ends_;
     std::vector<Record> kept_;
     std::vector<Record> pending_;  // framed, not yet taken: at most nearby_
+    std::vector<Unsure> unsure_;
     Order committed_;              // the lines taken
     Order tentative_;              // and the pending ones after them
     Order scratch_;
@@ -440,14 +530,16 @@ private:
 // Takes kept[from, to) out of the kept records, each reported as read soundly but too near a
 // damage (or a contested stretch) to be trusted.
 void dropasnearby(std::vector<Record>& kept, std::size_t from, std::size_t to,
-                  SalvageReport& report) {
+                  SalvageReport& report, std::vector<Unsure>& unsure) {
     for (std::size_t k = from; k < to; ++k) {
         SalvageDrop drop;
         drop.kind = SalvageDrop::Kind::nearby;
         drop.record = kept[k].record;
         drop.position = kept[k].h->movepos(kept[k].p);
         drop.count = kept[k].count;
+        drop.unsure = kept[k].count;
         adddrop(report, drop);
+        unsure.push_back({kept[k], kept[k].count});
     }
     kept.erase(kept.begin() + static_cast<std::ptrdiff_t>(from),
                kept.begin() + static_cast<std::ptrdiff_t>(to));
@@ -482,7 +574,7 @@ bool framespast(std::span<const std::uint8_t> scrambled, const Erased& erased, s
 // gets the layout of the rest when one is borne out, and `kept` its records.
 void readrest(std::span<const std::uint8_t> scrambled, const Erased& erased, const Reading& reading,
               const Walk& walk, std::vector<Record>& kept, SalvageReport& report,
-              std::optional<Halves>& rest) {
+              std::optional<Halves>& rest, std::vector<Unsure>& unsure) {
     const std::size_t n = reading.half;
     const std::size_t broke = walk.stopped() != 0 ? walk.stopped() : n;
     struct Trial {
@@ -519,7 +611,7 @@ void readrest(std::span<const std::uint8_t> scrambled, const Erased& erased, con
     if (keep < kept.size() || contested < broke) {
         keep = keep > reading.nearby ? keep - reading.nearby : 0;
     }
-    dropasnearby(kept, keep, kept.size(), report);
+    dropasnearby(kept, keep, kept.size(), report, unsure);
     // The rest is read only past a damage the reading with N stopped at (where the file ends,
     // its end says why the chain stopped), and only when its chain does not reach back over the
     // records read with N (then it reads the same bytes another way, and neither is certain).
@@ -571,6 +663,7 @@ void readrest(std::span<const std::uint8_t> scrambled, const Erased& erased, con
     }
     Walk after(*rest, report, options, &order);
     std::vector<Record> more = after.run();
+    unsure.insert(unsure.end(), after.unsure().begin(), after.unsure().end());
     if (more.empty()) {
         return;
     }
@@ -605,7 +698,8 @@ bool samerecords(std::span<const std::uint8_t> file, const Layout& layout, std::
 // are bytes read askew that happened to frame. Where the other layouts frame records from the
 // start too, the reading's records there are contested and not kept, nor a margin after them.
 void contesthead(std::span<const std::uint8_t> scrambled, const Erased& erased,
-                 const Reading& reading, std::vector<Record>& kept, SalvageReport& report) {
+                 const Reading& reading, std::vector<Record>& kept, SalvageReport& report,
+                 std::vector<Unsure>& unsure) {
     const std::size_t n = reading.half;
     const std::size_t length = scrambled.size();
     std::size_t contested = 1;
@@ -629,13 +723,26 @@ void contesthead(std::span<const std::uint8_t> scrambled, const Erased& erased,
         ++first;
     }
     first = std::min(kept.size(), first + reading.nearby);
-    dropasnearby(kept, 0, first, report);
+    dropasnearby(kept, 0, first, report, unsure);
 }
 
 }  // namespace
 
+void enterline(TreeBuilder& tree, std::span<const std::uint8_t> cells,
+               std::span<const std::uint8_t> scores) {
+    const std::size_t same = sharedmoves(cells, tree.lastline());
+    tree.beginline(static_cast<int>(same));
+    for (std::size_t i = same; i < cells.size(); ++i) {
+        if (tree.entermove(cells[i], scores[i]) != TreeBuilder::Status::ok) {
+            break;
+        }
+    }
+    tree.endline();
+}
+
 void readwith(std::span<const std::uint8_t> scrambled, Erased erased, const Reading& reading,
-              const std::optional<Halves>& plain0, TreeBuilder& builder, SalvageReport& report) {
+              const std::optional<Halves>& plain0, TreeBuilder& builder, TreeBuilder& unsure,
+              SalvageReport& report) {
     const std::size_t n = reading.half;
     const std::size_t length = scrambled.size();
     erasemiddle(scrambled, n, erased);
@@ -650,13 +757,21 @@ void readwith(std::span<const std::uint8_t> scrambled, Erased erased, const Read
     Walk::Options options;
     options.resume = reading.bylength;
     options.nearby = reading.nearby;
+    Chains chains;
+    if (reading.bylength && !halves.endsclean()) {
+        options.ends = nullptr;
+    } else if (reading.bylength) {
+        chains = chainsof(halves, true);
+        options.ends = &chains.ends;
+    }
     Walk walk(halves, report, options);
     std::vector<Record> kept = walk.run();
+    std::vector<Unsure> doubtful = std::move(walk.unsure());
     std::optional<Halves> rest;
     if (!reading.bylength && length != 2 * n) {
-        contesthead(scrambled, erased, reading, kept, report);
+        contesthead(scrambled, erased, reading, kept, report, doubtful);
         if (walk.end() != Walk::End::half) {
-            readrest(scrambled, erased, reading, walk, kept, report, rest);
+            readrest(scrambled, erased, reading, walk, kept, report, rest, doubtful);
         }
     }
     const Halves& last = rest ? *rest : halves;
@@ -667,7 +782,13 @@ void readwith(std::span<const std::uint8_t> scrambled, Erased erased, const Read
             report.skipped.push_back(trailing);
         }
     }
-    build(kept, builder, report);
+    build(kept, builder, report, doubtful);
+    for (const Unsure& u : doubtful) {
+        const Record& r = u.record;
+        const auto moves = static_cast<std::size_t>(u.moves);
+        enterline(unsure, r.h->cells(r.p, r.count).first(moves),
+                  r.h->scores(r.p, r.count).first(moves));
+    }
     std::stable_sort(
         report.drops.begin(), report.drops.end(),
         [](const SalvageDrop& a, const SalvageDrop& b) { return a.record < b.record; });

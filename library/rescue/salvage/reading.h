@@ -19,11 +19,23 @@ struct Record {
     std::size_t record;
 };
 
+// The first `moves` moves of a record, read but not vouched for: they go to the unsure book.
+struct Unsure {
+    Record record;
+    int moves;
+};
+
 // Counts a drop, and lists it while the list has room.
 void adddrop(SalvageReport& report, const SalvageDrop& drop);
 
-// Reads the file with one half length into the builder (cleared first), filling the report.
+// Reads the file with one half length into the builder (cleared first), filling the report; the
+// lines read but not vouched for are added to `unsure`.
 void readwith(std::span<const std::uint8_t> scrambled, Erased erased, const Reading& reading,
-              const std::optional<Halves>& plain0, TreeBuilder& builder, SalvageReport& report);
+              const std::optional<Halves>& plain0, TreeBuilder& builder, TreeBuilder& unsure,
+              SalvageReport& report);
+
+// Adds a line to a tree as loading would (its moves up to the first that does not fit).
+void enterline(TreeBuilder& tree, std::span<const std::uint8_t> cells,
+               std::span<const std::uint8_t> scores);
 
 }  // namespace library::salvage

@@ -117,11 +117,19 @@ std::string describe(const SalvageDrop& drop) {
     if (drop.next != 0) {
         text += fill(tr("; reading went on at byte %zu"), drop.next);
     }
-    if (drop.kept == 0) {
-        return text + tr("; not kept");
+    if (drop.kept > 0) {
+        text += drop.kept == 1 ? std::string(tr("; its first move kept"))
+                               : fill(tr("; its first %d moves kept"), drop.kept);
     }
-    return text + (drop.kept == 1 ? std::string(tr("; its first move kept"))
-                                  : fill(tr("; its first %d moves kept"), drop.kept));
+    if (drop.unsure == 0) {
+        return drop.kept == 0 ? text + tr("; not kept") : text;
+    }
+    if (drop.unsure == drop.count) {
+        return text + tr("; its line is in the unsure book or among the lines kept");
+    }
+    return text + (drop.unsure == 1
+                       ? std::string(tr("; its first move is in the unsure book or among the lines kept"))
+                       : fill(tr("; its first %d moves are in the unsure book or among the lines kept"), drop.unsure));
 }
 
 std::string describe(const SkippedRange& range) {

@@ -10,7 +10,11 @@ namespace library {
 
 using namespace salvage;
 
-SalvageReport salvagebook(std::span<const std::uint8_t> scrambled, TreeBuilder& builder) {
+SalvageReport salvagebook(std::span<const std::uint8_t> scrambled, TreeBuilder& builder,
+                          TreeBuilder* unsure) {
+    TreeBuilder own;
+    TreeBuilder& doubtful = unsure != nullptr ? *unsure : own;
+    doubtful.clear();
     SalvageReport report;
     report.length = scrambled.size();
     {
@@ -34,8 +38,10 @@ SalvageReport salvagebook(std::span<const std::uint8_t> scrambled, TreeBuilder& 
         report.skipped.assign(1, {SkippedRange::Kind::unframed, 1, scrambled.size()});
         return report;
     }
+    TreeBuilder read;  // every line read but not vouched for, some of them vouched for after all
     if (readings.size() == 1) {
-        readwith(scrambled, erased, readings.front(), plain0, builder, report);
+        readwith(scrambled, erased, readings.front(), plain0, builder, read, report);
+        besides(read, builder, doubtful);
         return report;
     }
     // Several half lengths are borne out: only what they all read alike is kept.
@@ -44,13 +50,18 @@ SalvageReport salvagebook(std::span<const std::uint8_t> scrambled, TreeBuilder& 
     for (std::size_t i = 0; i < readings.size(); ++i) {
         SalvageReport other;
         other.length = scrambled.size();
-        readwith(scrambled, erased, readings[i], plain0, trees[i], i == 0 ? report : other);
+        readwith(scrambled, erased, readings[i], plain0, trees[i], read, i == 0 ? report : other);
         if (i > 0) {
             report.alsohalves.push_back(readings[i].half);
         }
         pointers.push_back(&trees[i]);
     }
     intersect(pointers, builder);
+    // What one reading vouched for but the others did not read alike is unsure too.
+    for (const TreeBuilder& tree : trees) {
+        addlines(tree, read);
+    }
+    besides(read, builder, doubtful);
     return report;
 }
 

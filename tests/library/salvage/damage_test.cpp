@@ -5,7 +5,7 @@
 // (its moves and their scores) must be the beginning of a line of the book it came from. The
 // share of the book kept is printed per kind, to show what the caution costs.
 
-#include "library/rescue/book_salvage.h"
+#include "salvage/salvage_support.h"
 
 #include "tools/book_shapes.h"
 
@@ -24,6 +24,8 @@
 
 namespace {
 
+using salvagetest::compare;
+using salvagetest::Match;
 using library::Bytes;
 using library::TreeBuilder;
 
@@ -208,36 +210,6 @@ std::string damage(Bytes& file, const Bytes& plain, Damage kind, std::mt19937& r
     }
     }
     return "";
-}
-
-// How the nodes of `kept` stand against `book`: found where book has a node on the same cell with
-// the same score, or not (with everything below them). No wrong node exactly when every line of
-// kept is the beginning of a line of book.
-struct Match {
-    int found = 0;
-    int wrong = 0;
-};
-
-Match compare(const TreeBuilder& kept, const TreeBuilder& book) {
-    Match m;
-    std::vector<std::pair<std::int32_t, std::int32_t>> stack{{0, 0}};
-    while (!stack.empty()) {
-        const auto [k, b] = stack.back();
-        stack.pop_back();
-        for (std::int32_t c = kept.firstchild(k); c != 0; c = kept.nextsibling(c)) {
-            std::int32_t match = book.firstchild(b);
-            while (match != 0 && book.cellof(match) != kept.cellof(c)) {
-                match = book.nextsibling(match);
-            }
-            if (match == 0 || book.scoreof(match) != kept.scoreof(c)) {
-                ++m.wrong;
-            } else {
-                ++m.found;
-                stack.emplace_back(c, match);
-            }
-        }
-    }
-    return m;
 }
 
 struct Figures {

@@ -36,11 +36,11 @@ TEST(SalvageDamage, TablesFull) {
     EXPECT_EQ(s.lines, std::vector<Line>(crowded.begin(), crowded.begin() + 97));
     ASSERT_EQ(s.drops.size(), 54u);
     EXPECT_EQ(s.drops[2], "record 100 at byte 752: read soundly, but it lies just before damaged "
-                          "bytes, which may begin inside it; not kept");
+                          "bytes, which may begin inside it; its line is in the unsure book or among the lines kept");
     EXPECT_EQ(s.drops[3], "record 101 at byte 755: as read, the position after its first 0 "
                           "moves has more continuations than the 100 a save can write, so one of "
                           "them is damage that framed; no other record goes on from there as it "
-                          "does; not kept");
+                          "does; its line is in the unsure book or among the lines kept");
 
     // A full tree, one of whose moves is changed to a cell that makes a node more.
     static core::EditorState state;

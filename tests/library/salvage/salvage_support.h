@@ -227,4 +227,43 @@ inline void check(const Book& book, const std::vector<Case>& cases) {
     }
 }
 
+// How the nodes of `kept` stand against `book`: found where book has a node on the same cell with
+// the same score, or not (with everything below them). No wrong node exactly when every line of
+// kept is the beginning of a line of book.
+struct Match {
+    int found = 0;
+    int wrong = 0;
+};
+
+inline Match compare(const library::TreeBuilder& kept, const library::TreeBuilder& book) {
+    Match m;
+    std::vector<std::pair<std::int32_t, std::int32_t>> stack{{0, 0}};
+    while (!stack.empty()) {
+        const auto [k, b] = stack.back();
+        stack.pop_back();
+        for (std::int32_t c = kept.firstchild(k); c != 0; c = kept.nextsibling(c)) {
+            std::int32_t match = book.firstchild(b);
+            while (match != 0 && book.cellof(match) != kept.cellof(c)) {
+                match = book.nextsibling(match);
+            }
+            if (match == 0 || book.scoreof(match) != kept.scoreof(c)) {
+                ++m.wrong;
+            } else {
+                ++m.found;
+                stack.emplace_back(c, match);
+            }
+        }
+    }
+    return m;
+}
+
+// The lines (leaves) of a tree; the empty tree has none.
+inline int leaves(const library::TreeBuilder& tree) {
+    int count = 0;
+    for (std::int32_t node = 1; node < tree.nodecount(); ++node) {
+        count += tree.firstchild(node) == 0 ? 1 : 0;
+    }
+    return count;
+}
+
 }  // namespace salvagetest
