@@ -63,6 +63,7 @@ Chains chainsof(const Halves& h, bool ends) {
             chains.tailfrom = p;
         }
     }
+    chains.head = run[1];
     if (ends) {
         chains.ends = std::move(tail);
     }

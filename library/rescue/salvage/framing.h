@@ -516,6 +516,7 @@ struct Chains {
     int tail = 0;
     std::size_t tailfrom = 0;  // the first record of that chain
     int anywhere = 0;
+    int head = 0;  // framed in a row from the first record
     // With `ends` asked for: for each record position, whether the chain from there runs to the
     // end of the half (every record framing and following the one before it).
     std::vector<bool> ends;

@@ -398,7 +398,10 @@ bool contested(std::span<const std::uint8_t> file, const Erased& erased,
         }
         const Chains chains =
             chainsof(Halves(file, Layout::plain(static_cast<std::size_t>(n)), erased));
-        if (surprise(chance, chains.anywhere) - std::log(double(length)) >= total - outweighed) {
+        // A chain anywhere might begin at any of the file's places; the chain from the first
+        // record at one only.
+        if (std::max(surprise(chance, chains.anywhere) - std::log(double(length)),
+                     surprise(chance, chains.head)) >= total - outweighed) {
             return true;
         }
     }

@@ -257,6 +257,39 @@ inline Match compare(const library::TreeBuilder& kept, const library::TreeBuilde
     return m;
 }
 
+// Adds every line of `from` to `to`, as loading adds lines.
+inline void addlines(const library::TreeBuilder& from, library::TreeBuilder& to) {
+    std::vector<std::pair<std::int32_t, int>> stack{{0, 0}};  // node, its depth
+    std::vector<std::uint8_t> cells;
+    std::vector<std::uint8_t> scores;
+    while (!stack.empty()) {
+        const auto [node, depth] = stack.back();
+        stack.pop_back();
+        cells.resize(static_cast<std::size_t>(depth));
+        scores.resize(static_cast<std::size_t>(depth));
+        if (node != 0) {
+            cells.push_back(from.cellof(node));
+            scores.push_back(from.scoreof(node));
+        }
+        if (from.firstchild(node) == 0 && node != 0) {
+            to.beginline();
+            for (std::size_t i = 0; i < cells.size(); ++i) {
+                if (to.entermove(cells[i], scores[i]) != library::TreeBuilder::Status::ok) {
+                    break;
+                }
+            }
+            to.endline();
+        }
+        std::vector<std::int32_t> children;
+        for (std::int32_t c = from.firstchild(node); c != 0; c = from.nextsibling(c)) {
+            children.push_back(c);
+        }
+        for (auto c = children.rbegin(); c != children.rend(); ++c) {
+            stack.emplace_back(*c, static_cast<int>(cells.size()));
+        }
+    }
+}
+
 // The lines (leaves) of a tree; the empty tree has none.
 inline int leaves(const library::TreeBuilder& tree) {
     int count = 0;
