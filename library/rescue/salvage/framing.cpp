@@ -32,7 +32,9 @@ std::size_t sharedmoves(std::span<const std::uint8_t> a, std::span<const std::ui
 Chains chainsof(const Halves& h, bool ends) {
     const std::size_t n = h.half();
     const std::size_t end = h.presentend();
-    std::vector<int> run(n + 1, 0);        // records framed in a row from p
+    // Records framed in a row from p, counted up to what 16 bits hold (far more than any
+    // weighing needs): the table is as long as the half.
+    std::vector<std::uint16_t> run(n + 1, 0);
     std::vector<bool> tail(n + 1, false);  // ... and that run ends at the end of the half
     tail[n] = end == n;
     Chains chains;
@@ -53,11 +55,12 @@ Chains chainsof(const Halves& h, bool ends) {
             const auto next = h.cells(c.next, after);
             if (!againstprevious(line, h.scores(p, c.count), next, h.scores(c.next, after),
                                  sharedmoves(line, next))) {
-                run[p] += run[c.next];
+                run[p] = static_cast<std::uint16_t>(
+                    std::min<int>(run[p] + run[c.next], std::numeric_limits<std::uint16_t>::max()));
                 tail[p] = tail[c.next];
             }
         }
-        chains.anywhere = std::max(chains.anywhere, run[p]);
+        chains.anywhere = std::max<int>(chains.anywhere, run[p]);
         if (tail[p] && run[p] >= chains.tail) {
             chains.tail = run[p];
             chains.tailfrom = p;

@@ -228,7 +228,7 @@ public:
     // lengths measure how readily this file's bytes frame records by chance (every chain but
     // the two longest, which may be the book's). With no 0 at position 1, no chain can begin
     // there; the chains from the first mark serve the measure.
-    Survey survey() {
+    Survey survey(std::size_t most) {
         Survey s;
         const std::size_t length = file_.size();
         std::size_t start = 1;
@@ -277,7 +277,7 @@ public:
                 }
             }
         };
-        for (std::size_t t = 0; t < length && work_ < budget_; ++t) {
+        for (std::size_t t = 0; t < length && work_ < budget_ && s.weighed < most; ++t) {
             if ((length - t) % 2 == 0) {  // 2N = length - t and 2N = length + t
                 weigh((length - t) / 2);
                 if (t != 0) {
@@ -411,10 +411,14 @@ bool contested(std::span<const std::uint8_t> file, const Erased& erased,
 }  // namespace
 
 std::vector<Reading> choosehalves(std::span<const std::uint8_t> file, const Erased& erased,
-                                  std::optional<Halves>& plain0) {
+                                  std::optional<Halves>& plain0, std::optional<Chains>& chains0) {
     const std::size_t length = file.size();
     Candidates candidates(file, erased);
-    const Candidates::Survey survey = candidates.survey();
+    // A file as long as a book of half its length, both filler bytes reading 0, lost or changed
+    // bytes in place: the half lengths near half its length measure chance as well as all of
+    // them, and the file's length vouches for its own.
+    const bool sealed = length % 2 == 0 && length >= 4 && candidates.fillers(length / 2) == 2;
+    const Candidates::Survey survey = candidates.survey(sealed ? sealedsurvey : length);
     // Each half length's chains are weighed against the survey's chance, and when that settles
     // it, against its own bytes read askew too (which can only make chance likelier).
     auto weighed = [&](std::size_t n, Chance& chance, const auto& weigh) {
@@ -444,7 +448,8 @@ std::vector<Reading> choosehalves(std::span<const std::uint8_t> file, const Eras
         std::optional<Chains> chains;
         if (fillers == 2 || middle) {
             plain0.emplace(file, Layout::plain(n0), erased);
-            chains = chainsof(*plain0);
+            chains = chainsof(*plain0, true);
+            chains0 = *chains;
         }
         Chance chance;
         const double best = weighed(n0, chance, [&](const Chance& c) {

@@ -741,8 +741,8 @@ void enterline(TreeBuilder& tree, std::span<const std::uint8_t> cells,
 }
 
 void readwith(std::span<const std::uint8_t> scrambled, Erased erased, const Reading& reading,
-              const std::optional<Halves>& plain0, TreeBuilder& builder, TreeBuilder& unsure,
-              SalvageReport& report) {
+              const std::optional<Halves>& plain0, const std::optional<Chains>& chains0,
+              TreeBuilder& builder, TreeBuilder& unsure, SalvageReport& report) {
     const std::size_t n = reading.half;
     const std::size_t length = scrambled.size();
     erasemiddle(scrambled, n, erased);
@@ -758,11 +758,13 @@ void readwith(std::span<const std::uint8_t> scrambled, Erased erased, const Read
     options.resume = reading.bylength;
     options.nearby = reading.nearby;
     Chains chains;
-    if (reading.bylength && !halves.endsclean()) {
-        options.ends = nullptr;
-    } else if (reading.bylength) {
-        chains = chainsof(halves, true);
-        options.ends = &chains.ends;
+    if (reading.bylength && halves.endsclean()) {
+        if (!own && chains0) {
+            options.ends = &chains0->ends;
+        } else {
+            chains = chainsof(halves, true);
+            options.ends = &chains.ends;
+        }
     }
     Walk walk(halves, report, options);
     std::vector<Record> kept = walk.run();

@@ -31,7 +31,8 @@ SalvageReport salvagebook(std::span<const std::uint8_t> scrambled, TreeBuilder& 
         erasemiddle(scrambled, scrambled.size() / 2, erased);
     }
     std::optional<Halves> plain0;  // half the length, once built
-    const std::vector<Reading> readings = choosehalves(scrambled, erased, plain0);
+    std::optional<Chains> chains0;
+    const std::vector<Reading> readings = choosehalves(scrambled, erased, plain0, chains0);
     if (readings.empty()) {
         // No half length is borne out: the file has no book to read.
         report.skipcount = 1;
@@ -40,7 +41,7 @@ SalvageReport salvagebook(std::span<const std::uint8_t> scrambled, TreeBuilder& 
     }
     TreeBuilder read;  // every line read but not vouched for, some of them vouched for after all
     if (readings.size() == 1) {
-        readwith(scrambled, erased, readings.front(), plain0, builder, read, report);
+        readwith(scrambled, erased, readings.front(), plain0, chains0, builder, read, report);
         besides(read, builder, doubtful);
         return report;
     }
@@ -50,7 +51,8 @@ SalvageReport salvagebook(std::span<const std::uint8_t> scrambled, TreeBuilder& 
     for (std::size_t i = 0; i < readings.size(); ++i) {
         SalvageReport other;
         other.length = scrambled.size();
-        readwith(scrambled, erased, readings[i], plain0, trees[i], read, i == 0 ? report : other);
+        readwith(scrambled, erased, readings[i], plain0, chains0, trees[i], read,
+                 i == 0 ? report : other);
         if (i > 0) {
             report.alsohalves.push_back(readings[i].half);
         }

@@ -37,6 +37,9 @@ constexpr std::size_t margin = 3;
 constexpr int horizon = 32;
 // Records followed from the start for each candidate half length in the first pass.
 constexpr int followed = 64;
+// Candidates weighed, nearest half the length first, in a file whose length and filler bytes
+// are a book's (see choosehalves()): enough to measure how readily wrong ones frame.
+constexpr std::size_t sealedsurvey = 1 << 14;
 // Score-half bytes from the start in which a half length's bytes read askew are measured.
 constexpr std::size_t askewspan = 2048;
 // ... and the record starts looked at for each of the 256 ways of reading them askew.
