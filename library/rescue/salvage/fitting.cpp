@@ -140,7 +140,7 @@ void build(const std::vector<Record>& kept, TreeBuilder& builder, SalvageReport&
     }
 }
 
-void intersect(const std::vector<TreeBuilder*>& trees, TreeBuilder& out) {
+void intersect(const std::vector<const TreeBuilder*>& trees, TreeBuilder& out) {
     out.clear();
     const TreeBuilder& first = *trees.front();
     struct Frame {

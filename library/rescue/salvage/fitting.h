@@ -22,7 +22,7 @@ void build(const std::vector<Record>& kept, TreeBuilder& builder, SalvageReport&
 
 // Enters into `out` (cleared first) the lines the trees all hold alike: every node of the first
 // tree whose move, with its score, every other tree holds at the same place.
-void intersect(const std::vector<TreeBuilder*>& trees, TreeBuilder& out);
+void intersect(const std::vector<const TreeBuilder*>& trees, TreeBuilder& out);
 
 // Puts into `out` (cleared first) the lines of `read` that are not a beginning of a line of
 // `kept`, moves and scores: what the unsure book holds beside the lines vouched for.

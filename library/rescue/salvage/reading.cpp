@@ -229,7 +229,8 @@ private:
     // where they all meet, of those beginning within a record's reach of the first of them
     // (the book's next record is among them, or the end of the half when it lies within a
     // record's reach of `from`: the damaged record may have been the last, and a chain from
-    // inside it that lands on the end is chance); 0 when none begins there. As meeting()
+    // inside it that lands on the end is chance); 0 when none begins there (a later damage
+    // stops them). As meeting()
     // takes them, but only chains that run to the end: a chain of bytes read askew that frames
     // on and on (in a book whose records are all alike, a record's moves from the middle of
     // one record to the middle of the next) never meets the book's and ends before the end.
@@ -240,11 +241,16 @@ private:
         // Places where records run on from the lines taken, as a save writes lines, and to the
         // end of the half.
         auto starts = [&](std::size_t q) { return ends[q] && runs(q); };
+        // The book's next record begins within a record's reach of the damage, or of the end
+        // of a zeroed stretch it ran into.
+        std::size_t limit = std::min(from + reach, end);
         std::size_t first = from;
-        while (first < end && !starts(first)) {
-            ++first;
+        for (; first < limit && !starts(first); ++first) {
+            if (h_.erasedscore(first) || h_.erasedmove(first)) {
+                limit = std::min(first + 1 + reach, end);
+            }
         }
-        if (first >= end) {
+        if (first >= limit) {
             return lastrecord ? h_.half() : 0;
         }
         auto next = [&](std::size_t q) { return q + static_cast<std::size_t>(h_.count(q)) + 1; };

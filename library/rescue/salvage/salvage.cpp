@@ -47,7 +47,7 @@ SalvageReport salvagebook(std::span<const std::uint8_t> scrambled, TreeBuilder& 
     }
     // Several half lengths are borne out: only what they all read alike is kept.
     std::vector<TreeBuilder> trees(readings.size());
-    std::vector<TreeBuilder*> pointers;
+    std::vector<const TreeBuilder*> pointers;
     for (std::size_t i = 0; i < readings.size(); ++i) {
         SalvageReport other;
         other.length = scrambled.size();

@@ -102,3 +102,69 @@ TEST(SalvageDamage, TablesFull) {
 
 
 }  // namespace
+
+#include "library/rescue/salvage/fitting.h"
+
+namespace {
+
+using library::TreeBuilder;
+
+TreeBuilder treeof(const std::vector<std::string>& lines) {
+    TreeBuilder tree;
+    for (const std::string& text : lines) {
+        const Line l = line(text);
+        tree.beginline();
+        for (const auto& m : l) {
+            EXPECT_EQ(tree.entermove(library::packpoint(m.x, m.y), m.score),
+                      TreeBuilder::Status::ok);
+        }
+        tree.endline();
+    }
+    return tree;
+}
+
+std::vector<Line> linesoftree(const TreeBuilder& tree) {
+    static core::EditorState state;
+    tree.install(state);
+    return testsupport::linesof(state);
+}
+
+// Of trees read with half lengths borne out alike, a move is kept only where every tree holds
+// it with the same score (a score that differs is damage in one of them, and what lies below it
+// goes too); the unsure book holds the lines read that the kept tree does not, moves and scores.
+TEST(SalvageFit, WhatTheReadingsHoldAlikeAndWhatIsLeft) {
+    const TreeBuilder a = treeof({"h8:50 i9:60 j10:70", "h8:50 i9:60 k11:20", "h8:50 g9:40"});
+    const TreeBuilder b = treeof({"h8:50 i9:60 j10:75", "h8:50 i9:60 k11:20", "h8:50 g9:40"});
+    const TreeBuilder c = treeof({"h8:50 i9:60 j10:70", "h8:50 g9:41 f10:30"});
+    struct Case {
+        const char* name;
+        std::vector<const TreeBuilder*> trees;
+        std::vector<std::string> alike;
+    };
+    const std::vector<Case> cases = {
+        {"one tree", {&a}, {"h8:50 i9:60 j10:70", "h8:50 i9:60 k11:20", "h8:50 g9:40"}},
+        {"a score differs at a leaf", {&a, &b}, {"h8:50 i9:60 k11:20", "h8:50 g9:40"}},
+        {"the other way round", {&b, &a}, {"h8:50 i9:60 k11:20", "h8:50 g9:40"}},
+        {"a score differs inside", {&a, &c}, {"h8:50 i9:60 j10:70"}},
+        {"three trees", {&a, &b, &c}, {"h8:50 i9:60"}},
+    };
+    for (const Case& k : cases) {
+        TreeBuilder out;
+        library::salvage::intersect(k.trees, out);
+        std::vector<Line> expected;
+        for (const std::string& l : k.alike) {
+            expected.push_back(line(l));
+        }
+        EXPECT_EQ(linesoftree(out), expected) << k.name;
+    }
+
+    TreeBuilder kept = treeof({"h8:50 i9:60 k11:20", "h8:50 g9:40"});
+    TreeBuilder left;
+    library::salvage::besides(c, kept, left);
+    EXPECT_EQ(linesoftree(left), (std::vector<Line>{line("h8:50 i9:60 j10:70"),
+                                                    line("h8:50 g9:41 f10:30")}));
+    library::salvage::besides(a, kept, left);
+    EXPECT_EQ(linesoftree(left), std::vector<Line>{line("h8:50 i9:60 j10:70")});
+}
+
+}  // namespace
