@@ -234,7 +234,7 @@ private:
     // takes them, but only chains that run to the end: a chain of bytes read askew that frames
     // on and on (in a book whose records are all alike, a record's moves from the middle of
     // one record to the middle of the next) never meets the book's and ends before the end.
-    std::size_t endmeeting(std::size_t from) {
+    std::size_t endmeeting(std::size_t from, std::size_t bound) {
         const std::vector<bool>& ends = *ends_;
         const std::size_t end = h_.presentend();
         const bool lastrecord = from + reach >= h_.half();
@@ -264,7 +264,10 @@ private:
         }
         std::vector<std::size_t> chain{first};
         std::size_t met = first;
-        for (std::size_t q = first + 1; q <= std::min(first + reach, end - 1); ++q) {
+        // Within the damaged record's reach when it is known (see resync()).
+        const std::size_t last =
+            std::min({first + reach, end - 1, first <= bound && bound != 0 ? bound : first + reach});
+        for (std::size_t q = first + 1; q <= last; ++q) {
             if (!starts(q)) {
                 continue;
             }
@@ -288,20 +291,20 @@ private:
     }
 
     std::size_t resync(std::size_t from) {
-        if (ends_ != nullptr) {
-            if (const std::size_t met = endmeeting(from)) {
-                if (met > from) {
-                    skipstretch(SkippedRange::Kind::unframed, from, met - 1);
-                }
-                return met;
-            }
-        }
         // The damaged record began at from - 1; the book's next record begins no later than its
         // moves can run, unless that record is damaged too (a stretch of zeros may run on into
         // it: then no bound is taken).
         std::size_t bound = extent(from - 1);
         if (h_.zeroedbytes(from - 1, bound + reach)) {
             bound = 0;
+        }
+        if (ends_ != nullptr) {
+            if (const std::size_t met = endmeeting(from, bound)) {
+                if (met > from) {
+                    skipstretch(SkippedRange::Kind::unframed, from, met - 1);
+                }
+                return met;
+            }
         }
         const std::size_t met = meetingfrom(from, bound);
         if (met > from) {

@@ -318,10 +318,10 @@ Figures run(Damage kind, unsigned seed, int count) {
 // files (docs/reliability.md): those two kinds run by hand only, with DISABLED_OverMoreSeeds.
 double keptshare(Damage kind) {
     switch (kind) {
-    case Damage::flip: return 81.95;
-    case Damage::count: return 81.32;
+    case Damage::flip: return 87.05;
+    case Damage::count: return 86.75;
     case Damage::cut: return 21.23;
-    case Damage::zeroed: return 65.85;
+    case Damage::zeroed: return 66.01;
     case Damage::inserted: return 61.58;
     case Damage::deleted: return 57.65;
     case Damage::framesin: return 60.74;
