@@ -7,8 +7,6 @@
 #include "library/disk/words.h"
 #include "library/rescue/book_salvage.h"
 
-#include <sys/stat.h>
-
 #include <iostream>
 #include <string>
 
@@ -29,16 +27,6 @@ const char* const salvagedetails = library::trlater(
     "same lines.\n");
 
 namespace {
-
-// Whether two names stand for the same file (the same one behind links and other spellings).
-bool samefile(const std::string& a, const std::string& b) {
-    struct stat sa {};
-    struct stat sb {};
-    if (::stat(a.c_str(), &sa) != 0 || ::stat(b.c_str(), &sb) != 0) {
-        return false;
-    }
-    return sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
-}
 
 using library::fill;
 using library::tr;
@@ -140,7 +128,7 @@ void report(const std::string& file, const library::SalvageReport& r, tool::Outp
 int salvage(const tool::Args& args) {
     const std::string& file = args.operands[0];
     const std::string& outname = args.operands[1];
-    if (file == outname || samefile(file, outname)) {
+    if (file == outname || tool::samefile(file, outname)) {
         tool::say(fill(tr("OUT must be another file than FILE (salvage never changes %s)"),
                        tool::quoted(file).c_str()));
         return 2;
@@ -162,20 +150,23 @@ int salvage(const tool::Args& args) {
         return 1;
     }
     library::Book book(outname);
-    const tool::OldBook old = tool::lookat(book);
+    const library::Outline salvaged = library::outline(builder);
+    library::BookWrite write;
+    write.parts = {&salvaged};
+    write.force = args.force;
     tool::Writing writing;
     writing.command = "salvage";
     writing.source = fill(tr("what could be read of %s"), tool::quoted(file).c_str());
-    writing.force = args.force;
-    int lines = 0;
-    if (const int status = tool::replacebook(book, old, builder, writing, &lines); status != 0) {
+    writing.parts = {writing.source};
+    library::BookWritten done;
+    if (const int status = tool::rewrite(book, write, writing, done); status != 0) {
         out.flush();
         return status;
     }
     const int status = out.flush();
     tool::say(fill(tr("wrote %s: %s, %s"), tool::quoted(outname).c_str(),
                    tool::nodes(static_cast<std::uint64_t>(builder.nodecount())).c_str(),
-                   tool::lines(static_cast<std::uint64_t>(lines)).c_str()));
+                   tool::lines(static_cast<std::uint64_t>(done.lines)).c_str()));
     return status;
 }
 

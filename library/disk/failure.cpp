@@ -133,6 +133,9 @@ std::string describe(const Failure& failure) {
         return fill(tr("cannot replace %s: another writer has held its folder locked for %d s; "
                        "nothing was written"),
                     file, folderlockmilliseconds / 1000);
+    case Failure::Kind::changed:
+        return fill(tr("%s was changed on disk since it was read or written; nothing was written"),
+                    file);
     case Failure::Kind::file: break;
     }
     const std::string why = systemerror(failure.error);
