@@ -11,8 +11,11 @@
 //   file) or leaves the old file byte for byte;
 // - a save never destroys a file it did not read: when the file on disk does not hold the bytes
 //   of the book last read or written (its load was refused, or it was changed since), the file
-//   is first kept under a new name beside it (see kept()); the file is looked at right before
-//   the rename, under a lock on the folder that every writer of this program shares;
+//   is first kept under a new name beside it (see kept()), or nothing is written when the
+//   caller asked to be told first; the file is looked at right before the rename, under a lock
+//   on the folder that every writer of this program shares;
+// - a change of the book (change()) reads it under that lock and holds the lock until its new
+//   book is in place, so no writer of this program writes between its read and its rename;
 // - what is not a regular file is refused at once, a book behind a symbolic link is read and
 //   replaced where the link leads, and a file whose permissions forbid writing is not replaced;
 // - the temporary files are gone when a load or save returns, whether it succeeded or not; the

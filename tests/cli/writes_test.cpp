@@ -394,9 +394,9 @@ TEST_F(WritesTest, ExportNeverReplacesItsBook) {
 }
 
 // Writers racing on one book lose nothing: three processes each add eight lines of their own,
-// one import --add at a time, all at once on a book of 1 440 lines. Each writer's last look at
-// the book comes right before its rename, under the folder's lock, so a version another writer
-// put there meanwhile is kept: every line added is in the book or in a kept copy of it.
+// one import --add at a time, all at once on a book of 1 440 lines. Each writer reads the book
+// under the folder's lock and renames its new book before it lets the lock go, so every line
+// added is in the book itself, and nothing is kept aside.
 TEST_F(WritesTest, RacingWritersLoseNothing) {
     std::string base;
     for (const std::string reply : {"h9", "g7", "j10", "g9", "i7", "h10", "g8", "k8", "j9", "i10",
@@ -429,15 +429,11 @@ TEST_F(WritesTest, RacingWritersLoseNothing) {
     std::filesystem::remove(dir / "race.sh");
     std::filesystem::remove(dir / "race.err");
     EXPECT_EQ(WIFEXITED(status) ? WEXITSTATUS(status) : -1, 0) << err;
-    std::string seen = dump();
-    for (const std::string& copy : kept()) {
-        seen += dump(copy);
-    }
+    const std::string book = dump();
     for (const std::string& line : added) {
-        EXPECT_TRUE(has(seen, line + "\n"))
-            << line << " is lost; " << kept().size() << " kept copies\n"
-            << err;
+        EXPECT_TRUE(has(book, line + "\n")) << line << " is not in the book\n" << err;
     }
+    EXPECT_EQ(kept(), std::vector<std::string>{}) << err;
 }
 
 }  // namespace

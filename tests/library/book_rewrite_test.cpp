@@ -188,6 +188,8 @@ TEST(Rewrite, ScoresGoToTheBookAsItIsAtTheWrite) {
         {"a score changed", "h8:50 i9:65 j10:70\nh8:50 g7:40\n",
          {"h8:1 i9:65 j10:3", "h8:1 g7:4"}, 3, 3, 1, 0},
         {"a line taken out", "h8:50 g7:40\n", {"h8:1 g7:4"}, 2, 2, 0, 2},
+        {"a line taken out, its last cell a first move now", "h8:50 g7:40\nj10:70\n",
+         {"h8:1 g7:4", "j10:70"}, 2, 2, 0, 2},
         {"the same scores", "h8:1 i9:2 j10:3\nh8:1 g7:4\n", {"h8:1 i9:2 j10:3", "h8:1 g7:4"}, 0,
          0, 4, 0},
     };

@@ -375,12 +375,13 @@ private Q_SLOTS:
         QTest::addColumn<bool>("kept");           // the disk's version was kept aside
         QTest::addColumn<QString>("box");         // a part of the box after the save
         const QStringList mine = {QStringLiteral("h8:55 i9:60"), QStringLiteral("h8:55 g7:55")};
-        const QStringList theirs = {QStringLiteral("h8:50 i9:60 j10:70"), QStringLiteral("a1:7")};
+        const QStringList theirs = {QStringLiteral("h8:50 i9:60 j10:70"),
+                                    QStringLiteral("h8:50 g7:33 f6:20"), QStringLiteral("a1:7")};
         const QStringList both = {QStringLiteral("h8:55 i9:60 j10:70"),
-                                  QStringLiteral("h8:55 g7:55"), QStringLiteral("a1:7")};
+                                  QStringLiteral("h8:55 g7:55 f6:20"), QStringLiteral("a1:7")};
         QTest::newRow("合并") << int(ui::Reconcile::merge) << both << both << false
-                            << QStringLiteral("并入了磁盘上那一份的 2 手新着法。\n"
-                                              "两边都有、评分不同的 1 手保留了这里的评分。");
+                            << QStringLiteral("并入了磁盘上那一份的 3 手新着法。\n"
+                                              "两边都有、评分不同的 2 手保留了这里的评分。");
         QTest::newRow("覆盖") << int(ui::Reconcile::overwrite) << mine << mine << true
                             << QStringLiteral("opening-book merge 'Opening.lib' 'Opening.lib' "
                                               "'Opening.lib.kept-");
@@ -401,7 +402,7 @@ private Q_SLOTS:
         click(cellpoint(6, 8));                           // g7, new, at 55
         const Snapshot before = snapshot();
         const std::string add = "cd '" + dir->path().string() +
-                                "' && printf 'h8:50 i9:60 j10:70\\na1:7\\n' | '" OPENING_BOOK_EXE
+                                "' && printf 'h8:50 i9:60 j10:70\\nh8:50 g7:33 f6:20\\na1:7\\n' | '" OPENING_BOOK_EXE
                                 "' import --add - 2>/dev/null";
         QCOMPARE(std::system(add.c_str()), 0);
         const auto theirs = testsupport::readbytes(lib());
@@ -436,11 +437,14 @@ private Q_SLOTS:
         }
         const bool cancelled = answer == int(ui::Reconcile::cancel);
         QCOMPARE(f().windowTitle(), caption(cancelled));
-        // The current line is where it was, on the same record.
+        // The current line is where it was, on the same record, and the board shows what the
+        // position continues with now (f6 after 合并).
         const Snapshot after = snapshot();
         QCOMPARE(after.moveno, before.moveno);
         QCOMPARE(after.curnode, before.curnode);
         QCOMPARE(after.board, before.board);
+        QCOMPARE(pixelat(cellpoint(5, 9)) == (0xFF000000u | board::markcolour),
+                 answer == int(ui::Reconcile::merge));
         // The history still undoes the window's own change, and redoing it is the book written.
         ctrlz();
         QCOMPARE(f().windowTitle(), caption(true));
