@@ -688,10 +688,14 @@ Outcome Replacement::write(const std::filesystem::path& target,
     if (!writeall(fd_, bytes)) {
         return failed(Action::write);
     }
+    // The disk takes the bytes while the digest of the new file is made: the flush then waits
+    // for what is left (on the largest book the digest is 1.5 ms of a 14 ms flush). The flush
+    // alone says whether they reached the disk.
+    static_cast<void>(::sync_file_range(fd_, 0, 0, SYNC_FILE_RANGE_WRITE));
+    stamp_ = stampof(bytes.size(), bytes);
     if (::fsync(fd_) != 0) {
         return failed(Action::sync);
     }
-    stamp_ = stampof(bytes.size(), bytes);
     return std::nullopt;
 }
 
