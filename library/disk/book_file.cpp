@@ -243,9 +243,8 @@ Outcome Book::save(const core::EditorState& state, Changed changed) {
             return failure;
         }
         Buffer plain;
-        if (!writeplain(state, plain)) {
-            plain.clear();
-        }
+        // Empty when the tree cannot be walked, which prepare reports.
+        static_cast<void>(writeplain(state, plain));
         Replacement book;
         Outcome failure = prepare(found.target, plain, book);
         FolderLock lock;

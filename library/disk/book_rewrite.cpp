@@ -178,9 +178,8 @@ public:
             return Rewrite::nothing;
         }
         grafted_ = true;
-        if (!writeplain(state_, plain)) {
-            plain.clear();  // a tree deeper than a board: the save says so
-        }
+        // Empty for a tree deeper than a board, which the save reports.
+        static_cast<void>(writeplain(state_, plain));
         return Rewrite::write;
     }
     [[nodiscard]] bool grafted() const { return grafted_; }
