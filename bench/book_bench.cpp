@@ -254,16 +254,16 @@ void BM_Savelib(benchmark::State& s) {
 }
 
 // The digest a load takes of the book's bytes, and a save's last look before its rename: the
-// file on disk read again and its digest compared with the one of the version last read or
-// written.
+// file on disk read again, into memory the save already holds, and its digest compared with the
+// one of the version last read or written.
 void BM_Digest(benchmark::State& s) {
     timed(s, argof(s), memoryfloor, [&](Book& b) {
         benchmark::DoNotOptimize(library::digest(b.scrambled));
     });
 }
 void BM_LastLook(benchmark::State& s) {
+    library::Buffer bytes;  // the save's own memory, which the look reads into
     timed(s, argof(s), readfloor, [&](Book& b) {
-        library::Buffer bytes;
         if (library::readfile(b.lib, bytes))
             std::abort();
         benchmark::DoNotOptimize(library::digest(bytes.span()));

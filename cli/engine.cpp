@@ -512,38 +512,52 @@ std::string summaryof(const Tally& tally, const Options& options, const engine::
                 tool::quoted(file).c_str(), tool::positions(plan.positions()).c_str());
 }
 
-// Writes the engine's scores into the book: its tree entered as a merge enters a book, then the
-// engine's score given to each move that has one, and those moves named to replacebook as the
-// scores no one chose, so that a changed score of the book's own keeps the book first.
-int writescores(library::Book& book, const tool::OldBook& old, const engine::AnalysisPlan& plan,
-                const std::vector<std::optional<Known>>& known) {
-    library::TreeBuilder builder;
-    std::vector<library::MergeConflict> none;
-    library::mergeinto(builder, old.tree, 0, none);
-    std::vector<std::int32_t> index;  // the builder's node n is the outline's node index[n]
-    library::outline(builder, &index);
-    std::vector<std::int32_t> engined;
-    std::size_t changed = 0;
-    for (std::int32_t n = 1; n < builder.nodecount(); ++n) {
-        const std::size_t p = plan.positionof(index[static_cast<std::size_t>(n)]);
+// Writes the engine's scores into the book as it is at the write (another writer may have
+// changed it since the run read it): each move the run evaluated is found there by its move
+// order and given the engine's score, unless its score was changed meanwhile; moves added
+// meanwhile keep theirs. A changed score of the book's own keeps the book first.
+int writescores(const std::string& file, const library::Outline& tree,
+                const engine::AnalysisPlan& plan, const std::vector<std::optional<Known>>& known) {
+    library::Rescore rescore;
+    rescore.base = &tree;
+    rescore.scores.resize(static_cast<std::size_t>(tree.size()));
+    for (std::int32_t n = 1; n < tree.size(); ++n) {
+        const std::size_t p = plan.positionof(n);
         const std::optional<Known>& k = known[p];
         if (plan.inshare(p) && k && !k->failed && k->score) {
-            changed += builder.scoreof(n) != *k->score ? 1 : 0;
-            builder.setscore(n, static_cast<std::uint8_t>(*k->score));
-            engined.push_back(n);
+            rescore.scores[static_cast<std::size_t>(n)] = static_cast<std::uint8_t>(*k->score);
         }
     }
+    library::BookWrite write;
+    write.parts = {nullptr};
+    write.rescore = &rescore;
     tool::Writing writing;
     writing.command = "analyse";
     writing.source = tr("the engine's scores");
-    writing.unchosen = &engined;
+    writing.parts = {tool::quoted(file)};
     writing.unchosenscore = library::trlater("the engine's score");
-    if (const int status = tool::replacebook(book, old, builder, writing); status != 0) {
+    library::Book book(file);
+    library::BookWritten done;
+    if (const int status = tool::rewrite(book, write, writing, done); status != 0) {
         return status;
     }
-    say(fill(tr("wrote the engine's scores of %s into %s; %zu of them changed"),
-             tool::moves(engined.size()).c_str(), tool::quoted(book.file().string()).c_str(),
-             changed));
+    std::string text = fill(tr("wrote the engine's scores of %s into %s; %zu of them changed"),
+                            tool::moves(done.scored).c_str(), tool::quoted(file).c_str(),
+                            done.rescored);
+    if (done.leftalone > 0) {
+        text = fill(trn("%s; %zu move whose score was changed while analyse ran kept that score",
+                        "%s; %zu moves whose scores were changed while analyse ran kept those "
+                        "scores",
+                        done.leftalone),
+                    text.c_str(), done.leftalone);
+    }
+    if (done.gone > 0) {
+        text = fill(trn("%s; %zu move evaluated was taken out of the book while analyse ran",
+                        "%s; %zu moves evaluated were taken out of the book while analyse ran",
+                        done.gone),
+                    text.c_str(), done.gone);
+    }
+    say(text);
     return 0;
 }
 
@@ -559,27 +573,12 @@ int analysebook(const tool::Args& args) {
     options.setup.argv = command.argv;
     const std::string& file = tool::bookof(args, 0);
 
-    // The book: with --write looked at as a write looks at the book it replaces.
-    library::Book book(file);
-    tool::OldBook old;
-    std::optional<library::Outline> read;
-    if (options.write) {
-        old = tool::lookat(book);
-        if (old.failure) {
-            return tool::failed(*old.failure);
-        }
-        // A write makes a missing book; an analysis has nothing to write into one.
-        std::error_code error;
-        if (!old.exists && !std::filesystem::exists(file, error)) {
-            return tool::failed(library::filefailure(library::Failure::Action::open, file, ENOENT));
-        }
-    } else {
-        read = tool::readoutline(file);
-        if (!read) {
-            return 1;
-        }
+    // The book as it is now; --write finds it again as it is at the write.
+    const std::optional<library::Outline> read = tool::readoutline(file);
+    if (!read) {
+        return 1;
     }
-    const library::Outline& tree = options.write ? old.tree : *read;
+    const library::Outline& tree = *read;
     const engine::AnalysisPlan plan(tree, options.symmetric, options.shard);
     std::vector<std::optional<Known>> known(plan.positions());
     const std::string limits = engine::describe(options.setup.limits);
@@ -734,7 +733,7 @@ int analysebook(const tool::Args& args) {
                        tool::quoted(file).c_str()));
         return 1;
     }
-    return writescores(book, old, plan, known);
+    return writescores(file, tree, plan, known);
 }
 
 }  // namespace

@@ -7,8 +7,6 @@
 #include "library/disk/words.h"
 #include "library/rescue/book_salvage.h"
 
-#include <sys/stat.h>
-
 #include <iostream>
 #include <string>
 
@@ -33,16 +31,6 @@ const char* const salvagedetails = library::trlater(
     "written, and the exit status is 1.\n");
 
 namespace {
-
-// Whether two names stand for the same file (the same one behind links and other spellings).
-bool samefile(const std::string& a, const std::string& b) {
-    struct stat sa {};
-    struct stat sb {};
-    if (::stat(a.c_str(), &sa) != 0 || ::stat(b.c_str(), &sb) != 0) {
-        return false;
-    }
-    return sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
-}
 
 using library::fill;
 using library::tr;
@@ -156,18 +144,21 @@ std::string unsurename(const std::string& out) {
 int write(const std::string& name, const library::TreeBuilder& tree, const std::string& source,
           bool force, const char* said) {
     library::Book book(name);
-    const tool::OldBook old = tool::lookat(book);
+    const library::Outline salvaged = library::outline(tree);
+    library::BookWrite write;
+    write.parts = {&salvaged};
+    write.force = force;
     tool::Writing writing;
     writing.command = "salvage";
     writing.source = source;
-    writing.force = force;
-    int lines = 0;
-    if (const int status = tool::replacebook(book, old, tree, writing, &lines); status != 0) {
+    writing.parts = {writing.source};
+    library::BookWritten done;
+    if (const int status = tool::rewrite(book, write, writing, done); status != 0) {
         return status;
     }
     tool::say(fill(said, tool::quoted(name).c_str(),
                    tool::nodes(static_cast<std::uint64_t>(tree.nodecount())).c_str(),
-                   tool::lines(static_cast<std::uint64_t>(lines)).c_str()));
+                   tool::lines(static_cast<std::uint64_t>(done.lines)).c_str()));
     return 0;
 }
 
@@ -175,8 +166,8 @@ int salvage(const tool::Args& args) {
     const std::string& file = args.operands[0];
     const std::string& outname = args.operands[1];
     const std::string unsurebook = unsurename(outname);
-    if (file == outname || samefile(file, outname) || file == unsurebook ||
-        samefile(file, unsurebook)) {
+    if (file == outname || tool::samefile(file, outname) || file == unsurebook ||
+        tool::samefile(file, unsurebook)) {
         tool::say(fill(tr("OUT must be another file than FILE, and so must %s beside it (salvage "
                           "never changes %s)"),
                        tool::quoted(unsurebook).c_str(), tool::quoted(file).c_str()));

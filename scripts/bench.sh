@@ -23,8 +23,12 @@
 #      the dump against merge of the book (medians of 30);
 #   8. SGF: import of a 600 KB opening tree (sgf-tree) against count of the book it makes, and
 #      export and import of the two books (medians of 30);
-#   9. the editor's save as a user meets it, from the click to the book on disk (save-once after
-#      a load), against a lean durable write of the same bytes (write-floor), medians of 30;
+#   9. the editor's save as a user meets it, from the click to the last scratch file removed
+#      (save-once after a load), and the tool's rewrite of the book (save-once --tool: one
+#      read-modify-write under the folder's lock), against a lean C floor doing the same file
+#      work as the save (write-floor --scratch: both plain halves and their join as scratch
+#      files, the book written, flushed and renamed, the folder flushed, the scratch files
+#      removed) and against a plain durable write of the book alone (write-floor), medians of 30;
 #   10. the real editor's start-up under Xvfb, timed from the X server's MapNotify of its count
 #      box, with the empty and the largest book (medians of 20);
 #   11. the Google Benchmark suite in one process, warm and cold (medians of 5).
@@ -181,13 +185,17 @@ done
 "$build/bench/process-bench" --runs 30 "${args[@]:1}"
 printf '%-16s %10d bytes\n' "max30000.sgf" "$(stat -c %s "$work/max30000.sgf")"
 
-echo "== the editor's save from the click to the book on disk, against a lean durable write of its bytes"
+echo "== the editor's save and the tool's rewrite, against the same file work done lean in C"
 args=()
 for f in tree600 max30000 deep30000; do
-    mkdir -p "$work/save-$f" "$work/floor-$f"
+    mkdir -p "$work/save-$f" "$work/rewrite-$f" "$work/floor-$f" "$work/plain-$f"
     cp "$work/$f.lib" "$work/save-$f/Opening.lib"
-    args+=(-- "write floor $f=$build/bench/write-floor $work/$f.lib $work/floor-$f/Opening.lib"
-           "save $f=$build/bench/save-once $work/save-$f/Opening.lib")
+    cp "$work/$f.lib" "$work/rewrite-$f/Opening.lib"
+    cp "$work/$f.lib" "$work/floor-$f/Opening.lib"
+    args+=(-- "save floor $f=$build/bench/write-floor --scratch $work/$f.lib $work/floor-$f/Opening.lib"
+           "save $f=$build/bench/save-once $work/save-$f/Opening.lib"
+           "rewrite $f=$build/bench/save-once --tool $work/rewrite-$f/Opening.lib"
+           "durable write $f=$build/bench/write-floor $work/$f.lib $work/plain-$f/Opening.lib")
 done
 "$build/bench/process-bench" --inner --runs 30 "${args[@]:1}"
 

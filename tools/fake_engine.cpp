@@ -25,6 +25,7 @@
 //     closeinput    closes its standard input, answers ABOUT and waits
 //     spawn         starts a child of its own that ignores SIGTERM and waits
 //     log=FILE      appends each position it is given to FILE, one row per position
+//     hold=FILE     answers no position before FILE exists (looked for every 10 ms)
 //     where=FILE    writes its working folder and the names in it to FILE at its start
 //     marker=TEXT   nothing; a word for tests to find the process by
 
@@ -52,6 +53,7 @@ struct Modes {
     int chatter = 0;
     std::string log;
     std::string where;
+    std::string hold;
 };
 
 [[noreturn]] void waitforever() {
@@ -86,6 +88,9 @@ void think(const Modes& modes, int number, const std::vector<std::array<int, 3>>
     }
     if (modes.slow > 0) {
         std::this_thread::sleep_for(std::chrono::milliseconds(modes.slow));
+    }
+    while (!modes.hold.empty() && ::access(modes.hold.c_str(), F_OK) != 0) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
     if (number == modes.crash) {
         std::cerr << "fake-engine: crashing on a position of " << number << " stones" << std::endl;
@@ -182,6 +187,9 @@ int main(int argc, char** argv) {
         }
         if (key == "where") {
             modes.where = value;
+        }
+        if (key == "hold") {
+            modes.hold = value;
         }
     }
     if (!modes.where.empty()) {

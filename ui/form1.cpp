@@ -4,6 +4,7 @@
 #include "board/board_geometry.h"
 #include "library/disk/book_aside.h"
 #include "library/disk/book_file.h"
+#include "library/disk/book_rewrite.h"
 #include "library/engine/engine_command.h"
 #include "ui/messages.h"
 #include "ui/startup.h"
@@ -86,6 +87,21 @@ Answer ModalBoxes::ask(QWidget* parent, const QString& title, const QString& tex
         return Answer::write;
     }
     return box.clickedButton() == discard ? Answer::discard : Answer::cancel;
+}
+
+Reconcile ModalBoxes::askchanged(QWidget* parent, const QString& title, const QString& text) {
+    QMessageBox box(QMessageBox::Question, title, text, QMessageBox::NoButton, parent);
+    QPushButton* merge = box.addButton(QStringLiteral("合并"), QMessageBox::AcceptRole);
+    QPushButton* overwrite = box.addButton(QStringLiteral("覆盖"), QMessageBox::DestructiveRole);
+    QPushButton* cancel = box.addButton(QStringLiteral("取消"), QMessageBox::RejectRole);
+    box.setDefaultButton(merge);  // Enter loses nothing of either side
+    box.setEscapeButton(cancel);
+    widen(box, title);
+    box.exec();
+    if (box.clickedButton() == merge) {
+        return Reconcile::merge;
+    }
+    return box.clickedButton() == overwrite ? Reconcile::overwrite : Reconcile::cancel;
 }
 
 QString Form1::caption() {
@@ -371,13 +387,61 @@ bool Form1::loadlib(bool atstartup) {
     return true;
 }
 
+// A box cannot be shown while the folder's lock is held (every other writer would wait on it),
+// so a save that finds the book changed lets the lock go and writes nothing; the question comes
+// then, and 合并 takes the lock again for its read-modify-write, whose own last look catches a
+// change made while the box was open.
 bool Form1::savelib() {
-    const auto failure = book_.save(*state_);
+    library::Outcome failure = book_.save(*state_, library::Book::Changed::stop);
+    if (failure && failure->kind == library::Failure::Kind::changed) {
+        const Reconcile answer = boxes_->askchanged(nullptr, apptitle(), changedquestion(book_.file()));
+        // The editor was ended while the box was open: that path has kept the work.
+        if (leaving_) {
+            return false;
+        }
+        switch (answer) {
+        case Reconcile::merge: return mergesave();
+        case Reconcile::overwrite: failure = book_.save(*state_); break;
+        case Reconcile::cancel: return false;
+        }
+    }
     // A save that replaced the book and then failed to remove a temporary file has written it.
     const bool written = !failure || failure->committed;
     if (written) {
         remembersaved();
     }
+    saysaved(failure);
+    return written;
+}
+
+bool Form1::mergesave() {
+    library::MergedSave done;
+    const library::Outcome failure = library::mergesave(book_, *state_, done);
+    if (done.refused != library::BookWritten::Refused::no) {
+        const library::Failure* unsound = done.unsound ? &*done.unsound : nullptr;
+        message(mergerefused(book_.file(), unsound,
+                             done.nofit.status == library::TreeBuilder::Status::toomanycontinuations),
+                QMessageBox::Warning);
+        return false;
+    }
+    const bool written = !failure || failure->committed;
+    if (written) {
+        // The tree is the merged book: the current line is where it was, and the position may
+        // have gained continuations.
+        remembersaved();
+        board_.refreshscr();
+        update();
+        if (!failure && !book_.kept()) {
+            message(merged(book_.file(), state_->nodecount - done.grafted.first, done.conflicts),
+                    QMessageBox::Information);
+        }
+    }
+    saysaved(failure);
+    return written;
+}
+
+void Form1::saysaved(const library::Outcome& failure) {
+    const bool written = !failure || failure->committed;
     if (failure) {
         message(savefailure(*failure, book_.file()), QMessageBox::Warning);
     } else if (book_.kept()) {
@@ -389,7 +453,6 @@ bool Form1::savelib() {
         locknoted_ = true;
         message(nofolderlock(book_.file()), QMessageBox::Information);
     }
-    return written;
 }
 
 bool Form1::maydrop(const QString& question) {

@@ -38,6 +38,11 @@ namespace ui {
 // or do nothing.
 enum class Answer { write, discard, cancel };
 
+// What to do when a save finds the book changed on disk since it was read or written: add the
+// lines on disk that the tree lacks and write that (合并), write the tree with the disk's
+// version kept aside first (覆盖), or write nothing (取消).
+enum class Reconcile { merge, overwrite, cancel };
+
 // Where the window's message boxes and questions go: the real modal boxes, or a recorder in tests.
 class MessageSink {
 public:
@@ -46,6 +51,8 @@ public:
                       QMessageBox::Icon icon) = 0;
     // A question with the buttons 写入, 不写入 and 取消; Escape or closing the box is 取消.
     virtual Answer ask(QWidget* parent, const QString& title, const QString& text) = 0;
+    // A question with the buttons 合并, 覆盖 and 取消; Escape or closing the box is 取消.
+    virtual Reconcile askchanged(QWidget* parent, const QString& title, const QString& text) = 0;
 };
 
 // Modal message boxes: one OK button, or the three answers.
@@ -54,6 +61,7 @@ public:
     void show(QWidget* parent, const QString& title, const QString& text,
               QMessageBox::Icon icon) override;
     Answer ask(QWidget* parent, const QString& title, const QString& text) override;
+    Reconcile askchanged(QWidget* parent, const QString& title, const QString& text) override;
 };
 
 class Form1 : public QWidget, public core::ScoreDisplay {
@@ -154,8 +162,14 @@ private:
 
     // Reads the book into the tree; says why when it cannot, and keeps the tree then.
     bool loadlib(bool atstartup);
-    // Saves the tree; true when the book was written.
+    // Saves the tree; true when the book was written. A book changed on disk since it was read
+    // or written is the user's to reconcile (Reconcile) before anything is written.
     bool savelib();
+    // 合并: the lines of the book on disk that the tree lacks added to it, and the tree written,
+    // in one read-modify-write under the folder's lock; true when the book was written.
+    bool mergesave();
+    // Says how a save went: its failure, what it kept first, the folder that cannot be locked.
+    void saysaved(const library::Outcome& failure);
     // Before unsaved work would be dropped: asks whether to write it first. True to go on (the
     // book was written, or the user drops the work, or nothing is unsaved).
     bool maydrop(const QString& question);

@@ -206,6 +206,9 @@ QString cause(const library::Failure& failure) {
         return QStringLiteral("文件夹%1中的%2不是本程序留下的临时文件，而写入定式库要用这个名字的"
                               "临时文件：请把它移走或改名，再写入定式库。")
             .arg(quotedpath(folderof(failure.file)), quoted(failure.file));
+    case library::Failure::Kind::changed:
+        return QStringLiteral("磁盘上的%1在上次读取或写入之后被改动过，没有写入任何内容。")
+            .arg(quoted(failure.file));
     case library::Failure::Kind::file: break;
     }
     if (const auto folder = foldercause(failure)) {
@@ -312,13 +315,64 @@ QString savefailure(const library::Failure& failure, const std::filesystem::path
         .arg(cause(failure), quoted(book));
 }
 
+namespace {
+
+// A name for a command line the user may copy: in single quotes, as a shell reads it.
+QString shellword(const std::filesystem::path& file) {
+    return QStringLiteral("'%1'").arg(
+        QString::fromStdString(file.string()).replace(QLatin1Char('\''), QStringLiteral("'\\''")));
+}
+
+}  // namespace
+
 QString keptcopy(const library::Book::Kept& kept, const std::filesystem::path& book) {
-    const QString why = kept.why == library::Book::Why::neverread
-                            ? QStringLiteral("启动或读取时未能读取它")
-                            : QStringLiteral("它在上次读取或写入之后被改动过");
-    return QStringLiteral("定式库已写入%1。\n磁盘上原来的%1不是编辑器读取或写入的那一份（%2），"
-                          "已先把它另存为%3。")
-        .arg(quoted(book), why, quotedpath(kept.file));
+    if (kept.why == library::Book::Why::neverread) {
+        return QStringLiteral("定式库已写入%1。\n磁盘上原来的%1不是编辑器读取或写入的那一份"
+                              "（启动或读取时未能读取它），已先把它另存为%2。\n"
+                              "它能读出的着法可以在终端里用 opening-book salvage 取出。")
+            .arg(quoted(book), quotedpath(kept.file));
+    }
+    return QStringLiteral("定式库已写入%1。\n磁盘上原来的%1不是编辑器读取或写入的那一份"
+                          "（它在上次读取或写入之后被改动过），已先把它另存为%2。\n"
+                          "要把它的着法并回定式库，可以在终端里运行：\n"
+                          "opening-book merge %3 %3 %4")
+        .arg(quoted(book), quotedpath(kept.file), shellword(book), shellword(kept.file));
+}
+
+QString changedquestion(const std::filesystem::path& book) {
+    return QStringLiteral(
+               "磁盘上的%1在编辑器上次读取或写入之后被改动过（例如另一个编辑器或 opening-book "
+               "写入了它）。\n"
+               "选“合并”：把磁盘上那一份里有、这里没有的着法加进来（两边都有的着法保留这里的"
+               "评分），再写入；磁盘上那一份的着法都留在定式库里。\n"
+               "选“覆盖”：先把磁盘上那一份另存为一个新文件（%2），再写入这里的定式库；"
+               "它的着法之后可以用 opening-book merge 并回来。\n"
+               "选“取消”：什么都不写入。")
+        .arg(quoted(book), QStringLiteral("%1.kept-日期-时间")
+                               .arg(QString::fromStdString(book.filename().string())));
+}
+
+QString merged(const std::filesystem::path& book, int added, std::size_t conflicts) {
+    QString text = QStringLiteral("定式库已写入%1，并入了磁盘上那一份的 %2 手新着法。")
+                       .arg(quoted(book))
+                       .arg(added);
+    if (conflicts > 0) {
+        text += QStringLiteral("\n两边都有、评分不同的 %1 手保留了这里的评分。").arg(conflicts);
+    }
+    return text;
+}
+
+QString mergerefused(const std::filesystem::path& book, const library::Failure* unsound,
+                     bool toomanycontinuations) {
+    const QString why =
+        unsound != nullptr ? QStringLiteral("磁盘上的%1现在不是完好的定式库：%2")
+                                 .arg(quoted(book), cause(*unsound))
+        : toomanycontinuations
+            ? QStringLiteral("合并后有的局面会超过 100 个后续着法。")
+            : QStringLiteral("合并后会超过定式库的 30000 个节点。");
+    return QStringLiteral("无法合并，没有写入任何内容，编辑器中的定式库保持不变。\n%1\n"
+                          "再次写入时选“覆盖”，磁盘上那一份会先另存为新文件。")
+        .arg(why);
 }
 
 QString exitquestion(const std::filesystem::path& book) {

@@ -29,8 +29,19 @@ QString savefailure(const library::Failure& failure, const std::filesystem::path
 QString systemerror(const std::error_code& error);
 // After a save in a folder whose file system does not lock (some network file systems).
 QString nofolderlock(const std::filesystem::path& book);
-// A save that first kept the file it replaced, because that was not the book last read or written.
+// A save that first kept the file it replaced, because that was not the book last read or
+// written; it says how to bring back what that file holds.
 QString keptcopy(const library::Book::Kept& kept, const std::filesystem::path& book);
+// A save that found the book changed on disk since it was read or written, the question with
+// the answers 合并, 覆盖 and 取消, each said with what becomes of the other side's work.
+QString changedquestion(const std::filesystem::path& book);
+// After 合并: the book written with added moves of the disk's version; conflicts of them the
+// tree held with another score (its own kept).
+QString merged(const std::filesystem::path& book, int added, std::size_t conflicts);
+// 合并 that could not be done: the book on disk is not sound (unsound), or the moves together
+// do not fit the tables.
+QString mergerefused(const std::filesystem::path& book, const library::Failure* unsound,
+                     bool toomanycontinuations);
 // For Press::nochildslot and Press::norecord.
 QString noroom(board::Press press);
 // For Press::stale: the history did not match the tree and is gone.

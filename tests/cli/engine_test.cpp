@@ -100,15 +100,16 @@ protected:
         testsupport::reapleftovers();
     }
     // The command line that runs the tool in the test's folder, with HOME there and no engine
-    // set in the environment unless env sets one.
-    std::string commandline(const std::string& args, const std::vector<std::string>& env) {
+    // set in the environment unless env sets one; its output goes to files of that folder.
+    std::string commandline(const std::string& args, const std::vector<std::string>& env,
+                            const std::string& out = "stdout", const std::string& err = "stderr") {
         std::string command =
             "cd " + q(dir.path().string()) +
             " && exec env -u XDG_CONFIG_HOME -u OPENING_ENGINE HOME=" + q((dir / "home").string());
         for (const std::string& assignment : env) {
             command += " " + q(assignment);
         }
-        return command + " " + q(OPENING_BOOK_EXE) + " " + args + " > stdout 2> stderr";
+        return command + " " + q(OPENING_BOOK_EXE) + " " + args + " > " + out + " 2> " + err;
     }
     Result run(const std::string& args, const std::vector<std::string>& env = {}) {
         const int raw = std::system(commandline(args, env).c_str());
@@ -135,6 +136,16 @@ protected:
     }
     std::string logmode(const std::string& name = "log") {
         return q("log=" + (dir / name).string());
+    }
+    // The kept copies of the book in the folder.
+    std::vector<std::string> kept() const {
+        std::vector<std::string> found;
+        for (const std::string& entry : testsupport::entries(dir.path())) {
+            if (entry.starts_with("Opening.lib.kept-")) {
+                found.push_back(entry);
+            }
+        }
+        return found;
     }
 
     TempDir dir;
@@ -408,12 +419,7 @@ TEST_F(EngineToolTest, WriteKeepsTheHandScoredBook) {
     EXPECT_TRUE(has(written.err, "wrote the engine's scores of 11 moves into \"Opening.lib\"; 11 "
                                  "of them changed"))
         << written.err;
-    std::vector<std::string> keptcopies;
-    for (const std::string& entry : testsupport::entries(dir.path())) {
-        if (entry.starts_with("Opening.lib.kept-")) {
-            keptcopies.push_back(entry);
-        }
-    }
+    const std::vector<std::string> keptcopies = kept();
     ASSERT_EQ(keptcopies.size(), 1u);
     EXPECT_EQ(testsupport::readbytes(dir / keptcopies[0]), handscored);
     EXPECT_EQ(run("dump").out, "h8:85 i9:75 j10:65 g7:55\nh8:85 g9:75 f10:65\nh8:85 h9:75\n"
@@ -430,6 +436,52 @@ TEST_F(EngineToolTest, WriteKeepsTheHandScoredBook) {
     EXPECT_TRUE(has(bare.err, "wrote the engine's scores of 0 moves")) << bare.err;
     EXPECT_EQ(run("dump").out, "h8:85 i9:75 j10:65 g7:55\nh8:85 g9:75 f10:65\nh8:85 h9:75\n"
                                "j10:85 i9:75 h8:65 g7:55\n");
+}
+
+// --write applies the engine's scores to the book as it is at the write: a line another writer
+// added while the engine thought stays with its own scores, a score someone changed meanwhile is
+// left as they set it (and counted), and every other move gets the engine's score.
+TEST_F(EngineToolTest, WriteOverABookChangedMeanwhile) {
+    book(workbook);
+    const std::string before = run("dump").out;
+    const pid_t pid = ::fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+        // Its output goes elsewhere than the import's below.
+        const std::string command = commandline(
+            "analyse --write --jobs 1 --time 60000 " +
+                fake(logmode() + " " + q("hold=" + (dir / "go").string())),
+            {}, "analyse.out", "analyse.err");
+        ::execl("/bin/sh", "sh", "-c", command.c_str(), nullptr);
+        ::_exit(127);
+    }
+    const auto until = Clock::now() + std::chrono::seconds(20);
+    while (logged() < 1 && Clock::now() < until) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    std::string edited = before;
+    edited.replace(edited.find("h8:50 h9:50"), 11, "h8:50 h9:20");
+    edited += "a1:7 b2:8\n";
+    std::ofstream(dir / "edited.txt") << edited;
+    const Result meanwhile = run("import edited.txt");
+    EXPECT_EQ(meanwhile.status, 0) << meanwhile.err;
+    std::ofstream(dir / "go") << "";
+    int raw = 0;
+    ASSERT_EQ(::waitpid(pid, &raw, 0), pid);
+    const Result written{WIFEXITED(raw) ? WEXITSTATUS(raw) : -1,
+                         testsupport::slurp(dir, "analyse.out"),
+                         testsupport::slurp(dir, "analyse.err")};
+    EXPECT_EQ(written.status, 0) << written.err;
+    EXPECT_EQ(rowsof(written.out), workrows);
+    EXPECT_EQ(run("dump").out, "h8:85 i9:75 j10:65 g7:55\nh8:85 g9:75 f10:65\nh8:85 h9:20\n"
+                               "j10:85 i9:75 h8:65 g7:55\na1:7 b2:8\n");
+    EXPECT_TRUE(has(written.err, "wrote the engine's scores of 10 moves into \"Opening.lib\"; 10 "
+                                 "of them changed; 1 move whose score was changed while analyse "
+                                 "ran kept that score"))
+        << written.err;
+    const std::vector<std::string> keptcopies = kept();
+    ASSERT_EQ(keptcopies.size(), 1u) << written.err;
+    EXPECT_EQ(run("dump " + keptcopies[0]).out, edited);
 }
 
 // An engine that breaks down on a position is reported with that position and what it did, the

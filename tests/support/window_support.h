@@ -8,6 +8,7 @@
 #include "board/board_geometry.h"
 #include "core/editor_state.h"
 #include "library/disk/book_file.h"
+#include "support/book_support.h"
 #include "library/tree/book_staging.h"
 #include "ui/form1.h"
 
@@ -46,16 +47,25 @@ public:
             duringquestion();
         return answer;
     }
+    ui::Reconcile askchanged(QWidget*, const QString& title, const QString& text) override {
+        questions.push_back(
+            {title, text, QMessageBox::Question, *window_ != nullptr && (*window_)->isVisible()});
+        if (duringquestion)
+            duringquestion();
+        return reconcile;
+    }
     void clear() {
         boxes.clear();
         questions.clear();
         answer = ui::Answer::cancel;
+        reconcile = ui::Reconcile::cancel;
         duringquestion = nullptr;
         duringbox = nullptr;
     }
     std::vector<Box> boxes;
     std::vector<Box> questions;
     ui::Answer answer = ui::Answer::cancel;
+    ui::Reconcile reconcile = ui::Reconcile::cancel;  // the answer when the book changed on disk
     std::function<void()> duringquestion;  // what happens while the question is open
     std::function<void()> duringbox;       // what happens while a box is open
 
@@ -76,6 +86,22 @@ inline void writebook(const std::filesystem::path& file,
         }
     }
     QVERIFY(!library::savelib(state, file));
+}
+
+// The tree's lines as dump writes them ("h8:50 i9:60"), in the order a save writes them.
+inline QStringList dumprows(const core::EditorState& state) {
+    QStringList rows;
+    for (const auto& line : linesof(state)) {
+        QStringList moves;
+        for (const library::Move& m : line) {
+            moves << QStringLiteral("%1%2:%3")
+                         .arg(QChar(u'a' + m.x))
+                         .arg(core::boardsize - m.y)
+                         .arg(m.score);
+        }
+        rows << moves.join(QLatin1Char(' '));
+    }
+    return rows;
 }
 
 // The window's point at the centre of a board cell.

@@ -362,22 +362,105 @@ private Q_SLOTS:
         QCOMPARE(testsupport::entries(dir->path()).size(), std::size_t{2});
     }
 
-    // A book changed on disk after the load (here by a second editor's save) is kept before the
-    // save replaces it, and the box says why.
+    // A save that finds the book changed on disk since the load (here by opening-book import
+    // --add while the window was open) asks first, and the question says what becomes of the
+    // other side's work. 合并 adds the lines on disk the tree lacks, the tree's own scores
+    // first, and writes that: the window's tree is the merged book, the current line stays
+    // where it was, the marker goes and the history still undoes. 覆盖 keeps the disk's version
+    // aside and says how to bring it back. 取消 writes nothing.
+    void bookChangedOnDisk_data() {
+        QTest::addColumn<int>("answer");
+        QTest::addColumn<QStringList>("book");   // the book on disk afterwards, as dump rows
+        QTest::addColumn<QStringList>("window");  // the window's tree afterwards
+        QTest::addColumn<bool>("kept");           // the disk's version was kept aside
+        QTest::addColumn<QString>("box");         // a part of the box after the save
+        const QStringList mine = {QStringLiteral("h8:55 i9:60"), QStringLiteral("h8:55 g7:55")};
+        const QStringList theirs = {QStringLiteral("h8:50 i9:60 j10:70"),
+                                    QStringLiteral("h8:50 g7:33 f6:20"), QStringLiteral("a1:7")};
+        const QStringList both = {QStringLiteral("h8:55 i9:60 j10:70"),
+                                  QStringLiteral("h8:55 g7:55 f6:20"), QStringLiteral("a1:7")};
+        QTest::newRow("合并") << int(ui::Reconcile::merge) << both << both << false
+                            << QStringLiteral("并入了磁盘上那一份的 3 手新着法。\n"
+                                              "两边都有、评分不同的 2 手保留了这里的评分。");
+        QTest::newRow("覆盖") << int(ui::Reconcile::overwrite) << mine << mine << true
+                            << QStringLiteral("opening-book merge 'Opening.lib' 'Opening.lib' "
+                                              "'Opening.lib.kept-");
+        QTest::newRow("取消") << int(ui::Reconcile::cancel) << theirs << mine << false
+                            << QString();
+    }
     void bookChangedOnDisk() {
-        writebook(lib(), {{{7, 7, 50}}});
+        QFETCH(int, answer);
+        QFETCH(QStringList, book);
+        QFETCH(QStringList, window);
+        QFETCH(bool, kept);
+        QFETCH(QString, box);
+        writebook(lib(), {{{7, 7, 50}, {8, 6, 60}}});
         start();
-        writebook(lib(), {{{1, 1, 10}}, {{2, 2, 20}}});
+        click(cellpoint(7, 7));  // h8, followed
+        f().HScroll1->setValue(55);
+        QTest::mouseClick(f().Command5, Qt::LeftButton);  // h8 now 55
+        click(cellpoint(6, 8));                           // g7, new, at 55
+        const Snapshot before = snapshot();
+        const std::string add = "cd '" + dir->path().string() +
+                                "' && printf 'h8:50 i9:60 j10:70\\nh8:50 g7:33 f6:20\\na1:7\\n' | '" OPENING_BOOK_EXE
+                                "' import --add - 2>/dev/null";
+        QCOMPARE(std::system(add.c_str()), 0);
         const auto theirs = testsupport::readbytes(lib());
-        click(cellpoint(3, 3));
-        sink.boxes.clear();
-        QTest::mouseClick(f().Command2, Qt::LeftButton);
-        QCOMPARE(sink.boxes.size(), std::size_t{1});
-        QVERIFY2(sink.boxes[0].text.contains(QStringLiteral("改动过")),
-                 qPrintable(sink.boxes[0].text));
-        const auto names = testsupport::entries(dir->path());
-        QCOMPARE(names.size(), std::size_t{2});
-        QCOMPARE(testsupport::readbytes(dir->path() / names[1]), theirs);
+        sink.clear();
+        sink.reconcile = static_cast<ui::Reconcile>(answer);
+        key(Qt::Key_S, Qt::ControlModifier);
+
+        QCOMPARE(sink.questions.size(), std::size_t{1});
+        const QString question = sink.questions[0].text;
+        for (const QString& part :
+             {QStringLiteral("改动过"), QStringLiteral("选“合并”"),
+              QStringLiteral("磁盘上那一份的着法都留在定式库里"), QStringLiteral("选“覆盖”"),
+              QStringLiteral("另存为一个新文件（Opening.lib.kept-日期-时间）"),
+              QStringLiteral("opening-book merge"), QStringLiteral("选“取消”：什么都不写入")}) {
+            QVERIFY2(question.contains(part), qPrintable(question));
+        }
+        core::EditorState disk;
+        QVERIFY(!library::readbook(lib(), disk));
+        QCOMPARE(testsupport::dumprows(disk), book);
+        QCOMPARE(testsupport::dumprows(f().state()), window);
+        QCOMPARE(named("Opening.lib.kept-").size(), std::size_t(kept ? 1 : 0));
+        if (kept) {
+            QCOMPARE(testsupport::readbytes(dir->path() / named("Opening.lib.kept-")[0]), theirs);
+        }
+        QCOMPARE(testsupport::entries(dir->path()).size(), std::size_t(kept ? 2 : 1));
+        if (box.isEmpty()) {
+            QVERIFY(sink.boxes.empty());
+        } else {
+            QCOMPARE(sink.boxes.size(), std::size_t{1});
+            QVERIFY2(sink.boxes[0].text.contains(box), qPrintable(sink.boxes[0].text));
+            QCOMPARE(sink.boxes[0].icon, QMessageBox::Information);
+        }
+        const bool cancelled = answer == int(ui::Reconcile::cancel);
+        QCOMPARE(f().windowTitle(), caption(cancelled));
+        // The current line is where it was, on the same record, and the board shows what the
+        // position continues with now (f6 after 合并).
+        const Snapshot after = snapshot();
+        QCOMPARE(after.moveno, before.moveno);
+        QCOMPARE(after.curnode, before.curnode);
+        QCOMPARE(after.board, before.board);
+        QCOMPARE(pixelat(cellpoint(5, 9)) == (0xFF000000u | board::markcolour),
+                 answer == int(ui::Reconcile::merge));
+        // The history still undoes the window's own change, and redoing it is the book written.
+        ctrlz();
+        QCOMPARE(f().windowTitle(), caption(true));
+        key(Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier);
+        QCOMPARE(testsupport::dumprows(f().state()), window);
+        QCOMPARE(f().windowTitle(), caption(cancelled));
+
+        // After 合并 or 覆盖 the book on disk is the one the window wrote: the next save asks
+        // nothing.
+        if (!cancelled) {
+            sink.clear();
+            click(cellpoint(3, 3));
+            key(Qt::Key_S, Qt::ControlModifier);
+            QVERIFY(sink.questions.empty());
+            QVERIFY(sink.boxes.empty());
+        }
     }
 
     // The per-user book folder follows the XDG rules: $XDG_DATA_HOME when it is an absolute
@@ -1200,14 +1283,25 @@ private Q_SLOTS:
         QCOMPARE(f().windowTitle(), caption(true));
     }
 
-    // A save that replaced the book but could not remove a temporary file has written the book:
-    // the box says so and the marker goes.
-    void unsavedMarkerAfterASaveThatCouldNotCleanUp() {
+    // A scratch file that cannot be removed: when it is one a killed save left (in the way before
+    // anything is written), the save fails and says the book stayed as it was, and the marker
+    // stays; when it is the save's own, after the book was written, the box says the book was
+    // written and the marker goes.
+    void saveThatCouldNotRemoveAScratchFile_data() {
+        QTest::addColumn<bool>("leftover");
+        QTest::newRow("left by a killed save") << true;
+        QTest::newRow("the save's own") << false;
+    }
+    void saveThatCouldNotRemoveAScratchFile() {
+        QFETCH(bool, leftover);
         start();
         click(cellpoint(7, 7));
         QCOMPARE(f().windowTitle(), caption(true));
+        const auto before = testsupport::readbytes(lib());
+        if (leftover) {
+            testsupport::writebytes(dir->path() / "Openin.dec", {1, 2, 3});
+        }
         seam::unlink = [](const char* path) {
-            // Only the removal after the book is written: the name is free before it is written.
             if (std::filesystem::path(path).filename() == "Openin.dec" &&
                 std::filesystem::exists(path)) {
                 errno = EACCES;
@@ -1218,12 +1312,19 @@ private Q_SLOTS:
         QTest::mouseClick(f().Command2, Qt::LeftButton);
         seam::unlink = nullptr;
         QCOMPARE(sink.boxes.size(), std::size_t{2});
-        QVERIFY2(sink.boxes[1].text.contains(QStringLiteral("清理临时文件时出错")),
-                 qPrintable(sink.boxes[1].text));
-        QCOMPARE(f().windowTitle(), caption(false));
-        core::EditorState reread;
-        QVERIFY(!library::readbook(lib(), reread));
-        QCOMPARE(reread.nodecount, 2);
+        const QString text = sink.boxes[1].text;
+        QCOMPARE(text.contains(QStringLiteral("定式库已写入")), !leftover);
+        QCOMPARE(text.contains(QStringLiteral("清理临时文件时出错")), !leftover);
+        QCOMPARE(text.contains(QStringLiteral("写入澜枰定式库失败")), leftover);
+        QCOMPARE(text.contains(QStringLiteral("保持不变")), leftover);
+        QCOMPARE(f().windowTitle(), caption(leftover));
+        if (leftover) {
+            QCOMPARE(testsupport::readbytes(lib()), before);
+        } else {
+            core::EditorState reread;
+            QVERIFY(!library::readbook(lib(), reread));
+            QCOMPARE(reread.nodecount, 2);
+        }
     }
 
     // Where the folder cannot be locked, the first save says so once, after it has written the
@@ -1706,10 +1807,12 @@ private Q_SLOTS:
         QVERIFY(!library::readbook(book, read));
         QCOMPARE(testsupport::linesof(read).size(), std::size_t{2});
 
-        // Changed on disk by someone else: kept beside it before the next save.
+        // Changed on disk by someone else: the save asks, and 覆盖 keeps it beside it first.
         writebook(book, {{{0, 0, 1}}});
         click(cellpoint(4, 4));
+        sink.reconcile = ui::Reconcile::overwrite;
         QTest::mouseClick(f().Command2, Qt::LeftButton);
+        QCOMPARE(sink.questions.size(), std::size_t{1});
         QCOMPARE(sink.boxes.back().icon, QMessageBox::Information);
         const auto names = testsupport::entries(other);
         QCOMPARE(names.size(), std::size_t{2});
