@@ -217,8 +217,17 @@ Form1::Form1(MessageSink* boxes, std::filesystem::path book)
     connect(Command1, &QPushButton::clicked, this, &Form1::Command1_Click);
     connect(Command2, &QPushButton::clicked, this, &Form1::Command2_Click);
     connect(Command3, &QPushButton::clicked, this, &Form1::Command3_Click);
-    // Enter or Return in the score box stores the score, as "修改当前着法评分" does.
-    connect(Text1, &QLineEdit::returnPressed, this, &Form1::Command5_Click);
+    // Enter or Return in the score box stores the score, as "修改当前着法评分" does, and gives the
+    // focus back to the first button, where the keys walk the book again.
+    connect(Text1, &QLineEdit::returnPressed, this, [this] {
+        Command5_Click();
+        Command1->setFocus(Qt::OtherFocusReason);
+    });
+    // A button has no use for the arrows (Qt's would move the focus on to the next control, and
+    // two presses of → from the start-up focus reached "退出"): they walk the book there too.
+    for (QPushButton* b : {Command5, Command7, Command1, Command2, Command3}) {
+        b->installEventFilter(this);
+    }
 
     // Ctrl+Z undoes the last change of the book, Ctrl+Shift+Z and Ctrl+Y redo. The text box,
     // when it has the focus, keeps these keys for its own undo and redo: it claims them before
@@ -746,6 +755,15 @@ void Form1::boardtip(QHelpEvent* event) {
 }
 
 bool Form1::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::KeyPress && qobject_cast<QPushButton*>(watched) != nullptr) {
+        const auto* key = static_cast<QKeyEvent*>(event);
+        const bool arrow = key->key() == Qt::Key_Left || key->key() == Qt::Key_Right ||
+                           key->key() == Qt::Key_Up || key->key() == Qt::Key_Down;
+        if (arrow && (key->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier) {
+            walk(key->key());
+            return true;
+        }
+    }
     if (watched == Text1 && event->type() == QEvent::KeyPress) {
         const int key = static_cast<QKeyEvent*>(event)->key();
         if (key == Qt::Key_Up || key == Qt::Key_Down) {
@@ -808,25 +826,28 @@ void Form1::mousePressEvent(QMouseEvent* event) {
 }
 
 // Keys a control with the focus does not use itself come here: the text box keeps Backspace,
-// Home, End, Left and Right for editing (and Up and Down, see eventFilter), the scroll bar keeps
-// the arrows, Page Up, Page Down, Home and End; the buttons use none of them.
+// Home, End, Left, Right and Delete for editing (and Up and Down, see eventFilter), the scroll bar
+// keeps the arrows, Page Up, Page Down, Home and End; the buttons use none of them (their arrows
+// come through eventFilter).
 void Form1::keyPressEvent(QKeyEvent* event) {
     const Qt::KeyboardModifiers modifiers = event->modifiers() & ~Qt::KeypadModifier;
-    if (modifiers != Qt::NoModifier) {
+    if (modifiers != Qt::NoModifier || !walk(event->key())) {
         QWidget::keyPressEvent(event);
-        return;
     }
-    switch (event->key()) {
+}
+
+bool Form1::walk(int key) {
+    switch (key) {
     case Qt::Key_Backspace:
-    case Qt::Key_Left: pressed(board_.takebackto(state_->moveno - 2)); return;
-    case Qt::Key_Home: pressed(board_.takebackto(0)); return;
-    case Qt::Key_Right: pressed(board_.followbest()); return;
-    case Qt::Key_End: pressed(board_.followtoend()); return;
-    case Qt::Key_Up: pressed(board_.sibling(-1)); return;
-    case Qt::Key_Down: pressed(board_.sibling(1)); return;
-    default: break;
+    case Qt::Key_Left: pressed(board_.takebackto(state_->moveno - 2)); return true;
+    case Qt::Key_Home: pressed(board_.takebackto(0)); return true;
+    case Qt::Key_Right: pressed(board_.followbest()); return true;
+    case Qt::Key_End: pressed(board_.followtoend()); return true;
+    case Qt::Key_Up: pressed(board_.sibling(-1)); return true;
+    case Qt::Key_Down: pressed(board_.sibling(1)); return true;
+    case Qt::Key_Delete: Command7_Click(); return true;
+    default: return false;
     }
-    QWidget::keyPressEvent(event);
 }
 
 }  // namespace ui

@@ -160,6 +160,9 @@ private:
     // book was written, or the user drops the work, or nothing is unsaved).
     bool maydrop(const QString& question);
     void pressed(board::Press press);
+    // The keys that walk the book (Backspace, ←, →, Home, End, ↑, ↓) and Delete, which does what
+    // "删除当前点" does; false for any other key.
+    bool walk(int key);
     void message(const QString& text, QMessageBox::Icon icon);
     // The unsaved marker: the tree's shape as the book was last read or written (taken just
     // before the first action that may change the tree after it), compared with the tree's shape

@@ -375,7 +375,7 @@ QString storetip() {
 
 QString deletetip() {
     return QStringLiteral(
-        "删除当前着法和它后面的所有着法\n撤销：Ctrl+Z　重做：Ctrl+Shift+Z 或 Ctrl+Y");
+        "删除当前着法和它后面的所有着法\n快捷键：Delete\n撤销：Ctrl+Z　重做：Ctrl+Shift+Z 或 Ctrl+Y");
 }
 
 QString loadtip(const std::filesystem::path& book) {

@@ -604,6 +604,25 @@ private Q_SLOTS:
         QCOMPARE(b.takebackto(0), board::Press::ignored);
     }
 
+    // → and End follow a line of the book to its last move, also the 225th of a full board: End
+    // from the empty board, → from the 224th stone; past the last there is nothing to follow.
+    void walksToTheEndOfAFullLine() {
+        for (int cell = 0; cell < core::maxmoves; ++cell)
+            QCOMPARE(play(cell % 15, cell / 15), board::Press::placed);
+        QCOMPARE(b.takebackto(0), board::Press::takenback);
+        QCOMPARE(b.followtoend(), board::Press::followed);
+        QCOMPARE(state.moveno, core::maxmoves + 1);
+        QCOMPARE(state.board[14][14], core::maxmoves);
+        QCOMPARE(b.followbest(), board::Press::ignored);
+        QCOMPARE(b.followtoend(), board::Press::ignored);
+        QCOMPARE(b.takebackto(core::maxmoves - 1), board::Press::takenback);
+        QCOMPARE(state.board[14][14], 0);
+        QCOMPARE(b.followbest(), board::Press::followed);
+        QCOMPARE(state.moveno, core::maxmoves + 1);
+        QCOMPARE(state.board[14][14], core::maxmoves);
+        QCOMPARE(state.curnode, core::maxmoves);
+    }
+
     // "删除当前点" removes the move; placing it again makes a new node with the bar's value, and
     // the vacated cell carries no mark.
     void deleteThenPlaceAgain() {

@@ -1318,62 +1318,47 @@ private Q_SLOTS:
     // The arrows and End walk the book from the board, adding nothing: → the best-scored
     // continuation (the first in slot order of equal ones), End to the end of that line, ↑ and ↓
     // the continuation before or after the current move in its position, ← the last stone back.
-    // A focused scroll bar or text box keeps these keys; a button passes End on (the arrows move
-    // the focus from a button, as Qt's buttons do).
+    // A focused button has no use for them and passes them on, so they walk from the start-up
+    // focus; a focused scroll bar or text box keeps them, also on a position whose move has
+    // siblings (where ↑ or ↓ reaching the board would put another move in its place).
     void walkKeys_data() {
         QTest::addColumn<QString>("focused");
+        QTest::addColumn<QString>("before");  // pressed first, with the focus on the board
         QTest::addColumn<QString>("keys");
         QTest::addColumn<QString>("stones");  // on the board afterwards
-        QTest::newRow("→ the best first move") << "board"
-                                               << "Right"
-                                               << "h8";
-        QTest::newRow("→ → the first of two best") << "board"
-                                                   << "Right Right"
-                                                   << "h8 g9";
-        QTest::newRow("End") << "board"
-                             << "End"
-                             << "h8 g9 f10";
-        QTest::newRow("End at the end") << "board"
-                                        << "End End Right"
-                                        << "h8 g9 f10";
-        QTest::newRow("↑ the one before") << "board"
-                                          << "Right Right Up"
-                                          << "h8 i9";
-        QTest::newRow("↑ at the first") << "board"
-                                        << "Right Right Up Up"
-                                        << "h8 i9";
-        QTest::newRow("↓ the one after") << "board"
-                                         << "Right Right Down"
-                                         << "h8 i7";
-        QTest::newRow("↓ at the last") << "board"
-                                       << "Right Right Down Down"
-                                       << "h8 i7";
-        QTest::newRow("↓ among first moves") << "board"
-                                             << "Right Down"
-                                             << "d4";
-        QTest::newRow("← after End") << "board"
-                                     << "End Left"
-                                     << "h8 g9";
-        QTest::newRow("← to the empty board") << "board"
-                                              << "Right Left Left"
-                                              << "";
-        QTest::newRow("↑ on the empty board") << "board"
-                                              << "Up Down"
-                                              << "";
-        QTest::newRow("End, a button") << "Command1"
-                                       << "End"
-                                       << "h8 g9 f10";
-        QTest::newRow("the scroll bar") << "HScroll1"
-                                        << "Right End Up Down Left"
-                                        << "";
-        QTest::newRow("the text box") << "Text1"
-                                      << "Right End Up Down Left"
-                                      << "";
+        QTest::addColumn<int>("bar");         // the bar afterwards; -1: the current move's score
+        const auto row = [](const char* name, const char* focused, const char* before,
+                            const char* keys, const char* stones, int bar = -1) {
+            QTest::newRow(name) << QString::fromUtf8(focused) << QString::fromUtf8(before)
+                                << QString::fromUtf8(keys) << QString::fromUtf8(stones) << bar;
+        };
+        row("→ the best first move", "board", "", "Right", "h8");
+        row("→ → the first of two best", "board", "", "Right Right", "h8 g9");
+        row("End", "board", "", "End", "h8 g9 f10");
+        row("End at the end", "board", "", "End End Right", "h8 g9 f10");
+        row("↑ the one before", "board", "", "Right Right Up", "h8 i9");
+        row("↑ at the first", "board", "", "Right Right Up Up", "h8 i9");
+        row("↓ the one after", "board", "", "Right Right Down", "h8 i7");
+        row("↓ at the last", "board", "", "Right Right Down Down", "h8 i7");
+        row("↓ among first moves", "board", "", "Right Down", "d4");
+        row("← after End", "board", "", "End Left", "h8 g9");
+        row("← to the empty board", "board", "", "Right Left Left", "");
+        row("↑ on the empty board", "board", "", "Up Down", "", 50);
+        row("→ on 读取澜枰定式库, the start-up focus", "Command1", "", "Right Right", "h8 g9");
+        row("End on a button", "Command1", "", "End", "h8 g9 f10");
+        row("↑ ↓ ← on 删除当前点", "Command7", "", "Right Right Up Down Down Left", "h8");
+        row("→ on 退出", "Command3", "", "Right Right Right", "h8 g9 f10");
+        row("→ on 修改当前着法评分", "Command5", "", "End Left", "h8 g9");
+        row("the scroll bar", "HScroll1", "Right Right", "Right End Up Down Left", "h8 g9", 99);
+        row("the text box", "Text1", "Right Right", "Right End Down Left", "h8 g9");
+        row("the text box, ↑", "Text1", "Right Right", "Up", "h8 g9");
     }
     void walkKeys() {
         QFETCH(QString, focused);
+        QFETCH(QString, before);
         QFETCH(QString, keys);
         QFETCH(QString, stones);
+        QFETCH(int, bar);
         writebook(lib(), {{{7, 7, 50}, {8, 6, 60}, {9, 5, 70}},
                           {{7, 7, 50}, {6, 6, 65}, {5, 5, 30}},
                           {{7, 7, 50}, {8, 8, 65}},
@@ -1381,15 +1366,19 @@ private Q_SLOTS:
         start();
         QVERIFY(QTest::qWaitForWindowActive(&f()));
         const auto lines = testsupport::linesof(f().state());
-        control(focused)->setFocus();
-        f().HScroll1->setValue(50);
         const std::map<QString, Qt::Key> names = {{QStringLiteral("Left"), Qt::Key_Left},
                                                   {QStringLiteral("Right"), Qt::Key_Right},
                                                   {QStringLiteral("Up"), Qt::Key_Up},
                                                   {QStringLiteral("Down"), Qt::Key_Down},
                                                   {QStringLiteral("End"), Qt::Key_End}};
-        for (const QString& k : keys.split(u' '))
-            key(names.at(k));
+        const auto press = [&](const QString& sequence) {
+            for (const QString& k : sequence.split(u' ', Qt::SkipEmptyParts))
+                key(names.at(k));
+        };
+        f().setFocus();
+        press(before);
+        control(focused)->setFocus();
+        press(keys);
 
         QStringList shown;
         for (int k = 1; k < f().state().moveno; ++k) {
@@ -1402,15 +1391,11 @@ private Q_SLOTS:
         QCOMPARE(f().windowTitle(), caption(false));
         QCOMPARE(sink.boxes.size(), std::size_t{1});
         QCOMPARE(QApplication::focusWidget(), control(focused));
-        if (!stones.isEmpty()) {
-            // The controls show the current move's score, and its continuations are marked.
-            const int score =
-                f().state().movelist[static_cast<std::size_t>(f().state().curnode)].score;
-            QCOMPARE(f().HScroll1->value(), score);
-            QCOMPARE(f().Text1->text(), QString::number(score));
-        } else if (focused == QStringLiteral("HScroll1")) {
-            QCOMPARE(f().HScroll1->value(), 99);  // Right, End (100), Up, Down, Left
-        }
+        // The controls show the score of the move arrived at (the empty board's is 0), unless
+        // the bar had the keys or nothing moved.
+        const int score = f().state().movelist[static_cast<std::size_t>(f().state().curnode)].score;
+        QCOMPARE(f().HScroll1->value(), bar >= 0 ? bar : score);
+        QCOMPARE(f().Text1->text(), QString::number(f().HScroll1->value()));
     }
 
     // F2 shows each continuation's score under its mark and a ring round the best one, and F2
@@ -1777,7 +1762,8 @@ private Q_SLOTS:
     }
 
     // Enter or Return in the score box stores the score as "修改当前着法评分" does; with the score
-    // already stored nothing changes.
+    // already stored nothing changes. Either way the focus then leaves the box for
+    // "读取澜枰定式库", so the keys that walk the book work again at once.
     void returnInTheScoreBox_data() {
         QTest::addColumn<Qt::Key>("key");
         QTest::newRow("Return") << Qt::Key_Return;
@@ -1785,7 +1771,7 @@ private Q_SLOTS:
     }
     void returnInTheScoreBox() {
         QFETCH(Qt::Key, key);
-        writebook(lib(), {{{7, 7, 50}}});
+        writebook(lib(), {{{7, 7, 50}, {8, 6, 60}}});
         start();
         QVERIFY(QTest::qWaitForWindowActive(&f()));
         click(cellpoint(7, 7));
@@ -1795,7 +1781,9 @@ private Q_SLOTS:
         QTest::keyClick(f().Text1, key);  // the score shown is the one stored
         QVERIFY(snapshot() == before);
         QCOMPARE(f().windowTitle(), caption(false));
+        QCOMPARE(QApplication::focusWidget(), f().Command1);
 
+        f().Text1->setFocus();
         f().Text1->selectAll();
         QTest::keyClicks(f().Text1, QStringLiteral("77"));
         f().HScroll1->setFocus();  // leaving the box stores nothing
@@ -1806,7 +1794,48 @@ private Q_SLOTS:
         QCOMPARE(f().windowTitle(), caption(true));
         QCOMPARE(f().state().moveno, 2);
         QCOMPARE(sink.boxes.size(), std::size_t{1});
-        QCOMPARE(QApplication::focusWidget(), f().Text1);
+        QCOMPARE(QApplication::focusWidget(), f().Command1);
+        testsupport::keyto(f(), Qt::Key_Right);
+        QCOMPARE(f().state().moveno, 3);
+        QCOMPARE(f().state().board[8][6], 2);
+    }
+
+    // Delete does what "删除当前点" does, with the focus on the board, a button or the scroll bar
+    // (none of which uses the key); in the text box it deletes a character and the book is left
+    // alone.
+    void deleteKey_data() {
+        QTest::addColumn<QString>("focused");
+        QTest::addColumn<bool>("deletes");
+        QTest::newRow("the board") << "board" << true;
+        QTest::newRow("读取澜枰定式库") << "Command1" << true;
+        QTest::newRow("删除当前点") << "Command7" << true;
+        QTest::newRow("the scroll bar") << "HScroll1" << true;
+        QTest::newRow("the text box") << "Text1" << false;
+    }
+    void deleteKey() {
+        QFETCH(QString, focused);
+        QFETCH(bool, deletes);
+        writebook(lib(), {{{7, 7, 50}, {8, 6, 60}, {9, 5, 70}}, {{7, 7, 50}, {6, 6, 65}}});
+        start();
+        QVERIFY(QTest::qWaitForWindowActive(&f()));
+        click(cellpoint(7, 7));
+        click(cellpoint(8, 6));
+        control(focused)->setFocus();
+        f().Text1->setCursorPosition(0);
+        key(Qt::Key_Delete);
+        if (!deletes) {
+            QCOMPARE(f().state().moveno, 3);
+            QCOMPARE(f().Text1->text(), QStringLiteral("0"));
+            QCOMPARE(f().windowTitle(), caption(false));
+            return;
+        }
+        QCOMPARE(f().state().moveno, 2);
+        QCOMPARE(testsupport::linesof(f().state()),
+                 (std::vector<testsupport::Line>{{{7, 7, 50}, {6, 6, 65}}}));
+        QCOMPARE(f().windowTitle(), caption(true));
+        QCOMPARE(QApplication::focusWidget(), control(focused));
+        ctrlz();
+        QCOMPARE(testsupport::linesof(f().state()).size(), std::size_t{2});
     }
 
     // Ctrl+left press on a stone takes back every stone after it, ending exactly where that many
@@ -1920,6 +1949,8 @@ private Q_SLOTS:
                                        << "Enter";
         QTest::newRow("删除当前点") << "Command7"
                                     << "Ctrl+Z";
+        QTest::newRow("删除当前点, its key") << "Command7"
+                                             << "Delete";
     }
     void controlTooltips() {
         QFETCH(QString, name);
