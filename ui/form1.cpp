@@ -30,6 +30,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <ctime>
 
 namespace ui {
@@ -88,6 +89,18 @@ Answer ModalBoxes::ask(QWidget* parent, const QString& title, const QString& tex
     return box.clickedButton() == discard ? Answer::discard : Answer::cancel;
 }
 
+bool ModalBoxes::confirm(QWidget* parent, const QString& title, const QString& text,
+                         const QString& action, bool actiondefault) {
+    QMessageBox box(QMessageBox::Question, title, text, QMessageBox::NoButton, parent);
+    QPushButton* yes = box.addButton(action, QMessageBox::AcceptRole);
+    QPushButton* cancel = box.addButton(QStringLiteral("取消"), QMessageBox::RejectRole);
+    box.setDefaultButton(actiondefault ? yes : cancel);
+    box.setEscapeButton(cancel);
+    widen(box, title);
+    box.exec();
+    return box.clickedButton() == yes;
+}
+
 QString Form1::caption() {
     return QStringLiteral("澜枰定式编辑器v1.0") + QChar(0x3000) + QChar(0x3000) +
            QStringLiteral("Opening Editor project");
@@ -143,7 +156,6 @@ Form1::Form1(MessageSink* boxes, std::filesystem::path book)
       state_(std::make_unique<core::EditorState>(this)), surface_(devicePixelRatioF()),
       board_(*state_, surface_), book_(std::move(book)),
       boxes_(boxes != nullptr ? boxes : &modal_) {
-    setWindowTitle(caption());
     setWindowIcon(QIcon(QStringLiteral(":/board/icon.png")));
     setFixedSize(board::clientwidth, board::clientheight);
     // The board colour behind the controls is the surface's own (the window paints all of it);
@@ -200,9 +212,8 @@ Form1::Form1(MessageSink* boxes, std::filesystem::path book)
     Text1->setToolTip(scoreboxtip());
     Command5->setToolTip(storetip());
     Command7->setToolTip(deletetip());
-    Command1->setToolTip(loadtip(book_.file()));
-    Command2->setToolTip(savetip(book_.file()));
     Command3->setToolTip(exittip());
+    namebook();
     setTabOrder(Command1, Command2);
     setTabOrder(Command2, Command3);
     setTabOrder(Command3, HScroll1);
@@ -265,13 +276,24 @@ Form1::Form1(MessageSink* boxes, std::filesystem::path book)
 
 Form1::~Form1() = default;
 
-void Form1::startup() {
+bool Form1::startup(bool named) {
+    if (named) {
+        // A mistyped name would otherwise become an empty book at once.
+        std::error_code error;
+        if (std::filesystem::symlink_status(book_.file(), error).type() ==
+                std::filesystem::file_type::not_found &&
+            !boxes_->confirm(nullptr, apptitle(), newbookquestion(book_.file()),
+                             QStringLiteral("新建"), true)) {
+            return false;
+        }
+    }
     state_->moveno = 1;
     state_->curnode = 0;
     state_->nodecount = 1;
     loadlib(true);
     board_.refreshscr();
     boxes_->show(nullptr, apptitle(), QString::number(state_->nodecount), QMessageBox::NoIcon);
+    return true;
 }
 
 void Form1::showstarted() {
@@ -526,8 +548,18 @@ void Form1::showchanges() {
     }
 }
 
+void Form1::namebook() {
+    std::error_code ignored;
+    const std::filesystem::path absolute = std::filesystem::absolute(book_.file(), ignored);
+    const char* home = std::getenv("HOME");
+    bookname_ = bookcaption(absolute, home != nullptr ? home : "");
+    Command1->setToolTip(loadtip(absolute));
+    Command2->setToolTip(savetip(absolute));
+    retitle();
+}
+
 void Form1::retitle() {
-    QString title = caption();
+    QString title = caption() + bookname_;
     const QString apart = QString(2, QChar(0x3000));
     switch (view_.phase) {
     case EngineView::Phase::none: break;

@@ -46,6 +46,10 @@ public:
                       QMessageBox::Icon icon) = 0;
     // A question with the buttons 写入, 不写入 and 取消; Escape or closing the box is 取消.
     virtual Answer ask(QWidget* parent, const QString& title, const QString& text) = 0;
+    // A question with two buttons, the action's and 取消; true for the action. Enter is the
+    // action when actiondefault, else 取消; Escape or closing the box is 取消.
+    virtual bool confirm(QWidget* parent, const QString& title, const QString& text,
+                         const QString& action, bool actiondefault) = 0;
 };
 
 // Modal message boxes: one OK button, or the three answers.
@@ -54,6 +58,8 @@ public:
     void show(QWidget* parent, const QString& title, const QString& text,
               QMessageBox::Icon icon) override;
     Answer ask(QWidget* parent, const QString& title, const QString& text) override;
+    bool confirm(QWidget* parent, const QString& title, const QString& text, const QString& action,
+                 bool actiondefault) override;
 };
 
 class Form1 : public QWidget, public core::ScoreDisplay {
@@ -65,8 +71,10 @@ public:
 
     // Reads the book and draws the board while the window is still hidden, then shows the number
     // of tree nodes in a modal box (after a box for a failed load, if any). The window is shown
-    // afterwards by showstarted().
-    void startup();
+    // afterwards by showstarted(). With named (a FILE given on the command line), a book that is
+    // not there is made only when the user says so; false when the user says 取消: nothing was
+    // made or read, and the editor does not start.
+    bool startup(bool named = false);
     // Shows the window with the keyboard focus on "读取澜枰定式库".
     void showstarted();
 
@@ -174,8 +182,10 @@ private:
     // The tooltip for the board cell under a help event: a stone's number and score, or a
     // continuation's score and the lines through it; none elsewhere.
     void boardtip(QHelpEvent* event);
-    // The caption, the engine's part and the unsaved marker.
+    // The caption, the book's name, the engine's part and the unsaved marker.
     void retitle();
+    // After the book's file is set: the caption's and the buttons' names of it.
+    void namebook();
     // The engine's answer or fault, from the event loop.
     void engineanswered(const EngineAsk::Outcome& outcome);
     // The engine's score into the current move, through the score controls and
@@ -203,6 +213,7 @@ private:
     board::Surface surface_;
     board::Board board_;
     library::Book book_;  // the book file, as last read or written
+    QString bookname_;    // what follows the caption to name the book
     ModalBoxes modal_;
     MessageSink* boxes_;
     core::TreeShape saved_;  // the tree as last read or written; empty: the empty book

@@ -589,4 +589,26 @@ QString enginereadfailure(const QString& why) {
     return QStringLiteral("读取它的输出时出错（%1）").arg(why);
 }
 
+QString bookcaption(const std::filesystem::path& book, const std::string& home) {
+    if (book.filename() != library::libname) {
+        return QStringLiteral(" — %1").arg(QString::fromStdString(book.filename().string()));
+    }
+    const std::string path = book.string();
+    std::string folder = home;
+    while (folder.size() > 1 && folder.back() == '/') {
+        folder.pop_back();
+    }
+    if (!folder.empty() && folder != "/" && path.size() > folder.size() &&
+        path.compare(0, folder.size(), folder) == 0 && path[folder.size()] == '/') {
+        return QStringLiteral(" — ~%1").arg(QString::fromStdString(path.substr(folder.size())));
+    }
+    return QStringLiteral(" — %1").arg(QString::fromStdString(path));
+}
+
+QString newbookquestion(const std::filesystem::path& book) {
+    return QStringLiteral("没有找到定式库%1。\n新建一个空的定式库吗？选“取消”，编辑器不启动，"
+                          "也不创建任何文件。")
+        .arg(quotedpath(book));
+}
+
 }  // namespace ui

@@ -113,6 +113,13 @@ QString engineinputgone();
 QString enginenofolder(const QString& why);
 QString enginereadfailure(const QString& why);
 
+// What follows the window's caption to name the book: " — " and the book's file name, or its whole
+// path (the home folder as ~) where the name says nothing: every folder's book is named
+// Opening.lib, the per-user book and a terminal's among them. book is absolute; home may be empty.
+QString bookcaption(const std::filesystem::path& book, const std::string& home);
+// A FILE named on the command line that is not there: made only when the user says 新建.
+QString newbookquestion(const std::filesystem::path& book);
+
 // The controls' tooltips, each naming the key that does the same.
 QString scoreboxtip();                               // Text1
 QString storetip();                                  // Command5, "修改当前着法评分"

@@ -39,6 +39,13 @@ public:
         if (duringbox)
             duringbox();
     }
+    bool confirm(QWidget*, const QString& title, const QString& text, const QString& action,
+                 bool) override {
+        confirmations.push_back(
+            {title, text, QMessageBox::Question, *window_ != nullptr && (*window_)->isVisible()});
+        actions.push_back(action);
+        return confirmed;
+    }
     ui::Answer ask(QWidget*, const QString& title, const QString& text) override {
         questions.push_back(
             {title, text, QMessageBox::Question, *window_ != nullptr && (*window_)->isVisible()});
@@ -49,13 +56,19 @@ public:
     void clear() {
         boxes.clear();
         questions.clear();
+        confirmations.clear();
+        actions.clear();
         answer = ui::Answer::cancel;
+        confirmed = false;
         duringquestion = nullptr;
         duringbox = nullptr;
     }
     std::vector<Box> boxes;
     std::vector<Box> questions;
+    std::vector<Box> confirmations;  // the questions of an action and 取消
+    std::vector<QString> actions;    // their action's button
     ui::Answer answer = ui::Answer::cancel;
+    bool confirmed = false;  // the action, rather than 取消
     std::function<void()> duringquestion;  // what happens while the question is open
     std::function<void()> duringbox;       // what happens while a box is open
 

@@ -129,9 +129,11 @@ private:
         qApp->notify(&f(), &event);
         return event.isAccepted() && QToolTip::isVisible() ? QToolTip::text() : QString();
     }
-    // The caption, and the caption with the unsaved marker.
-    static QString caption(bool unsaved) {
-        return ui::Form1::caption() + (unsaved ? QStringLiteral(" *") : QString());
+    // The caption naming the book in the test's folder, and with the unsaved marker.
+    QString caption(bool unsaved) const {
+        return ui::Form1::caption() +
+               ui::bookcaption(std::filesystem::absolute(lib()), qgetenv("HOME").toStdString()) +
+               (unsaved ? QStringLiteral(" *") : QString());
     }
     // A key as the keyboard sends it: to the widget with the focus, or the window when none has.
     void key(Qt::Key k, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
@@ -318,6 +320,7 @@ private Q_SLOTS:
     // No book: it is created empty and the count is 1.
     void startupWithoutBook() {
         start(false);
+        QVERIFY(sink.confirmations.empty());
         QCOMPARE(sink.boxes.back().text, QStringLiteral("1"));
         QVERIFY(std::filesystem::exists(lib()));
         QCOMPARE(std::filesystem::file_size(lib()), 0u);
@@ -1637,6 +1640,50 @@ private Q_SLOTS:
         QCOMPARE(testsupport::entries(other).size(), std::size_t{3});
         QVERIFY(testsupport::entries(other)[2].starts_with("friend.lib.unsaved-"));
         QCOMPARE(testsupport::entries(dir->path()), std::vector<std::string>{"other"});
+    }
+
+    // The caption begins as the window's own and then names the book: a FILE by its name (the
+    // working folder's Opening.lib by its whole path, as every test here checks), " *" last.
+    void captionNamesTheBook() {
+        const std::filesystem::path book = dir->path() / "friend.lib";
+        writebook(book, {{{7, 7, 50}}});
+        form = std::make_unique<ui::Form1>(&sink, book);
+        window = form.get();
+        f().startup(true);
+        QCOMPARE(f().windowTitle(), ui::Form1::caption() + QStringLiteral(" — friend.lib"));
+        QVERIFY(sink.confirmations.empty());
+        click(cellpoint(3, 3));
+        QCOMPARE(f().windowTitle(), ui::Form1::caption() + QStringLiteral(" — friend.lib *"));
+    }
+
+    // A FILE named on the command line that is not there is made only when the user says so
+    // (新建): 取消 starts no editor and makes no file. The working folder's Opening.lib is made
+    // without a question (startupWithoutBook).
+    void missingFileAsks_data() {
+        QTest::addColumn<bool>("make");
+        QTest::newRow("新建") << true;
+        QTest::newRow("取消") << false;
+    }
+    void missingFileAsks() {
+        QFETCH(bool, make);
+        const std::filesystem::path book = dir->path() / "typo-nosuch.lib";
+        sink.confirmed = make;
+        form = std::make_unique<ui::Form1>(&sink, book);
+        window = form.get();
+        QCOMPARE(f().startup(true), make);
+        QCOMPARE(sink.confirmations.size(), std::size_t{1});
+        QVERIFY2(sink.confirmations[0].text.contains(QStringLiteral("typo-nosuch.lib")),
+                 qPrintable(sink.confirmations[0].text));
+        QCOMPARE(sink.confirmations[0].title, ui::apptitle());
+        QVERIFY(!sink.confirmations[0].windowvisible);
+        QCOMPARE(std::filesystem::exists(book), make);
+        if (make) {
+            QCOMPARE(sink.boxes.size(), std::size_t{1});
+            QCOMPARE(sink.boxes[0].text, QStringLiteral("1"));
+        } else {
+            QVERIFY(sink.boxes.empty());
+            QCOMPARE(testsupport::entries(dir->path()), std::vector<std::string>{});
+        }
     }
 
     // A damaged FILE is refused as Opening.lib is: a box names it, the editor starts with the
