@@ -6,6 +6,7 @@
 #include "library/disk/book_file.h"
 #include "library/engine/engine_command.h"
 #include "ui/messages.h"
+#include "ui/settings.h"
 #include "ui/startup.h"
 #include "ui/text_number.h"
 
@@ -43,14 +44,6 @@ constexpr const char* enginetimekey = "engine/time";
 constexpr const char* enginenodeskey = "engine/nodes";
 constexpr qint64 maxenginetime = 24LL * 3600 * 1000;
 constexpr qint64 maxenginenodes = qint64{1} << 50;
-
-// The per-user settings: a plain INI file under the application's name in the user's
-// configuration folder ($XDG_CONFIG_HOME/opening-editor/opening-editor.ini).
-std::unique_ptr<QSettings> settings() {
-    return std::make_unique<QSettings>(QSettings::IniFormat, QSettings::UserScope,
-                                       QStringLiteral("opening-editor"),
-                                       QStringLiteral("opening-editor"));
-}
 
 // A window manager shortens a title that does not fit beside its title bar's icon and buttons
 // ("澜…" over the node count). Qt leaves 50 pixels beside the title; a spacer under the box's
@@ -268,6 +261,15 @@ Form1::Form1(MessageSink* boxes, std::filesystem::path book)
     auto* escape = new QShortcut(QKeySequence(Qt::Key_Escape), this);
     escape->setAutoRepeat(false);
     connect(escape, &QShortcut::activated, this, &Form1::escape);
+    // Ctrl+O opens another book, Ctrl+R offers the books read before; a book dropped onto the
+    // window opens too. No control uses these keys.
+    auto* open = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_O), this);
+    open->setAutoRepeat(false);
+    connect(open, &QShortcut::activated, this, &Form1::openbook);
+    auto* recent = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_R), this);
+    recent->setAutoRepeat(false);
+    connect(recent, &QShortcut::activated, this, &Form1::showrecent);
+    setAcceptDrops(true);
     // Ctrl+S saves, whatever has the focus: no control uses the key. Held down it saves once.
     auto* save = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_S), this);
     save->setAutoRepeat(false);
@@ -393,13 +395,19 @@ void Form1::Command3_Click() {
 
 bool Form1::loadlib(bool atstartup) {
     if (const auto failure = book_.load(*state_)) {
-        message(loadfailure(*failure, atstartup), QMessageBox::Warning);
+        message(loadfailure(*failure, atstartup, notabook(book_.file(), book_.file())),
+                QMessageBox::Warning);
         return false;
     }
+    bookread();
+    return true;
+}
+
+void Form1::bookread() {
     // The changes noted so far name records that now hold other moves.
     board_.history().clear();
     remembersaved();
-    return true;
+    rememberbook();
 }
 
 bool Form1::savelib() {

@@ -50,6 +50,9 @@ public:
     // action when actiondefault, else 取消; Escape or closing the box is 取消.
     virtual bool confirm(QWidget* parent, const QString& title, const QString& text,
                          const QString& action, bool actiondefault) = 0;
+    // The file dialog that picks a book to open, in folder; none when the user cancels it.
+    virtual std::optional<std::filesystem::path> choosebook(QWidget* parent,
+                                                            const std::filesystem::path& folder) = 0;
 };
 
 // Modal message boxes: one OK button, or the three answers.
@@ -60,6 +63,8 @@ public:
     Answer ask(QWidget* parent, const QString& title, const QString& text) override;
     bool confirm(QWidget* parent, const QString& title, const QString& text, const QString& action,
                  bool actiondefault) override;
+    std::optional<std::filesystem::path> choosebook(QWidget* parent,
+                                                    const std::filesystem::path& folder) override;
 };
 
 class Form1 : public QWidget, public core::ScoreDisplay {
@@ -98,6 +103,17 @@ public:
     // The board as drawn, at the surface's pixel ratio: the board picture's square with the
     // position on it (what Ctrl+C puts on the clipboard).
     [[nodiscard]] QImage boardpicture() const;
+    // Ctrl+O: after the question about unsaved work, a book chosen in the file dialog replaces
+    // the window's book (openfile). Ctrl+R: the books read before, the latest first, in a menu
+    // under the pointer; one chosen is opened as Ctrl+O opens it.
+    void openbook();
+    void showrecent();
+    // Reads file in place of the window's book, which it then is: the caption, the buttons, the
+    // history, the unsaved marker and the recent books follow. The question about unsaved work
+    // comes first unless asked. A file that is not a book is said, and the window's book stays;
+    // false then, or when the question was answered 取消.
+    bool openfile(const std::filesystem::path& file, bool asked = false);
+
     // F2: shows or hides each continuation's score and the ring round the best one, redraws,
     // and remembers the choice in the per-user settings.
     void togglescores();
@@ -145,6 +161,10 @@ protected:
     void mouseMoveEvent(QMouseEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
+    // One local file dragged onto the window is taken; dropped, it is opened when it is a book
+    // (openfile) and said otherwise.
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
 
 private:
     void Text1_Change();
@@ -162,6 +182,15 @@ private:
 
     // Reads the book into the tree; says why when it cannot, and keeps the tree then.
     bool loadlib(bool atstartup);
+    // After a book was read: a fresh history, no unsaved marker, the book first of the recent.
+    void bookread();
+    // For a load refused as a damaged book: what file holds when it is one of the forms import
+    // reads (with the command that adds it to into); empty otherwise.
+    QString notabook(const std::filesystem::path& file, const std::filesystem::path& into) const;
+    // The recent books, latest first, as the settings keep them; the book just read put first.
+    [[nodiscard]] std::vector<std::filesystem::path> recentbooks() const;
+    void rememberbook();
+    void forgetbook(const std::filesystem::path& file);
     // Saves the tree; true when the book was written.
     bool savelib();
     // Before unsaved work would be dropped: asks whether to write it first. True to go on (the

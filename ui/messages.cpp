@@ -8,6 +8,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <optional>
@@ -247,20 +248,20 @@ QString apptitle() {
     return QStringLiteral("澜枰定式编辑器");
 }
 
-QString loadfailure(const library::Failure& failure, bool atstartup) {
+QString loadfailure(const library::Failure& failure, bool atstartup, const QString& because) {
+    const QString why = because.isEmpty() ? cause(failure) : because;
     if (!atstartup) {
-        return QStringLiteral("读取澜枰定式库失败。\n%1\n内存中的定式库保持不变。")
-            .arg(cause(failure));
+        return QStringLiteral("读取澜枰定式库失败。\n%1\n内存中的定式库保持不变。").arg(why);
     }
     using Kind = library::Failure::Kind;
     if (failure.kind == Kind::notafile || failure.kind == Kind::danglinglink) {
         return QStringLiteral("读取澜枰定式库失败。\n%1\n编辑器以空的定式库启动；"
                               "磁盘上的%2没有被改动，写入定式库时也不会替换它。")
-            .arg(cause(failure), quoted(failure.file));
+            .arg(why, quoted(failure.file));
     }
     return QStringLiteral("读取澜枰定式库失败。\n%1\n编辑器以空的定式库启动；磁盘上的%2没有被改动。"
                           "\n写入定式库时，会先把磁盘上的这个文件另存一份，不会覆盖它。")
-        .arg(cause(failure), quoted(failure.file));
+        .arg(why, quoted(failure.file));
 }
 
 QString nofolderlock(const std::filesystem::path& book) {
@@ -589,26 +590,126 @@ QString enginereadfailure(const QString& why) {
     return QStringLiteral("读取它的输出时出错（%1）").arg(why);
 }
 
-QString bookcaption(const std::filesystem::path& book, const std::string& home) {
-    if (book.filename() != library::libname) {
-        return QStringLiteral(" — %1").arg(QString::fromStdString(book.filename().string()));
-    }
-    const std::string path = book.string();
+namespace {
+
+// A whole path with the home folder written ~.
+QString homepath(const std::filesystem::path& file, const std::string& home) {
+    const std::string path = file.string();
     std::string folder = home;
     while (folder.size() > 1 && folder.back() == '/') {
         folder.pop_back();
     }
     if (!folder.empty() && folder != "/" && path.size() > folder.size() &&
         path.compare(0, folder.size(), folder) == 0 && path[folder.size()] == '/') {
-        return QStringLiteral(" — ~%1").arg(QString::fromStdString(path.substr(folder.size())));
+        return QLatin1Char('~') + QString::fromStdString(path.substr(folder.size()));
     }
-    return QStringLiteral(" — %1").arg(QString::fromStdString(path));
+    return QString::fromStdString(path);
+}
+
+}  // namespace
+
+QString bookcaption(const std::filesystem::path& book, const std::string& home) {
+    if (book.filename() != library::libname) {
+        return QStringLiteral(" — %1").arg(QString::fromStdString(book.filename().string()));
+    }
+    return QStringLiteral(" — %1").arg(homepath(book, home));
+}
+
+QString recententry(int number, const std::filesystem::path& book, const std::string& home) {
+    QString path = homepath(book, home);
+    path.replace(QLatin1Char('&'), QStringLiteral("&&"));  // a lone & would underline a letter
+    return QStringLiteral("&%1 %2").arg(number).arg(path);
 }
 
 QString newbookquestion(const std::filesystem::path& book) {
     return QStringLiteral("没有找到定式库%1。\n新建一个空的定式库吗？选“取消”，编辑器不启动，"
                           "也不创建任何文件。")
         .arg(quotedpath(book));
+}
+
+QString openquestion(const std::filesystem::path& book) {
+    return QStringLiteral("定式库有未写入的修改。打开另一个定式库之前，先把它写入%1吗？\n"
+                          "选“不写入”，这些修改会丢失。")
+        .arg(quoted(book));
+}
+
+QString opentitle() {
+    return QStringLiteral("打开定式库");
+}
+
+QString openfilters() {
+    return QStringLiteral("定式库 (*.lib);;所有文件 (*)");
+}
+
+QString bookgone(const std::filesystem::path& file) {
+    return QStringLiteral("定式库%1已经不在了，没有打开，也没有新建它；"
+                          "它已从最近打开的定式库中去掉。")
+        .arg(quotedpath(file));
+}
+
+QString norecentbooks() {
+    return QStringLiteral("（还没有打开过其他定式库）");
+}
+
+namespace {
+
+// A name as a shell takes it, for a command to copy into a terminal: as it is when it holds only
+// characters no shell treats specially, otherwise in single quotes.
+QString shellword(const std::filesystem::path& file) {
+    const QString name = QString::fromStdString(file.string());
+    const bool plain = !name.isEmpty() && std::all_of(name.begin(), name.end(), [](QChar c) {
+        return c.isLetterOrNumber() || QStringLiteral("/._-+,:@%=").contains(c);
+    });
+    if (plain) {
+        return name;
+    }
+    QString quoted = name;
+    quoted.replace(QLatin1Char('\''), QStringLiteral("'\\''"));
+    return QLatin1Char('\'') + quoted + QLatin1Char('\'');
+}
+
+}  // namespace
+
+QString sourcecause(const std::filesystem::path& file, library::SourceKind kind,
+                    const std::filesystem::path& into) {
+    using Kind = library::SourceKind;
+    QString what;
+    QLatin1String format("text");
+    switch (kind) {
+    case Kind::renlib:
+        what = QStringLiteral("RenLib 的定式库");
+        format = QLatin1String("renlib");
+        break;
+    case Kind::sgf:
+        what = QStringLiteral("SGF 棋谱");
+        format = QLatin1String("sgf");
+        break;
+    case Kind::psq:
+        what = QStringLiteral("Piskvork 的棋谱（psq）");
+        format = QLatin1String("psq");
+        break;
+    case Kind::text:
+    case Kind::unknown: what = QStringLiteral("着法的文字（每行一条线路，例如 h8 i9 j10）"); break;
+    }
+    std::error_code ignored;
+    const std::filesystem::path source = std::filesystem::absolute(file, ignored);
+    const std::filesystem::path target = std::filesystem::absolute(into, ignored);
+    const QString head = QStringLiteral("%1是%2，不是本编辑器的定式库文件。").arg(quoted(file), what);
+    if (source.lexically_normal() == target.lexically_normal()) {
+        std::filesystem::path made = source;
+        made.replace_filename(source.stem().string() + "-book.lib");
+        return head + QStringLiteral("要用它做一个定式库，在终端里运行：\n\n"
+                                     "    opening-book import --format %1 %2 %3\n\n"
+                                     "再用编辑器打开%4。")
+                          .arg(format, shellword(source), shellword(made), quoted(made));
+    }
+    return head + QStringLiteral("要把其中的线路加入定式库%1，在终端里运行：\n\n"
+                                 "    opening-book import --add --format %2 %3 %4")
+                      .arg(quoted(into), format, shellword(source), shellword(target));
+}
+
+QString notopened(const QString& cause) {
+    return QStringLiteral("没有打开它。\n%1\n编辑器中的定式库保持不变。").arg(cause);
 }
 
 }  // namespace ui

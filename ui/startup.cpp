@@ -119,6 +119,7 @@ std::string helptext() {
            "编辑定式库 FILE；不给出 FILE 时，编辑工作目录中的 Opening.lib。\n"
            "FILE 与 Opening.lib "
            "受同样的保护：写入前核对、先另存改动过的文件、临时文件放在它旁边。\n"
+           "FILE 不存在时，先询问是否新建。\n"
            "\n"
            "选项：\n"
            "  --book-folder        不给出 FILE 时，改为编辑本用户的定式库文件夹\n"
@@ -140,7 +141,8 @@ std::string helptext() {
            "窗口中的按键：← 退一手，→ 走评分最高的后续着法，End 一直走到底，↑/↓ 换到同一局面的\n"
            "上一个/下一个后续着法，Ctrl+Z 撤销，Ctrl+Shift+Z 或 Ctrl+Y 重做，Ctrl+C "
            "复制棋盘图片，\n"
-           "F2 显示或隐藏后续着法的评分，Ctrl+S 写入定式库。\n"
+           "F2 显示或隐藏后续着法的评分，Ctrl+S 写入定式库，Delete 删除当前点，\n"
+           "Ctrl+O 打开另一个定式库（也可以把它拖进窗口），Ctrl+R 最近打开的定式库。\n"
            "F5 请引擎评估当前局面（标出它的最佳着法，标题显示它的评分），Shift+F5 把引擎的评分\n"
            "存入当前着法，Esc 停止引擎。引擎的命令写在 ~/.config/opening-editor/engine 中，\n"
            "或由环境变量 OPENING_ENGINE 给出（与 opening-book eval 相同）。\n";

@@ -17,6 +17,7 @@
 
 #include <filesystem>
 #include <functional>
+#include <optional>
 #include <vector>
 
 namespace testsupport {
@@ -46,6 +47,11 @@ public:
         actions.push_back(action);
         return confirmed;
     }
+    std::optional<std::filesystem::path> choosebook(QWidget*,
+                                                    const std::filesystem::path& folder) override {
+        dialogs.push_back(folder);
+        return chosen;
+    }
     ui::Answer ask(QWidget*, const QString& title, const QString& text) override {
         questions.push_back(
             {title, text, QMessageBox::Question, *window_ != nullptr && (*window_)->isVisible()});
@@ -60,6 +66,8 @@ public:
         actions.clear();
         answer = ui::Answer::cancel;
         confirmed = false;
+        dialogs.clear();
+        chosen.reset();
         duringquestion = nullptr;
         duringbox = nullptr;
     }
@@ -69,6 +77,8 @@ public:
     std::vector<QString> actions;    // their action's button
     ui::Answer answer = ui::Answer::cancel;
     bool confirmed = false;  // the action, rather than 取消
+    std::vector<std::filesystem::path> dialogs;    // the folders the file dialog opened in
+    std::optional<std::filesystem::path> chosen;  // the file it gives; none: 取消
     std::function<void()> duringquestion;  // what happens while the question is open
     std::function<void()> duringbox;       // what happens while a box is open
 
