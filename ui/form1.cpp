@@ -19,6 +19,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMimeData>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPushButton>
@@ -235,7 +236,8 @@ Form1::Form1(MessageSink* boxes, std::filesystem::path book)
 
     // Ctrl+Z undoes the last change of the book, Ctrl+Shift+Z and Ctrl+Y redo. The text box,
     // when it has the focus, keeps these keys for its own undo and redo: it claims them before
-    // window shortcuts are looked at. Likewise Ctrl+C, which copies the board as a picture.
+    // window shortcuts are looked at. Likewise Ctrl+C, which copies the board as a picture and its
+    // line as text, and Ctrl+V, which walks to a line.
     auto* undo = new QShortcut(QKeySequence::Undo, this);
     connect(undo, &QShortcut::activated, this, &Form1::undo);
     auto* redo = new QShortcut(this);
@@ -245,6 +247,9 @@ Form1::Form1(MessageSink* boxes, std::filesystem::path book)
     auto* copy = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_C), this);
     copy->setAutoRepeat(false);
     connect(copy, &QShortcut::activated, this, &Form1::copypicture);
+    auto* paste = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_V), this);
+    paste->setAutoRepeat(false);
+    connect(paste, &QShortcut::activated, this, &Form1::pasteline);
     // F2 shows or hides the scores of the continuations; no control uses the key.
     auto* scores = new QShortcut(QKeySequence(Qt::Key_F2), this);
     scores->setAutoRepeat(false);
@@ -357,7 +362,13 @@ QImage Form1::boardpicture() const {
 
 void Form1::copypicture() {
     if (QClipboard* clipboard = QGuiApplication::clipboard()) {
-        clipboard->setImage(boardpicture());
+        // One copy offers both: a chat or a document takes the picture, a text field the line.
+        auto* copied = new QMimeData;
+        copied->setImageData(boardpicture());
+        if (const QString line = linetext(); !line.isEmpty()) {
+            copied->setText(line);
+        }
+        clipboard->setMimeData(copied);
     }
 }
 

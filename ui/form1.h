@@ -103,6 +103,8 @@ public:
     // The board as drawn, at the surface's pixel ratio: the board picture's square with the
     // position on it (what Ctrl+C puts on the clipboard).
     [[nodiscard]] QImage boardpicture() const;
+    // The line on the board as dump writes its moves ("h8 i9 j10"); empty on the empty board.
+    [[nodiscard]] QString linetext() const;
     // Ctrl+O: after the question about unsaved work, a book chosen in the file dialog replaces
     // the window's book (openfile). Ctrl+R: the books read before, the latest first, in a menu
     // under the pointer; one chosen is opened as Ctrl+O opens it.
@@ -177,8 +179,11 @@ private:
     // Ctrl+Z, Ctrl+Shift+Z and Ctrl+Y: undo and redo changes of the book.
     void undo();
     void redo();
-    // Ctrl+C: the board as drawn onto the clipboard, as an image.
+    // Ctrl+C: the board as drawn onto the clipboard, as an image, and beside it the line as
+    // text (linetext). Ctrl+V: the line on the clipboard played from the empty board
+    // (Board::playline), or a box saying why it is no line the book can take.
     void copypicture();
+    void pasteline();
 
     // Reads the book into the tree; says why when it cannot, and keeps the tree then.
     bool loadlib(bool atstartup);

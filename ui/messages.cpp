@@ -712,4 +712,38 @@ QString notopened(const QString& cause) {
     return QStringLiteral("没有打开它。\n%1\n编辑器中的定式库保持不变。").arg(cause);
 }
 
+QString pastenotacell(const QString& token) {
+    return QStringLiteral("粘贴的“%1”不是棋盘上的点（列 a–o、行 1–15，例如 h8；或者 SGF 的两个字母，"
+                          "例如 hh），没有走棋。")
+        .arg(token);
+}
+
+QString pastebadscore(const QString& token) {
+    return QStringLiteral("粘贴的“%1”中的评分不是 0–255 之间的整数，没有走棋。").arg(token);
+}
+
+QString pastetwice(const QString& token) {
+    return QStringLiteral("粘贴的线路中，“%1”这个点出现了两次，这不是一条线路，没有走棋。")
+        .arg(token);
+}
+
+QString pasterows(int rows) {
+    return QStringLiteral("剪贴板中的文字有 %1 行；一次只能粘贴一条线路，没有走棋。").arg(rows);
+}
+
+QString pastenothing() {
+    return QStringLiteral("剪贴板中没有着法（例如 h8 i9 j10），没有走棋。");
+}
+
+QString pastenoroom(board::Press press) {
+    if (press == board::Press::nochildslot) {
+        return QStringLiteral("这条线路要在一个已有 %1 个后续着法的局面中添加新的着法，"
+                              "定式库放不下，没有走棋。")
+            .arg(core::maxchildren);
+    }
+    return QStringLiteral("这条线路的新着法需要的节点比定式库剩下的多（定式库最多 %1 个节点），"
+                          "没有走棋。可以先删除不需要的着法，写入定式库后再重新读取。")
+        .arg(core::maxnodes);
+}
+
 }  // namespace ui

@@ -141,6 +141,16 @@ QString sourcecause(const std::filesystem::path& file, library::SourceKind kind,
 // The same for a file dropped onto the window, which the window then leaves as it was.
 QString notopened(const QString& cause);
 
+// Ctrl+V of what is no line the book can take, each refused whole: a word that is no cell, a
+// score out of 0..255, a cell twice, more than one row of text, nothing at all; a line the
+// tables have no room for (Press::nochildslot, Press::norecord).
+QString pastenotacell(const QString& token);
+QString pastebadscore(const QString& token);
+QString pastetwice(const QString& token);
+QString pasterows(int rows);
+QString pastenothing();
+QString pastenoroom(board::Press press);
+
 // The controls' tooltips, each naming the key that does the same.
 QString scoreboxtip();                               // Text1
 QString storetip();                                  // Command5, "修改当前着法评分"

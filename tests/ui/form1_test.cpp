@@ -22,6 +22,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QMimeData>
 #include <QPushButton>
 #include <QScrollBar>
 #include <QSettings>
@@ -168,6 +169,19 @@ private:
         for (const auto& column : s.board)
             shot.board.insert(shot.board.end(), column.begin(), column.end());
         return shot;
+    }
+
+    // The stones on the board in move order, as dump writes cells, each checked against its
+    // number on the board.
+    QString stonesshown() {
+        QStringList shown;
+        for (int k = 1; k < f().state().moveno; ++k) {
+            const core::histentry h = f().state().movehist[static_cast<std::size_t>(k)];
+            if (f().state().board[h.x][h.y] != k)
+                return QStringLiteral("stone %1 is not on its cell").arg(k);
+            shown << QStringLiteral("%1%2").arg(QChar(u'a' + h.x)).arg(15 - h.y);
+        }
+        return shown.join(u' ');
     }
 
     // The files beside the book whose names begin with prefix.
@@ -1383,13 +1397,7 @@ private Q_SLOTS:
         control(focused)->setFocus();
         press(keys);
 
-        QStringList shown;
-        for (int k = 1; k < f().state().moveno; ++k) {
-            const core::histentry h = f().state().movehist[static_cast<std::size_t>(k)];
-            QCOMPARE(int(f().state().board[h.x][h.y]), k);
-            shown << QStringLiteral("%1%2").arg(QChar(u'a' + h.x)).arg(15 - h.y);
-        }
-        QCOMPARE(shown.join(u' '), stones);
+        QCOMPARE(stonesshown(), stones);
         QCOMPARE(testsupport::linesof(f().state()), lines);
         QCOMPARE(f().windowTitle(), caption(false));
         QCOMPARE(sink.boxes.size(), std::size_t{1});
@@ -1483,16 +1491,25 @@ private Q_SLOTS:
         QCOMPARE(sink.boxes.size(), std::size_t{2});  // the two count boxes
     }
 
-    // Ctrl+C puts the board as drawn on the clipboard, as an image; in the text box it copies the
-    // text.
+    // Ctrl+C puts the board as drawn on the clipboard as a picture and, beside it in the same
+    // copy, the line as text, as dump writes its moves; the empty board has no line to give. In
+    // the text box Ctrl+C copies the box's text.
     void copyPicture() {
         writebook(lib(), {{{7, 7, 50}, {8, 6, 60}}});
         start();
         QVERIFY(QTest::qWaitForWindowActive(&f()));
+        key(Qt::Key_C, Qt::ControlModifier);
+        QVERIFY(QGuiApplication::clipboard()->mimeData()->hasImage());
+        QVERIFY(!QGuiApplication::clipboard()->mimeData()->hasText());
         click(cellpoint(7, 7));
+        click(cellpoint(8, 6));
+        click(cellpoint(9, 14));
         QGuiApplication::clipboard()->clear();
         key(Qt::Key_C, Qt::ControlModifier);
-        const QImage copied = QGuiApplication::clipboard()->image();
+        const QMimeData* data = QGuiApplication::clipboard()->mimeData();
+        QVERIFY(data->hasImage());
+        QCOMPARE(data->text(), QStringLiteral("h8 i9 j1"));
+        const QImage copied = qvariant_cast<QImage>(data->imageData());
         const qreal ratio = f().devicePixelRatioF();
         const int side = qRound(board::picturesize * ratio);
         QCOMPARE(copied.size(), QSize(side, side));
@@ -1502,7 +1519,145 @@ private Q_SLOTS:
         f().Text1->setFocus();
         f().Text1->selectAll();
         key(Qt::Key_C, Qt::ControlModifier);
-        QCOMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("50"));
+        QCOMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("60"));
+        QVERIFY(!QGuiApplication::clipboard()->mimeData()->hasImage());
+    }
+
+    // Ctrl+V of a line as text walks there from the empty board as clicks would: the book's
+    // moves followed, those it lacks entered with the score written beside them, else the one
+    // the bar shows then (the move before's, as after a click). Cells as dump writes them (any
+    // case, scores after a colon) or SGF points; blanks or commas between them. What is no line
+    // (a word that is no cell, a cell twice, a bad score, several rows, nothing) is refused with
+    // a box, and the board and the book stay as they were.
+    void pasteLine_data() {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("stones");   // on the board afterwards; empty: refused
+        QTest::addColumn<QString>("entered");  // the new moves, as dump writes them
+        QTest::addColumn<QString>("said");     // in the box of a refusal
+        QTest::newRow("the book's line") << "h8 i9 j10"
+                                         << "h8 i9 j10"
+                                         << ""
+                                         << "";
+        QTest::newRow("a move the book lacks") << "h8 i9 k11"
+                                               << "h8 i9 k11"
+                                               << "k11:60"
+                                               << "";
+        QTest::newRow("with scores") << "h8:50 g9:77 f10"
+                                     << "h8 g9 f10"
+                                     << "g9:77 f10:77"
+                                     << "";
+        QTest::newRow("a new first move: the empty board's score, as after Home") << "a1"
+                                                                                  << "a1"
+                                                                                  << "a1:0"
+                                                                                  << "";
+        QTest::newRow("SGF points") << "hh ig jf"
+                                    << "h8 i9 j10"
+                                    << ""
+                                    << "";
+        QTest::newRow("the corners in SGF") << "aa oo ao"
+                                            << "a15 o1 a1"
+                                            << "a15:0 o1:0 a1:0"
+                                            << "";
+        QTest::newRow("capitals, commas, a line end") << "H8, I9\n"
+                                                      << "h8 i9"
+                                                      << ""
+                                                      << "";
+        QTest::newRow("not a cell") << "h8 z9"
+                                    << ""
+                                    << ""
+                                    << "“z9”";
+        QTest::newRow("a cell twice") << "h8 i9 hh"
+                                      << ""
+                                      << ""
+                                      << "两次";
+        QTest::newRow("a bad score") << "h8:300"
+                                     << ""
+                                     << ""
+                                     << "“h8:300”";
+        QTest::newRow("two rows") << "h8 i9\nd4"
+                                  << ""
+                                  << ""
+                                  << "2 行";
+        QTest::newRow("nothing") << "  \n "
+                                 << ""
+                                 << ""
+                                 << "没有着法";
+    }
+    void pasteLine() {
+        QFETCH(QString, text);
+        QFETCH(QString, stones);
+        QFETCH(QString, entered);
+        QFETCH(QString, said);
+        text.replace(QStringLiteral("\\n"), QStringLiteral("\n"));
+        writebook(lib(), {{{7, 7, 50}, {8, 6, 60}, {9, 5, 70}}, {{3, 11, 40}}});
+        start();
+        QVERIFY(QTest::qWaitForWindowActive(&f()));
+        click(cellpoint(3, 11));  // d4: the paste starts from the empty board all the same
+        const Snapshot before = snapshot();
+        const QImage drawn = f().surface().image();
+        QGuiApplication::clipboard()->setText(text);
+        key(Qt::Key_V, Qt::ControlModifier);
+        if (stones.isEmpty()) {
+            QVERIFY(snapshot() == before);
+            QCOMPARE(f().surface().image(), drawn);
+            QCOMPARE(sink.boxes.size(), std::size_t{2});
+            QVERIFY2(sink.boxes[1].text.contains(said), qPrintable(sink.boxes[1].text));
+            QCOMPARE(f().windowTitle(), caption(false));
+            return;
+        }
+        QCOMPARE(sink.boxes.size(), std::size_t{1});
+        QCOMPARE(stonesshown(), stones);
+        // The new moves are new records, in the order they were entered; the controls show the
+        // last move's score.
+        QStringList added;
+        for (int n = before.nodecount; n < f().state().nodecount; ++n) {
+            const core::movenode& m = f().state().movelist[static_cast<std::size_t>(n)];
+            added << QStringLiteral("%1%2:%3").arg(QChar(u'a' + m.x)).arg(15 - m.y).arg(m.score);
+        }
+        QCOMPARE(added.join(u' '), entered);
+        QCOMPARE(f().windowTitle(), caption(!entered.isEmpty()));
+        const int score = f().state().movelist[static_cast<std::size_t>(f().state().curnode)].score;
+        QCOMPARE(f().HScroll1->value(), score);
+        QCOMPARE(f().Text1->text(), QString::number(score));
+        // One paste is one step: Ctrl+Z takes all its new moves out, Ctrl+Y puts them back.
+        if (!entered.isEmpty()) {
+            const auto pasted = testsupport::linesof(f().state());
+            ctrlz();
+            QCOMPARE(testsupport::linesof(f().state()), before.lines);
+            QCOMPARE(f().windowTitle(), caption(false));
+            key(Qt::Key_Y, Qt::ControlModifier);
+            QCOMPARE(testsupport::linesof(f().state()), pasted);
+        }
+    }
+
+    // A line the tables cannot hold is refused whole: a position with all 100 continuations, or
+    // fewer records left than the line's new moves need. Nothing is placed.
+    void pasteLineWithoutRoom() {
+        start();
+        for (int i = 0; i < core::maxchildren; ++i) {
+            click(cellpoint(i % 15, i / 15));
+            click(cellpoint(14, 14), Qt::RightButton);
+        }
+        const Snapshot full = snapshot();
+        sink.boxes.clear();
+        QGuiApplication::clipboard()->setText(QStringLiteral("o1 a1"));
+        key(Qt::Key_V, Qt::ControlModifier);
+        QVERIFY(snapshot() == full);
+        QCOMPARE(sink.boxes.size(), std::size_t{1});
+        QVERIFY2(sink.boxes[0].text.contains(QStringLiteral("100 个后续着法")),
+                 qPrintable(sink.boxes[0].text));
+
+        f().state().nodecount = core::maxnodes - 1;  // one record left
+        QGuiApplication::clipboard()->setText(QStringLiteral("a15 o1 n1"));
+        key(Qt::Key_V, Qt::ControlModifier);
+        QCOMPARE(f().state().moveno, 1);
+        QCOMPARE(sink.boxes.size(), std::size_t{2});
+        QVERIFY2(sink.boxes[1].text.contains(QStringLiteral("30000")),
+                 qPrintable(sink.boxes[1].text));
+        QGuiApplication::clipboard()->setText(QStringLiteral("a15 o1"));
+        key(Qt::Key_V, Qt::ControlModifier);
+        QCOMPARE(f().state().moveno, 3);
+        QCOMPARE(f().state().nodecount, core::maxnodes);
     }
 
     // --picture draws what the window draws: the PNG at the window's ratio is its board's
