@@ -45,6 +45,11 @@ constexpr const char* enginetimekey = "engine/time";
 constexpr const char* enginenodeskey = "engine/nodes";
 constexpr qint64 maxenginetime = 24LL * 3600 * 1000;
 constexpr qint64 maxenginenodes = qint64{1} << 50;
+// A delete of more moves than this asks first.
+constexpr int largedelete = 1000;
+// The first row of the line under the board: one below the column letters' band (its J reaches
+// row 420).
+constexpr int statustop = 422;
 
 // A window manager shortens a title that does not fit beside its title bar's icon and buttons
 // ("澜…" over the node count). Qt leaves 50 pixels beside the title; a spacer under the box's
@@ -338,8 +343,19 @@ void Form1::Command5_Click() {
 }
 
 void Form1::Command7_Click() {
+    // What the delete takes out: the current move and all below it.
+    const int moves = state_->moveno > 1 ? core::movesbelow(*state_, state_->curnode) : 0;
+    if (moves > largedelete && !boxes_->confirm(nullptr, apptitle(), deletequestion(moves),
+                                                QStringLiteral("删除"), false)) {
+        return;
+    }
     takesavedshape();
-    pressed(board_.deletepressed());
+    const board::Press press = board_.deletepressed();
+    pressed(press);
+    if (press == board::Press::deleted && moves > 1) {
+        status_ = deletedwords(moves);
+        update();
+    }
 }
 
 void Form1::undo() {
@@ -417,6 +433,7 @@ bool Form1::loadlib(bool atstartup) {
 void Form1::bookread() {
     // The changes noted so far name records that now hold other moves.
     board_.history().clear();
+    status_.clear();
     remembersaved();
     rememberbook();
 }
@@ -514,6 +531,10 @@ void Form1::keepunsaved(const QString& reason) {
 }
 
 void Form1::pressed(board::Press press) {
+    if (press != board::Press::ignored && !status_.isEmpty()) {
+        status_.clear();  // it told of the action before
+        update();
+    }
     switch (press) {
     case board::Press::ignored: return;
     case board::Press::nochildslot:
@@ -849,6 +870,15 @@ void Form1::paintEvent(QPaintEvent*) {
     }
     QPainter p(this);
     p.drawImage(QPointF(0, 0), surface_.image());
+    if (!status_.isEmpty()) {
+        // The band under the column letters is the one place the fixed layout leaves free; the
+        // words are drawn over the window there, never into the board's picture.
+        p.setFont(controlfont());
+        p.setPen(Qt::black);
+        p.drawText(QRect(board::firstline, statustop, board::picturesize - board::firstline,
+                         board::clientheight - statustop),
+                   Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, status_);
+    }
 }
 
 void Form1::mouseMoveEvent(QMouseEvent* event) {

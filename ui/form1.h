@@ -84,6 +84,8 @@ public:
     void showstarted();
 
     core::EditorState& state() { return *state_; }
+    // The line under the board (after a delete of more than one move); empty when none is shown.
+    [[nodiscard]] const QString& status() const { return status_; }
     // Whether the tree holds changes that no save has written (the " *" in the caption).
     [[nodiscard]] bool unsaved() const { return unsaved_; }
 
@@ -248,6 +250,7 @@ private:
     board::Board board_;
     library::Book book_;  // the book file, as last read or written
     QString bookname_;    // what follows the caption to name the book
+    QString status_;      // the line under the board, until the next action
     ModalBoxes modal_;
     MessageSink* boxes_;
     core::TreeShape saved_;  // the tree as last read or written; empty: the empty book

@@ -746,4 +746,14 @@ QString pastenoroom(board::Press press) {
         .arg(core::maxnodes);
 }
 
+QString deletequestion(int moves) {
+    return QStringLiteral("删除当前点会从定式库中去掉 %1 个节点：这一手和它后面的所有着法。\n"
+                          "确定要删除吗？删除之后可以用 Ctrl+Z 恢复。")
+        .arg(moves);
+}
+
+QString deletedwords(int moves) {
+    return QStringLiteral("删除了 %1 个节点（这一手和它后面的着法）。按 Ctrl+Z 可以恢复。").arg(moves);
+}
+
 }  // namespace ui

@@ -151,6 +151,12 @@ QString pasterows(int rows);
 QString pastenothing();
 QString pastenoroom(board::Press press);
 
+// A delete of more moves than a slip of the hand should take, asked first (删除 / 取消); after a
+// delete of more than one move, the line under the board: how many went, and that Ctrl+Z brings
+// them back.
+QString deletequestion(int moves);
+QString deletedwords(int moves);
+
 // The controls' tooltips, each naming the key that does the same.
 QString scoreboxtip();                               // Text1
 QString storetip();                                  // Command5, "修改当前着法评分"

@@ -41,10 +41,11 @@ public:
             duringbox();
     }
     bool confirm(QWidget*, const QString& title, const QString& text, const QString& action,
-                 bool) override {
+                 bool actiondefault) override {
         confirmations.push_back(
             {title, text, QMessageBox::Question, *window_ != nullptr && (*window_)->isVisible()});
         actions.push_back(action);
+        enteracts.push_back(actiondefault);
         return confirmed;
     }
     std::optional<std::filesystem::path> choosebook(QWidget*,
@@ -64,6 +65,7 @@ public:
         questions.clear();
         confirmations.clear();
         actions.clear();
+        enteracts.clear();
         answer = ui::Answer::cancel;
         confirmed = false;
         dialogs.clear();
@@ -75,6 +77,7 @@ public:
     std::vector<Box> questions;
     std::vector<Box> confirmations;  // the questions of an action and 取消
     std::vector<QString> actions;    // their action's button
+    std::vector<bool> enteracts;     // whether Enter is the action there, rather than 取消
     ui::Answer answer = ui::Answer::cancel;
     bool confirmed = false;  // the action, rather than 取消
     std::vector<std::filesystem::path> dialogs;    // the folders the file dialog opened in

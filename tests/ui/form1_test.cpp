@@ -4,6 +4,7 @@
 
 #include "board/board_geometry.h"
 #include "core/five.h"
+#include "core/tree_walk.h"
 #include "library/disk/book_file.h"
 #include "library/exchange/book_sgf.h"
 #include "ui/ending.h"
@@ -204,6 +205,55 @@ private:
         } else {
             QTest::mouseClick(f().Command1, Qt::LeftButton);
         }
+    }
+
+    // What a real box showed while `show` ran it, answered by pressing `press`: a button's text,
+    // "Escape", "Enter" or "close". Noted while the box is open and checked once it is closed: a
+    // failed check inside would leave the box open.
+    struct BoxSeen {
+        QString title, text, defaultbutton;
+        QStringList buttons;  // sorted
+        QMessageBox::Icon icon;
+        int width;
+        bool windowvisible;  // whether `watched` was visible then
+    };
+    std::optional<BoxSeen> answerbox(const QString& press, const std::function<void()>& show,
+                                     const QWidget* watched = nullptr) {
+        std::optional<BoxSeen> seen;
+        QTimer poll;
+        poll.setInterval(20);
+        connect(&poll, &QTimer::timeout, this, [&] {
+            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            if (box == nullptr || seen)
+                return;
+            seen = BoxSeen{box->windowTitle(),
+                           box->text(),
+                           box->defaultButton() ? box->defaultButton()->text() : QString(),
+                           {},
+                           box->icon(),
+                           box->width(),
+                           watched != nullptr && watched->isVisible()};
+            for (QAbstractButton* b : box->buttons())
+                seen->buttons << b->text();
+            seen->buttons.sort();
+            if (press == QStringLiteral("Escape")) {
+                QTest::keyClick(box, Qt::Key_Escape);
+            } else if (press == QStringLiteral("Enter")) {
+                QTest::keyClick(box, Qt::Key_Return);
+            } else if (press == QStringLiteral("close")) {
+                box->close();
+            } else {
+                for (QAbstractButton* b : box->buttons())
+                    if (b->text() == press)
+                        b->click();
+            }
+            if (QApplication::activeModalWidget() == box)
+                box->done(0);  // never leave the test waiting
+        });
+        poll.start();
+        show();
+        poll.stop();
+        return seen;
     }
 
 private Q_SLOTS:
@@ -481,43 +531,13 @@ private Q_SLOTS:
     void realCountBox() {
         writebook(lib(), {{{7, 7, 50}}});
         ui::Form1 real;
-        // What the box showed, noted while it is open and checked once it is closed: a failed
-        // check inside would leave the box open.
-        struct Seen {
-            QString text, title, button;
-            QMessageBox::Icon icon;
-            int buttons, width;
-            bool windowvisible;
-        };
-        std::optional<Seen> seen;
-        QTimer poll;
-        poll.setInterval(20);
-        connect(&poll, &QTimer::timeout, this, [&] {
-            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
-            if (box == nullptr || seen)
-                return;
-            seen = Seen{box->text(),
-                        box->windowTitle(),
-                        box->button(QMessageBox::Ok) ? box->button(QMessageBox::Ok)->text()
-                                                     : QString(),
-                        box->icon(),
-                        static_cast<int>(box->buttons().size()),
-                        box->width(),
-                        real.isVisible()};
-            if (QAbstractButton* ok = box->button(QMessageBox::Ok))
-                ok->click();
-            else
-                box->done(0);
-        });
-        poll.start();
-        real.startup();
-        poll.stop();
+        const std::optional<BoxSeen> seen =
+            answerbox(QStringLiteral("确定"), [&] { real.startup(); }, &real);
         QVERIFY(seen);
         QCOMPARE(seen->text, QStringLiteral("2"));
         QCOMPARE(seen->icon, QMessageBox::NoIcon);
         QCOMPARE(seen->title, ui::apptitle());
-        QCOMPARE(seen->buttons, 1);
-        QCOMPARE(seen->button, QStringLiteral("确定"));
+        QCOMPARE(seen->buttons, QStringList{QStringLiteral("确定")});
         const QFontMetrics title(QApplication::font("QMdiSubWindowTitleBar"));
         QVERIFY2(seen->width >= title.horizontalAdvance(seen->title) + 100,
                  qPrintable(QString::number(seen->width)));
@@ -884,6 +904,87 @@ private Q_SLOTS:
             QCOMPARE(QApplication::focusWidget(), w);
         }
         QCOMPARE(f().state().moveno, 2);
+    }
+
+    // A delete of more than one move says under the board how many moves went and that Ctrl+Z
+    // brings them back (drawn over the window, not into the board's picture); the words go with
+    // the next action. A delete of one move says nothing.
+    void deleteSaysWhatWent() {
+        writebook(lib(), {{{7, 7, 50}, {8, 6, 60}, {9, 5, 70}},
+                          {{7, 7, 50}, {8, 6, 60}, {10, 4, 70}},
+                          {{7, 7, 50}, {6, 6, 65}}});
+        start();
+        QVERIFY(QTest::qWaitForWindowActive(&f()));
+        // The band under the column letters, where the words go.
+        const QRect band(0, 421, board::picturesize, board::clientheight - 421);
+        const auto bandof = [&] { return f().grab(band).toImage(); };
+        const QImage empty = bandof();
+        click(cellpoint(7, 7));
+        click(cellpoint(8, 6));
+        click(cellpoint(9, 5));
+        key(Qt::Key_Delete);  // j10, a leaf: one move
+        QCOMPARE(f().state().moveno, 3);
+        QVERIFY(f().status().isEmpty());
+        QCOMPARE(bandof(), empty);
+        const QImage surface = f().surface().image();
+        QTest::mouseClick(f().Command7, Qt::LeftButton);  // i9 and k11 below it
+        QCOMPARE(f().state().moveno, 2);
+        QVERIFY2(f().status().contains(QStringLiteral("2 个")), qPrintable(f().status()));
+        QVERIFY2(f().status().contains(QStringLiteral("Ctrl+Z")), qPrintable(f().status()));
+        QVERIFY(bandof() != empty);
+        QCOMPARE(f().surface().image().copy(band), surface.copy(band));
+        // Every ink of the words lies in the band, clear of the letters above it.
+        const QImage words = bandof();
+        for (int x = 0; x < words.width(); ++x)
+            QCOMPARE(words.pixel(x, 0), empty.pixel(x, 0));
+        ctrlz();
+        QVERIFY(f().status().isEmpty());
+        QCOMPARE(bandof(), empty);
+        QCOMPARE(testsupport::linesof(f().state()).size(), std::size_t{2});
+    }
+
+    // A delete of more than 1000 moves asks first (删除 / 取消, Enter is 取消); 取消 deletes
+    // nothing. 1000 moves are deleted without asking.
+    void bigDeleteAsks_data() {
+        QTest::addColumn<int>("replies");  // to h8, each with `below` replies of its own
+        QTest::addColumn<int>("below");
+        QTest::addColumn<bool>("asks");
+        QTest::newRow("1000 moves") << 27 << 36 << false;
+        QTest::newRow("1001 moves") << 25 << 39 << true;
+    }
+    void bigDeleteAsks() {
+        QFETCH(int, replies);
+        QFETCH(int, below);
+        QFETCH(bool, asks);
+        std::vector<testsupport::Line> lines;
+        for (int r = 0; r < replies; ++r)
+            for (int b = 0; b < below; ++b)
+                lines.push_back({{7, 7, 50},
+                                 {static_cast<std::uint8_t>(r % 15), static_cast<std::uint8_t>(r / 15), 50},
+                                 {static_cast<std::uint8_t>(b % 15),
+                                  static_cast<std::uint8_t>(8 + b / 15), 50}});
+        writebook(lib(), lines);
+        const int moves = 1 + replies * (1 + below);
+        start();
+        QCOMPARE(sink.boxes.back().text, QString::number(moves + 1));
+        click(cellpoint(7, 7));
+        sink.confirmed = false;
+        key(Qt::Key_Delete);
+        QCOMPARE(sink.confirmations.size(), std::size_t{asks ? 1u : 0u});
+        if (asks) {
+            QVERIFY2(sink.confirmations[0].text.contains(QString::number(moves)),
+                     qPrintable(sink.confirmations[0].text));
+            QCOMPARE(sink.actions[0], QStringLiteral("删除"));
+            QVERIFY(!sink.enteracts[0]);
+            QCOMPARE(f().state().moveno, 2);
+            QCOMPARE(testsupport::linesof(f().state()).size(), lines.size());
+            QVERIFY(f().status().isEmpty());
+            sink.confirmed = true;
+            key(Qt::Key_Delete);
+        }
+        QCOMPARE(f().state().moveno, 1);
+        QCOMPARE(core::movesbelow(f().state(), 0), 1);  // the root alone
+        QVERIFY2(f().status().contains(QStringLiteral("%1 个").arg(moves)), qPrintable(f().status()));
     }
 
     // Two deletes taken back with Ctrl+Z, last first: the tree is the book again, the board shows
@@ -2369,56 +2470,58 @@ private Q_SLOTS:
     void realQuestionBox() {
         QFETCH(QString, press);
         QFETCH(ui::Answer, answer);
-        struct Seen {
-            QString title, text, defaultbutton;
-            QStringList buttons;
-            QMessageBox::Icon icon;
-        };
-        std::optional<Seen> seen;
-        QTimer poll;
-        poll.setInterval(20);
-        connect(&poll, &QTimer::timeout, this, [&] {
-            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
-            if (box == nullptr || seen)
-                return;
-            seen = Seen{box->windowTitle(),
-                        box->text(),
-                        box->defaultButton() ? box->defaultButton()->text() : QString(),
-                        {},
-                        box->icon()};
-            for (QAbstractButton* b : box->buttons())
-                seen->buttons << b->text();
-            if (press == QStringLiteral("Escape")) {
-                QTest::keyClick(box, Qt::Key_Escape);
-            } else if (press == QStringLiteral("Enter")) {
-                QTest::keyClick(box, Qt::Key_Return);
-            } else if (press == QStringLiteral("close")) {
-                box->close();
-            } else {
-                for (QAbstractButton* b : box->buttons())
-                    if (b->text() == press)
-                        b->click();
-            }
-            if (QApplication::activeModalWidget() == box)
-                box->done(0);  // never leave the test waiting
-        });
-        poll.start();
         ui::ModalBoxes boxes;
-        const ui::Answer got = boxes.ask(nullptr, ui::apptitle(),
-                                         ui::exitquestion(std::filesystem::path("Opening.lib")));
-        poll.stop();
+        ui::Answer got = ui::Answer::cancel;
+        const std::optional<BoxSeen> seen = answerbox(press, [&] {
+            got = boxes.ask(nullptr, ui::apptitle(),
+                            ui::exitquestion(std::filesystem::path("Opening.lib")));
+        });
         QVERIFY(seen);
         QCOMPARE(got, answer);
         QCOMPARE(seen->title, ui::apptitle());
         QCOMPARE(seen->icon, QMessageBox::Question);
         QVERIFY2(seen->text.contains(QStringLiteral("“Opening.lib”")), qPrintable(seen->text));
-        QStringList buttons = seen->buttons;
-        buttons.sort();
         QStringList expected = {QStringLiteral("写入"), QStringLiteral("不写入"),
                                 QStringLiteral("取消")};
         expected.sort();
-        QCOMPARE(buttons, expected);
+        QCOMPARE(seen->buttons, expected);
         QCOMPARE(seen->defaultbutton, QStringLiteral("写入"));
+    }
+
+    // The real box of an action and 取消 (新建 for a missing FILE, 删除 for a large delete): the
+    // action's button, 取消, and Enter on the default the caller asks for; Escape and closing it
+    // are 取消.
+    void realConfirmBox_data() {
+        QTest::addColumn<bool>("actiondefault");
+        QTest::addColumn<QString>("press");
+        QTest::addColumn<bool>("confirmed");
+        QTest::newRow("Enter on 新建") << true << QStringLiteral("Enter") << true;
+        QTest::newRow("Enter on 取消") << false << QStringLiteral("Enter") << false;
+        QTest::newRow("the action") << false << QStringLiteral("删除") << true;
+        QTest::newRow("取消") << true << QStringLiteral("取消") << false;
+        QTest::newRow("Escape") << true << QStringLiteral("Escape") << false;
+        QTest::newRow("closing the box") << true << QStringLiteral("close") << false;
+    }
+    void realConfirmBox() {
+        QFETCH(bool, actiondefault);
+        QFETCH(QString, press);
+        QFETCH(bool, confirmed);
+        const QString action = actiondefault ? QStringLiteral("新建") : QStringLiteral("删除");
+        const QString pressed = press == QStringLiteral("删除") ? action : press;
+        ui::ModalBoxes boxes;
+        bool got = !confirmed;
+        const std::optional<BoxSeen> seen = answerbox(pressed, [&] {
+            got = boxes.confirm(nullptr, ui::apptitle(), ui::deletequestion(1001), action,
+                                actiondefault);
+        });
+        QVERIFY(seen);
+        QCOMPARE(got, confirmed);
+        QCOMPARE(seen->title, ui::apptitle());
+        QCOMPARE(seen->icon, QMessageBox::Question);
+        QStringList expected = {action, QStringLiteral("取消")};
+        expected.sort();
+        QCOMPARE(seen->buttons, expected);
+        QCOMPARE(seen->defaultbutton, actiondefault ? action : QStringLiteral("取消"));
     }
 
     // A click on a button presses it and leaves the keyboard focus where it was (here the window,
