@@ -89,17 +89,23 @@ void draw(const Scene& scene, Surface& surface, core::textbox& textrect) {
     }
     for (int i = 0; i < scene.markcount; ++i) {
         const Scene::Mark& m = scene.marks[static_cast<std::size_t>(i)];
-        surface.dot(markdiameter, markcolour, centreof(m.x), centreof(m.y));
         if (!scene.scores) {
+            surface.dot(markdiameter, markcolour, centreof(m.x), centreof(m.y));
             continue;
         }
+        const int left = plateleft(m.x, m.score);
+        const int top = platetop(m.y);
+        const int right = left + platewidth(m.score);
+        const int bottom = top + plateheight;
+        surface.fillrect(left, top, right, bottom, markcolour);
+        surface.smallnumber(m.score, background,
+                            left + (right - left - Surface::smallnumberwidth(m.score)) / 2, top + 1);
         if (i == scene.best) {
-            surface.ring(ringouter, ringinner, markdiameter, markcolour, centreof(m.x),
-                         centreof(m.y));
+            surface.fillrect(left - 2, top - 2, right + 2, top - 1, markcolour);
+            surface.fillrect(left - 2, bottom + 1, right + 2, bottom + 2, markcolour);
+            surface.fillrect(left - 2, top - 1, left - 1, bottom + 1, markcolour);
+            surface.fillrect(right + 1, top - 1, right + 2, bottom + 1, markcolour);
         }
-        const int centre = cellpixels * m.x + firstline;
-        surface.smallnumber(m.score, markcolour, centre - Surface::smallnumberwidth(m.score) / 2,
-                            cellpixels * m.y + firstline + scorebelow);
     }
     if (scene.engine) {
         // A bracket at each corner: a horizontal and a vertical arm from the corner inwards.

@@ -355,18 +355,31 @@ QString settingsfailure(const QString& file) {
     return QStringLiteral("无法把显示设置写入“%1”，这次的设置只在本次运行中有效。").arg(file);
 }
 
+namespace {
+
+// A score as the book holds it; one above 100 (from another program) with why the score controls
+// show 100 for it.
+QString storedscore(int score) {
+    return score > 100 ? QStringLiteral("%1（定式库中的评分；评分框最多显示 100）").arg(score)
+                       : QString::number(score);
+}
+
+}  // namespace
+
 QString stonetip(int number, int score) {
-    return QStringLiteral("第 %1 手　评分 %2").arg(number).arg(score);
+    return QStringLiteral("第 %1 手　评分 %2").arg(number).arg(storedscore(score));
 }
 
 QString continuationtip(int score, int lines) {
     return QStringLiteral("后续着法　评分 %1\n定式库中经过这一手的线路：%2 条")
-        .arg(score)
+        .arg(storedscore(score))
         .arg(lines);
 }
 
 QString scoreboxtip() {
-    return QStringLiteral("当前着法的评分（0–100）\n按 Enter 把它存入当前着法");
+    return QStringLiteral("当前着法的评分（0–100）\n按 Enter 把它存入当前着法\n"
+                          "来自其他程序的定式库可能有大于 100 的评分：这里最多显示 100，"
+                          "F2 和棋盘上的提示显示定式库中的评分");
 }
 
 QString storetip() {

@@ -15,6 +15,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstring>
 #include <set>
 
 namespace {
@@ -989,9 +990,89 @@ private Q_SLOTS:
         }
     }
 
+    // F2's scores: each continuation's mark a plate of the marks' blue bearing its score in the
+    // board's colour, the digits at least 9 pixels tall at ratio 1 and 9 times the ratio (give or
+    // take a device pixel) at the others; a score above 100 as the book holds it. All of it stays
+    // near its cell's centre, clear of the stones beside it, and clear of the board's labels with
+    // a device pixel between, on row 1 and column O too.
+    void scoresAtRatio_data() {
+        QTest::addColumn<double>("ratio");
+        for (const double r : {1.0, 1.25, 1.5, 2.0, 3.0})
+            QTest::newRow(qPrintable(QString::number(r))) << r;
+    }
+    void scoresAtRatio() {
+        QFETCH(double, ratio);
+        struct Continuation {
+            std::uint8_t x, y, score;
+            const char* shown;
+        };
+        const std::vector<Continuation> continuations = {
+            {7, 7, 7, "7"},      {14, 14, 100, "100"}, {0, 14, 200, "200"},
+            {14, 0, 65, "65"},   {9, 14, 88, "88"},    {14, 9, 4, "4"},
+        };
+        core::EditorState s;
+        for (const Continuation& c : continuations) {
+            s.moveno = 1;
+            s.curnode = 0;
+            s.movehist[1] = {c.x, c.y};
+            s.addmovelistex(c.score);
+        }
+        s.curnode = 0;
+        board::Scene scene = board::describe(s, true);
+        board::Surface with(ratio);
+        board::draw(scene, with, s.textrect);
+        scene.scores = false;
+        board::Surface without(ratio);
+        board::draw(scene, without, s.textrect);
+        const QImage& on = with.image();
+        const QImage& off = without.image();
+        const QImage& picture = board::Surface::picture(ratio);
+
+        // The labels' ink: the picture's black outside the grid's square.
+        const auto device = [ratio](double logical) { return static_cast<int>(std::lround(logical * ratio)); };
+        const QRect grid(QPoint(device(board::firstline) - 1, device(board::firstline) - 1),
+                         QPoint(device(board::lastline + 1), device(board::lastline + 1)));
+        const auto nearlabel = [&](int x, int y) {
+            for (int dy = -1; dy <= 1; ++dy)
+                for (int dx = -1; dx <= 1; ++dx) {
+                    const QPoint p(x + dx, y + dy);
+                    if (!grid.contains(p) && p.x() < picture.width() && p.y() < picture.height() &&
+                        picture.pixel(p) == rgb(board::black))
+                        return true;
+                }
+            return false;
+        };
+        for (const Continuation& c : continuations) {
+            // Within the logical pixels 13 about the centre's, where no stone beside it reaches.
+            const QRect near(QPoint(device(centre(c.x) - 13), device(centre(c.y) - 13)),
+                             QPoint(device(centre(c.x) + 14) - 1, device(centre(c.y) + 14) - 1));
+            for (int y = near.top() - 3 * device(1); y <= near.bottom() + 3 * device(1); ++y)
+                for (int x = near.left() - 3 * device(1); x <= near.right() + 3 * device(1); ++x) {
+                    if (x < 0 || y < 0 || x >= on.width() || y >= on.height() ||
+                        on.pixel(x, y) == off.pixel(x, y))
+                        continue;
+                    QVERIFY2(near.contains(x, y) && !nearlabel(x, y),
+                             qPrintable(QStringLiteral("%1 at %2, %3").arg(QLatin1String(c.shown)).arg(x).arg(y)));
+                }
+            // The plate: the blue within 8 logical pixels across and 5 down of the centre's (the
+            // best one's frame lies beyond); the digits: the board's colour within it.
+            const QRect about(QPoint(device(centre(c.x) - 8), device(centre(c.y) - 5)),
+                              QPoint(device(centre(c.x) + 9) - 1, device(centre(c.y) + 6) - 1));
+            const QRect plate = inkbox(on, about, rgb(board::markcolour));
+            const QRect digits =
+                inkbox(on, plate.adjusted(1, 1, -1, -1), rgb(board::background));
+            QVERIFY2(digits.isValid(), c.shown);
+            QVERIFY2(digits.height() >= 9, qPrintable(QString::number(digits.height())));
+            QVERIFY2(std::abs(digits.height() - 9 * ratio) <= 1.0,
+                     qPrintable(QStringLiteral("%1: %2 tall").arg(QLatin1String(c.shown)).arg(digits.height())));
+            QCOMPARE(static_cast<int>(digitsin(on, digits, rgb(board::background)).size()),
+                     static_cast<int>(std::strlen(c.shown)));
+        }
+    }
+
     // The engine's move: a bracket at each corner of its cell in its own colour, on whole device
     // pixels at every ratio. It covers nothing but the board: not the cell's grid lines, its
-    // continuation's mark, ring and score, nor the stones and outlines all round it; and every
+    // continuation's plate, its frame and its score, nor the stones and outlines all round it; and every
     // other pixel is the drawing without it.
     void engineMark_data() {
         QTest::addColumn<double>("ratio");
@@ -1008,7 +1089,7 @@ private Q_SLOTS:
             QCOMPARE(on.pointerpressed(board::leftbutton, 50), board::Press::placed);
         }
         // h8 a continuation of this position (placed and taken back), scored 100: its mark, the
-        // best one's ring and a plate of three digits.
+        // best one's frame and a plate of three digits.
         on.pointermoved(board::centreof(7), board::centreof(7));
         QCOMPARE(on.pointerpressed(board::leftbutton, 100), board::Press::placed);
         QCOMPARE(on.pointerpressed(board::rightbutton, 50), board::Press::takenback);

@@ -68,14 +68,15 @@ whiteat 10 4 "Ctrl+Z, Ctrl+Shift+Z: back again"
 
 xdotool key Left                                     # back to h8: i9, g9 and k11 marked
 xdotool key F2
-# i9's "60" on its plate under the mark: the plate hides the grid line, the 6 inks its left column.
-expect "$(centre 8)" "$(( $(centre 6) + 9 ))" "$board" "F2: a plate under i9's mark"
-expect "$(( $(centre 8) - 3 ))" "$(( $(centre 6) + 10 ))" "$mark" "F2: i9's score under its mark"
+# i9's "60" on a plate in the mark's place: the plate covers the grid line beside the mark, and
+# the 6's top, in the board's colour, is on it.
+expect "$(( $(centre 8) - 5 ))" "$(centre 6)" "$mark" "F2: a plate over the grid line at i9"
+expect "$(( $(centre 8) - 3 ))" "$(( $(centre 6) - 4 ))" "$board" "F2: i9's score on its plate"
 [ -n "$shots" ] && shot && cp "$work/shot.png" "$shots/keys-scores.png"
 grep -qx 'scores=true' "$XDG_CONFIG_HOME/opening-editor/opening-editor.ini" ||
     fail "F2 is not in the settings file"
 xdotool key F2
-expect "$(centre 8)" "$(( $(centre 6) + 9 ))" "$black" "F2 again: the grid line there again"
+expect "$(( $(centre 8) - 5 ))" "$(centre 6)" "$black" "F2 again: the grid line there again"
 grep -qx 'scores=false' "$XDG_CONFIG_HOME/opening-editor/opening-editor.ini" ||
     fail "F2 off is not in the settings file"
 

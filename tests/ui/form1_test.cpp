@@ -1510,8 +1510,8 @@ private Q_SLOTS:
         QCOMPARE(f().Text1->text(), QString::number(f().HScroll1->value()));
     }
 
-    // F2 shows each continuation's score under its mark and a ring round the best one, and F2
-    // again takes them away, the board then pixel for pixel as before. The choice is the user's:
+    // F2 shows each continuation's score on its mark, a plate bearing it, and a frame round the
+    // best one, and F2 again takes them away, the board then pixel for pixel as before. The choice is the user's:
     // written to the settings file when toggled, and a new window starts with it.
     void scoresView() {
         writebook(lib(), {{{7, 7, 50}, {8, 6, 60}},
@@ -1529,50 +1529,64 @@ private Q_SLOTS:
         QVERIFY(f().board().scores());
         const QImage on = f().surface().image().copy();
         QVERIFY(on != off);
-        // Each score read back from the small digits under its mark; the ring round f6 (100)
-        // alone.
-        const auto read = [&](int x, int y) {
-            // The plate is centred under the mark; its digits are 3 x 5 cells one pixel apart.
+        // Each score read back from the small digits on its mark's plate; the frame round f6
+        // (100) alone.
+        const QRgb blue = 0xFF0020FDu;
+        const QRgb yellow = 0xFFFFDF02u;
+        const auto plateat = [&](int x, int y) {
+            QRect plate;
             const QPoint mark = cellpoint(x, y);
-            for (int count = 1; count <= 3; ++count) {
-                const int width = 4 * count + 1;
-                const int left = mark.x() - width / 2 + 1;
-                const int top = mark.y() + board::scorebelow + 1;
-                QString text;
-                for (int d = 0; d < count; ++d) {
-                    for (int digit = 0; digit < 10; ++digit) {
-                        const auto& rows = board::Surface::smalldigit(digit);
-                        bool same = true;
-                        for (int row = 0; row < 5 && same; ++row)
-                            for (int col = 0; col < 3 && same; ++col)
-                                same = (pixelat(QPoint(left + 4 * d + col, top + row)) ==
-                                        0xFF0020FDu) == ((rows[row] >> (2 - col) & 1) != 0);
-                        if (same) {
-                            text += QChar(u'0' + digit);
-                            break;
-                        }
-                    }
+            for (int py = mark.y() - 5; py <= mark.y() + 5; ++py)
+                for (int px = mark.x() - 8; px <= mark.x() + 8; ++px)
+                    if (pixelat(QPoint(px, py)) == blue)
+                        plate = plate.united(QRect(px, py, 1, 1));
+            return plate;
+        };
+        const auto read = [&](int x, int y) {
+            const QRect plate = plateat(x, y);
+            QRect ink;
+            for (int py = plate.top(); py <= plate.bottom(); ++py)
+                for (int px = plate.left(); px <= plate.right(); ++px)
+                    if (pixelat(QPoint(px, py)) == yellow)
+                        ink = ink.united(QRect(px, py, 1, 1));
+            // Digits of 4 x 9 grid cells one pixel apart, each as the small digits draw it.
+            if (ink.height() != board::digitheight || (ink.width() + 1) % 5 != 0)
+                return QStringLiteral("?");
+            QString text;
+            for (int d = 0; d < (ink.width() + 1) / 5; ++d) {
+                QChar shown = u'?';
+                for (int digit = 0; digit < 10; ++digit) {
+                    const auto& rows = board::Surface::smalldigit(digit);
+                    bool same = true;
+                    for (int row = 0; row < board::digitheight && same; ++row)
+                        for (int col = 0; col < 4 && same; ++col)
+                            same = (pixelat(QPoint(ink.left() + 5 * d + col, ink.top() + row)) ==
+                                    yellow) == ((rows[row] >> (3 - col) & 1) != 0);
+                    if (same)
+                        shown = QChar(u'0' + digit);
                 }
-                // Nothing of a digit before or after: every digit inks its left and right columns.
-                bool alone = text.size() == count;
-                for (int row = 0; row < 5 && alone; ++row)
-                    alone = pixelat(QPoint(left - 2, top + row)) != 0xFF0020FDu &&
-                            pixelat(QPoint(left + 4 * count, top + row)) != 0xFF0020FDu;
-                if (alone)
-                    return text;
+                text += shown;
             }
-            return QString();
+            return text;
         };
         QCOMPARE(read(8, 6), QStringLiteral("60"));
         QCOMPARE(read(6, 6), QStringLiteral("65"));
         QCOMPARE(read(8, 8), QStringLiteral("7"));
         QCOMPARE(read(5, 9), QStringLiteral("100"));
-        const auto ringed = [&](int x, int y) {
-            return pixelat(cellpoint(x, y) + QPoint(-6, 0)) == 0xFF0020FDu &&
-                   pixelat(cellpoint(x, y) + QPoint(0, -6)) == 0xFF0020FDu;
+        // Off the grid lines through the centre: one row below the plate's top, one column
+        // right of the centre.
+        const auto framed = [&](int x, int y) {
+            const QRect plate = plateat(x, y);
+            const int row = plate.top() + 1;
+            const int column = cellpoint(x, y).x() + 1;
+            return pixelat(QPoint(plate.left() - 2, row)) == blue &&
+                   pixelat(QPoint(plate.left() - 1, row)) == yellow &&
+                   pixelat(QPoint(plate.right() + 2, row)) == blue &&
+                   pixelat(QPoint(column, plate.top() - 2)) == blue &&
+                   pixelat(QPoint(column, plate.bottom() + 2)) == blue;
         };
-        QVERIFY(ringed(5, 9));
-        QVERIFY(!ringed(8, 6) && !ringed(6, 6) && !ringed(8, 8));
+        QVERIFY(framed(5, 9));
+        QVERIFY(!framed(8, 6) && !framed(6, 6) && !framed(8, 8));
 
         const QString file =
             QString::fromStdString((config / "opening-editor" / "opening-editor.ini").string());
@@ -2230,9 +2244,15 @@ private Q_SLOTS:
         QCOMPARE(tipat(cellpoint(6, 6)), QString());  // h8's other reply, not a continuation here
         QCOMPARE(f().surface().image(), drawn);
 
-        // A score above 100 is shown as stored; the tip leaves when the pointer rests elsewhere.
+        // A score above 100 is shown as stored, with why the score controls show 100 for it; the
+        // tip leaves when the pointer rests elsewhere.
         click(cellpoint(0, 0), Qt::RightButton);
         QCOMPARE(tipat(cellpoint(6, 6)), ui::continuationtip(150, 1));
+        QCOMPARE(ui::continuationtip(150, 1),
+                 QStringLiteral("后续着法　评分 150（定式库中的评分；评分框最多显示 100）\n"
+                                "定式库中经过这一手的线路：1 条"));
+        QCOMPARE(ui::stonetip(2, 150),
+                 QStringLiteral("第 2 手　评分 150（定式库中的评分；评分框最多显示 100）"));
         QVERIFY(QToolTip::isVisible());
         QCOMPARE(tipat(cellpoint(5, 5)), QString());
         QTRY_VERIFY(!QToolTip::isVisible());
@@ -2250,6 +2270,8 @@ private Q_SLOTS:
                                                               << "Shift+F5";
         QTest::newRow("the score box") << "Text1"
                                        << "Enter";
+        QTest::newRow("the score box, scores above 100") << "Text1"
+                                                         << "大于 100";
         QTest::newRow("删除当前点") << "Command7"
                                     << "Ctrl+Z";
         QTest::newRow("删除当前点, its key") << "Command7"
