@@ -99,7 +99,8 @@ void draw(const Scene& scene, Surface& surface, core::textbox& textrect) {
         const int bottom = top + plateheight;
         surface.fillrect(left, top, right, bottom, markcolour);
         surface.smallnumber(m.score, background,
-                            left + (right - left - Surface::smallnumberwidth(m.score)) / 2, top + 1);
+                            left + (right - left - Surface::smallnumberwidth(m.score)) / 2,
+                            top + 1);
         if (i == scene.best) {
             surface.fillrect(left - 2, top - 2, right + 2, top - 1, markcolour);
             surface.fillrect(left - 2, bottom + 1, right + 2, bottom + 2, markcolour);

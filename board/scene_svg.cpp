@@ -133,12 +133,13 @@ QByteArray svgpicture(const Scene& scene, double scale) {
         const int left = plateleft(m.x, m.score);
         const int top = platetop(m.y);
         const int width = platewidth(m.score);
-        svg += QStringLiteral("  <rect x=\"%1\" y=\"%2\" width=\"%3\" height=\"%4\" fill=\"%5\"/>\n")
-                   .arg(left)
-                   .arg(top)
-                   .arg(width)
-                   .arg(plateheight)
-                   .arg(hex(markcolour));
+        svg +=
+            QStringLiteral("  <rect x=\"%1\" y=\"%2\" width=\"%3\" height=\"%4\" fill=\"%5\"/>\n")
+                .arg(left)
+                .arg(top)
+                .arg(width)
+                .arg(plateheight)
+                .arg(hex(markcolour));
         if (i == scene.best) {
             svg += QStringLiteral("  <rect x=\"%1\" y=\"%2\" width=\"%3\" height=\"%4\" "
                                   "fill=\"none\" stroke=\"%5\" stroke-width=\"1\"/>\n")

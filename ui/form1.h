@@ -51,8 +51,8 @@ public:
     virtual bool confirm(QWidget* parent, const QString& title, const QString& text,
                          const QString& action, bool actiondefault) = 0;
     // The file dialog that picks a book to open, in folder; none when the user cancels it.
-    virtual std::optional<std::filesystem::path> choosebook(QWidget* parent,
-                                                            const std::filesystem::path& folder) = 0;
+    virtual std::optional<std::filesystem::path>
+    choosebook(QWidget* parent, const std::filesystem::path& folder) = 0;
 };
 
 // Modal message boxes: one OK button, or the three answers.

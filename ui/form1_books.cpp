@@ -27,7 +27,8 @@ namespace ui {
 namespace {
 
 constexpr const char* recentkey = "books/recent";
-constexpr std::size_t recentcount = 8;  // the books the list keeps, the one in the window among them
+constexpr std::size_t recentcount =
+    8;  // the books the list keeps, the one in the window among them
 
 std::filesystem::path wholepath(const std::filesystem::path& file) {
     std::error_code ignored;
@@ -67,9 +68,8 @@ std::optional<std::filesystem::path> draggedfile(const QMimeData* data) {
 
 std::optional<std::filesystem::path> ModalBoxes::choosebook(QWidget* parent,
                                                             const std::filesystem::path& folder) {
-    const QString chosen =
-        QFileDialog::getOpenFileName(parent, opentitle(), QFile::decodeName(folder.c_str()),
-                                     openfilters());
+    const QString chosen = QFileDialog::getOpenFileName(
+        parent, opentitle(), QFile::decodeName(folder.c_str()), openfilters());
     if (chosen.isEmpty()) {
         return std::nullopt;
     }
@@ -104,7 +104,8 @@ bool Form1::openfile(const std::filesystem::path& file, bool asked) {
     return true;
 }
 
-QString Form1::notabook(const std::filesystem::path& file, const std::filesystem::path& into) const {
+QString Form1::notabook(const std::filesystem::path& file,
+                        const std::filesystem::path& into) const {
     const library::SourceKind kind = kindof(file);
     return kind == library::SourceKind::unknown ? QString() : sourcecause(file, kind, into);
 }
@@ -194,7 +195,8 @@ void Form1::dropEvent(QDropEvent* event) {
     // nothing, so no question about unsaved work comes first. A sound book is never one of
     // those, which the read-only look makes sure of.
     const library::SourceKind kind = kindof(*file);
-    if (kind != library::SourceKind::unknown && library::readbook(*file, library::stagingbuilder())) {
+    if (kind != library::SourceKind::unknown &&
+        library::readbook(*file, library::stagingbuilder())) {
         message(notopened(sourcecause(*file, kind, book_.file())), QMessageBox::Information);
         return;
     }

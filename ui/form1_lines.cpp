@@ -23,8 +23,8 @@ namespace {
 // points ("hh", column then row from the top-left corner), separated by blanks or commas, on one
 // row. The moves, or the words of a box saying why it is no line.
 std::variant<std::vector<board::Board::LineMove>, QString> readline(const QString& text) {
-    const QStringList rows = text.split(QRegularExpression(QStringLiteral("[\\r\\n]+")),
-                                        Qt::SkipEmptyParts);
+    const QStringList rows =
+        text.split(QRegularExpression(QStringLiteral("[\\r\\n]+")), Qt::SkipEmptyParts);
     QStringList tokens;
     int filled = 0;
     for (const QString& row : rows) {

@@ -388,8 +388,8 @@ QString storetip() {
 }
 
 QString deletetip() {
-    return QStringLiteral(
-        "删除当前着法和它后面的所有着法\n快捷键：Delete\n撤销：Ctrl+Z　重做：Ctrl+Shift+Z 或 Ctrl+Y");
+    return QStringLiteral("删除当前着法和它后面的所有着法\n快捷键：Delete\n"
+                          "撤销：Ctrl+Z　重做：Ctrl+Shift+Z 或 Ctrl+Y");
 }
 
 QString loadtip(const std::filesystem::path& book) {
@@ -707,7 +707,8 @@ QString sourcecause(const std::filesystem::path& file, library::SourceKind kind,
     std::error_code ignored;
     const std::filesystem::path source = std::filesystem::absolute(file, ignored);
     const std::filesystem::path target = std::filesystem::absolute(into, ignored);
-    const QString head = QStringLiteral("%1是%2，不是本编辑器的定式库文件。").arg(quoted(file), what);
+    const QString head =
+        QStringLiteral("%1是%2，不是本编辑器的定式库文件。").arg(quoted(file), what);
     if (source.lexically_normal() == target.lexically_normal()) {
         std::filesystem::path made = source;
         made.replace_filename(source.stem().string() + "-book.lib");
@@ -726,8 +727,9 @@ QString notopened(const QString& cause) {
 }
 
 QString pastenotacell(const QString& token) {
-    return QStringLiteral("粘贴的“%1”不是棋盘上的点（列 a–o、行 1–15，例如 h8；或者 SGF 的两个字母，"
-                          "例如 hh），没有走棋。")
+    return QStringLiteral(
+               "粘贴的“%1”不是棋盘上的点（列 a–o、行 1–15，例如 h8；或者 SGF 的两个字母，"
+               "例如 hh），没有走棋。")
         .arg(token);
 }
 
@@ -766,7 +768,8 @@ QString deletequestion(int moves) {
 }
 
 QString deletedwords(int moves) {
-    return QStringLiteral("删除了 %1 个节点（这一手和它后面的着法）。按 Ctrl+Z 可以恢复。").arg(moves);
+    return QStringLiteral("删除了 %1 个节点（这一手和它后面的着法）。按 Ctrl+Z 可以恢复。")
+        .arg(moves);
 }
 
 }  // namespace ui

@@ -1007,8 +1007,8 @@ private Q_SLOTS:
             const char* shown;
         };
         const std::vector<Continuation> continuations = {
-            {7, 7, 7, "7"},      {14, 14, 100, "100"}, {0, 14, 200, "200"},
-            {14, 0, 65, "65"},   {9, 14, 88, "88"},    {14, 9, 4, "4"},
+            {7, 7, 7, "7"},    {14, 14, 100, "100"}, {0, 14, 200, "200"},
+            {14, 0, 65, "65"}, {9, 14, 88, "88"},    {14, 9, 4, "4"},
         };
         core::EditorState s;
         for (const Continuation& c : continuations) {
@@ -1029,7 +1029,9 @@ private Q_SLOTS:
         const QImage& picture = board::Surface::picture(ratio);
 
         // The labels' ink: the picture's black outside the grid's square.
-        const auto device = [ratio](double logical) { return static_cast<int>(std::lround(logical * ratio)); };
+        const auto device = [ratio](double logical) {
+            return static_cast<int>(std::lround(logical * ratio));
+        };
         const QRect grid(QPoint(device(board::firstline) - 1, device(board::firstline) - 1),
                          QPoint(device(board::lastline + 1), device(board::lastline + 1)));
         const auto nearlabel = [&](int x, int y) {
@@ -1052,19 +1054,23 @@ private Q_SLOTS:
                         on.pixel(x, y) == off.pixel(x, y))
                         continue;
                     QVERIFY2(near.contains(x, y) && !nearlabel(x, y),
-                             qPrintable(QStringLiteral("%1 at %2, %3").arg(QLatin1String(c.shown)).arg(x).arg(y)));
+                             qPrintable(QStringLiteral("%1 at %2, %3")
+                                            .arg(QLatin1String(c.shown))
+                                            .arg(x)
+                                            .arg(y)));
                 }
             // The plate: the blue within 8 logical pixels across and 5 down of the centre's (the
             // best one's frame lies beyond); the digits: the board's colour within it.
             const QRect about(QPoint(device(centre(c.x) - 8), device(centre(c.y) - 5)),
                               QPoint(device(centre(c.x) + 9) - 1, device(centre(c.y) + 6) - 1));
             const QRect plate = inkbox(on, about, rgb(board::markcolour));
-            const QRect digits =
-                inkbox(on, plate.adjusted(1, 1, -1, -1), rgb(board::background));
+            const QRect digits = inkbox(on, plate.adjusted(1, 1, -1, -1), rgb(board::background));
             QVERIFY2(digits.isValid(), c.shown);
             QVERIFY2(digits.height() >= 9, qPrintable(QString::number(digits.height())));
             QVERIFY2(std::abs(digits.height() - 9 * ratio) <= 1.0,
-                     qPrintable(QStringLiteral("%1: %2 tall").arg(QLatin1String(c.shown)).arg(digits.height())));
+                     qPrintable(QStringLiteral("%1: %2 tall")
+                                    .arg(QLatin1String(c.shown))
+                                    .arg(digits.height())));
             QCOMPARE(static_cast<int>(digitsin(on, digits, rgb(board::background)).size()),
                      static_cast<int>(std::strlen(c.shown)));
         }
@@ -1072,8 +1078,8 @@ private Q_SLOTS:
 
     // The engine's move: a bracket at each corner of its cell in its own colour, on whole device
     // pixels at every ratio. It covers nothing but the board: not the cell's grid lines, its
-    // continuation's plate, its frame and its score, nor the stones and outlines all round it; and every
-    // other pixel is the drawing without it.
+    // continuation's plate, its frame and its score, nor the stones and outlines all round it; and
+    // every other pixel is the drawing without it.
     void engineMark_data() {
         QTest::addColumn<double>("ratio");
         for (const double ratio : {1.0, 1.25, 1.5, 2.0, 3.0})

@@ -79,9 +79,9 @@ protected:
     }
     // The caption with the engine's part and the unsaved marker.
     static QString title(const QString& engine = QString(), bool unsaved = false) {
-        QString t = ui::Form1::caption() +
-                    ui::bookcaption(std::filesystem::absolute(library::libname),
-                                    qgetenv("HOME").toStdString());
+        QString t =
+            ui::Form1::caption() + ui::bookcaption(std::filesystem::absolute(library::libname),
+                                                   qgetenv("HOME").toStdString());
         if (!engine.isEmpty())
             t += QString(2, QChar(0x3000)) + engine;
         return unsaved ? t + QStringLiteral(" *") : t;

@@ -79,11 +79,11 @@ public:
     std::vector<QString> actions;    // their action's button
     std::vector<bool> enteracts;     // whether Enter is the action there, rather than 取消
     ui::Answer answer = ui::Answer::cancel;
-    bool confirmed = false;  // the action, rather than 取消
-    std::vector<std::filesystem::path> dialogs;    // the folders the file dialog opened in
+    bool confirmed = false;                       // the action, rather than 取消
+    std::vector<std::filesystem::path> dialogs;   // the folders the file dialog opened in
     std::optional<std::filesystem::path> chosen;  // the file it gives; none: 取消
-    std::function<void()> duringquestion;  // what happens while the question is open
-    std::function<void()> duringbox;       // what happens while a box is open
+    std::function<void()> duringquestion;         // what happens while the question is open
+    std::function<void()> duringbox;              // what happens while a box is open
 
 private:
     QWidget** window_;

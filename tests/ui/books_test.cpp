@@ -225,14 +225,14 @@ private Q_SLOTS:
         QVERIFY2(box.contains(said), qPrintable(box));
         QVERIFY2(box.contains(QStringLiteral("from elsewhere.lib")), qPrintable(box));
         QVERIFY2(box.contains(QStringLiteral("保持不变")), qPrintable(box));
-        QCOMPARE(testsupport::readbytes(file), (std::vector<std::uint8_t>(bytes.begin(), bytes.end())));
+        QCOMPARE(testsupport::readbytes(file),
+                 (std::vector<std::uint8_t>(bytes.begin(), bytes.end())));
         if (format.isEmpty())
             return;
         QVERIFY2(!box.contains(QStringLiteral("已损坏")), qPrintable(box));
-        const QString command =
-            QStringLiteral("opening-book import --add --format %1 '%2' %3")
-                .arg(format, QString::fromStdString(file.string()),
-                     QString::fromStdString(lib().string()));
+        const QString command = QStringLiteral("opening-book import --add --format %1 '%2' %3")
+                                    .arg(format, QString::fromStdString(file.string()),
+                                         QString::fromStdString(lib().string()));
         QVERIFY2(box.contains(command), qPrintable(box + QStringLiteral("\n---\n") + command));
     }
 
@@ -295,8 +295,8 @@ private Q_SLOTS:
         std::filesystem::remove(other());
         start();
         menu = recentmenu();
-        QCOMPARE(entries(menu), QStringList{QStringLiteral("&1 ") +
-                                            QString::fromStdString(other().string())});
+        QCOMPARE(entries(menu),
+                 QStringList{QStringLiteral("&1 ") + QString::fromStdString(other().string())});
         const auto boxes = sink.boxes.size();
         choose(menu, 0);
         QCOMPARE(sink.boxes.size(), boxes + 1);

@@ -531,8 +531,8 @@ private Q_SLOTS:
     void realCountBox() {
         writebook(lib(), {{{7, 7, 50}}});
         ui::Form1 real;
-        const std::optional<BoxSeen> seen =
-            answerbox(QStringLiteral("确定"), [&] { real.startup(); }, &real);
+        const std::optional<BoxSeen> seen = answerbox(
+            QStringLiteral("确定"), [&] { real.startup(); }, &real);
         QVERIFY(seen);
         QCOMPARE(seen->text, QStringLiteral("2"));
         QCOMPARE(seen->icon, QMessageBox::NoIcon);
@@ -959,10 +959,11 @@ private Q_SLOTS:
         std::vector<testsupport::Line> lines;
         for (int r = 0; r < replies; ++r)
             for (int b = 0; b < below; ++b)
-                lines.push_back({{7, 7, 50},
-                                 {static_cast<std::uint8_t>(r % 15), static_cast<std::uint8_t>(r / 15), 50},
-                                 {static_cast<std::uint8_t>(b % 15),
-                                  static_cast<std::uint8_t>(8 + b / 15), 50}});
+                lines.push_back(
+                    {{7, 7, 50},
+                     {static_cast<std::uint8_t>(r % 15), static_cast<std::uint8_t>(r / 15), 50},
+                     {static_cast<std::uint8_t>(b % 15), static_cast<std::uint8_t>(8 + b / 15),
+                      50}});
         writebook(lib(), lines);
         const int moves = 1 + replies * (1 + below);
         start();
@@ -984,7 +985,8 @@ private Q_SLOTS:
         }
         QCOMPARE(f().state().moveno, 1);
         QCOMPARE(core::movesbelow(f().state(), 0), 1);  // the root alone
-        QVERIFY2(f().status().contains(QStringLiteral("%1 个").arg(moves)), qPrintable(f().status()));
+        QVERIFY2(f().status().contains(QStringLiteral("%1 个").arg(moves)),
+                 qPrintable(f().status()));
     }
 
     // Two deletes taken back with Ctrl+Z, last first: the tree is the book again, the board shows
@@ -1511,8 +1513,8 @@ private Q_SLOTS:
     }
 
     // F2 shows each continuation's score on its mark, a plate bearing it, and a frame round the
-    // best one, and F2 again takes them away, the board then pixel for pixel as before. The choice is the user's:
-    // written to the settings file when toggled, and a new window starts with it.
+    // best one, and F2 again takes them away, the board then pixel for pixel as before. The choice
+    // is the user's: written to the settings file when toggled, and a new window starts with it.
     void scoresView() {
         writebook(lib(), {{{7, 7, 50}, {8, 6, 60}},
                           {{7, 7, 50}, {6, 6, 65}},
