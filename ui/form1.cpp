@@ -7,6 +7,7 @@
 #include "library/disk/book_rewrite.h"
 #include "library/engine/engine_command.h"
 #include "ui/messages.h"
+#include "ui/settings.h"
 #include "ui/startup.h"
 #include "ui/text_number.h"
 
@@ -19,6 +20,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMimeData>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPushButton>
@@ -31,6 +33,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <ctime>
 
 namespace ui {
@@ -43,14 +46,11 @@ constexpr const char* enginetimekey = "engine/time";
 constexpr const char* enginenodeskey = "engine/nodes";
 constexpr qint64 maxenginetime = 24LL * 3600 * 1000;
 constexpr qint64 maxenginenodes = qint64{1} << 50;
-
-// The per-user settings: a plain INI file under the application's name in the user's
-// configuration folder ($XDG_CONFIG_HOME/opening-editor/opening-editor.ini).
-std::unique_ptr<QSettings> settings() {
-    return std::make_unique<QSettings>(QSettings::IniFormat, QSettings::UserScope,
-                                       QStringLiteral("opening-editor"),
-                                       QStringLiteral("opening-editor"));
-}
+// A delete of more moves than this asks first.
+constexpr int largedelete = 1000;
+// The first row of the line under the board: one below the column letters' band (its J reaches
+// row 420).
+constexpr int statustop = 422;
 
 // A window manager shortens a title that does not fit beside its title bar's icon and buttons
 // ("澜…" over the node count). Qt leaves 50 pixels beside the title; a spacer under the box's
@@ -102,6 +102,18 @@ Reconcile ModalBoxes::askchanged(QWidget* parent, const QString& title, const QS
         return Reconcile::merge;
     }
     return box.clickedButton() == overwrite ? Reconcile::overwrite : Reconcile::cancel;
+}
+
+bool ModalBoxes::confirm(QWidget* parent, const QString& title, const QString& text,
+                         const QString& action, bool actiondefault) {
+    QMessageBox box(QMessageBox::Question, title, text, QMessageBox::NoButton, parent);
+    QPushButton* yes = box.addButton(action, QMessageBox::AcceptRole);
+    QPushButton* cancel = box.addButton(QStringLiteral("取消"), QMessageBox::RejectRole);
+    box.setDefaultButton(actiondefault ? yes : cancel);
+    box.setEscapeButton(cancel);
+    widen(box, title);
+    box.exec();
+    return box.clickedButton() == yes;
 }
 
 QString Form1::caption() {
@@ -159,7 +171,6 @@ Form1::Form1(MessageSink* boxes, std::filesystem::path book)
       state_(std::make_unique<core::EditorState>(this)), surface_(devicePixelRatioF()),
       board_(*state_, surface_), book_(std::move(book)),
       boxes_(boxes != nullptr ? boxes : &modal_) {
-    setWindowTitle(caption());
     setWindowIcon(QIcon(QStringLiteral(":/board/icon.png")));
     setFixedSize(board::clientwidth, board::clientheight);
     // The board colour behind the controls is the surface's own (the window paints all of it);
@@ -216,9 +227,8 @@ Form1::Form1(MessageSink* boxes, std::filesystem::path book)
     Text1->setToolTip(scoreboxtip());
     Command5->setToolTip(storetip());
     Command7->setToolTip(deletetip());
-    Command1->setToolTip(loadtip(book_.file()));
-    Command2->setToolTip(savetip(book_.file()));
     Command3->setToolTip(exittip());
+    namebook();
     setTabOrder(Command1, Command2);
     setTabOrder(Command2, Command3);
     setTabOrder(Command3, HScroll1);
@@ -233,12 +243,22 @@ Form1::Form1(MessageSink* boxes, std::filesystem::path book)
     connect(Command1, &QPushButton::clicked, this, &Form1::Command1_Click);
     connect(Command2, &QPushButton::clicked, this, &Form1::Command2_Click);
     connect(Command3, &QPushButton::clicked, this, &Form1::Command3_Click);
-    // Enter or Return in the score box stores the score, as "修改当前着法评分" does.
-    connect(Text1, &QLineEdit::returnPressed, this, &Form1::Command5_Click);
+    // Enter or Return in the score box stores the score, as "修改当前着法评分" does, and gives the
+    // focus back to the first button, where the keys walk the book again.
+    connect(Text1, &QLineEdit::returnPressed, this, [this] {
+        Command5_Click();
+        Command1->setFocus(Qt::OtherFocusReason);
+    });
+    // A button has no use for the arrows (Qt's would move the focus on to the next control, and
+    // two presses of → from the start-up focus reached "退出"): they walk the book there too.
+    for (QPushButton* b : {Command5, Command7, Command1, Command2, Command3}) {
+        b->installEventFilter(this);
+    }
 
     // Ctrl+Z undoes the last change of the book, Ctrl+Shift+Z and Ctrl+Y redo. The text box,
     // when it has the focus, keeps these keys for its own undo and redo: it claims them before
-    // window shortcuts are looked at. Likewise Ctrl+C, which copies the board as a picture.
+    // window shortcuts are looked at. Likewise Ctrl+C, which copies the board as a picture and its
+    // line as text, and Ctrl+V, which walks to a line.
     auto* undo = new QShortcut(QKeySequence::Undo, this);
     connect(undo, &QShortcut::activated, this, &Form1::undo);
     auto* redo = new QShortcut(this);
@@ -248,6 +268,9 @@ Form1::Form1(MessageSink* boxes, std::filesystem::path book)
     auto* copy = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_C), this);
     copy->setAutoRepeat(false);
     connect(copy, &QShortcut::activated, this, &Form1::copypicture);
+    auto* paste = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_V), this);
+    paste->setAutoRepeat(false);
+    connect(paste, &QShortcut::activated, this, &Form1::pasteline);
     // F2 shows or hides the scores of the continuations; no control uses the key.
     auto* scores = new QShortcut(QKeySequence(Qt::Key_F2), this);
     scores->setAutoRepeat(false);
@@ -264,6 +287,15 @@ Form1::Form1(MessageSink* boxes, std::filesystem::path book)
     auto* escape = new QShortcut(QKeySequence(Qt::Key_Escape), this);
     escape->setAutoRepeat(false);
     connect(escape, &QShortcut::activated, this, &Form1::escape);
+    // Ctrl+O opens another book, Ctrl+R offers the books read before; a book dropped onto the
+    // window opens too. No control uses these keys.
+    auto* open = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_O), this);
+    open->setAutoRepeat(false);
+    connect(open, &QShortcut::activated, this, &Form1::openbook);
+    auto* recent = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_R), this);
+    recent->setAutoRepeat(false);
+    connect(recent, &QShortcut::activated, this, &Form1::showrecent);
+    setAcceptDrops(true);
     // Ctrl+S saves, whatever has the focus: no control uses the key. Held down it saves once.
     auto* save = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_S), this);
     save->setAutoRepeat(false);
@@ -272,13 +304,24 @@ Form1::Form1(MessageSink* boxes, std::filesystem::path book)
 
 Form1::~Form1() = default;
 
-void Form1::startup() {
+bool Form1::startup(bool named) {
+    if (named) {
+        // A mistyped name would otherwise become an empty book at once.
+        std::error_code error;
+        if (std::filesystem::symlink_status(book_.file(), error).type() ==
+                std::filesystem::file_type::not_found &&
+            !boxes_->confirm(nullptr, apptitle(), newbookquestion(book_.file()),
+                             QStringLiteral("新建"), true)) {
+            return false;
+        }
+    }
     state_->moveno = 1;
     state_->curnode = 0;
     state_->nodecount = 1;
     loadlib(true);
     board_.refreshscr();
     boxes_->show(nullptr, apptitle(), QString::number(state_->nodecount), QMessageBox::NoIcon);
+    return true;
 }
 
 void Form1::showstarted() {
@@ -316,8 +359,19 @@ void Form1::Command5_Click() {
 }
 
 void Form1::Command7_Click() {
+    // What the delete takes out: the current move and all below it.
+    const int moves = state_->moveno > 1 ? core::movesbelow(*state_, state_->curnode) : 0;
+    if (moves > largedelete && !boxes_->confirm(nullptr, apptitle(), deletequestion(moves),
+                                                QStringLiteral("删除"), false)) {
+        return;
+    }
     takesavedshape();
-    pressed(board_.deletepressed());
+    const board::Press press = board_.deletepressed();
+    pressed(press);
+    if (press == board::Press::deleted && moves > 1) {
+        status_ = deletedwords(moves);
+        update();
+    }
 }
 
 void Form1::undo() {
@@ -340,7 +394,13 @@ QImage Form1::boardpicture() const {
 
 void Form1::copypicture() {
     if (QClipboard* clipboard = QGuiApplication::clipboard()) {
-        clipboard->setImage(boardpicture());
+        // One copy offers both: a chat or a document takes the picture, a text field the line.
+        auto* copied = new QMimeData;
+        copied->setImageData(boardpicture());
+        if (const QString line = linetext(); !line.isEmpty()) {
+            copied->setText(line);
+        }
+        clipboard->setMimeData(copied);
     }
 }
 
@@ -378,13 +438,20 @@ void Form1::Command3_Click() {
 
 bool Form1::loadlib(bool atstartup) {
     if (const auto failure = book_.load(*state_)) {
-        message(loadfailure(*failure, atstartup), QMessageBox::Warning);
+        message(loadfailure(*failure, atstartup, notabook(book_.file(), book_.file())),
+                QMessageBox::Warning);
         return false;
     }
+    bookread();
+    return true;
+}
+
+void Form1::bookread() {
     // The changes noted so far name records that now hold other moves.
     board_.history().clear();
+    status_.clear();
     remembersaved();
-    return true;
+    rememberbook();
 }
 
 // A box cannot be shown while the folder's lock is held (every other writer would wait on it),
@@ -527,6 +594,10 @@ void Form1::keepunsaved(const QString& reason) {
 }
 
 void Form1::pressed(board::Press press) {
+    if (press != board::Press::ignored && !status_.isEmpty()) {
+        status_.clear();  // it told of the action before
+        update();
+    }
     switch (press) {
     case board::Press::ignored: return;
     case board::Press::nochildslot:
@@ -580,8 +651,18 @@ void Form1::showchanges() {
     }
 }
 
+void Form1::namebook() {
+    std::error_code ignored;
+    const std::filesystem::path absolute = std::filesystem::absolute(book_.file(), ignored);
+    const char* home = std::getenv("HOME");
+    bookname_ = bookcaption(absolute, home != nullptr ? home : "");
+    Command1->setToolTip(loadtip(absolute));
+    Command2->setToolTip(savetip(absolute));
+    retitle();
+}
+
 void Form1::retitle() {
-    QString title = caption();
+    QString title = caption() + bookname_;
     const QString apart = QString(2, QChar(0x3000));
     switch (view_.phase) {
     case EngineView::Phase::none: break;
@@ -809,6 +890,15 @@ void Form1::boardtip(QHelpEvent* event) {
 }
 
 bool Form1::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::KeyPress && qobject_cast<QPushButton*>(watched) != nullptr) {
+        const auto* key = static_cast<QKeyEvent*>(event);
+        const bool arrow = key->key() == Qt::Key_Left || key->key() == Qt::Key_Right ||
+                           key->key() == Qt::Key_Up || key->key() == Qt::Key_Down;
+        if (arrow && (key->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier) {
+            walk(key->key());
+            return true;
+        }
+    }
     if (watched == Text1 && event->type() == QEvent::KeyPress) {
         const int key = static_cast<QKeyEvent*>(event)->key();
         if (key == Qt::Key_Up || key == Qt::Key_Down) {
@@ -843,6 +933,15 @@ void Form1::paintEvent(QPaintEvent*) {
     }
     QPainter p(this);
     p.drawImage(QPointF(0, 0), surface_.image());
+    if (!status_.isEmpty()) {
+        // The band under the column letters is the one place the fixed layout leaves free; the
+        // words are drawn over the window there, never into the board's picture.
+        p.setFont(controlfont());
+        p.setPen(Qt::black);
+        p.drawText(QRect(board::firstline, statustop, board::picturesize - board::firstline,
+                         board::clientheight - statustop),
+                   Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, status_);
+    }
 }
 
 void Form1::mouseMoveEvent(QMouseEvent* event) {
@@ -871,25 +970,28 @@ void Form1::mousePressEvent(QMouseEvent* event) {
 }
 
 // Keys a control with the focus does not use itself come here: the text box keeps Backspace,
-// Home, End, Left and Right for editing (and Up and Down, see eventFilter), the scroll bar keeps
-// the arrows, Page Up, Page Down, Home and End; the buttons use none of them.
+// Home, End, Left, Right and Delete for editing (and Up and Down, see eventFilter), the scroll bar
+// keeps the arrows, Page Up, Page Down, Home and End; the buttons use none of them (their arrows
+// come through eventFilter).
 void Form1::keyPressEvent(QKeyEvent* event) {
     const Qt::KeyboardModifiers modifiers = event->modifiers() & ~Qt::KeypadModifier;
-    if (modifiers != Qt::NoModifier) {
+    if (modifiers != Qt::NoModifier || !walk(event->key())) {
         QWidget::keyPressEvent(event);
-        return;
     }
-    switch (event->key()) {
+}
+
+bool Form1::walk(int key) {
+    switch (key) {
     case Qt::Key_Backspace:
-    case Qt::Key_Left: pressed(board_.takebackto(state_->moveno - 2)); return;
-    case Qt::Key_Home: pressed(board_.takebackto(0)); return;
-    case Qt::Key_Right: pressed(board_.followbest()); return;
-    case Qt::Key_End: pressed(board_.followtoend()); return;
-    case Qt::Key_Up: pressed(board_.sibling(-1)); return;
-    case Qt::Key_Down: pressed(board_.sibling(1)); return;
-    default: break;
+    case Qt::Key_Left: pressed(board_.takebackto(state_->moveno - 2)); return true;
+    case Qt::Key_Home: pressed(board_.takebackto(0)); return true;
+    case Qt::Key_Right: pressed(board_.followbest()); return true;
+    case Qt::Key_End: pressed(board_.followtoend()); return true;
+    case Qt::Key_Up: pressed(board_.sibling(-1)); return true;
+    case Qt::Key_Down: pressed(board_.sibling(1)); return true;
+    case Qt::Key_Delete: Command7_Click(); return true;
+    default: return false;
     }
-    QWidget::keyPressEvent(event);
 }
 
 }  // namespace ui

@@ -8,6 +8,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <optional>
@@ -282,20 +283,20 @@ QString apptitle() {
     return QStringLiteral("澜枰定式编辑器");
 }
 
-QString loadfailure(const library::Failure& failure, bool atstartup) {
+QString loadfailure(const library::Failure& failure, bool atstartup, const QString& because) {
+    const QString why = because.isEmpty() ? cause(failure) : because;
     if (!atstartup) {
-        return QStringLiteral("读取澜枰定式库失败。\n%1\n内存中的定式库保持不变。")
-            .arg(cause(failure));
+        return QStringLiteral("读取澜枰定式库失败。\n%1\n内存中的定式库保持不变。").arg(why);
     }
     using Kind = library::Failure::Kind;
     if (failure.kind == Kind::notafile || failure.kind == Kind::danglinglink) {
         return QStringLiteral("读取澜枰定式库失败。\n%1\n编辑器以空的定式库启动；"
                               "磁盘上的%2没有被改动，写入定式库时也不会替换它。")
-            .arg(cause(failure), quoted(failure.file));
+            .arg(why, quoted(failure.file));
     }
     return QStringLiteral("读取澜枰定式库失败。\n%1\n编辑器以空的定式库启动；磁盘上的%2没有被改动。"
                           "\n写入定式库时，会先把磁盘上的这个文件另存一份，不会覆盖它。")
-        .arg(cause(failure), quoted(failure.file));
+        .arg(why, quoted(failure.file));
 }
 
 QString nofolderlock(const std::filesystem::path& book) {
@@ -317,10 +318,19 @@ QString savefailure(const library::Failure& failure, const std::filesystem::path
 
 namespace {
 
-// A name for a command line the user may copy: in single quotes, as a shell reads it.
+// A name as a shell takes it, for a command to copy into a terminal: as it is when it holds only
+// characters no shell treats specially, otherwise in single quotes.
 QString shellword(const std::filesystem::path& file) {
-    return QStringLiteral("'%1'").arg(
-        QString::fromStdString(file.string()).replace(QLatin1Char('\''), QStringLiteral("'\\''")));
+    const QString name = QString::fromStdString(file.string());
+    const bool plain = !name.isEmpty() && std::all_of(name.begin(), name.end(), [](QChar c) {
+        return c.isLetterOrNumber() || QStringLiteral("/._-+,:@%=").contains(c);
+    });
+    if (plain) {
+        return name;
+    }
+    QString quoted = name;
+    quoted.replace(QLatin1Char('\''), QStringLiteral("'\\''"));
+    return QLatin1Char('\'') + quoted + QLatin1Char('\'');
 }
 
 }  // namespace
@@ -440,18 +450,31 @@ QString settingsfailure(const QString& file) {
     return QStringLiteral("无法把显示设置写入“%1”，这次的设置只在本次运行中有效。").arg(file);
 }
 
+namespace {
+
+// A score as the book holds it; one above 100 (from another program) with why the score controls
+// show 100 for it.
+QString storedscore(int score) {
+    return score > 100 ? QStringLiteral("%1（定式库中的评分；评分框最多显示 100）").arg(score)
+                       : QString::number(score);
+}
+
+}  // namespace
+
 QString stonetip(int number, int score) {
-    return QStringLiteral("第 %1 手　评分 %2").arg(number).arg(score);
+    return QStringLiteral("第 %1 手　评分 %2").arg(number).arg(storedscore(score));
 }
 
 QString continuationtip(int score, int lines) {
     return QStringLiteral("后续着法　评分 %1\n定式库中经过这一手的线路：%2 条")
-        .arg(score)
+        .arg(storedscore(score))
         .arg(lines);
 }
 
 QString scoreboxtip() {
-    return QStringLiteral("当前着法的评分（0–100）\n按 Enter 把它存入当前着法");
+    return QStringLiteral("当前着法的评分（0–100）\n按 Enter 把它存入当前着法\n"
+                          "来自其他程序的定式库可能有大于 100 的评分：这里最多显示 100，"
+                          "F2 和棋盘上的提示显示定式库中的评分");
 }
 
 QString storetip() {
@@ -460,8 +483,8 @@ QString storetip() {
 }
 
 QString deletetip() {
-    return QStringLiteral(
-        "删除当前着法和它后面的所有着法\n撤销：Ctrl+Z　重做：Ctrl+Shift+Z 或 Ctrl+Y");
+    return QStringLiteral("删除当前着法和它后面的所有着法\n快捷键：Delete\n"
+                          "撤销：Ctrl+Z　重做：Ctrl+Shift+Z 或 Ctrl+Y");
 }
 
 QString loadtip(const std::filesystem::path& book) {
@@ -673,6 +696,157 @@ QString enginenofolder(const QString& why) {
 
 QString enginereadfailure(const QString& why) {
     return QStringLiteral("读取它的输出时出错（%1）").arg(why);
+}
+
+namespace {
+
+// A whole path with the home folder written ~.
+QString homepath(const std::filesystem::path& file, const std::string& home) {
+    const std::string path = file.string();
+    std::string folder = home;
+    while (folder.size() > 1 && folder.back() == '/') {
+        folder.pop_back();
+    }
+    if (!folder.empty() && folder != "/" && path.size() > folder.size() &&
+        path.compare(0, folder.size(), folder) == 0 && path[folder.size()] == '/') {
+        return QLatin1Char('~') + QString::fromStdString(path.substr(folder.size()));
+    }
+    return QString::fromStdString(path);
+}
+
+}  // namespace
+
+QString bookcaption(const std::filesystem::path& book, const std::string& home) {
+    if (book.filename() != library::libname) {
+        return QStringLiteral(" — %1").arg(QString::fromStdString(book.filename().string()));
+    }
+    return QStringLiteral(" — %1").arg(homepath(book, home));
+}
+
+QString recententry(int number, const std::filesystem::path& book, const std::string& home) {
+    QString path = homepath(book, home);
+    path.replace(QLatin1Char('&'), QStringLiteral("&&"));  // a lone & would underline a letter
+    return QStringLiteral("&%1 %2").arg(number).arg(path);
+}
+
+QString newbookquestion(const std::filesystem::path& book) {
+    return QStringLiteral("没有找到定式库%1。\n新建一个空的定式库吗？选“取消”，编辑器不启动，"
+                          "也不创建任何文件。")
+        .arg(quotedpath(book));
+}
+
+QString openquestion(const std::filesystem::path& book) {
+    return QStringLiteral("定式库有未写入的修改。打开另一个定式库之前，先把它写入%1吗？\n"
+                          "选“不写入”，这些修改会丢失。")
+        .arg(quoted(book));
+}
+
+QString opentitle() {
+    return QStringLiteral("打开定式库");
+}
+
+QString openfilters() {
+    return QStringLiteral("定式库 (*.lib);;所有文件 (*)");
+}
+
+QString bookgone(const std::filesystem::path& file) {
+    return QStringLiteral("定式库%1已经不在了，没有打开，也没有新建它；"
+                          "它已从最近打开的定式库中去掉。")
+        .arg(quotedpath(file));
+}
+
+QString norecentbooks() {
+    return QStringLiteral("（还没有打开过其他定式库）");
+}
+
+
+QString sourcecause(const std::filesystem::path& file, library::SourceKind kind,
+                    const std::filesystem::path& into) {
+    using Kind = library::SourceKind;
+    QString what;
+    QLatin1String format("text");
+    switch (kind) {
+    case Kind::renlib:
+        what = QStringLiteral("RenLib 的定式库");
+        format = QLatin1String("renlib");
+        break;
+    case Kind::sgf:
+        what = QStringLiteral("SGF 棋谱");
+        format = QLatin1String("sgf");
+        break;
+    case Kind::psq:
+        what = QStringLiteral("Piskvork 的棋谱（psq）");
+        format = QLatin1String("psq");
+        break;
+    case Kind::text:
+    case Kind::unknown: what = QStringLiteral("着法的文字（每行一条线路，例如 h8 i9 j10）"); break;
+    }
+    std::error_code ignored;
+    const std::filesystem::path source = std::filesystem::absolute(file, ignored);
+    const std::filesystem::path target = std::filesystem::absolute(into, ignored);
+    const QString head =
+        QStringLiteral("%1是%2，不是本编辑器的定式库文件。").arg(quoted(file), what);
+    if (source.lexically_normal() == target.lexically_normal()) {
+        std::filesystem::path made = source;
+        made.replace_filename(source.stem().string() + "-book.lib");
+        return head + QStringLiteral("要用它做一个定式库，在终端里运行：\n\n"
+                                     "    opening-book import --format %1 %2 %3\n\n"
+                                     "再用编辑器打开%4。")
+                          .arg(format, shellword(source), shellword(made), quoted(made));
+    }
+    return head + QStringLiteral("要把其中的线路加入定式库%1，在终端里运行：\n\n"
+                                 "    opening-book import --add --format %2 %3 %4")
+                      .arg(quoted(into), format, shellword(source), shellword(target));
+}
+
+QString notopened(const QString& cause) {
+    return QStringLiteral("没有打开它。\n%1\n编辑器中的定式库保持不变。").arg(cause);
+}
+
+QString pastenotacell(const QString& token) {
+    return QStringLiteral(
+               "粘贴的“%1”不是棋盘上的点（列 a–o、行 1–15，例如 h8；或者 SGF 的两个字母，"
+               "例如 hh），没有走棋。")
+        .arg(token);
+}
+
+QString pastebadscore(const QString& token) {
+    return QStringLiteral("粘贴的“%1”中的评分不是 0–255 之间的整数，没有走棋。").arg(token);
+}
+
+QString pastetwice(const QString& token) {
+    return QStringLiteral("粘贴的线路中，“%1”这个点出现了两次，这不是一条线路，没有走棋。")
+        .arg(token);
+}
+
+QString pasterows(int rows) {
+    return QStringLiteral("剪贴板中的文字有 %1 行；一次只能粘贴一条线路，没有走棋。").arg(rows);
+}
+
+QString pastenothing() {
+    return QStringLiteral("剪贴板中没有着法（例如 h8 i9 j10），没有走棋。");
+}
+
+QString pastenoroom(board::Press press) {
+    if (press == board::Press::nochildslot) {
+        return QStringLiteral("这条线路要在一个已有 %1 个后续着法的局面中添加新的着法，"
+                              "定式库放不下，没有走棋。")
+            .arg(core::maxchildren);
+    }
+    return QStringLiteral("这条线路的新着法需要的节点比定式库剩下的多（定式库最多 %1 个节点），"
+                          "没有走棋。可以先删除不需要的着法，写入定式库后再重新读取。")
+        .arg(core::maxnodes);
+}
+
+QString deletequestion(int moves) {
+    return QStringLiteral("删除当前点会从定式库中去掉 %1 个节点：这一手和它后面的所有着法。\n"
+                          "确定要删除吗？删除之后可以用 Ctrl+Z 恢复。")
+        .arg(moves);
+}
+
+QString deletedwords(int moves) {
+    return QStringLiteral("删除了 %1 个节点（这一手和它后面的着法）。按 Ctrl+Z 可以恢复。")
+        .arg(moves);
 }
 
 }  // namespace ui

@@ -8,6 +8,7 @@
 #include "library/disk/book_file.h"
 #include "library/engine/engine_command.h"
 #include "library/engine/gomocup.h"
+#include "library/exchange/source_kind.h"
 
 #include <QString>
 
@@ -20,8 +21,10 @@ namespace ui {
 QString apptitle();
 
 // A refused load: at start-up the editor goes on with the empty book; from the button the tree
-// in memory stays as it was.
-QString loadfailure(const library::Failure& failure, bool atstartup);
+// in memory stays as it was. because, when given, says why in place of the failure's own words
+// (a file that is no book but another form, sourcecause).
+QString loadfailure(const library::Failure& failure, bool atstartup,
+                    const QString& because = QString());
 // A save that failed; book is the book's name, as the window edits it.
 QString savefailure(const library::Failure& failure, const std::filesystem::path& book);
 // The system's reason in the window's language: the common errno values in words, any other as
@@ -126,6 +129,47 @@ QString enginetoolong();
 QString engineinputgone();
 QString enginenofolder(const QString& why);
 QString enginereadfailure(const QString& why);
+
+// What follows the window's caption to name the book: " — " and the book's file name, or its whole
+// path (the home folder as ~) where the name says nothing: every folder's book is named
+// Opening.lib, the per-user book and a terminal's among them. book is absolute; home may be empty.
+QString bookcaption(const std::filesystem::path& book, const std::string& home);
+// A FILE named on the command line that is not there: made only when the user says 新建.
+QString newbookquestion(const std::filesystem::path& book);
+
+// Another book: the question before unsaved work is dropped for it (Ctrl+O, the recent books, a
+// drop); the file dialog's title and its filters; a recent book no longer there (taken off the
+// list); the recent books' menu when it has none.
+QString openquestion(const std::filesystem::path& book);
+QString opentitle();
+QString openfilters();
+QString bookgone(const std::filesystem::path& file);
+QString norecentbooks();
+// An entry of the recent books' menu: its number (the key that picks it) and the book's whole
+// path, the home folder as ~.
+QString recententry(int number, const std::filesystem::path& book, const std::string& home);
+// A file that is no book but one of the forms opening-book import reads: what it is, and the
+// command that adds it to the book into (or, when into is the file itself, makes a book of it).
+QString sourcecause(const std::filesystem::path& file, library::SourceKind kind,
+                    const std::filesystem::path& into);
+// The same for a file dropped onto the window, which the window then leaves as it was.
+QString notopened(const QString& cause);
+
+// Ctrl+V of what is no line the book can take, each refused whole: a word that is no cell, a
+// score out of 0..255, a cell twice, more than one row of text, nothing at all; a line the
+// tables have no room for (Press::nochildslot, Press::norecord).
+QString pastenotacell(const QString& token);
+QString pastebadscore(const QString& token);
+QString pastetwice(const QString& token);
+QString pasterows(int rows);
+QString pastenothing();
+QString pastenoroom(board::Press press);
+
+// A delete of more moves than a slip of the hand should take, asked first (删除 / 取消); after a
+// delete of more than one move, the line under the board: how many went, and that Ctrl+Z brings
+// them back.
+QString deletequestion(int moves);
+QString deletedwords(int moves);
 
 // The controls' tooltips, each naming the key that does the same.
 QString scoreboxtip();                               // Text1

@@ -9,6 +9,7 @@
 
 #include "board/board_geometry.h"
 #include "ui/form1.h"
+#include "ui/messages.h"
 #include "ui/startup.h"
 
 #include "support/children.h"
@@ -78,7 +79,9 @@ protected:
     }
     // The caption with the engine's part and the unsaved marker.
     static QString title(const QString& engine = QString(), bool unsaved = false) {
-        QString t = ui::Form1::caption();
+        QString t =
+            ui::Form1::caption() + ui::bookcaption(std::filesystem::absolute(library::libname),
+                                                   qgetenv("HOME").toStdString());
         if (!engine.isEmpty())
             t += QString(2, QChar(0x3000)) + engine;
         return unsaved ? t + QStringLiteral(" *") : t;

@@ -18,6 +18,7 @@
 
 #include <filesystem>
 #include <functional>
+#include <optional>
 #include <vector>
 
 namespace testsupport {
@@ -40,6 +41,19 @@ public:
         if (duringbox)
             duringbox();
     }
+    bool confirm(QWidget*, const QString& title, const QString& text, const QString& action,
+                 bool actiondefault) override {
+        confirmations.push_back(
+            {title, text, QMessageBox::Question, *window_ != nullptr && (*window_)->isVisible()});
+        actions.push_back(action);
+        enteracts.push_back(actiondefault);
+        return confirmed;
+    }
+    std::optional<std::filesystem::path> choosebook(QWidget*,
+                                                    const std::filesystem::path& folder) override {
+        dialogs.push_back(folder);
+        return chosen;
+    }
     ui::Answer ask(QWidget*, const QString& title, const QString& text) override {
         questions.push_back(
             {title, text, QMessageBox::Question, *window_ != nullptr && (*window_)->isVisible()});
@@ -57,17 +71,29 @@ public:
     void clear() {
         boxes.clear();
         questions.clear();
+        confirmations.clear();
+        actions.clear();
+        enteracts.clear();
         answer = ui::Answer::cancel;
         reconcile = ui::Reconcile::cancel;
+        confirmed = false;
+        dialogs.clear();
+        chosen.reset();
         duringquestion = nullptr;
         duringbox = nullptr;
     }
     std::vector<Box> boxes;
     std::vector<Box> questions;
+    std::vector<Box> confirmations;  // the questions of an action and 取消
+    std::vector<QString> actions;    // their action's button
+    std::vector<bool> enteracts;     // whether Enter is the action there, rather than 取消
     ui::Answer answer = ui::Answer::cancel;
     ui::Reconcile reconcile = ui::Reconcile::cancel;  // the answer when the book changed on disk
-    std::function<void()> duringquestion;  // what happens while the question is open
-    std::function<void()> duringbox;       // what happens while a box is open
+    bool confirmed = false;                       // the action, rather than 取消
+    std::vector<std::filesystem::path> dialogs;   // the folders the file dialog opened in
+    std::optional<std::filesystem::path> chosen;  // the file it gives; none: 取消
+    std::function<void()> duringquestion;         // what happens while the question is open
+    std::function<void()> duringbox;              // what happens while a box is open
 
 private:
     QWidget** window_;
