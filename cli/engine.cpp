@@ -717,6 +717,10 @@ int analysebook(const tool::Args& args) {
                     "asked before"),
                  command.name.c_str()));
     }
+    if (!end.idle.empty()) {
+        say(fill(tr("note: %s %s, and was stopped; the answers it gave before stand"),
+                 command.name.c_str(), end.idle.c_str()));
+    }
     if (end.how == engine::PoolEnd::How::nostart) {
         say(fill(tr("%s could not be started: %s"), command.name.c_str(), end.fault.c_str()));
     }

@@ -146,6 +146,10 @@ void EngineAsk::readoutput() {
         send(talk_->output());
         switch (event) {
         case engine::Conversation::Event::none: break;
+        case engine::Conversation::Event::moved:
+            // Its answer stands once ABOUT's answer closes the question, within the grace.
+            timer_.start(engine::graceof(setup_.limits));
+            break;
         case engine::Conversation::Event::ready:
             // The position, with its own deadline: its time and the grace.
             send(talk_->ask(cells_));
@@ -162,9 +166,7 @@ void EngineAsk::readoutput() {
             deliver(std::move(outcome));
             return;
         }
-        case engine::Conversation::Event::failed:
-            fail(engineprotocol(talk_->faultkind(), talk_->faultline()));
-            return;
+        case engine::Conversation::Event::failed: fail(engineprotocol(*talk_)); return;
         }
         if (run != run_ || process_ == nullptr) {
             return;
@@ -259,6 +261,8 @@ void EngineAsk::deadline() {
     const engine::Conversation::Phase phase = talk_->phase();
     const int ms = phase == engine::Conversation::Phase::thinking
                        ? setup_.limits.timems + engine::graceof(setup_.limits)
+                   : phase == engine::Conversation::Phase::fencing
+                       ? engine::graceof(setup_.limits)
                        : static_cast<int>(setup_.startlimit.count());
     fail(enginesilent(phase, ms, setup_.limits));
 }

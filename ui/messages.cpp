@@ -543,6 +543,8 @@ QString enginesilent(library::engine::Conversation::Phase phase, int ms,
     case Phase::starting:
         return QStringLiteral("它在 %1 毫秒内没有回答 START %2").arg(ms).arg(core::boardsize);
     case Phase::probing: return QStringLiteral("它在 %1 毫秒内没有回答 ABOUT").arg(ms);
+    case Phase::fencing:
+        return QStringLiteral("它给出着法后在 %1 毫秒内没有回答随后的 ABOUT").arg(ms);
     case Phase::thinking:
     case Phase::ready:
     case Phase::failed: break;
@@ -553,10 +555,10 @@ QString enginesilent(library::engine::Conversation::Phase phase, int ms,
         .arg(library::engine::graceof(limits));
 }
 
-QString engineprotocol(library::engine::Conversation::Fault kind, const std::string& line) {
+QString engineprotocol(const library::engine::Conversation& talk) {
     using Fault = library::engine::Conversation::Fault;
-    const QString words = enginewords(line);
-    switch (kind) {
+    const QString words = enginewords(talk.faultline());
+    switch (talk.faultkind()) {
     case Fault::refusedstart:
         return QStringLiteral("它不接受 %1 × %1 的棋盘：对 START %1 的答复是%2")
             .arg(core::boardsize)
@@ -567,6 +569,12 @@ QString engineprotocol(library::engine::Conversation::Fault kind, const std::str
     case Fault::refusedposition: return QStringLiteral("它拒绝了这个局面：%1").arg(words);
     case Fault::nomove: return QStringLiteral("它的答复%1不是棋盘上的着法").arg(words);
     case Fault::takencell: return QStringLiteral("它的答复%1是一个已经有棋子的点").arg(words);
+    case Fault::twice:
+        return QStringLiteral("它对这个局面答复了两次，先是%1，然后是%2")
+            .arg(enginewords(talk.firstanswer()), words);
+    case Fault::strayline:
+        return QStringLiteral("它在着法%1之后、回答 ABOUT 之前输出了%2")
+            .arg(enginewords(talk.firstanswer()), words);
     case Fault::none: break;
     }
     return words;

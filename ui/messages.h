@@ -107,7 +107,7 @@ QString enginecannotrun(const std::filesystem::path& program, const QString& why
 QString engineended(int code, bool killed, const QString& lastwords);
 QString enginesilent(library::engine::Conversation::Phase phase, int ms,
                      const library::engine::Limits& limits);
-QString engineprotocol(library::engine::Conversation::Fault kind, const std::string& line);
+QString engineprotocol(const library::engine::Conversation& talk);
 QString enginetoolong();
 QString engineinputgone();
 QString enginenofolder(const QString& why);

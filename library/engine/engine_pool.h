@@ -51,6 +51,9 @@ struct PoolEnd {
     std::string about;       // the first engine's answer to ABOUT
     bool clearshash = true;  // whether it knows YXHASHCLEAR
     int started = 0;         // engines started, fresh ones after a failure included
+    // The first fault of an engine that had no position to think about (it printed a line
+    // unasked, or ended): it was stopped, and the answers it gave before stand.
+    std::string idle;
 };
 
 // Evaluates each position (its cells in move order) on up to jobs engines, handing each

@@ -160,6 +160,7 @@ const char* Conversation::waitingfor() const {
     case Phase::starting: return trlater("its answer to START");
     case Phase::probing: return trlater("its answer to ABOUT");
     case Phase::thinking: return trlater("its move");
+    case Phase::fencing: return trlater("its answer to ABOUT after its move");
     case Phase::ready:
     case Phase::failed: break;
     }
@@ -177,6 +178,7 @@ Conversation::Event Conversation::fail(Fault kind, std::string_view line, std::s
 std::string Conversation::ask(std::span<const std::uint8_t> cells) {
     taken_ = {};
     answer_ = Answer{};
+    firstanswer_.clear();
     std::string text = clearshash_ ? "YXHASHCLEAR\nBOARD\n" : "BOARD\n";
     const bool blacktomove = cells.size() % 2 == 0;
     for (std::size_t i = 0; i < cells.size(); ++i) {
@@ -235,6 +237,7 @@ Conversation::Event Conversation::feed(std::string_view line) {
         }
         return fail(Fault::unasked, line, fill(tr("printed %s unasked"), quotedline(line).c_str()));
     case Phase::thinking: return think(line);
+    case Phase::fencing: return fence(line);
     case Phase::failed: break;
     }
     return Event::none;
@@ -287,8 +290,31 @@ Conversation::Event Conversation::think(std::string_view line) {
     if (!answer_.line.empty() && answer_.line.front() != *cell) {
         answer_.line.clear();  // the line of an earlier, shallower search
     }
-    phase_ = Phase::ready;
-    return Event::answered;
+    firstanswer_ = std::string(line);
+    phase_ = Phase::fencing;
+    output_ += "ABOUT\n";
+    return Event::moved;
+}
+
+Conversation::Event Conversation::fence(std::string_view line) {
+    std::string_view rest;
+    const std::string_view word = firstword(line, &rest);
+    if (isremark(word) || iskeyword(word, "OK") || iskeyword(word, "INFO")) {
+        return Event::none;
+    }
+    if (line == about_) {
+        phase_ = Phase::ready;
+        return Event::answered;
+    }
+    const std::string first = quotedline(firstanswer_);
+    if (parseenginecell(line)) {
+        return fail(Fault::twice, line,
+                    fill(tr("answered the position twice, %s and then %s"), first.c_str(),
+                         quotedline(line).c_str()));
+    }
+    return fail(Fault::strayline, line,
+                fill(tr("printed %s after its move %s, before its answer to ABOUT"),
+                     quotedline(line).c_str(), first.c_str()));
 }
 
 }  // namespace library::engine

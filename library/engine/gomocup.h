@@ -14,6 +14,7 @@
 //                                 it does not know YXHASHCLEAR, which is then never sent again
 //   per position: YXHASHCLEAR, BOARD, one row x,y,who per stone in move order, DONE
 //                              -> INFO, MESSAGE and DEBUG lines, then its move x,y
+//                 ABOUT        -> the same line as at the start, which closes the question
 //   END
 // Cells are x,y from the top-left corner, 0-based; who is 1 for the stones of the side to move
 // (the engine's own) and 2 for the other side's. Of the extensions only INFO WINRATE (the side to
@@ -24,6 +25,12 @@
 //
 // Each command is sent only once the answer to the one before it came (YXHASHCLEAR and the INFO
 // lines have none): some engines drop a command that arrives while they finish a move.
+//
+// The protocol numbers no question, so each answer is fenced: the move is held until the engine
+// has answered the ABOUT sent after it. Whatever it prints between its move and that answer, but
+// for remarks, is a fault of the engine (a second move: it answered twice), and the position
+// has no answer; so no line printed about one position is ever taken for the answer to the
+// next one.
 
 #include "library/tree/book_bytes.h"
 
@@ -77,9 +84,12 @@ public:
         probing,   // the settings and ABOUT sent, waiting for its answer
         ready,     // waiting for a position
         thinking,  // a position sent, waiting for the move
+        fencing,   // the move came, ABOUT sent after it, waiting for its answer
         failed,    // the engine broke the protocol; see fault()
     };
-    enum class Event { none, ready, answered, failed };
+    // moved: the move came and ABOUT is to be sent (output()); the answer is answered's, once
+    // ABOUT's answer closed the question.
+    enum class Event { none, ready, moved, answered, failed };
     // How the engine broke the protocol, for a caller that words the fault in its own language
     // (the window): fault() says the same in English, with the line.
     enum class Fault {
@@ -90,6 +100,8 @@ public:
         refusedposition,  // ERROR or UNKNOWN to a position
         nomove,           // an answer that is no cell of the board
         takencell,        // an answer on a cell that holds a stone
+        twice,            // a second move after its move, before ABOUT's answer
+        strayline,        // another line after its move that is not ABOUT's answer
     };
 
     explicit Conversation(const Limits& limits);
@@ -113,6 +125,9 @@ public:
     [[nodiscard]] Fault faultkind() const { return faultkind_; }
     // The line that broke the protocol, as the engine printed it (blanks at its ends trimmed).
     [[nodiscard]] const std::string& faultline() const { return faultline_; }
+    // Its move to the position, as it printed it, while the question is being closed and after a
+    // fault then (twice, strayline); empty before.
+    [[nodiscard]] const std::string& firstanswer() const { return firstanswer_; }
     // The engine's answer to ABOUT, e.g. name="Rapfi", version="0.43".
     [[nodiscard]] const std::string& about() const { return about_; }
     [[nodiscard]] bool clearshash() const { return clearshash_; }
@@ -123,6 +138,7 @@ public:
 private:
     Event fail(Fault kind, std::string_view line, std::string reason);
     Event think(std::string_view line);
+    Event fence(std::string_view line);
 
     Limits limits_;
     Phase phase_ = Phase::starting;
@@ -130,6 +146,7 @@ private:
     std::string fault_;
     Fault faultkind_ = Fault::none;
     std::string faultline_;
+    std::string firstanswer_;
     std::string about_;
     bool clearshash_ = true;
     Answer answer_;

@@ -468,6 +468,55 @@ TEST_F(EngineToolTest, BreakdownsThroughTheTool) {
     EXPECT_EQ(nostart.out, "");
 }
 
+// An engine that answers a position twice (the second answer at once or 50 ms later) fails on
+// that position, named as what it did: no row carries either of its answers, the next position
+// never gets the stray one, and --write leaves the book as it was.
+TEST_F(EngineToolTest, StrayAnswersMakeNoRow) {
+    book(workbook);
+    const std::vector<std::uint8_t> before = testsupport::readbytes(dir / "Opening.lib");
+    std::vector<std::string> rest;  // the rows of the positions of other than two stones
+    for (const std::string& row : workrows) {
+        if (!has(row, "engine 75")) {
+            rest.push_back(row);
+        }
+    }
+    for (const char* mode : {"twice", "twicelate"}) {
+        for (const char* write : {"", "--write "}) {
+            const std::string args =
+                std::string("analyse --jobs 1 ") + write + fake(std::string(mode) + "=2");
+            const Result r = run(args);
+            EXPECT_EQ(r.status, 1) << args << "\n" << r.err;
+            EXPECT_EQ(rowsof(r.out), rest) << args << "\n" << r.out;
+            EXPECT_TRUE(has(r.err, "(from --engine) failed on h8 i9: answered the position twice, "
+                                   "\"8,7\" and then \"9,7\""))
+                << args << "\n"
+                << r.err;
+            EXPECT_TRUE(has(r.err, "4 failed")) << args << "\n" << r.err;
+            EXPECT_FALSE(has(r.err, "could not be started")) << args << "\n" << r.err;
+            EXPECT_EQ(testsupport::readbytes(dir / "Opening.lib"), before) << args;
+        }
+        const Result eval = run("eval " + fake(std::string(mode) + "=1") + " h8");
+        EXPECT_EQ(eval.status, 1) << mode << "\n" << eval.err;
+        EXPECT_EQ(eval.out, "");
+        EXPECT_TRUE(has(eval.err, "failed on the position: answered the position twice, \"8,7\" "
+                                  "and then \"9,7\""))
+            << mode << "\n"
+            << eval.err;
+    }
+
+    // A line printed while the engine had nothing to think about (the other engine hangs on a1)
+    // is said as what it is; the answer before it stands.
+    book("a1:50 b1:50\n");
+    const Result idle = run("analyse --jobs 2 --time 100 " + fake("hang=1 straylate=2"));
+    EXPECT_EQ(idle.status, 1) << idle.err;
+    EXPECT_EQ(idle.out, "a1:50 b1:50  engine 75  best h8\n");
+    EXPECT_TRUE(has(idle.err, "failed on a1: gave no move within 1125 ms")) << idle.err;
+    EXPECT_TRUE(has(idle.err, "(from --engine) printed \"0,0\" unasked, and was stopped; the "
+                              "answers it gave before stand"))
+        << idle.err;
+    EXPECT_FALSE(has(idle.err, "could not be started")) << idle.err;
+}
+
 // What an engine starts is stopped with it and reaped by the tool (which is their reaper while
 // engines run), whether the engine ends well or crashes.
 TEST_F(EngineToolTest, WhatAnEngineStartsIsReapedToo) {

@@ -140,6 +140,10 @@ TEST_F(EngineTest, BreakdownsAreReportedAndTheRestGoesOn) {
         {{"taken=3"}, "a cell that already holds a stone", ""},
         {{"endless=3"}, "printed a line of more than 64 KiB", ""},
         {{"chatter=3"}, "gave no move within 1375 ms", ""},
+        {{"long=3"}, "printed a line of more than 64 KiB", ""},
+        {{"twice=3"}, "answered the position twice, \"8,7\" and then \"9,7\"", ""},
+        {{"twicelate=3"}, "answered the position twice, \"8,7\" and then \"9,7\"", ""},
+        {{"strayafter=3"}, "printed \"0,0\" unasked", ""},
     };
     for (const Case& c : cases) {
         const std::string name = testing::PrintToString(c.modes);
@@ -166,6 +170,23 @@ TEST_F(EngineTest, BreakdownsAreReportedAndTheRestGoesOn) {
         EXPECT_NE(e.fault.find("stopped reading its input"), std::string::npos) << e.fault;
     }
     ::sigaction(SIGPIPE, &old, nullptr);
+}
+
+// An engine that prints a line unasked while it has no position (all were handed out) is stopped
+// and said, not taken for an engine that could not start: the answers it gave stand, and the run
+// goes on.
+TEST_F(EngineTest, StrayLineWhileIdleIsNoStartFailure) {
+    // The first engine hangs on h8 i9; the second answers h8 and is idle when its stray comes.
+    const std::vector<std::vector<std::uint8_t>> two = {positions[1], positions[0]};
+    const Outcome r = run(fake({"straylate=1", "hang=2"}, 100), 2, two);
+    EXPECT_EQ(r.end.how, engine::PoolEnd::How::done) << r.end.fault;
+    EXPECT_EQ(r.end.idle, "printed \"0,0\" unasked");
+    ASSERT_EQ(r.got.size(), 2u);
+    EXPECT_TRUE(r.got[0].ok && r.got[0].position == 1) << r.got[0].fault;
+    EXPECT_EQ(r.got[0].answer.best, fakemove(positions[0]));
+    EXPECT_FALSE(r.got[1].ok);
+    EXPECT_NE(r.got[1].fault.find("gave no move within 1125 ms"), std::string::npos)
+        << r.got[1].fault;
 }
 
 // An engine that cannot be started ends the run, saying why, and evaluates nothing.

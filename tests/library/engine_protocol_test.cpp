@@ -49,6 +49,7 @@ Conversation readyconversation(const engine::Limits& limits = {}) {
     EXPECT_EQ(talk.begin(), "START 15\n");
     EXPECT_EQ(talk.feed("OK"), Event::none);
     EXPECT_EQ(talk.feed("name=\"e\", version=\"1\""), Event::ready);
+    (void)talk.output();
     return talk;
 }
 
@@ -76,7 +77,9 @@ TEST(Conversation, SpeaksTheProtocolInOrder) {
           "INFO BESTLINE 7,6 8,6 6,7", "INFO PV DONE", "MESSAGE Bestline H7 I7", "DEBUG x"}) {
         EXPECT_EQ(talk.feed(line), Event::none) << line;
     }
-    EXPECT_EQ(talk.feed("7,6\r"), Event::answered);
+    EXPECT_EQ(talk.feed("7,6\r"), Event::moved);
+    EXPECT_EQ(talk.output(), "ABOUT\n");
+    EXPECT_EQ(talk.feed("name=\"Rapfi\", version=\"0.43\""), Event::answered);
     EXPECT_EQ(library::celltext(talk.answer().best), "h9");
     ASSERT_TRUE(talk.answer().winrate);
     EXPECT_DOUBLE_EQ(*talk.answer().winrate, 0.345247);
@@ -85,7 +88,8 @@ TEST(Conversation, SpeaksTheProtocolInOrder) {
 
     // Two stones: black to move; the answer of one position never leaks into the next.
     EXPECT_EQ(talk.ask(cellsof("a1 o15")), "YXHASHCLEAR\nBOARD\n0,14,1\n14,0,2\nDONE\n");
-    EXPECT_EQ(talk.feed("7,7"), Event::answered);
+    EXPECT_EQ(talk.feed("7,7"), Event::moved);
+    EXPECT_EQ(talk.feed("name=\"Rapfi\", version=\"0.43\""), Event::answered);
     EXPECT_FALSE(talk.answer().winrate);
     EXPECT_TRUE(talk.answer().line.empty());
 
@@ -160,6 +164,56 @@ TEST(Conversation, FaultsSayWhatTheEnginePrinted) {
     EXPECT_EQ(talk.faultkind(), Fault::unasked);
 }
 
+// Each answer is fenced: after the move comes ABOUT, and the answer counts only once ABOUT's answer
+// (the same line as at the start) closes the question. A second move before it, or any other
+// line that is no remark, is a fault of the engine, so no line is ever taken as the answer to
+// a later position; an engine that answers twice has no answer.
+TEST(Conversation, FencesEachQuestion) {
+    Conversation talk = readyconversation();
+    EXPECT_EQ(talk.ask(cellsof("h8")), "YXHASHCLEAR\nBOARD\n7,7,2\nDONE\n");
+    EXPECT_EQ(talk.feed("INFO WINRATE 0.3"), Event::none);
+    EXPECT_EQ(talk.feed("8,7"), Event::moved);
+    EXPECT_EQ(talk.output(), "ABOUT\n");
+    EXPECT_EQ(talk.phase(), Conversation::Phase::fencing);
+    for (const char* remark : {"MESSAGE done", "INFO PV 0", "DEBUG x", "OK", ""}) {
+        EXPECT_EQ(talk.feed(remark), Event::none) << remark;
+    }
+    EXPECT_EQ(talk.feed("name=\"e\", version=\"1\""), Event::answered);
+    EXPECT_EQ(library::celltext(talk.answer().best), "i8");
+    EXPECT_EQ(talk.answer().winrate, 0.3);
+    EXPECT_EQ(talk.phase(), Conversation::Phase::ready);
+    EXPECT_EQ(talk.output(), "");
+
+    using Fault = Conversation::Fault;
+    struct Case {
+        const char* stray;
+        Fault kind;
+        const char* fault;
+    };
+    const std::vector<Case> cases = {
+        {"9,7", Fault::twice, "answered the position twice, \"8,7\" and then \"9,7\""},
+        {"8,7", Fault::twice, "answered the position twice, \"8,7\" and then \"8,7\""},
+        {"ERROR late", Fault::strayline,
+         "printed \"ERROR late\" after its move \"8,7\", before its answer to ABOUT"},
+        {"name=\"other\"", Fault::strayline,
+         "printed \"name=\"other\"\" after its move \"8,7\", before its answer to ABOUT"},
+    };
+    for (const Case& c : cases) {
+        Conversation strayed = readyconversation();
+        (void)strayed.ask(cellsof("h8"));
+        EXPECT_EQ(strayed.feed("INFO WINRATE 0.1"), Event::none);
+        EXPECT_EQ(strayed.feed("8,7"), Event::moved);
+        EXPECT_EQ(strayed.feed("INFO WINRATE 0.9"), Event::none);
+        EXPECT_EQ(strayed.feed(c.stray), Event::failed) << c.stray;
+        EXPECT_EQ(strayed.faultkind(), c.kind) << c.stray;
+        EXPECT_EQ(strayed.fault(), c.fault) << c.stray;
+        EXPECT_EQ(strayed.faultline(), c.stray);
+        EXPECT_EQ(strayed.firstanswer(), "8,7");
+        // Nothing after the fault counts: not even the fence's own answer.
+        EXPECT_EQ(strayed.feed("name=\"e\", version=\"1\""), Event::none) << c.stray;
+    }
+}
+
 // The extensions are optional: a win rate or a line that does not read is not given, a line stops
 // at its first cell that cannot be played, and a line that does not begin with the move is an
 // earlier search's and is dropped.
@@ -190,7 +244,8 @@ TEST(Conversation, ReadsExtensionsWhereTheyMakeSense) {
         for (const std::string& line : c.info) {
             EXPECT_EQ(talk.feed(line), Event::none) << line;
         }
-        ASSERT_EQ(talk.feed("8,7"), Event::answered);
+        ASSERT_EQ(talk.feed("8,7"), Event::moved);
+        ASSERT_EQ(talk.feed("name=\"e\", version=\"1\""), Event::answered);
         EXPECT_EQ(talk.answer().winrate, c.winrate) << testing::PrintToString(c.info);
         EXPECT_EQ(labels(talk.answer().line), c.line) << testing::PrintToString(c.info);
     }

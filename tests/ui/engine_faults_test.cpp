@@ -65,6 +65,12 @@ private Q_SLOTS:
             QStringLiteral("它的答复“7,7”是一个已经有棋子的点"));
         row("an endless line", "%F endless=1", 0, false,
             QStringLiteral("它输出了一行超过 64 KiB 还没有结束的文字"));
+        row("answers twice", "%F twice=1", 0, false,
+            QStringLiteral("它对这个局面答复了两次，先是“8,7”，然后是“9,7”"));
+        row("answers twice, the second 50 ms later", "%F twicelate=1", 0, false,
+            QStringLiteral("它对这个局面答复了两次，先是“8,7”，然后是“9,7”"));
+        row("a line of 100 KiB", "%F long=1", 0, false,
+            QStringLiteral("它输出了一行超过 64 KiB 还没有结束的文字"));
         row("closes its input", "%F closeinput", 0, false,
             QStringLiteral("它关闭了自己的输入，不再读取发给它的命令"));
     }
