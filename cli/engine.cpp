@@ -17,8 +17,6 @@
 #include <fcntl.h>
 #include <sched.h>
 #include <signal.h>
-#include <sys/prctl.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -235,32 +233,6 @@ private:
     struct sigaction oldpipe_ {};
 };
 
-// While engines run, the tool is the reaper of every process they start: what an engine leaves
-// when it is stopped (a helper in its process group, killed with it) comes to the tool, not to
-// init, and is reaped before the tool goes on, so nothing of a run is left behind, not even in a
-// container whose first process reaps nothing. Children that went their own way (a new process
-// group) and live on are waited for only briefly.
-class Reaper {
-public:
-    Reaper() { ::prctl(PR_SET_CHILD_SUBREAPER, 1); }
-    Reaper(const Reaper&) = delete;
-    Reaper& operator=(const Reaper&) = delete;
-    ~Reaper() {
-        const auto until = Clock::now() + std::chrono::milliseconds(1000);
-        while (true) {
-            const pid_t pid = ::waitpid(-1, nullptr, WNOHANG);
-            if (pid > 0) {
-                continue;
-            }
-            if (pid < 0 || Clock::now() >= until) {
-                break;  // no child left (ECHILD), or only ones that live on by their own choice
-            }
-            std::this_thread::sleep_for(std::chrono::milliseconds(2));
-        }
-        ::prctl(PR_SET_CHILD_SUBREAPER, 0);
-    }
-};
-
 std::string cellslabel(std::span<const std::uint8_t> cells) {
     std::string text;
     for (const std::uint8_t cell : cells) {
@@ -305,7 +277,6 @@ int evaluateone(const tool::Args& args) {
     setup.argv = command.argv;
     std::optional<engine::Evaluation> got;
     const std::vector<std::vector<std::uint8_t>> positions = {cells};
-    Reaper reaper;
     Interrupts interrupts;
     const engine::PoolEnd end =
         engine::evaluate(setup, positions, 1, interrupts.fd(), [&](const engine::Evaluation& e) {
@@ -643,7 +614,6 @@ int analysebook(const tool::Args& args) {
     const auto start = Clock::now();
     engine::PoolEnd end;
     if (!pending.empty() && !outfailed) {
-        Reaper reaper;
         Interrupts interrupts;
         progress.update(0, true);
         end = engine::evaluate(

@@ -5,9 +5,6 @@
 #include "library/disk/printable.h"
 #include "ui/messages.h"
 
-#include <QDir>
-#include <QTemporaryDir>
-
 #include <signal.h>
 #include <unistd.h>
 
@@ -49,11 +46,11 @@ std::optional<QString> EngineAsk::ask(const engine::EngineSetup& setup,
         return why;
     }
     // A folder of its own, so that nothing in the editor's folder (the book among it) is the
-    // engine's working folder; QTemporaryDir makes it readable by the user alone.
-    auto folder = std::make_unique<QTemporaryDir>(QDir::tempPath() +
-                                                  QStringLiteral("/opening-engine-XXXXXX"));
-    if (!folder->isValid()) {
-        return enginenofolder(folder->errorString());
+    // engine's working folder, readable by the user alone.
+    engine::removedeadfolders();
+    auto folder = engine::makeenginefolder();
+    if (const auto* failure = std::get_if<library::Failure>(&folder)) {
+        return enginenofolder(*failure);
     }
 
     ++run_;
@@ -64,7 +61,7 @@ std::optional<QString> EngineAsk::ask(const engine::EngineSetup& setup,
     errors_.clear();
     inputgone_ = false;
     sent_ = false;
-    folder_ = std::move(folder);
+    folder_ = std::get<std::filesystem::path>(folder);
 
     process_ = new QProcess(this);
     process_->setProgram(QString::fromStdString(program->string()));
@@ -73,7 +70,7 @@ std::optional<QString> EngineAsk::ask(const engine::EngineSetup& setup,
         arguments << QString::fromStdString(setup.argv[i]);
     }
     process_->setArguments(arguments);
-    process_->setWorkingDirectory(folder_->path());
+    process_->setWorkingDirectory(QString::fromStdString(folder_.string()));
     // In the child, before the program runs: a process group of its own (the terminal's Ctrl+C
     // reaches the editor alone, and stopping the group stops what the engine starts), killed by
     // the kernel should the editor die, and every signal at its default, as the tool starts its
@@ -111,7 +108,10 @@ void EngineAsk::stop() {
     process_->deleteLater();
     process_ = nullptr;
     pid_ = 0;
-    folder_.reset();
+    engine::endleftovers({});
+    std::error_code ignored;
+    std::filesystem::remove_all(folder_, ignored);
+    folder_.clear();
     talk_.reset();
 }
 

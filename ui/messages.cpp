@@ -589,8 +589,9 @@ QString engineinputgone() {
     return QStringLiteral("它关闭了自己的输入，不再读取发给它的命令");
 }
 
-QString enginenofolder(const QString& why) {
-    return QStringLiteral("无法在临时文件夹中为它建立工作文件夹（%1）").arg(why);
+QString enginenofolder(const library::Failure& failure) {
+    return QStringLiteral("无法在临时文件夹中为它建立工作文件夹%1（%2）")
+        .arg(quotedpath(failure.file), systemerror(failure.error));
 }
 
 QString enginereadfailure(const QString& why) {

@@ -110,7 +110,7 @@ QString enginesilent(library::engine::Conversation::Phase phase, int ms,
 QString engineprotocol(const library::engine::Conversation& talk);
 QString enginetoolong();
 QString engineinputgone();
-QString enginenofolder(const QString& why);
+QString enginenofolder(const library::Failure& failure);
 QString enginereadfailure(const QString& why);
 
 // The controls' tooltips, each naming the key that does the same.

@@ -39,12 +39,6 @@ std::string withlasterror(std::string fault, const EngineProcess& process) {
     return fault;
 }
 
-// Stops one engine that misbehaved: SIGTERM, then SIGKILL, reaped.
-void stopnow(EngineProcess& process) {
-    EngineProcess* one[] = {&process};
-    stopall(one, "", milliseconds(0), termgrace);
-}
-
 class Pool {
 public:
     Pool(const EngineSetup& setup, std::span<const std::vector<std::uint8_t>> positions,
@@ -62,6 +56,8 @@ private:
     bool failed(Slot& slot, std::string fault);
     // Handles the lines and the state of one slot after poll; false when the run is to end.
     bool service(Slot& slot, short outevents, short errevents, short inevents);
+    // Stops one engine that misbehaved (SIGTERM, then SIGKILL, reaped) and what it left.
+    void stopnow(EngineProcess& process);
     void stopeverything(bool polite);
     // What became of an engine whose pipe closed: how it ended, or otherwise when it goes on.
     std::string gone(Slot& slot, const char* otherwise);
@@ -223,6 +219,18 @@ std::string Pool::gone(Slot& slot, const char* otherwise) {
                : fill(tr("%s while starting"), process.howended().c_str());
 }
 
+void Pool::stopnow(EngineProcess& process) {
+    EngineProcess* one[] = {&process};
+    stopall(one, "", milliseconds(0), termgrace);
+    std::vector<pid_t> working;
+    for (const Slot& slot : slots_) {
+        if (slot.process && slot.process->running()) {
+            working.push_back(slot.process->pid());
+        }
+    }
+    endleftovers(working);
+}
+
 void Pool::stopeverything(bool polite) {
     std::vector<EngineProcess*> processes;
     for (Slot& slot : slots_) {
@@ -235,6 +243,7 @@ void Pool::stopeverything(bool polite) {
     } else {
         stopall(processes, "", milliseconds(0), termgrace);
     }
+    endleftovers({});
 }
 
 PoolEnd Pool::run(int jobs, int interruptfd) {
@@ -314,6 +323,8 @@ PoolEnd Pool::run(int jobs, int interruptfd) {
 
 PoolEnd evaluate(const EngineSetup& setup, std::span<const std::vector<std::uint8_t>> positions,
                  int jobs, int interruptfd, const std::function<bool(const Evaluation&)>& done) {
+    // What the engines start comes here when it is orphaned, to be ended with them.
+    const Reaping reaping;
     Pool pool(setup, positions, done);
     return pool.run(jobs, interruptfd);
 }

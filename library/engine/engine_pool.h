@@ -9,7 +9,8 @@
 // garbage, refuses the position) is stopped, that position is reported as failed, and a fresh
 // engine takes the next one. An engine that cannot be started (no program, an exec failure, no
 // OK to START, no answer to ABOUT in time) ends the run: every engine would fail the same way.
-// Every engine started is reaped before evaluate returns, on every path.
+// Every engine started, and everything it started, wherever it went, is ended and reaped before
+// evaluate returns, on every path (meanwhile this process is the reaper of its descendants).
 
 #include "library/engine/engine_process.h"
 #include "library/engine/gomocup.h"

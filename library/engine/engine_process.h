@@ -11,6 +11,12 @@
 // config.toml from its working folder), in a process group of its own (so the terminal's Ctrl+C
 // reaches the caller alone, which then stops it, and stopping it stops what it started too), and
 // with a parent-death signal: should the caller die, the kernel kills it.
+//
+// What an engine starts may leave its group (a new session, a daemon's double fork) and ignore
+// SIGTERM. While a Reaping lives the caller is the reaper of its orphaned descendants, so what
+// an engine leaves comes to the caller, which ends it (endleftovers) and reaps it.
+
+#include "library/disk/failure.h"
 
 #include <sys/types.h>
 
@@ -21,6 +27,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <variant>
 #include <vector>
 
 namespace library::engine {
@@ -36,6 +43,36 @@ inline constexpr std::size_t maxlinebytes = 64 * 1024;
 // shell finds it. Made absolute, as the engine runs in a folder of its own. nullopt when PATH
 // has none.
 std::optional<std::filesystem::path> findprogram(const std::string& name);
+
+// The folder an engine runs in, made under the temporary folder: opening-engine-<pid>-XXXXXX,
+// the pid being this process's, so that a later run can tell a folder its owner was killed
+// before it could remove it. Returns the folder, or why it cannot be made (a failure to create
+// the folder named there).
+std::variant<std::filesystem::path, Failure> makeenginefolder();
+
+// Removes, from the temporary folder, the engine folders whose owner no longer runs: folders
+// (not links or files) of this user named as makeenginefolder names them, whose pid no process
+// has. Looked at once in a process, before its first engine.
+void removedeadfolders();
+
+// While one lives, this process is the reaper of its orphaned descendants
+// (PR_SET_CHILD_SUBREAPER), as it was before once it ends.
+class Reaping {
+public:
+    Reaping();
+    Reaping(const Reaping&) = delete;
+    Reaping& operator=(const Reaping&) = delete;
+    ~Reaping();
+
+private:
+    int before_ = 0;
+};
+
+// Ends what engines left: every child of this process outside its process group (engines run in
+// groups of their own, and nothing else this program starts does) that is not in keep, with
+// SIGKILL, and reaps it; again for what each one's end hands on, until none is left (at most a
+// second). Within a Reaping, what an engine started and left, wherever it went, is among them.
+void endleftovers(std::span<const pid_t> keep);
 
 // In a child forked to run an engine, before the exec: a process group of its own, SIGKILL from
 // the kernel should the parent die (and at once when parent is gone already), every signal at its

@@ -517,17 +517,116 @@ TEST_F(EngineToolTest, StrayAnswersMakeNoRow) {
     EXPECT_FALSE(has(idle.err, "could not be started")) << idle.err;
 }
 
-// What an engine starts is stopped with it and reaped by the tool (which is their reaper while
-// engines run), whether the engine ends well or crashes.
+// Nothing an engine starts outlives eval, analyse or the tool's Ctrl+C: children in its process
+// group, in a session of their own, detached as a daemon is, all ignoring SIGTERM, whether the
+// engine ends well or crashes. The tool is their reaper while engines run, ends them and reaps
+// them.
 TEST_F(EngineToolTest, WhatAnEngineStartsIsReapedToo) {
     book(workbook);
-    for (const char* modes : {"spawn", "spawn crash=3"}) {
-        const Result r = run("analyse --jobs 2 " + fake(modes));
-        EXPECT_EQ(r.status, std::string(modes) == "spawn" ? 0 : 1) << r.err;
+    const std::string marker = "marker=" + dir.path().string();
+    const auto nothingleft = [&](const std::string& what) {
         const std::vector<pid_t> left = testsupport::children();
-        EXPECT_EQ(left, std::vector<pid_t>{}) << modes << ": " << describe(left);
+        EXPECT_EQ(left, std::vector<pid_t>{}) << what << ": " << describe(left);
+        EXPECT_EQ(testsupport::processeswith(marker), std::vector<pid_t>{}) << what;
         testsupport::reapleftovers();
+    };
+    for (const char* child : {"spawn", "setsid", "daemon"}) {
+        for (const char* crash : {"", " crash=3"}) {
+            const std::string modes = std::string(child) + crash + " " + marker;
+            const Result r = run("analyse --jobs 2 " + fake(modes));
+            EXPECT_EQ(r.status, *crash == '\0' ? 0 : 1) << r.err;
+            nothingleft("analyse " + modes);
+        }
+        const Result eval = run("eval " + fake(std::string(child) + " " + marker) + " h8");
+        EXPECT_EQ(eval.status, 0) << eval.err;
+        nothingleft(std::string("eval ") + child);
+
+        // Ctrl+C while every engine thinks.
+        const pid_t pid = ::fork();
+        ASSERT_GE(pid, 0);
+        if (pid == 0) {
+            const std::string command = commandline(
+                "analyse --jobs 2 " + fake(std::string(child) + " slow=5000 " + marker), {});
+            ::execl("/bin/sh", "sh", "-c", command.c_str(), nullptr);
+            ::_exit(127);
+        }
+        const auto until = Clock::now() + std::chrono::seconds(10);
+        while (testsupport::processeswith(marker).size() < 4 && Clock::now() < until) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        ASSERT_EQ(::kill(pid, SIGINT), 0);
+        int raw = 0;
+        ASSERT_EQ(::waitpid(pid, &raw, 0), pid);
+        EXPECT_EQ(collect(WIFEXITED(raw) ? WEXITSTATUS(raw) : -1).status, 130);
+        nothingleft(std::string("Ctrl+C ") + child);
     }
+}
+
+// The engine's folder goes with it. A tool killed with SIGKILL cannot remove it; the next run
+// removes the folders of owners no longer running, and only those: a live owner's, the folders
+// of other names, a file or a link of that name stay.
+TEST_F(EngineToolTest, FoldersOfDeadRunsAreRemoved) {
+    book(workbook);
+    const std::filesystem::path tmp = dir / "tmp";
+    std::filesystem::create_directory(tmp);
+    const std::string tmpdir = "TMPDIR=" + tmp.string();
+    const Result r = run("eval " + fake() + " h8", {tmpdir});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(testsupport::entries(tmp), std::vector<std::string>{});
+
+    const pid_t pid = ::fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+        const std::string command =
+            commandline("analyse --jobs 1 " +
+                            fake("hang=1 " + logmode() + " where=" + (dir / "where").string()),
+                        {tmpdir});
+        ::execl("/bin/sh", "sh", "-c", command.c_str(), nullptr);
+        ::_exit(127);
+    }
+    const auto until = Clock::now() + std::chrono::seconds(10);
+    while (logged() < 1 && Clock::now() < until) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    ASSERT_EQ(::kill(pid, SIGKILL), 0);
+    ASSERT_EQ(::waitpid(pid, nullptr, 0), pid);
+    collect(0);
+    const std::string left = rowsof(testsupport::slurp(dir, "where")).at(0);
+    EXPECT_EQ(std::filesystem::path(left).parent_path(), tmp);
+    EXPECT_TRUE(std::filesystem::is_directory(left));
+    testsupport::reapleftovers();
+
+    // A dead owner: a child that has ended and been reaped.
+    const pid_t dead = ::fork();
+    if (dead == 0) {
+        ::_exit(0);
+    }
+    ::waitpid(dead, nullptr, 0);
+    const std::string live = std::to_string(::getpid());
+    const std::string gone = std::to_string(dead);
+    std::filesystem::create_directory(tmp / ("opening-engine-" + gone + "-aB3xYz"));
+    std::ofstream(tmp / ("opening-engine-" + gone + "-aB3xYz") / "left") << "by the engine\n";
+    for (const std::string& name : std::vector<std::string>{
+             "opening-engine-" + live + "-aB3xYz", "opening-engine-aB3xYz",
+             "opening-engines-" + gone, "opening-engine-" + gone + "-aB3xY", "other-" + gone}) {
+        std::filesystem::create_directory(tmp / name);
+    }
+    std::ofstream(tmp / ("opening-engine-" + gone + "-file00")) << "a file\n";
+    std::filesystem::create_directory_symlink(tmp / ("other-" + gone),
+                                              tmp / ("opening-engine-" + gone + "-link00"));
+    const std::vector<std::string> kept = {"opening-engine-" + gone + "-aB3xY",
+                                           "opening-engine-" + gone + "-file00",
+                                           "opening-engine-" + gone + "-link00",
+                                           "opening-engine-" + live + "-aB3xYz",
+                                           "opening-engine-aB3xYz",
+                                           "opening-engines-" + gone,
+                                           "other-" + gone};
+    const Result next = run("eval " + fake() + " h8", {tmpdir});
+    EXPECT_EQ(next.status, 0) << next.err;
+    std::vector<std::string> sorted = kept;
+    std::sort(sorted.begin(), sorted.end());
+    EXPECT_EQ(testsupport::entries(tmp), sorted);
+    EXPECT_FALSE(std::filesystem::exists(left));
 }
 
 // A closed standard output (a pager quit early) is a message, never a death by SIGPIPE; the

@@ -8,10 +8,12 @@
 #include "library/engine/engine_process.h"
 
 #include "support/children.h"
+#include "support/run_tool.h"
 #include "support/temp_dir.h"
 
 #include <gtest/gtest.h>
 
+#include <pthread.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -226,19 +228,61 @@ TEST_F(EngineTest, EnginesThatDoNotStartEndTheRun) {
     }
 }
 
-// Stopping an engine stops what it started too (its process group), even what ignores SIGTERM.
+// Nothing an engine started outlives the run, ignoring SIGTERM, in a session of its own or
+// detached from it as a daemon is, whether the engine ends well or crashes: it is gone and
+// reaped when evaluate returns.
 TEST_F(EngineTest, StopsWhatTheEngineStarted) {
     testsupport::TempDir dir;
     const std::string marker = "marker=" + dir.path().string();
-    for (const char* mode : {"crash=1", "marker"}) {
-        const Outcome r = run(fake({"spawn", mode, marker}), 1, {positions[0]});
-        EXPECT_EQ(r.end.how, engine::PoolEnd::How::done);
-        const auto until = Clock::now() + milliseconds(2000);
-        while (!testsupport::processeswith(marker).empty() && Clock::now() < until) {
-            std::this_thread::sleep_for(milliseconds(10));
+    for (const char* child : {"spawn", "setsid", "daemon"}) {
+        for (const char* mode : {"crash=1", "marker"}) {
+            const Outcome r = run(fake({child, mode, marker}), 1, {positions[0]});
+            EXPECT_EQ(r.end.how, engine::PoolEnd::How::done);
+            EXPECT_EQ(testsupport::processeswith(marker), std::vector<pid_t>{})
+                << child << " " << mode;
+            EXPECT_EQ(testsupport::children(), std::vector<pid_t>{}) << child << " " << mode;
         }
-        EXPECT_EQ(testsupport::processeswith(marker), std::vector<pid_t>{}) << mode;
     }
+}
+
+// SIGTERM goes to the engine's process group: a helper of the engine that tidies up on SIGTERM
+// gets to, before the SIGKILL that follows.
+TEST_F(EngineTest, TermReachesTheEnginesGroup) {
+    testsupport::TempDir dir;
+    engine::EngineProcess deaf;
+    ASSERT_FALSE(deaf.start({FAKE_ENGINE, "deaf", "helper=" + (dir / "helper").string()}));
+    const auto until = Clock::now() + milliseconds(2000);
+    while (testsupport::processeswith("helper=" + (dir / "helper").string()).size() < 2 &&
+           Clock::now() < until) {
+        std::this_thread::sleep_for(milliseconds(5));
+    }
+    engine::EngineProcess* one[] = {&deaf};
+    engine::stopall(one, "END\n", milliseconds(100), milliseconds(1000));
+    EXPECT_EQ(deaf.howended(), "was killed by signal 15 (Terminated)");
+    EXPECT_EQ(testsupport::slurp(dir, "helper"), "TERM\n");
+    testsupport::reapleftovers();
+}
+
+// The engine starts with no signal held back or ignored, whatever its starter blocks or ignores:
+// one started with SIGTERM blocked would never see the SIGTERM that stops it.
+TEST_F(EngineTest, EngineSignalsAtTheirDefaults) {
+    testsupport::TempDir dir;
+    sigset_t blocked;
+    sigemptyset(&blocked);
+    sigaddset(&blocked, SIGTERM);
+    sigaddset(&blocked, SIGINT);
+    sigset_t old;
+    ASSERT_EQ(::pthread_sigmask(SIG_BLOCK, &blocked, &old), 0);
+    struct sigaction ignore {};
+    ignore.sa_handler = SIG_IGN;
+    struct sigaction oldhup {};
+    ::sigaction(SIGHUP, &ignore, &oldhup);
+    const Outcome r = run(fake({"signals=" + (dir / "signals").string()}), 1, {positions[0]});
+    ::sigaction(SIGHUP, &oldhup, nullptr);
+    ::pthread_sigmask(SIG_SETMASK, &old, nullptr);
+    EXPECT_EQ(r.end.how, engine::PoolEnd::How::done) << r.end.fault;
+    EXPECT_EQ(testsupport::slurp(dir, "signals"),
+              "SigBlk:\t0000000000000000\nSigIgn:\t0000000000000000\n");
 }
 
 // stopall gives an engine END and time to go, then SIGTERM, then SIGKILL for one that ignores

@@ -308,32 +308,51 @@ private Q_SLOTS:
         QCOMPARE(sink.boxes.size(), std::size_t{1});
     }
 
-    // The window's close and a signal that ends the editor stop the engine at work and what it
-    // started, killed and reaped before the editor goes.
+    // The window's close, a signal that ends the editor, Esc and the engine's own end after its
+    // answer stop the engine and what it started, in its group, in a session of its own or
+    // detached as a daemon is, all ignoring SIGTERM: killed and reaped before the editor goes
+    // on, and its folder removed.
     void endingStopsTheEngine_data() {
         QTest::addColumn<QString>("end");
-        QTest::newRow("close") << QStringLiteral("close");
-        QTest::newRow("SIGTERM") << QStringLiteral("SIGTERM");
+        QTest::addColumn<QString>("child");
+        for (const char* end : {"close", "SIGTERM", "Esc", "answer"})
+            for (const char* child : {"spawn", "setsid", "daemon"})
+                QTest::addRow("%s, %s", end, child)
+                    << QString::fromUtf8(end) << QString::fromUtf8(child);
     }
     void endingStopsTheEngine() {
         QFETCH(QString, end);
-        fake(QStringLiteral("slow=5000 spawn"));
+        QFETCH(QString, child);
+        const std::filesystem::path where = dir->path() / "where";
+        fake((end == QStringLiteral("answer") ? QStringLiteral("slow=500 ")
+                                              : QStringLiteral("slow=5000 ")) +
+             child + QStringLiteral(" where=") + QString::fromStdString(where.string()));
         start();
         click(7, 7);
         key(Qt::Key_F5);
         QTRY_VERIFY(testsupport::processeswith(marker.toStdString()).size() == 2);
+        QTRY_VERIFY(std::filesystem::exists(where));
+        std::string folder;
+        std::getline(std::ifstream(where), folder);
+        QVERIFY(std::filesystem::is_directory(folder));
         if (end == QStringLiteral("close")) {
             sink.answer = ui::Answer::discard;  // h8 is a new move
             f().close();
             QVERIFY(!f().isVisible());
-        } else {
+        } else if (end == QStringLiteral("SIGTERM")) {
             std::vector<int> quits;
             ui::Ending ending(f(), [&](int status) { quits.push_back(status); });
             ::raise(SIGTERM);
             QTRY_COMPARE(quits.size(), std::size_t{1});
+        } else if (end == QStringLiteral("Esc")) {
+            key(Qt::Key_Escape);
+        } else {
+            QVERIFY(settled());
+            QTRY_VERIFY(!f().engine().running());
         }
         QVERIFY(!f().engine().running());
         noengineleft();
+        QVERIFY2(!std::filesystem::exists(folder), folder.c_str());
     }
 
     // A position whose last move made five in a row is won: 100, and no engine is asked (none
