@@ -36,7 +36,7 @@
 //     daemon        starts a grandchild in a session of its own that ignores SIGTERM and waits,
 //                   its parent gone (as a daemon detaches)
 //     helper=FILE   starts a child of its own that, on SIGTERM, writes TERM to FILE and ends
-//     stderr=BYTES  writes about BYTES of numbered lines to standard error at its start
+//     stderr=BYTES  before the line crash writes, about BYTES of numbered lines, in one write
 //     told=FILE     appends each line it reads to FILE
 //     signals=FILE  writes the signals it blocks and ignores (SigBlk, SigIgn) to FILE at its start
 //     log=FILE      appends each position it is given to FILE, one row per position
@@ -119,7 +119,12 @@ void think(const Modes& modes, int number, const std::vector<std::array<int, 3>>
         std::this_thread::sleep_for(std::chrono::milliseconds(modes.slow));
     }
     if (number == modes.crash) {
-        std::cerr << "fake-engine: crashing on a position of " << number << " stones" << std::endl;
+        std::string text;
+        for (int n = 1; static_cast<int>(text.size()) < modes.stderrbytes; ++n) {
+            text += "fake-engine: noise line " + std::to_string(n) + "\n";
+        }
+        text += "fake-engine: crashing on a position of " + std::to_string(number) + " stones\n";
+        [[maybe_unused]] const ssize_t n = ::write(2, text.data(), text.size());
         ::signal(SIGSEGV, SIG_DFL);
         ::raise(SIGSEGV);
     }
@@ -251,12 +256,7 @@ int main(int argc, char** argv) {
         }
         appendto(modes.signals, text);
     }
-    for (int written = 0, n = 1; written < modes.stderrbytes; ++n) {
-        const std::string line = "fake-engine: noise line " + std::to_string(n) + "\n";
-        std::cerr << line;
-        written += static_cast<int>(line.size());
-    }
-    std::cerr << std::flush;
+
     if (!modes.where.empty()) {
         std::ofstream out(modes.where);
         out << std::filesystem::current_path().string() << "\n";

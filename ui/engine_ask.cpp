@@ -2,7 +2,6 @@
 #include "ui/engine_ask.h"
 
 #include "library/engine/engine_process.h"
-#include "library/disk/printable.h"
 #include "ui/messages.h"
 
 #include <signal.h>
@@ -18,8 +17,6 @@ namespace engine = library::engine;
 
 // After its answer an engine is sent END and has this long to end by itself.
 constexpr int endingms = 500;
-// What of its standard error is kept, for the last line a message quotes.
-constexpr qsizetype keptstderr = 512;
 
 }  // namespace
 
@@ -181,10 +178,8 @@ void EngineAsk::readerrors() {
     if (process_ == nullptr) {
         return;
     }
-    errors_ += process_->readAllStandardError();
-    if (errors_.size() > 2 * keptstderr) {
-        errors_.remove(0, errors_.size() - keptstderr);
-    }
+    const QByteArray bytes = process_->readAllStandardError();
+    errors_.add(std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())));
 }
 
 void EngineAsk::ended(int code, QProcess::ExitStatus status) {
@@ -202,15 +197,8 @@ void EngineAsk::ended(int code, QProcess::ExitStatus status) {
         stop();  // it ended after its answer, as asked
         return;
     }
-    std::string_view tail(errors_.constData(), static_cast<std::size_t>(errors_.size()));
-    while (!tail.empty() && (tail.back() == '\n' || tail.back() == '\r')) {
-        tail.remove_suffix(1);
-    }
-    if (const std::size_t newline = tail.rfind('\n'); newline != std::string_view::npos) {
-        tail.remove_prefix(newline + 1);
-    }
     fail(engineended(code, status == QProcess::CrashExit,
-                     QString::fromStdString(library::printable(tail, 120))));
+                     QString::fromStdString(errors_.lastline())));
 }
 
 void EngineAsk::erred(QProcess::ProcessError error) {

@@ -85,7 +85,7 @@ private:
     Done done_;
     QTimer timer_;
     qint64 pid_ = 0;
-    QByteArray errors_;       // the tail of its standard error
+    library::engine::ErrorTail errors_;
     bool inputgone_ = false;  // a write found its input closed
     bool sent_ = false;       // the position was sent
     int run_ = 0;             // one more at every ask and stop, to tell a handler its run ended

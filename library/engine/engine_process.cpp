@@ -447,15 +447,23 @@ void EngineProcess::readerrors() {
             }
             return;
         }
-        errors_.append(buffer, static_cast<std::size_t>(n));
-        if (errors_.size() > 2 * keptstderr) {
-            errors_.erase(0, errors_.size() - keptstderr);
-        }
+        errors_.add(std::string_view(buffer, static_cast<std::size_t>(n)));
     }
 }
 
 std::string EngineProcess::lasterror() const {
-    std::string_view text = errors_;
+    return errors_.lastline();
+}
+
+void ErrorTail::add(std::string_view bytes) {
+    kept_.append(bytes);
+    if (kept_.size() > 2 * keptstderr) {
+        kept_.erase(0, kept_.size() - keptstderr);
+    }
+}
+
+std::string ErrorTail::lastline() const {
+    std::string_view text = kept_;
     while (!text.empty() && (text.back() == '\n' || text.back() == '\r')) {
         text.remove_suffix(1);
     }

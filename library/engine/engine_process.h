@@ -80,6 +80,18 @@ void endleftovers(std::span<const pid_t> keep);
 // child.
 void becomeengine(pid_t parent);
 
+// The tail of what an engine prints on standard error, kept for the messages about its end.
+class ErrorTail {
+public:
+    void add(std::string_view bytes);
+    void clear() { kept_.clear(); }
+    // The last line it printed, as it can be shown (at most 120 characters); empty when none.
+    [[nodiscard]] std::string lastline() const;
+
+private:
+    std::string kept_;  // between 512 bytes and 1 KiB of the end, once it printed that much
+};
+
 class EngineProcess {
 public:
     EngineProcess() = default;
@@ -146,7 +158,7 @@ private:
     std::filesystem::path folder_;
     std::string queued_;
     std::string partial_;  // output after the last complete line
-    std::string errors_;   // the tail of its standard error
+    ErrorTail errors_;
 };
 
 // Stops engines and reaps them all: each still running gets lastwords (the protocol's END; empty

@@ -300,6 +300,68 @@ TEST_F(EngineToolTest, ResultsAreKeptAndReused) {
     EXPECT_EQ(logged(), 9u + 7u + 9u);
 }
 
+// --time and --nodes reach the engine as INFO timeout_turn and max_node (a node limit alone gives
+// it 60 s a position) and are the limits a results row records.
+TEST_F(EngineToolTest, LimitsReachTheEngineAndTheRows) {
+    book("h8:50\n");
+    struct Case {
+        std::string options;
+        std::string turn;     // the INFO line the engine got
+        std::string maxnode;  // "" when none
+        std::string limits;   // as the results row has them
+    };
+    const std::vector<Case> cases = {
+        {"", "INFO timeout_turn 1000", "", "time 1000"},
+        {"--time 300", "INFO timeout_turn 300", "", "time 300"},
+        {"--nodes 5", "INFO timeout_turn 60000", "INFO max_node 5", "nodes 5"},
+        {"--nodes 5 --time 300", "INFO timeout_turn 300", "INFO max_node 5", "nodes 5 time 300"},
+    };
+    for (const Case& c : cases) {
+        std::filesystem::remove(dir / "told");
+        std::filesystem::remove(dir / "results.txt");
+        const Result r = run("analyse --results results.txt " + c.options + " " +
+                             fake(q("told=" + (dir / "told").string())));
+        EXPECT_EQ(r.status, 0) << c.options << "\n" << r.err;
+        const std::vector<std::string> told = rowsof(testsupport::slurp(dir, "told"));
+        EXPECT_NE(std::find(told.begin(), told.end(), c.turn), told.end()) << c.options;
+        const bool maxnode = std::any_of(told.begin(), told.end(), [](const std::string& line) {
+            return line.starts_with("INFO max_node");
+        });
+        EXPECT_EQ(maxnode, !c.maxnode.empty()) << c.options;
+        if (!c.maxnode.empty()) {
+            EXPECT_NE(std::find(told.begin(), told.end(), c.maxnode), told.end()) << c.options;
+        }
+        EXPECT_EQ(testsupport::slurp(dir, "results.txt"),
+                  "h8  engine 85  best i8  line i8 j8  " + c.limits + "\n")
+            << c.options;
+    }
+    // An engine that uses its whole time still has the grace (1 s and a quarter of the time).
+    const Result slow = run("eval --time 200 " + fake("slow=600") + " h8");
+    EXPECT_EQ(slow.status, 0) << slow.err;
+    EXPECT_EQ(slow.out, "engine 85  best i8  line i8 j8\n");
+}
+
+// A results row is found by its stones: in another move order always, as a rotation or
+// reflection only with --symmetric, and then its move is turned as the position is.
+TEST_F(EngineToolTest, ResultsOfImagesOnlyWithSymmetric) {
+    book("h8:50 i9:50\n");
+    // h8 i7 is h8 i9 mirrored top to bottom; its row's j6 is j10 in the book's position.
+    const auto rows = [&] {
+        std::ofstream(dir / "results.txt") << "h8 i7  engine 33  best j6  line -  time 1000\n"
+                                           << "h8  engine 12  best a1  line -  time 1000\n";
+    };
+    rows();
+    const Result plain = run("analyse --results results.txt " + fake(logmode()));
+    EXPECT_EQ(plain.status, 0) << plain.err;
+    EXPECT_EQ(plain.out, "h8:50  engine 12  best a1\nh8:50 i9:50  engine 75  best i8\n");
+    EXPECT_EQ(logged(), 1u);
+    rows();
+    const Result symmetric = run("analyse --symmetric --results results.txt " + fake(logmode()));
+    EXPECT_EQ(symmetric.status, 0) << symmetric.err;
+    EXPECT_EQ(symmetric.out, "h8:50  engine 12  best a1\nh8:50 i9:50  engine 33  best j10\n");
+    EXPECT_EQ(logged(), 1u);
+}
+
 // What eval and analyse print for scripts, and the results file's rows, are the same under a
 // Chinese locale, while the summary is in Chinese; a results file written under one is read
 // under the other.

@@ -135,6 +135,10 @@ TEST_F(EngineTest, BreakdownsAreReportedAndTheRestGoesOn) {
         {{"crash=3"},
          "was killed by signal 11 (Segmentation fault) while thinking about it",
          "its last words on standard error: \"fake-engine: crashing on a position of 3 stones\""},
+        // Its last line alone, also after more than 1 KiB of others before it.
+        {{"stderr=2000", "crash=3"},
+         "was killed by signal 11 (Segmentation fault) while thinking about it",
+         "standard error: \"fake-engine: crashing on a position of 3 stones\")"},
         {{"hang=3"}, "gave no move within 1375 ms (waiting for its move)", ""},
         {{"hang=3", "stubborn"}, "gave no move within 1375 ms", ""},
         {{"garbage=3"}, "answered the position with \"banana\", which is no move", ""},
@@ -189,6 +193,36 @@ TEST_F(EngineTest, StrayLineWhileIdleIsNoStartFailure) {
     EXPECT_FALSE(r.got[1].ok);
     EXPECT_NE(r.got[1].fault.find("gave no move within 1125 ms"), std::string::npos)
         << r.got[1].fault;
+}
+
+// The program is found as a shell finds it: the first executable regular file of the name along
+// PATH (a file without the execute bit or a folder of that name earlier on it is passed over; an
+// empty entry is the working folder), and a name with a slash from the working folder; made
+// absolute either way.
+TEST_F(EngineTest, FindsTheProgramAsAShellDoes) {
+    testsupport::TempDir dir;
+    for (const char* folder : {"plain", "folder", "bin", "here"}) {
+        std::filesystem::create_directory(dir / folder);
+    }
+    std::ofstream(dir / "plain/engine") << "#!/bin/sh\n";
+    std::filesystem::create_directory(dir / "folder/engine");
+    std::filesystem::copy_file(FAKE_ENGINE, dir / "bin/engine");
+    std::filesystem::copy_file(FAKE_ENGINE, dir / "here/local");
+    const char* oldpath = std::getenv("PATH");
+    const std::string keep = oldpath != nullptr ? oldpath : "";
+    const std::filesystem::path before = std::filesystem::current_path();
+    std::filesystem::current_path(dir / "here");
+    ::setenv("PATH",
+             ((dir / "plain").string() + ":" + (dir / "folder").string() + ":" +
+              (dir / "bin").string() + "::")
+                 .c_str(),
+             1);
+    EXPECT_EQ(engine::findprogram("engine"), dir / "bin/engine");
+    EXPECT_EQ(engine::findprogram("local"), dir / "here/./local");
+    EXPECT_EQ(engine::findprogram("../plain/engine"), dir / "here/../plain/engine");
+    EXPECT_EQ(engine::findprogram("nowhere"), std::nullopt);
+    ::setenv("PATH", keep.c_str(), 1);
+    std::filesystem::current_path(before);
 }
 
 // An engine that cannot be started ends the run, saying why, and evaluates nothing.

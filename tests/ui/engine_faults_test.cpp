@@ -48,6 +48,9 @@ private Q_SLOTS:
         row("crashes", "%F crash=1", 0, false,
             QStringLiteral("它被信号 11（段错误）终止了；它在标准错误上的最后一行是“fake-engine: "
                            "crashing on a position of 1 stones”"));
+        row("crashes after 2000 bytes of other lines", "%F stderr=2000 crash=1", 0, false,
+            QStringLiteral("它在标准错误上的最后一行是“fake-engine: crashing on a position of 1 "
+                           "stones”"));
         row("hangs", "%F hang=1", 100, false,
             QStringLiteral("它在 1125 毫秒内没有给出着法（思考时间 100 毫秒，另有 1025 "
                            "毫秒的宽限）"));

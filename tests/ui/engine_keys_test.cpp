@@ -405,6 +405,26 @@ private Q_SLOTS:
         QVERIFY(settled());
         QVERIFY2(sink.boxes.back().text.contains(QStringLiteral("思考时间 100 毫秒")),
                  qPrintable(sink.boxes.back().text));
+        // The node limit reaches the engine with its 60 s a position, or the time also set.
+        const std::filesystem::path told = dir->path() / "told";
+        fake(QStringLiteral("told=") + QString::fromStdString(told.string()));
+        for (const auto& [time, turn] : std::vector<std::pair<int, std::string>>{
+                 {0, "INFO timeout_turn 60000"}, {300, "INFO timeout_turn 300"}}) {
+            setting(QStringLiteral("engine/time"), time > 0 ? QVariant(time) : QVariant());
+            setting(QStringLiteral("engine/nodes"), 5);
+            std::filesystem::remove(told);
+            key(Qt::Key_F5);
+            QVERIFY(settled());
+            QCOMPARE(f().windowTitle(), title(QStringLiteral("引擎评分 85　最佳着法 i8")));
+            std::vector<std::string> lines;
+            std::ifstream in(told);
+            for (std::string line; std::getline(in, line);)
+                lines.push_back(line);
+            QVERIFY2(std::find(lines.begin(), lines.end(), turn) != lines.end(), turn.c_str());
+            QVERIFY(std::find(lines.begin(), lines.end(), "INFO max_node 5") != lines.end());
+        }
+        setting(QStringLiteral("engine/nodes"), QVariant());
+        fake(QStringLiteral("slow=1200"));
         for (const auto& [name, value] : std::vector<std::pair<QString, QString>>{
                  {QStringLiteral("engine/time"), QStringLiteral("fast")},
                  {QStringLiteral("engine/time"), QStringLiteral("0")},
@@ -423,6 +443,24 @@ private Q_SLOTS:
             QVERIFY(!f().engine().running());
             setting(name, QVariant());
         }
+    }
+
+    // After its answer the engine is sent END and has half a second to end; one that ignores END
+    // and the end of its input is killed then, not at the deadline of its position.
+    void lingeringEngineKilledAfterHalfASecond() {
+        testsupport::writebook(lib(), {{{7, 7, 50}}});
+        fake(QStringLiteral("lingers"));
+        start();
+        click(7, 7);
+        key(Qt::Key_F5);
+        QVERIFY(settled());
+        QElapsedTimer clock;
+        clock.start();
+        QVERIFY(f().engine().running());
+        QTRY_VERIFY_WITH_TIMEOUT(!f().engine().running(), 5000);
+        QVERIFY2(clock.elapsed() >= 450 && clock.elapsed() < 1000,
+                 qPrintable(QString::number(clock.elapsed())));
+        QCOMPARE(f().windowTitle(), title(QStringLiteral("引擎评分 85　最佳着法 i8")));
     }
 
     // The real engine (Rapfi, built by the test-engine target) under a node limit answers the
