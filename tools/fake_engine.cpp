@@ -12,6 +12,7 @@
 //     noabout       never answers ABOUT
 //     nohash        answers YXHASHCLEAR with UNKNOWN
 //     nowinrate     prints no INFO lines
+//     winrate=TEXT  prints INFO WINRATE TEXT as its win rate
 //     slow=MS       thinks MS milliseconds about each position
 //     deaf          never reads its input (nor sees its end)
 //     crash=N       on a position of N stones writes a line to standard error and dies of SIGSEGV
@@ -72,6 +73,7 @@ struct Modes {
     std::string helper;
     std::string told;
     std::string signals;
+    std::string winrate;
 };
 
 [[noreturn]] void waitforever() {
@@ -171,7 +173,13 @@ void think(const Modes& modes, int number, const std::vector<std::array<int, 3>>
     }
     if (!modes.nowinrate) {
         const double winrate = 0.05 + 0.1 * static_cast<double>(stones.size() % 10);
-        std::cout << "INFO EVAL 0\nINFO WINRATE " << winrate << "\nINFO BESTLINE";
+        std::cout << "INFO EVAL 0\nINFO WINRATE ";
+        if (modes.winrate.empty()) {
+            std::cout << winrate;
+        } else {
+            std::cout << modes.winrate;
+        }
+        std::cout << "\nINFO BESTLINE";
         for (const int cell : free) {
             std::cout << " " << cell % 15 << "," << cell / 15;
         }
@@ -240,7 +248,8 @@ int main(int argc, char** argv) {
         for (auto [name, field] : {std::pair{"where", &modes.where},
                                    {"helper", &modes.helper},
                                    {"told", &modes.told},
-                                   {"signals", &modes.signals}}) {
+                                   {"signals", &modes.signals},
+                                   {"winrate", &modes.winrate}}) {
             if (key == name) {
                 *field = value;
             }

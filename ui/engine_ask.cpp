@@ -34,14 +34,11 @@ EngineAsk::~EngineAsk() {
 std::optional<QString> EngineAsk::ask(const engine::EngineSetup& setup,
                                       std::vector<std::uint8_t> cells, Done done) {
     stop();
-    const auto program = setup.argv.empty() ? std::nullopt : engine::findprogram(setup.argv[0]);
-    if (!program) {
-        return enginenoprogram(
-            QString::fromStdString(setup.argv.empty() ? std::string() : setup.argv[0]));
+    const auto checked = engine::checkprogram(setup.argv.empty() ? std::string() : setup.argv[0]);
+    if (const auto* fault = std::get_if<engine::ProgramFault>(&checked)) {
+        return engineprogramfault(*fault);
     }
-    if (auto why = enginenotrunnable(*program)) {
-        return why;
-    }
+    const std::filesystem::path& program = std::get<std::filesystem::path>(checked);
     // A folder of its own, so that nothing in the editor's folder (the book among it) is the
     // engine's working folder, readable by the user alone.
     engine::removedeadfolders();
@@ -61,7 +58,7 @@ std::optional<QString> EngineAsk::ask(const engine::EngineSetup& setup,
     folder_ = std::get<std::filesystem::path>(folder);
 
     process_ = new QProcess(this);
-    process_->setProgram(QString::fromStdString(program->string()));
+    process_->setProgram(QString::fromStdString(program.string()));
     QStringList arguments;
     for (std::size_t i = 1; i < setup.argv.size(); ++i) {
         arguments << QString::fromStdString(setup.argv[i]);

@@ -2,6 +2,7 @@
 #include "library/engine/engine_process.h"
 
 #include "library/disk/failure.h"
+#include "library/disk/file_io.h"
 #include "library/disk/printable.h"
 #include "library/disk/words.h"
 
@@ -254,6 +255,55 @@ std::optional<std::filesystem::path> findprogram(const std::string& name) {
     return std::nullopt;
 }
 
+std::string describe(const ProgramFault& fault) {
+    const std::string program = library::quoted(fault.program.string());
+    switch (fault.kind) {
+    case ProgramFault::Kind::notonpath:
+        return fill(tr("there is no program %s in the folders of PATH"),
+                    library::quoted(fault.name).c_str());
+    case ProgramFault::Kind::unreachable:
+        return fill(tr("cannot start %s: %s"), program.c_str(), systemerror(fault.error).c_str());
+    case ProgramFault::Kind::folder:
+        return fill(tr("%s is a folder, not a program"), program.c_str());
+    case ProgramFault::Kind::notregular:
+        return fill(tr("%s is %s, not a program"), program.c_str(),
+                    library::describe(fault.type).c_str());
+    case ProgramFault::Kind::notexecutable:
+        return fill(tr("%s is not executable (it has no execute permission)"), program.c_str());
+    }
+    return "";
+}
+
+std::variant<std::filesystem::path, ProgramFault> checkprogram(const std::string& name) {
+    ProgramFault fault;
+    fault.name = name;
+    const auto found = findprogram(name);
+    if (!found) {
+        return fault;
+    }
+    fault.program = *found;
+    struct stat st {};
+    if (::stat(found->c_str(), &st) != 0) {
+        fault.kind = ProgramFault::Kind::unreachable;
+        fault.error = errno;
+        return fault;
+    }
+    if (S_ISDIR(st.st_mode)) {
+        fault.kind = ProgramFault::Kind::folder;
+        return fault;
+    }
+    if (!S_ISREG(st.st_mode)) {
+        fault.kind = ProgramFault::Kind::notregular;
+        fault.type = filetypeof(st.st_mode);
+        return fault;
+    }
+    if (::access(found->c_str(), X_OK) != 0) {
+        fault.kind = ProgramFault::Kind::notexecutable;
+        return fault;
+    }
+    return *found;
+}
+
 EngineProcess::~EngineProcess() {
     if (running()) {
         kill();
@@ -266,12 +316,11 @@ std::optional<std::string> EngineProcess::start(const std::vector<std::string>& 
     if (argv.empty() || argv[0].empty()) {
         return std::string(tr("the command names no program"));
     }
-    const auto found = findprogram(argv[0]);
-    if (!found) {
-        return fill(tr("there is no program %s in the folders of PATH"),
-                    library::quoted(argv[0]).c_str());
+    auto found = checkprogram(argv[0]);
+    if (const auto* fault = std::get_if<ProgramFault>(&found)) {
+        return describe(*fault);
     }
-    program_ = *found;
+    program_ = std::get<std::filesystem::path>(found);
 
     removedeadfolders();
     auto made = makeenginefolder();

@@ -74,6 +74,28 @@ private:
 // second). Within a Reaping, what an engine started and left, wherever it went, is among them.
 void endleftovers(std::span<const pid_t> keep);
 
+// Why the program a command names cannot be run, found before anything starts.
+struct ProgramFault {
+    enum class Kind {
+        notonpath,      // no executable file of that name in a folder of PATH
+        unreachable,    // named with a slash, and it cannot be looked at: error
+        folder,         // a folder
+        notregular,     // not a regular file: type
+        notexecutable,  // no execute permission
+    };
+    Kind kind = Kind::notonpath;
+    std::string name;                 // as the command names it
+    std::filesystem::path program;    // all but notonpath: the file, made absolute
+    int error = 0;                    // unreachable
+    FileType type = FileType::other;  // notregular
+};
+// In English for library::tr, e.g. "there is no program \"x\" in the folders of PATH".
+std::string describe(const ProgramFault& fault);
+
+// The program a command names (findprogram), or why it cannot be run. What this cannot tell (a
+// file the system will not run, for want of a #! line, say) comes from the exec.
+std::variant<std::filesystem::path, ProgramFault> checkprogram(const std::string& name);
+
 // In a child forked to run an engine, before the exec: a process group of its own, SIGKILL from
 // the kernel should the parent die (and at once when parent is gone already), every signal at its
 // default and none held back. Only system calls: safe between fork and exec, also in a QProcess's
@@ -99,9 +121,9 @@ public:
     EngineProcess& operator=(const EngineProcess&) = delete;
     ~EngineProcess();
 
-    // Starts the program argv[0] with the arguments after it. A program named with a slash is
-    // found from the caller's working folder, any other on PATH, as a shell finds it; no shell
-    // runs. Returns why it could not start (no such program, not executable, ...).
+    // Starts the program argv[0] with the arguments after it, found and looked at as
+    // checkprogram does; no shell runs. Returns why it could not start (no such program, not
+    // executable, ...).
     std::optional<std::string> start(const std::vector<std::string>& argv);
 
     // Whether it was started and has not been reaped yet.

@@ -142,6 +142,15 @@ bool lastmovemakesfive(std::span<const std::uint8_t> cells) {
     return false;
 }
 
+std::optional<std::size_t> firstfive(std::span<const std::uint8_t> cells) {
+    for (std::size_t n = 1; n <= cells.size(); ++n) {
+        if (lastmovemakesfive(cells.first(n))) {
+            return n;
+        }
+    }
+    return std::nullopt;
+}
+
 Conversation::Conversation(const Limits& limits) : limits_(limits) {}
 
 std::string Conversation::begin() {
@@ -254,6 +263,7 @@ Conversation::Event Conversation::think(std::string_view line) {
         const std::string_view key = firstword(rest, &value);
         if (iskeyword(key, "WINRATE")) {
             answer_.winrate = parsewinrate(value);
+            answer_.badwinrate = answer_.winrate ? std::string() : std::string(value);
         } else if (iskeyword(key, "BESTLINE")) {
             // The cells up to the first that does not read or cannot be played there.
             answer_.line.clear();

@@ -61,6 +61,7 @@ int graceof(const Limits& limits);
 struct Answer {
     std::uint8_t best = 0;           // its move, a packed point
     std::optional<double> winrate;   // for the side to move, 0..1; nullopt: not given
+    std::string badwinrate;          // the last INFO WINRATE's value when it is none (1.5, nan)
     std::vector<std::uint8_t> line;  // its best line from its move on; empty: not given
 };
 
@@ -76,6 +77,9 @@ int scoreforlastmove(double winrate);
 // Whether the last of the cells (played in their order from the empty board) made five or more
 // in a row: the game is won, and an engine's answer about the position would mean nothing.
 bool lastmovemakesfive(std::span<const std::uint8_t> cells);
+// The number of the first move that made five or more in a row, counted from 1; nullopt when
+// none did. A position played on past it is no position of a game.
+std::optional<std::size_t> firstfive(std::span<const std::uint8_t> cells);
 
 class Conversation {
 public:

@@ -153,14 +153,40 @@ TEST_F(EngineToolTest, EvalPrintsScoreMoveAndLine) {
     EXPECT_EQ(bare.out, "engine -  best i8  line -\n");
     EXPECT_TRUE(has(bare.err, "gives no win rate (INFO WINRATE)")) << bare.err;
 
+    // A value that is no win rate is said as what it is.
+    for (const char* value : {"1.5", "nan", "-3", "inf"}) {
+        const Result bad = run("eval " + fake(std::string("winrate=") + value) + " h8");
+        EXPECT_EQ(bad.status, 0) << bad.err;
+        EXPECT_EQ(bad.out, "engine -  best i8  line i8 j8\n");
+        EXPECT_TRUE(has(bad.err, "gave INFO WINRATE \"" + std::string(value) +
+                                     "\", which is no win rate (win rates run from 0 to 1), so it "
+                                     "has no score for the position (-)"))
+            << bad.err;
+        EXPECT_FALSE(has(bad.err, "gives no win rate")) << bad.err;
+    }
+    book("h8:50 i9:50\n");
+    const Result badrows = run("analyse " + fake("winrate=1.5"));
+    EXPECT_EQ(badrows.out, "h8:50  engine -  best i8\nh8:50 i9:50  engine -  best i8\n");
+    EXPECT_TRUE(has(badrows.err, "gave no win rate from 0 to 1 for 2 positions (the first: INFO "
+                                 "WINRATE \"1.5\"), so they have no score (-)"))
+        << badrows.err;
+
     const Result old = run("eval " + fake("nohash") + " h8");
     EXPECT_EQ(old.out, "engine 85  best i8  line i8 j8\n");
     EXPECT_TRUE(has(old.err, "does not know YXHASHCLEAR")) << old.err;
 
-    // A five is won: no engine is needed for it.
+    // A five is won: no engine is needed for it; moves played on past a five are no position,
+    // and no engine is asked.
     const Result five = run("eval 'a1 a15 b1 b15 c1 c15 d1 d15 e1'");
     EXPECT_EQ(five.status, 0) << five.err;
     EXPECT_EQ(five.out, "engine 100  best -  line -\n");
+    const Result past = run("eval " + fake(logmode()) + " 'a1 a15 b1 b15 c1 c15 d1 d15 e1 h8'");
+    EXPECT_EQ(past.status, 1) << past.err;
+    EXPECT_EQ(past.out, "");
+    EXPECT_TRUE(has(past.err, "MOVES: move 9 (e1) made five in a row and won the game; the moves "
+                              "after it make no position of a game, and no engine was asked"))
+        << past.err;
+    EXPECT_EQ(logged(), 0u);
 }
 
 // Mistakes in what the user gave are usage errors (2) or refusals (1) that say what is wrong.
@@ -209,8 +235,10 @@ TEST_F(EngineToolTest, EngineFromWhereTheUserPutIt) {
     std::filesystem::create_directories(dir / "my engines");
     std::filesystem::create_symlink(FAKE_ENGINE, dir / "my engines/fake");
     std::filesystem::create_directories(dir / "home/.config/opening-editor");
+    // As an editor may save it: a byte-order mark, and a remark on a line of its own.
     std::ofstream(dir / "home/.config/opening-editor/engine")
-        << "'" << (dir / "my engines/fake").string() << "' nowinrate\n";
+        << "\xEF\xBB\xBF# the engine for the book\n'" << (dir / "my engines/fake").string()
+        << "' nowinrate\n";
     EXPECT_EQ(run("eval h8").out, "engine -  best i8  line -\n");
 
     const std::string env = "OPENING_ENGINE=" + std::string(FAKE_ENGINE);

@@ -246,8 +246,8 @@ TEST_F(EngineTest, EnginesThatDoNotStartEndTheRun) {
         {{"no-such-engine-anywhere"},
          "there is no program \"no-such-engine-anywhere\" in the folders of PATH"},
         {{(dir / "missing").string()}, "No such file or directory"},
-        {{(dir / "text").string()}, "Permission denied"},
-        {{(dir / "folder").string()}, "Permission denied"},
+        {{(dir / "text").string()}, "text\" is not executable (it has no execute permission)"},
+        {{(dir / "folder").string()}, "folder\" is a folder, not a program"},
         {{(dir / "script").string()}, "Exec format error"},
         {{}, "the command names no program"},
     };

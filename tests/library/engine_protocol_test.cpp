@@ -224,15 +224,19 @@ TEST(Conversation, ReadsExtensionsWhereTheyMakeSense) {
         std::vector<std::string> info;
         std::optional<double> winrate;
         const char* line;
+        const char* bad = "";  // the win rate given that is none
     };
     const std::vector<Case> cases = {
         {{}, std::nullopt, ""},
         {{"INFO WINRATE 1"}, 1.0, ""},
         {{"INFO WINRATE 0"}, 0.0, ""},
-        {{"INFO WINRATE 1.5"}, std::nullopt, ""},
-        {{"INFO WINRATE -0.1"}, std::nullopt, ""},
-        {{"INFO WINRATE abc"}, std::nullopt, ""},
-        {{"INFO WINRATE 0.3", "INFO WINRATE nan"}, std::nullopt, ""},
+        {{"INFO WINRATE 1.5"}, std::nullopt, "", "1.5"},
+        {{"INFO WINRATE -0.1"}, std::nullopt, "", "-0.1"},
+        {{"INFO WINRATE -3"}, std::nullopt, "", "-3"},
+        {{"INFO WINRATE inf"}, std::nullopt, "", "inf"},
+        {{"INFO WINRATE abc"}, std::nullopt, "", "abc"},
+        {{"INFO WINRATE 0.3", "INFO WINRATE nan"}, std::nullopt, "", "nan"},
+        {{"INFO WINRATE nan", "INFO WINRATE 0.3"}, 0.3, ""},
         {{"info winrate 0.25"}, 0.25, ""},
         {{"INFO BESTLINE 8,7 9,7 x 10,7"}, std::nullopt, "i8 j8"},
         {{"INFO BESTLINE 8,7 7,7 9,7"}, std::nullopt, "i8"},  // 7,7 holds a stone
@@ -249,6 +253,7 @@ TEST(Conversation, ReadsExtensionsWhereTheyMakeSense) {
         ASSERT_EQ(talk.feed("8,7"), Event::moved);
         ASSERT_EQ(talk.feed("name=\"e\", version=\"1\""), Event::answered);
         EXPECT_EQ(talk.answer().winrate, c.winrate) << testing::PrintToString(c.info);
+        EXPECT_EQ(talk.answer().badwinrate, c.bad) << testing::PrintToString(c.info);
         EXPECT_EQ(labels(talk.answer().line), c.line) << testing::PrintToString(c.info);
     }
 }
@@ -309,6 +314,11 @@ TEST(Scores, FiveInARowThroughTheLastMove) {
     for (const Case& c : cases) {
         EXPECT_EQ(engine::lastmovemakesfive(cellsof(c.moves)), c.five) << c.moves;
     }
+    // The first move that made five, wherever it is in the line.
+    EXPECT_EQ(engine::firstfive(cellsof("a1 a15 b1 b15 c1 c15 d1 d15 e1")), 9u);
+    EXPECT_EQ(engine::firstfive(cellsof("a1 a15 b1 b15 c1 c15 d1 d15 e1 h8 o1")), 9u);
+    EXPECT_EQ(engine::firstfive(cellsof("a1 a15 b1 b15 c1 c15 d1 h8")), std::nullopt);
+    EXPECT_EQ(engine::firstfive(cellsof("")), std::nullopt);
 }
 
 // Commands split as documented: blanks separate, quotes and backslashes keep, nothing of a shell
@@ -348,8 +358,8 @@ TEST(EngineCommand, SplitsWithoutAShell) {
     };
     for (const auto& [command, reason] : refused) {
         const auto split = engine::splitcommand(command);
-        ASSERT_TRUE(std::holds_alternative<std::string>(split)) << command;
-        EXPECT_EQ(std::get<std::string>(split), reason);
+        ASSERT_TRUE(std::holds_alternative<engine::SplitFault>(split)) << command;
+        EXPECT_EQ(engine::describe(std::get<engine::SplitFault>(split)), reason);
     }
 }
 
@@ -422,11 +432,96 @@ TEST(EngineCommand, FoundWhereTheUserPutIt) {
     EXPECT_EQ(found(&option)->text, "from-option");
     EXPECT_EQ(found(&option)->from, engine::EngineCommand::From::option);
 
+    // A byte-order mark is no part of the command, nor is a line that begins with #.
+    env.set("OPENING_ENGINE", nullptr);
+    struct Case {
+        std::string file;
+        std::optional<std::string> command;  // nullopt: names no engine
+    };
+    const std::vector<Case> cases = {
+        {"\xEF\xBB\xBF/opt/e/pbrain\n", "/opt/e/pbrain\n"},
+        {"\xEF\xBB\xBF", std::nullopt},
+        {"# my engine, with its threads\n  # another\n/opt/e/pbrain --threads 1\n",
+         "/opt/e/pbrain --threads 1\n"},
+        {"\xEF\xBB\xBF# mine\r\n/opt/e/pbrain\r\n", "/opt/e/pbrain\r\n"},
+        {"# /opt/e/pbrain\n", std::nullopt},
+        {"/opt/e/pbrain #1", "/opt/e/pbrain #1"},
+        {"x\xEF\xBB\xBF", "x\xEF\xBB\xBF"},
+    };
+    for (const Case& c : cases) {
+        std::ofstream(setting, std::ios::binary) << c.file;
+        const Found got = found(nullptr);
+        EXPECT_EQ(got.has_value(), c.command.has_value()) << c.file;
+        if (got && c.command) {
+            EXPECT_EQ(got->text, *c.command) << c.file;
+        }
+    }
+
     std::filesystem::remove(setting);
     std::filesystem::create_directory(setting);
     auto where = engine::findcommand(nullptr);
     ASSERT_TRUE(std::holds_alternative<library::Failure>(where));
     EXPECT_EQ(std::get<library::Failure>(where).kind, library::Failure::Kind::notafile);
+}
+
+// readengine is what both programs call: the command found and split, or the fault with where
+// it came from, as each program words it.
+TEST(EngineCommand, ReadAndCheckedInOnePlace) {
+    testsupport::TempDir dir;
+    Environment env;
+    env.set("XDG_CONFIG_HOME", (dir / "config").c_str());
+    env.set("OPENING_ENGINE", nullptr);
+    const std::filesystem::path setting = dir / "config/opening-editor/engine";
+    using Kind = engine::CommandFault::Kind;
+    struct Case {
+        std::optional<std::string> option;
+        std::string file;  // the setting file's bytes; "/": a folder there
+        std::optional<Kind> fault;
+        std::string text;  // the fault's words, or the words of the command joined by |
+    };
+    const std::vector<Case> cases = {
+        {"'/my engine/e' x", "", std::nullopt, "/my engine/e|x"},
+        {std::nullopt, "# e\n'a b' c\n", std::nullopt, "a b|c"},
+        {"'open", "", Kind::unsplit,
+         "the engine command of --engine cannot be read: the quote (') at character 1 is not "
+         "closed"},
+        {std::nullopt, "e \\", Kind::unsplit,
+         "the engine command of the setting file \"" + setting.string() +
+             "\" cannot be read: it ends in a backslash"},
+        {" ", "", Kind::noprogram, "the engine command of --engine names no program"},
+        {"'' x", "", Kind::noprogram, "the engine command of --engine names no program"},
+        {std::nullopt, "/", Kind::setting,
+         "the engine's setting file \"" + setting.string() + "\" is a directory, not a file"},
+    };
+    for (const Case& c : cases) {
+        std::filesystem::remove_all(setting);
+        std::filesystem::create_directories(setting.parent_path());
+        if (c.file == "/") {
+            std::filesystem::create_directory(setting);
+        } else if (!c.file.empty()) {
+            std::ofstream(setting) << c.file;
+        }
+        const auto read = engine::readengine(c.option ? &*c.option : nullptr);
+        if (c.fault) {
+            ASSERT_TRUE(std::holds_alternative<engine::CommandFault>(read)) << c.text;
+            const auto& fault = std::get<engine::CommandFault>(read);
+            EXPECT_EQ(fault.kind, *c.fault) << c.text;
+            EXPECT_EQ(engine::describe(fault), c.text);
+            continue;
+        }
+        ASSERT_TRUE(std::holds_alternative<std::optional<engine::EngineChoice>>(read)) << c.text;
+        const auto& choice = std::get<std::optional<engine::EngineChoice>>(read);
+        ASSERT_TRUE(choice) << c.text;
+        std::string words;
+        for (const std::string& word : choice->argv) {
+            words += (words.empty() ? "" : "|") + word;
+        }
+        EXPECT_EQ(words, c.text);
+    }
+    std::filesystem::remove_all(setting);
+    const auto none = engine::readengine(nullptr);
+    ASSERT_TRUE(std::holds_alternative<std::optional<engine::EngineChoice>>(none));
+    EXPECT_FALSE(std::get<std::optional<engine::EngineChoice>>(none));
 }
 
 engine::ResultRow row(const std::string& cells, std::optional<int> score, const char* best,

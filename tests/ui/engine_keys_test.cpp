@@ -169,8 +169,9 @@ private Q_SLOTS:
         std::filesystem::create_directories(folder);
         std::filesystem::copy_file(FAKE_ENGINE, folder / "pbrain-fake");
         std::filesystem::create_directories(settingfile().parent_path());
-        std::ofstream(settingfile()) << "'" << (folder / "pbrain-fake").string()
-                                     << "' marker=" << marker.toStdString() << "\n";
+        std::ofstream(settingfile())
+            << "\xEF\xBB\xBF# the engine\n'" << (folder / "pbrain-fake").string()
+            << "' marker=" << marker.toStdString() << "\n";
         key(Qt::Key_F5);
         QVERIFY(settled());
         QCOMPARE(f().windowTitle(), title(QStringLiteral("引擎评分 85　最佳着法 i8")));
@@ -330,7 +331,7 @@ private Q_SLOTS:
         start();
         click(7, 7);
         key(Qt::Key_F5);
-        QTRY_VERIFY(testsupport::processeswith(marker.toStdString()).size() == 2);
+        QTRY_VERIFY2(testsupport::processeswith(marker.toStdString()).size() == 2, marked());
         QTRY_VERIFY(std::filesystem::exists(where));
         std::string folder;
         std::getline(std::ifstream(where), folder);
@@ -356,7 +357,7 @@ private Q_SLOTS:
     }
 
     // A position whose last move made five in a row is won: 100, and no engine is asked (none
-    // needs to be set); Shift+F5 stores the 100.
+    // needs to be set); Shift+F5 stores the 100. One played on past a five is none to ask about.
     void wonPositionAsksNoEngine() {
         start();
         for (const auto& [x, y] : std::vector<std::pair<int, int>>{
@@ -368,10 +369,22 @@ private Q_SLOTS:
         key(Qt::Key_F5, Qt::ShiftModifier);
         QCOMPARE(score(), 100);
         QCOMPARE(sink.boxes.size(), std::size_t{1});
+        // A stone played on past the five: no position of a game, so no engine is asked (and
+        // none is set: the box says why, not that there is no engine).
+        click(0, 0);
+        key(Qt::Key_F5);
+        QCOMPARE(sink.boxes.size(), std::size_t{2});
+        QCOMPARE(
+            sink.boxes.back().text,
+            QStringLiteral("第 9 手（h8）已经连成五子，对局到此结束；之后的棋子不构成对局中的局面，"
+                           "所以没有请引擎评估。"));
+        QVERIFY(!f().engine().running());
+        QVERIFY2(!f().windowTitle().contains(QStringLiteral("引擎")),
+                 qPrintable(f().windowTitle()));
     }
 
-    // An engine without win rates: its move is marked, the caption says it has no score, and
-    // Shift+F5 says there is none to store, storing nothing.
+    // An engine without win rates, or with one that is none: its move is marked, the caption says
+    // it has no score, and Shift+F5 says there is none to store and why, storing nothing.
     void noWinRate() {
         testsupport::writebook(lib(), {{{7, 7, 50}}});
         fake(QStringLiteral("nowinrate"));
@@ -383,9 +396,21 @@ private Q_SLOTS:
         QVERIFY(marked(8, 7));
         key(Qt::Key_F5, Qt::ShiftModifier);
         QCOMPARE(sink.boxes.size(), std::size_t{2});
-        QCOMPARE(sink.boxes.back().text, ui::enginenoscore());
+        QCOMPARE(sink.boxes.back().text, ui::enginenoscore(""));
         QCOMPARE(score(), 50);
         QVERIFY(!f().unsaved());
+        // A value that is no win rate is said as what it is.
+        fake(QStringLiteral("winrate=1.5"));
+        key(Qt::Key_F5);
+        QVERIFY(settled());
+        QCOMPARE(f().windowTitle(), title(QStringLiteral("引擎没有评分　最佳着法 i8")));
+        key(Qt::Key_F5, Qt::ShiftModifier);
+        QCOMPARE(sink.boxes.size(), std::size_t{3});
+        QCOMPARE(
+            sink.boxes.back().text,
+            QStringLiteral("引擎给出的胜率（INFO WINRATE）是“1.5”，不在 0 到 1 之间，不是胜率，"
+                           "所以这个局面没有引擎评分可以存入。"));
+        QCOMPARE(score(), 50);
     }
 
     // The limits come from the per-user settings (engine/time, engine/nodes), as eval's --time
