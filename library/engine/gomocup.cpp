@@ -188,7 +188,12 @@ std::string Conversation::ask(std::span<const std::uint8_t> cells) {
     taken_ = {};
     answer_ = Answer{};
     firstanswer_.clear();
-    std::string text = clearshash_ ? "YXHASHCLEAR\nBOARD\n" : "BOARD\n";
+    // Freestyle is every engine's default; another rule is said before each position, so that
+    // no engine can judge one under the rule of another.
+    std::string text = limits_.rule == Rule::freestyle
+                           ? std::string()
+                           : "INFO rule " + std::to_string(static_cast<int>(limits_.rule)) + "\n";
+    text += clearshash_ ? "YXHASHCLEAR\nBOARD\n" : "BOARD\n";
     const bool blacktomove = cells.size() % 2 == 0;
     for (std::size_t i = 0; i < cells.size(); ++i) {
         const bool black = i % 2 == 0;

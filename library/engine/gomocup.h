@@ -12,7 +12,8 @@
 //   INFO show_detail 2, YXHASHCLEAR, ABOUT
 //                              -> one line about the engine; an ERROR or UNKNOWN before it means
 //                                 it does not know YXHASHCLEAR, which is then never sent again
-//   per position: YXHASHCLEAR, BOARD, one row x,y,who per stone in move order, DONE
+//   per position: INFO rule N (under another rule than freestyle), YXHASHCLEAR, BOARD, one row
+//                 x,y,who per stone in move order, DONE
 //                              -> INFO, MESSAGE and DEBUG lines, then its move x,y
 //                 ABOUT        -> the same line as at the start, which closes the question
 //   END
@@ -44,11 +45,16 @@
 
 namespace library::engine {
 
-// How long an engine thinks about one position. With nodes alone the engine is still given a
-// time per position, so that a search that never reaches the node limit ends.
+// The rule a position is judged under, as INFO rule numbers it: freestyle (five or more in a row
+// wins), standard (exactly five), renju (black's forbidden moves).
+enum class Rule { freestyle = 0, standard = 1, renju = 4 };
+
+// How long an engine thinks about one position, and under which rule. With nodes alone the engine
+// is still given a time per position, so that a search that never reaches the node limit ends.
 struct Limits {
-    int timems = 1000;       // INFO timeout_turn
-    std::int64_t nodes = 0;  // INFO max_node; 0: no node limit
+    int timems = 1000;            // INFO timeout_turn
+    std::int64_t nodes = 0;       // INFO max_node; 0: no node limit
+    Rule rule = Rule::freestyle;  // INFO rule before each position, when not freestyle
 };
 
 // The time per position with a node limit and no time given.

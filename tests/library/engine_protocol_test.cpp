@@ -93,6 +93,18 @@ TEST(Conversation, SpeaksTheProtocolInOrder) {
     EXPECT_FALSE(talk.answer().winrate);
     EXPECT_TRUE(talk.answer().line.empty());
 
+    // Under another rule than freestyle, INFO rule comes before each position.
+    for (const auto& [rule, number] :
+         {std::pair{engine::Rule::standard, 1}, std::pair{engine::Rule::renju, 4}}) {
+        Conversation ruled = readyconversation(engine::Limits{1000, 0, rule});
+        EXPECT_EQ(ruled.ask(cellsof("h8")),
+                  "INFO rule " + std::to_string(number) + "\nYXHASHCLEAR\nBOARD\n7,7,2\nDONE\n");
+        EXPECT_EQ(ruled.feed("7,6"), Event::moved);
+        EXPECT_EQ(ruled.feed("name=\"e\", version=\"1\""), Event::answered);
+        EXPECT_EQ(ruled.ask(cellsof("a1")),
+                  "INFO rule " + std::to_string(number) + "\nYXHASHCLEAR\nBOARD\n0,14,2\nDONE\n");
+    }
+
     // Without a node limit no max_node is sent.
     Conversation timed(engine::Limits{250, 0});
     (void)timed.begin();
@@ -638,6 +650,10 @@ TEST(ResultRows, LimitsAsText) {
     EXPECT_EQ(engine::describe(engine::Limits{1000, 0}), "time 1000");
     EXPECT_EQ(engine::describe(engine::Limits{engine::nodelimittimems, 20000}), "nodes 20000");
     EXPECT_EQ(engine::describe(engine::Limits{300, 20000}), "nodes 20000 time 300");
+    EXPECT_EQ(engine::describe(engine::Limits{1000, 0, engine::Rule::standard}),
+              "time 1000 rule standard");
+    EXPECT_EQ(engine::describe(engine::Limits{engine::nodelimittimems, 5, engine::Rule::renju}),
+              "nodes 5 rule renju");
 }
 
 // Each position once: transposed move orders share the position of the first in save order, with
