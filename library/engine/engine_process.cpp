@@ -119,12 +119,53 @@ std::optional<ProcessState> stateof(pid_t pid) {
     return found;
 }
 
-// The children of this process outside its process group, from /proc.
-std::vector<pid_t> childrenelsewhere() {
+// The numbers a file of /proc lists, separated by blanks; nullopt when it cannot be read.
+std::optional<std::vector<pid_t>> pidsin(const std::string& file) {
+    const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
+        return std::nullopt;
+    }
+    std::string text;
+    char buffer[4096];
+    ssize_t n = 0;
+    while ((n = ::read(fd, buffer, sizeof buffer)) > 0) {
+        text.append(buffer, static_cast<std::size_t>(n));
+    }
+    ::close(fd);
+    if (n < 0) {
+        return std::nullopt;
+    }
+    std::vector<pid_t> pids;
+    for (std::size_t at = 0; at < text.size();) {
+        const std::size_t end = text.find(' ', at);
+        const std::string word = text.substr(at, end - at);
+        if (!word.empty() && word.find_first_not_of("0123456789\n") == std::string::npos) {
+            pids.push_back(static_cast<pid_t>(std::stol(word)));
+        }
+        at = end == std::string::npos ? text.size() : end + 1;
+    }
+    return pids;
+}
+
+// The children of this process: those of each of its threads, which the kernel lists in
+// /proc/self/task/TID/children; where it keeps no such list, every process whose parent it is.
+std::vector<pid_t> ownchildren() {
     std::vector<pid_t> found;
-    const pid_t self = ::getpid();
-    const pid_t group = ::getpgrp();
     std::error_code error;
+    bool listed = true;
+    for (std::filesystem::directory_iterator it("/proc/self/task", error), end;
+         listed && !error && it != end; it.increment(error)) {
+        if (auto pids = pidsin(it->path() / "children")) {
+            found.insert(found.end(), pids->begin(), pids->end());
+        } else {
+            listed = false;
+        }
+    }
+    if (listed && !error) {
+        return found;
+    }
+    found.clear();
+    const pid_t self = ::getpid();
     for (std::filesystem::directory_iterator it("/proc", error), end; !error && it != end;
          it.increment(error)) {
         const std::string name = it->path().filename().string();
@@ -132,11 +173,22 @@ std::vector<pid_t> childrenelsewhere() {
             continue;
         }
         const pid_t pid = static_cast<pid_t>(std::stol(name));
-        if (const auto state = stateof(pid);
-            state && state->parent == self && state->group != group) {
+        if (const auto state = stateof(pid); state && state->parent == self) {
             found.push_back(pid);
         }
     }
+    return found;
+}
+
+// The children of this process outside its process group.
+std::vector<pid_t> childrenelsewhere() {
+    std::vector<pid_t> found = ownchildren();
+    const pid_t self = ::getpid();
+    const pid_t group = ::getpgrp();
+    std::erase_if(found, [&](pid_t pid) {
+        const auto state = stateof(pid);
+        return !state || state->parent != self || state->group == group;
+    });
     return found;
 }
 
