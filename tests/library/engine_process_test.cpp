@@ -293,6 +293,11 @@ TEST_F(EngineTest, TermReachesTheEnginesGroup) {
     engine::EngineProcess* one[] = {&deaf};
     engine::stopall(one, "END\n", milliseconds(100), milliseconds(1000));
     EXPECT_EQ(deaf.howended(), "was killed by signal 15 (Terminated)");
+    // The helper writes as it ends, which may come a moment after its engine's end.
+    const auto written = Clock::now() + milliseconds(2000);
+    while (testsupport::slurp(dir, "helper").empty() && Clock::now() < written) {
+        std::this_thread::sleep_for(milliseconds(5));
+    }
     EXPECT_EQ(testsupport::slurp(dir, "helper"), "TERM\n");
     testsupport::reapleftovers();
 }
