@@ -325,14 +325,16 @@ private Q_SLOTS:
         QFETCH(QString, end);
         QFETCH(QString, child);
         const std::filesystem::path where = dir->path() / "where";
-        fake((end == QStringLiteral("answer") ? QStringLiteral("slow=500 ")
-                                              : QStringLiteral("slow=5000 ")) +
-             child + QStringLiteral(" where=") + QString::fromStdString(where.string()));
+        const bool answers = end == QStringLiteral("answer");
+        fake((answers ? QStringLiteral("slow=500 ") : QStringLiteral("slow=5000 ")) + child +
+             QStringLiteral(" where=") + QString::fromStdString(where.string()));
+        // A minute a position: no deadline comes before the ending the row is about.
+        setting(QStringLiteral("engine/time"), answers ? QVariant() : QVariant(60000));
         start();
         click(7, 7);
         key(Qt::Key_F5);
-        QTRY_VERIFY2(testsupport::processeswith(marker.toStdString()).size() == 2, marked());
         QTRY_VERIFY(std::filesystem::exists(where));
+        QTRY_VERIFY2(testsupport::processeswith(marker.toStdString()).size() == 2, marked());
         std::string folder;
         std::getline(std::ifstream(where), folder);
         QVERIFY(std::filesystem::is_directory(folder));
