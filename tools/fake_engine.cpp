@@ -29,6 +29,8 @@
 //     strayafter=N  after the ABOUT that follows its answer to a position of N stones, prints a
 //                   move 0,0 with its answer to ABOUT, in one write
 //     straylate=N   the same, the move 50 ms after its answer to ABOUT
+//     mute=N        after its answer to a position of N stones answers nothing more
+//     slowabout=MS  answers the ABOUT after a position MS milliseconds late
 //     long=N        answers a position of N stones with a line of 100 KiB
 //     lingers       ignores END and the end of its input, and waits
 //     closeinput    closes its standard input, answers ABOUT and waits
@@ -66,8 +68,8 @@ struct Modes {
     bool stubborn = false, closeinput = false, spawn = false, deaf = false, lingers = false;
     bool setsid = false, daemon = false;
     int slow = 0, crash = 0, hang = 0, garbage = 0, refuse = 0, taken = 0, endless = 0;
-    int chatter = 0, twice = 0, twicelate = 0, strayafter = 0, straylate = 0, longline = 0,
-        stderrbytes = 0;
+    int chatter = 0, twice = 0, twicelate = 0, strayafter = 0, straylate = 0, mute = 0,
+        slowabout = 0, longline = 0, stderrbytes = 0;
     std::string log;
     std::string where;
     std::string helper;
@@ -236,6 +238,8 @@ int main(int argc, char** argv) {
                                    {"twicelate", &modes.twicelate},
                                    {"strayafter", &modes.strayafter},
                                    {"straylate", &modes.straylate},
+                                   {"mute", &modes.mute},
+                                   {"slowabout", &modes.slowabout},
                                    {"long", &modes.longline},
                                    {"stderr", &modes.stderrbytes}}) {
             if (key == name) {
@@ -313,7 +317,7 @@ int main(int argc, char** argv) {
             line.pop_back();
         }
         const std::string command = upper(line.substr(0, line.find(' ')));
-        if (modes.silent) {
+        if (modes.silent || lastnumber == modes.mute) {
             continue;
         }
         if (command == "START") {
@@ -324,6 +328,9 @@ int main(int argc, char** argv) {
             }
             if (modes.closeinput) {
                 ::close(0);
+            }
+            if (lastnumber >= 0 && modes.slowabout > 0) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(modes.slowabout));
             }
             std::cout << "name=\"fake\", version=\"1\""
                       << (lastnumber == modes.strayafter ? "\n0,0" : "") << std::endl;

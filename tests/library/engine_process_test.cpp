@@ -150,6 +150,9 @@ TEST_F(EngineTest, BreakdownsAreReportedAndTheRestGoesOn) {
         {{"twice=3"}, "answered the position twice, \"8,7\" and then \"9,7\"", ""},
         {{"twicelate=3"}, "answered the position twice, \"8,7\" and then \"9,7\"", ""},
         {{"strayafter=3"}, "printed \"0,0\" unasked", ""},
+        {{"mute=3"},
+         "gave no answer within 1075 ms (waiting for its answer to ABOUT after its move)",
+         ""},
     };
     for (const Case& c : cases) {
         const std::string name = testing::PrintToString(c.modes);
@@ -223,6 +226,16 @@ TEST_F(EngineTest, FindsTheProgramAsAShellDoes) {
     EXPECT_EQ(engine::findprogram("nowhere"), std::nullopt);
     ::setenv("PATH", keep.c_str(), 1);
     std::filesystem::current_path(before);
+}
+
+// The fence's answer has the grace from the move on: an engine that moves late in its grace and
+// answers ABOUT a moment later has answered.
+TEST_F(EngineTest, FenceHasTheGraceFromTheMove) {
+    // 300 ms and a grace of 1075 ms: the move at 1200 ms, ABOUT's answer 300 ms later.
+    const Outcome r = run(fake({"slow=1200", "slowabout=300"}, 300), 1, {positions[0]});
+    EXPECT_EQ(r.end.how, engine::PoolEnd::How::done) << r.end.fault;
+    ASSERT_EQ(r.got.size(), 1u);
+    EXPECT_TRUE(r.got[0].ok) << r.got[0].fault;
 }
 
 // An engine that cannot be started ends the run, saying why, and evaluates nothing.

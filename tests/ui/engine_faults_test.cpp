@@ -72,6 +72,8 @@ private Q_SLOTS:
             QStringLiteral("它对这个局面答复了两次，先是“8,7”，然后是“9,7”"));
         row("answers twice, the second 50 ms later", "%F twicelate=1", 0, false,
             QStringLiteral("它对这个局面答复了两次，先是“8,7”，然后是“9,7”"));
+        row("answers, then nothing more", "%F mute=1", 100, false,
+            QStringLiteral("它给出着法后在 1025 毫秒内没有回答随后的 ABOUT"));
         row("a line of 100 KiB", "%F long=1", 0, false,
             QStringLiteral("它输出了一行超过 64 KiB 还没有结束的文字"));
         row("closes its input", "%F closeinput", 0, false,
@@ -129,7 +131,7 @@ private Q_SLOTS:
         // The deadline, and no longer than it and a moment: the window went on meanwhile.
         if (cause.contains(QStringLiteral("毫秒内"))) {
             const int deadline =
-                cause.section(QStringLiteral("它在 "), 1).section(u' ', 0, 0).toInt();
+                cause.section(QStringLiteral(" 毫秒内"), 0, 0).section(u' ', -1).toInt();
             QVERIFY2(took >= deadline && took < deadline + 1500, qPrintable(QString::number(took)));
             QVERIFY2(ticks >= 3, qPrintable(QString::number(ticks)));
         }

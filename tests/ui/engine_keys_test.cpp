@@ -432,6 +432,13 @@ private Q_SLOTS:
         QVERIFY(settled());
         QVERIFY2(sink.boxes.back().text.contains(QStringLiteral("思考时间 100 毫秒")),
                  qPrintable(sink.boxes.back().text));
+        // The fence's answer has the grace from the move on: a move at 1000 ms (within 100 ms
+        // and the grace of 1025 ms) and ABOUT's answer 300 ms later is an answer.
+        fake(QStringLiteral("slow=1000 slowabout=300"));
+        key(Qt::Key_F5);
+        QVERIFY(settled());
+        QCOMPARE(f().windowTitle(), title(QStringLiteral("引擎评分 85　最佳着法 i8")));
+        fake(QStringLiteral("slow=1200"));
         // The node limit reaches the engine with its 60 s a position, or the time also set.
         const std::filesystem::path told = dir->path() / "told";
         fake(QStringLiteral("told=") + QString::fromStdString(told.string()));
