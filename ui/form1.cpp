@@ -743,6 +743,10 @@ void Form1::askengine(bool store) {
     }
     stopengine();
     std::vector<std::uint8_t> cells = packedcells(line);
+    if (const auto five = library::engine::firstfive(cells); five && *five < cells.size()) {
+        message(enginepastfive(*five, cells[*five - 1]), QMessageBox::Information);
+        return;
+    }
     // As opening-book eval: a position whose last move made five is won, and no engine is asked
     // (one would play on and score the winner's position lost).
     if (library::engine::lastmovemakesfive(cells)) {
@@ -756,27 +760,18 @@ void Form1::askengine(bool store) {
         return;
     }
 
-    auto where = library::engine::findcommand(nullptr);
-    if (const auto* failure = std::get_if<library::Failure>(&where)) {
-        message(enginesettingfailure(*failure), QMessageBox::Warning);
+    auto read = library::engine::readengine(nullptr);
+    if (const auto* fault = std::get_if<library::engine::CommandFault>(&read)) {
+        message(enginecommandfault(*fault), QMessageBox::Warning);
         return;
     }
-    const auto& given = std::get<std::optional<library::engine::EngineCommand>>(where);
+    const auto& given = std::get<std::optional<library::engine::EngineChoice>>(read);
     if (!given) {
         message(noengine(library::engine::settingfile()), QMessageBox::Information);
         return;
     }
     library::engine::EngineSetup setup;
-    auto split = library::engine::splitcommand(given->text);
-    if (const auto* words = std::get_if<std::vector<std::string>>(&split); words != nullptr) {
-        setup.argv = *words;
-    }
-    if (setup.argv.empty()) {
-        message(enginecommandunreadable(*given,
-                                        std::holds_alternative<std::vector<std::string>>(split)),
-                QMessageBox::Warning);
-        return;
-    }
+    setup.argv = given->argv;
     setup.startlimit = enginestartlimit_;
     if (!readenginelimits(setup.limits)) {
         return;
@@ -784,14 +779,14 @@ void Form1::askengine(bool store) {
     const QString name = QString::fromStdString(setup.argv[0]);
     if (const auto why = engine_.ask(setup, std::move(cells),
                                      [this](const EngineAsk::Outcome& o) { engineanswered(o); })) {
-        message(enginefailure(name, *given, *why, true), QMessageBox::Warning);
+        message(enginefailure(name, given->command, *why, true), QMessageBox::Warning);
         return;
     }
     view_.phase = EngineView::Phase::thinking;
     view_.line = std::move(line);
     view_.store = store;
     view_.name = name;
-    view_.command = *given;
+    view_.command = given->command;
     retitle();
 }
 
@@ -809,6 +804,7 @@ void Form1::engineanswered(const EngineAsk::Outcome& outcome) {
     if (outcome.answer.winrate) {
         view_.score = library::engine::scoreforlastmove(*outcome.answer.winrate);
     }
+    view_.badwinrate = outcome.answer.badwinrate;
     const library::Cell cell = library::unpackpoint(outcome.answer.best);
     board_.setenginemark(board::Board::EngineMark{
         view_.line, {static_cast<std::uint8_t>(cell.x), static_cast<std::uint8_t>(cell.y)}});
@@ -823,7 +819,7 @@ void Form1::engineanswered(const EngineAsk::Outcome& outcome) {
 
 void Form1::storeenginescore() {
     if (!view_.score) {
-        message(enginenoscore(), QMessageBox::Information);
+        message(enginenoscore(view_.badwinrate), QMessageBox::Information);
         return;
     }
     // As a user would: the score onto the bar (and so into the text box), then the button.

@@ -254,6 +254,7 @@ private:
         std::vector<core::histentry> line;       // the position asked about, in move order
         bool store = false;                      // Shift+F5: store the score once it comes
         std::optional<int> score;                // answered: for the player who made the last move
+        std::string badwinrate;                  // answered without a score: what it gave instead
         std::optional<std::uint8_t> best;        // answered: its move; none for a won position
         QString name;                            // the program, as the command names it
         library::engine::EngineCommand command;  // where the command came from

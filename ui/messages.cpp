@@ -5,7 +5,6 @@
 #include "library/engine/engine_process.h"
 #include "library/exchange/book_text.h"
 
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -566,22 +565,33 @@ QString noengine(const std::filesystem::path& setting) {
              QString::fromStdString(setting.string()));
 }
 
-QString enginesettingfailure(const library::Failure& failure) {
-    if (failure.kind == library::Failure::Kind::notafile) {
-        return QStringLiteral("引擎的设置文件%1是一个%2，不是文件，无法从中读取引擎的命令。")
-            .arg(quotedpath(failure.file), filetype(failure.type));
+QString enginecommandfault(const library::engine::CommandFault& fault) {
+    using Kind = library::engine::CommandFault::Kind;
+    using Split = library::engine::SplitFault::Kind;
+    switch (fault.kind) {
+    case Kind::setting:
+        if (fault.failure.kind == library::Failure::Kind::notafile) {
+            return QStringLiteral("引擎的设置文件%1是一个%2，不是文件，无法从中读取引擎的命令。")
+                .arg(quotedpath(fault.failure.file), filetype(fault.failure.type));
+        }
+        return QStringLiteral("无法读取引擎的设置文件%1：%2。")
+            .arg(quotedpath(fault.failure.file), systemerror(fault.failure.error));
+    case Kind::noprogram:
+        return QStringLiteral("引擎的命令（%1）没有写出程序。").arg(from(fault.command));
+    case Kind::unsplit: break;
     }
-    return QStringLiteral("无法读取引擎的设置文件%1：%2。")
-        .arg(quotedpath(failure.file), systemerror(failure.error));
-}
-
-QString enginecommandunreadable(const library::engine::EngineCommand& command, bool empty) {
-    if (empty) {
-        return QStringLiteral("引擎的命令（%1）没有写出程序。").arg(from(command));
+    QString why;
+    switch (fault.split.kind) {
+    case Split::nul: why = QStringLiteral("其中有 NUL 字节"); break;
+    case Split::backslash: why = QStringLiteral("它以反斜杠结尾"); break;
+    case Split::openquote:
+        why = QStringLiteral("第 %1 个字符处的引号（%2）没有闭合")
+                  .arg(fault.split.at)
+                  .arg(QLatin1Char(fault.split.quote));
+        break;
     }
-    return QStringLiteral("引擎的命令%1（%2）无法拆分成程序和参数：其中有没有闭合的引号、"
-                          "末尾的反斜杠或 NUL 字节。")
-        .arg(enginewords(command.text), from(command));
+    return QStringLiteral("引擎的命令%1（%2）无法拆分成程序和参数：%3。")
+        .arg(enginewords(fault.command.text), from(fault.command), why);
 }
 
 QString enginelimitbad(const QString& file, const QString& key, const QString& value,
@@ -600,30 +610,39 @@ QString enginefailure(const QString& name, const library::engine::EngineCommand&
         .arg(engine, cause);
 }
 
-QString enginenoscore() {
+QString enginenoscore(const std::string& bad) {
+    if (!bad.empty()) {
+        return QStringLiteral("引擎给出的胜率（INFO WINRATE）是%1，不在 0 到 1 之间，不是胜率，"
+                              "所以这个局面没有引擎评分可以存入。")
+            .arg(enginewords(bad));
+    }
     return QStringLiteral("引擎没有给出胜率（INFO WINRATE），所以这个局面没有引擎评分可以存入。");
 }
 
-QString enginenoprogram(const QString& name) {
-    return QStringLiteral("PATH 的文件夹中没有名为“%1”的程序").arg(name);
+QString enginepastfive(std::size_t move, std::uint8_t cell) {
+    return QStringLiteral("第 %1 手（%2）已经连成五子，对局到此结束；之后的棋子不构成对局中的局面，"
+                          "所以没有请引擎评估。")
+        .arg(move)
+        .arg(QString::fromUtf8(library::celltext(cell).data(),
+                               static_cast<qsizetype>(library::celltext(cell).size())));
 }
 
-std::optional<QString> enginenotrunnable(const std::filesystem::path& program) {
-    struct stat st {};
-    if (::stat(program.c_str(), &st) != 0) {
+QString engineprogramfault(const library::engine::ProgramFault& fault) {
+    using Kind = library::engine::ProgramFault::Kind;
+    const QString program = quotedpath(fault.program);
+    switch (fault.kind) {
+    case Kind::notonpath:
+        return QStringLiteral("PATH 的文件夹中没有名为“%1”的程序")
+            .arg(QString::fromStdString(fault.name));
+    case Kind::unreachable:
         return QStringLiteral("程序%1：%2")
-            .arg(quotedpath(program), systemerror(std::error_code(errno, std::generic_category())));
+            .arg(program, systemerror(std::error_code(fault.error, std::generic_category())));
+    case Kind::folder: return QStringLiteral("%1是一个文件夹，不是程序").arg(program);
+    case Kind::notregular:
+        return QStringLiteral("%1是一个%2，不是程序").arg(program, filetype(fault.type));
+    case Kind::notexecutable: return QStringLiteral("程序%1没有执行权限").arg(program);
     }
-    if (S_ISDIR(st.st_mode)) {
-        return QStringLiteral("%1是一个文件夹，不是程序").arg(quotedpath(program));
-    }
-    if (!S_ISREG(st.st_mode)) {
-        return QStringLiteral("%1不是普通文件，不是程序").arg(quotedpath(program));
-    }
-    if (::access(program.c_str(), X_OK) != 0) {
-        return QStringLiteral("程序%1没有执行权限").arg(quotedpath(program));
-    }
-    return std::nullopt;
+    return program;
 }
 
 QString enginecannotrun(const std::filesystem::path& program, const QString& why) {
@@ -652,6 +671,8 @@ QString enginesilent(library::engine::Conversation::Phase phase, int ms,
     case Phase::starting:
         return QStringLiteral("它在 %1 毫秒内没有回答 START %2").arg(ms).arg(core::boardsize);
     case Phase::probing: return QStringLiteral("它在 %1 毫秒内没有回答 ABOUT").arg(ms);
+    case Phase::fencing:
+        return QStringLiteral("它给出着法后在 %1 毫秒内没有回答随后的 ABOUT").arg(ms);
     case Phase::thinking:
     case Phase::ready:
     case Phase::failed: break;
@@ -662,10 +683,10 @@ QString enginesilent(library::engine::Conversation::Phase phase, int ms,
         .arg(library::engine::graceof(limits));
 }
 
-QString engineprotocol(library::engine::Conversation::Fault kind, const std::string& line) {
+QString engineprotocol(const library::engine::Conversation& talk) {
     using Fault = library::engine::Conversation::Fault;
-    const QString words = enginewords(line);
-    switch (kind) {
+    const QString words = enginewords(talk.faultline());
+    switch (talk.faultkind()) {
     case Fault::refusedstart:
         return QStringLiteral("它不接受 %1 × %1 的棋盘：对 START %1 的答复是%2")
             .arg(core::boardsize)
@@ -676,6 +697,12 @@ QString engineprotocol(library::engine::Conversation::Fault kind, const std::str
     case Fault::refusedposition: return QStringLiteral("它拒绝了这个局面：%1").arg(words);
     case Fault::nomove: return QStringLiteral("它的答复%1不是棋盘上的着法").arg(words);
     case Fault::takencell: return QStringLiteral("它的答复%1是一个已经有棋子的点").arg(words);
+    case Fault::twice:
+        return QStringLiteral("它对这个局面答复了两次，先是%1，然后是%2")
+            .arg(enginewords(talk.firstanswer()), words);
+    case Fault::strayline:
+        return QStringLiteral("它在着法%1之后、回答 ABOUT 之前输出了%2")
+            .arg(enginewords(talk.firstanswer()), words);
     case Fault::none: break;
     }
     return words;
@@ -690,8 +717,9 @@ QString engineinputgone() {
     return QStringLiteral("它关闭了自己的输入，不再读取发给它的命令");
 }
 
-QString enginenofolder(const QString& why) {
-    return QStringLiteral("无法在临时文件夹中为它建立工作文件夹（%1）").arg(why);
+QString enginenofolder(const library::Failure& failure) {
+    return QStringLiteral("无法在临时文件夹中为它建立工作文件夹%1（%2）")
+        .arg(quotedpath(failure.file), systemerror(failure.error));
 }
 
 QString enginereadfailure(const QString& why) {

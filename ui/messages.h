@@ -7,6 +7,7 @@
 #include "board/board.h"
 #include "library/disk/book_file.h"
 #include "library/engine/engine_command.h"
+#include "library/engine/engine_process.h"
 #include "library/engine/gomocup.h"
 #include "library/exchange/source_kind.h"
 
@@ -99,35 +100,35 @@ QString continuationtip(int score, int lines);
 // best a packed cell, nullopt for a position won by five in a row).
 QString enginethinking(bool store);
 QString engineanswer(std::optional<int> score, std::optional<std::uint8_t> best);
-// The boxes: no engine is set (setting is the setting file); the setting file cannot be read;
-// the command cannot be split or names no program (empty); a limit in the settings file that
+// The boxes: no engine is set (setting is the setting file); the setting file cannot be read,
+// or the command cannot be split or names no program; a limit in the settings file that
 // does not read; the engine could not be started (starting) or gave no answer;
-// it answered without a win rate, so there is no score to store.
+// it answered without a win rate (or with a value that is none, bad), so there is no score to
+// store.
 QString noengine(const std::filesystem::path& setting);
-QString enginesettingfailure(const library::Failure& failure);
-QString enginecommandunreadable(const library::engine::EngineCommand& command, bool empty);
+QString enginecommandfault(const library::engine::CommandFault& fault);
 QString enginelimitbad(const QString& file, const QString& key, const QString& value,
                        const QString& range);
 QString enginefailure(const QString& name, const library::engine::EngineCommand& command,
                       const QString& cause, bool starting);
-QString enginenoscore();
-// What an engine did, for enginefailure: no program of that name on PATH; why the program is not
-// one that can be run (missing, a folder, another kind of file, no execute permission; nullopt
-// when it looks runnable, as the file is now); the
+QString enginenoscore(const std::string& bad);
+// The position was played on past a five (move number, a packed cell): no engine is asked.
+QString enginepastfive(std::size_t move, std::uint8_t cell);
+// What an engine did, for enginefailure: why its program cannot be run, found before it starts
+// (not on PATH, missing, a folder, another kind of file, no execute permission); the
 // system could not run it (Qt's reason); it ended (its exit status, or the signal that killed
-// it, and its last line on standard error); no answer within ms milliseconds to what phase
-// waits for; a line that breaks the protocol; a line longer than any answer; its input closed;
-// a folder of its own could not be made; reading from it failed.
-QString enginenoprogram(const QString& name);
-std::optional<QString> enginenotrunnable(const std::filesystem::path& program);
+// it, and the last line it printed on standard error); it gave no answer in time; it broke the
+// protocol; it printed a line without end; it closed its input; no folder could be made for it;
+// its output could not be read.
+QString engineprogramfault(const library::engine::ProgramFault& fault);
 QString enginecannotrun(const std::filesystem::path& program, const QString& why);
 QString engineended(int code, bool killed, const QString& lastwords);
 QString enginesilent(library::engine::Conversation::Phase phase, int ms,
                      const library::engine::Limits& limits);
-QString engineprotocol(library::engine::Conversation::Fault kind, const std::string& line);
+QString engineprotocol(const library::engine::Conversation& talk);
 QString enginetoolong();
 QString engineinputgone();
-QString enginenofolder(const QString& why);
+QString enginenofolder(const library::Failure& failure);
 QString enginereadfailure(const QString& why);
 
 // What follows the window's caption to name the book: " — " and the book's file name, or its whole

@@ -127,6 +127,14 @@ protected:
             QTest::qWait(5);
         return !f().engine().thinking();
     }
+    // The processes with the marker, each as /proc shows it, for a message.
+    QByteArray marked() {
+        QByteArray text;
+        for (const pid_t pid : processeswith(marker.toStdString()))
+            text += QByteArray::fromStdString(slurpfile("/proc/" + std::to_string(pid) + "/stat")) +
+                    "; ";
+        return text;
+    }
     // No engine is left: not as a child of this process (running or a zombie), nor anything
     // with the marker (what an engine started).
     void noengineleft() {
