@@ -13,6 +13,10 @@ _opening_book_options() {
     salvage) echo "--force --help" ;;
     eval) echo "--engine --time --nodes --help" ;;
     analyse) echo "--engine --time --nodes --jobs --results --shard --symmetric --write --help" ;;
+    grow)
+        echo "--engine --time --nodes --width --depth --side --from --rule --jobs --results" \
+            "--known --shard --write --help"
+        ;;
     *) echo "--help" ;;
     esac
 }
@@ -21,6 +25,13 @@ _opening_book_formats() {
     case $1 in
     import) echo "text renlib sgf psq" ;;
     export) echo "text renlib sgf" ;;
+    esac
+}
+
+_opening_book_values() {
+    case $1 in
+    --side) echo "black white" ;;
+    --rule) echo "freestyle standard renju" ;;
     esac
 }
 
@@ -35,7 +46,7 @@ _opening_book_files() {
 
 _opening_book() {
     local commands="count dump check diff positions find stats merge import export salvage eval
-        analyse forbidden help"
+        analyse grow forbidden help"
     local cur=${COMP_WORDS[COMP_CWORD]}
     local prev=${COMP_WORDS[COMP_CWORD - 1]}
     COMPREPLY=()
@@ -66,11 +77,15 @@ _opening_book() {
         mapfile -t COMPREPLY < <(compgen -c -- "$cur")
         return
         ;;
-    --results)
+    --side | --rule)
+        mapfile -t COMPREPLY < <(compgen -W "$(_opening_book_values "$prev")" -- "$cur")
+        return
+        ;;
+    --results | --known)
         _opening_book_files "$cur"
         return
         ;;
-    --score | --depth | --time | --nodes | --jobs | --shard)
+    --score | --depth | --time | --nodes | --jobs | --shard | --width | --from)
         return
         ;;
     esac
@@ -84,7 +99,8 @@ _opening_book() {
             options=no
         elif [ "$options" = yes ] && [[ $word == -* || $word == = ]]; then
             case $word in
-            --format | --score | --depth | --engine | --time | --nodes | --jobs | --results | --shard)
+            --format | --score | --depth | --engine | --time | --nodes | --jobs | --results | \
+                --shard | --width | --side | --from | --rule | --known)
                 ((i++))
                 ;;
             esac

@@ -42,8 +42,8 @@ std::string withlasterror(std::string fault, const EngineProcess& process) {
 class Pool {
 public:
     Pool(const EngineSetup& setup, std::span<const std::vector<std::uint8_t>> positions,
-         const std::function<bool(const Evaluation&)>& done)
-        : setup_(setup), positions_(positions), done_(done) {}
+         std::span<const int> widths, const std::function<bool(const Evaluation&)>& done)
+        : setup_(setup), positions_(positions), widths_(widths), done_(done) {}
 
     PoolEnd run(int jobs, int interruptfd);
 
@@ -64,6 +64,7 @@ private:
 
     const EngineSetup& setup_;
     std::span<const std::vector<std::uint8_t>> positions_;
+    std::span<const int> widths_;
     const std::function<bool(const Evaluation&)>& done_;
     std::vector<Slot> slots_;
     std::size_t nextposition_ = 0;
@@ -72,7 +73,7 @@ private:
 
 bool Pool::startin(Slot& slot) {
     slot.process = std::make_unique<EngineProcess>();
-    slot.talk = std::make_unique<Conversation>(setup_.limits);
+    slot.talk = std::make_unique<Conversation>(setup_.limits, setup_.trynbest);
     slot.ready = false;
     ++end_.started;
     if (auto why = slot.process->start(setup_.argv)) {
@@ -95,7 +96,8 @@ bool Pool::next(Slot& slot) {
 
     const int ms = setup_.limits.timems + graceof(setup_.limits);
     slot.deadline = Clock::now() + milliseconds(ms);
-    return slot.process->send(slot.talk->ask(positions_[*slot.position]));
+    const int width = widths_.empty() ? 1 : widths_[*slot.position];
+    return slot.process->send(slot.talk->ask(positions_[*slot.position], width));
 }
 
 bool Pool::failed(Slot& slot, std::string fault) {
@@ -174,6 +176,7 @@ bool Pool::service(Slot& slot, short outevents, short errevents, short inevents)
         if (end_.about.empty()) {
             end_.about = slot.talk->about();
             end_.clearshash = slot.talk->clearshash();
+            end_.nbest = slot.talk->nbest();
         }
         slot.ready = true;
     } else if (closed == Conversation::Event::answered) {
@@ -322,10 +325,11 @@ PoolEnd Pool::run(int jobs, int interruptfd) {
 }  // namespace
 
 PoolEnd evaluate(const EngineSetup& setup, std::span<const std::vector<std::uint8_t>> positions,
-                 int jobs, int interruptfd, const std::function<bool(const Evaluation&)>& done) {
+                 int jobs, int interruptfd, const std::function<bool(const Evaluation&)>& done,
+                 std::span<const int> widths) {
     // What the engines start comes here when it is orphaned, to be ended with them.
     const Reaping reaping;
-    Pool pool(setup, positions, done);
+    Pool pool(setup, positions, widths, done);
     return pool.run(jobs, interruptfd);
 }
 

@@ -5,6 +5,7 @@
 #include "library/disk/printable.h"
 #include "library/disk/words.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 
@@ -75,6 +76,19 @@ std::optional<double> parsewinrate(std::string_view text) {
     return value;
 }
 
+// The position YXNBEST is tried on at the start: black, to move, makes five at once (at 4,7 or
+// 9,7), so that an engine that has YXNBEST answers without a search.
+constexpr std::string_view nbestprobe = "YXBOARD\n5,7,1\n0,0,2\n6,7,1\n2,0,2\n7,7,1\n4,0,2\n"
+                                        "8,7,1\n6,0,2\nDONE\nYXNBEST 1\n";
+
+// The number after INFO PV, or -1 for DONE and anything else.
+int pvnumber(std::string_view text) {
+    int value = -1;
+    const char* end = text.data() + text.size();
+    const auto [at, error] = std::from_chars(text.data(), end, value);
+    return error == std::errc() && at == end && value >= 0 && value < 256 ? value : -1;
+}
+
 }  // namespace
 
 int graceof(const Limits& limits) {
@@ -111,6 +125,11 @@ int scoreforlastmove(double winrate) {
     return static_cast<int>(score < 0 ? 0 : score > 100 ? 100 : score);
 }
 
+int scoreformover(double winrate) {
+    const long score = std::lround(100.0 * winrate);
+    return static_cast<int>(score < 0 ? 0 : score > 100 ? 100 : score);
+}
+
 bool lastmovemakesfive(std::span<const std::uint8_t> cells, core::Rule rule) {
     if (cells.empty()) {
         return false;
@@ -133,7 +152,8 @@ std::optional<std::size_t> firstfive(std::span<const std::uint8_t> cells, core::
     return std::nullopt;
 }
 
-Conversation::Conversation(const Limits& limits) : limits_(limits) {}
+Conversation::Conversation(const Limits& limits, bool trynbest)
+    : limits_(limits), trynbest_(trynbest) {}
 
 std::string Conversation::begin() {
     phase_ = Phase::starting;
@@ -150,6 +170,8 @@ const char* Conversation::waitingfor() const {
     switch (phase_) {
     case Phase::starting: return trlater("its answer to START");
     case Phase::probing: return trlater("its answer to ABOUT");
+    case Phase::trying: return trlater("its answer to YXNBEST");
+    case Phase::closing: return trlater("its answer to ABOUT after YXNBEST");
     case Phase::thinking: return trlater("its move");
     case Phase::fencing: return trlater("its answer to ABOUT after its move");
     case Phase::ready:
@@ -166,16 +188,24 @@ Conversation::Event Conversation::fail(Fault kind, std::string_view line, std::s
     return Event::failed;
 }
 
-std::string Conversation::ask(std::span<const std::uint8_t> cells) {
+std::string Conversation::ask(std::span<const std::uint8_t> cells, int width) {
     taken_ = {};
     answer_ = Answer{};
     firstanswer_.clear();
+    answer_.nbest = width > 1 && nbest_;
+    width_ = answer_.nbest ? width : 1;
+    lines_.clear();
+    pv_ = -1;
     // Freestyle is every engine's default; another rule is said before each position, so that
     // no engine can judge one under the rule of another.
     std::string text = limits_.rule == Rule::freestyle
                            ? std::string()
                            : "INFO rule " + std::to_string(static_cast<int>(limits_.rule)) + "\n";
-    text += clearshash_ ? "YXHASHCLEAR\nBOARD\n" : "BOARD\n";
+    if (clearshash_) {
+        text += "YXHASHCLEAR\n";
+    }
+    // YXBOARD sets the position up without asking for a move; YXNBEST asks for the moves.
+    text += answer_.nbest ? "YXBOARD\n" : "BOARD\n";
     const bool blacktomove = cells.size() % 2 == 0;
     for (std::size_t i = 0; i < cells.size(); ++i) {
         const bool black = i % 2 == 0;
@@ -184,6 +214,9 @@ std::string Conversation::ask(std::span<const std::uint8_t> cells) {
         taken_[cells[i]] = true;
     }
     text += "DONE\n";
+    if (answer_.nbest) {
+        text += "YXNBEST " + std::to_string(width_) + "\n";
+    }
     phase_ = Phase::thinking;
     return text;
 }
@@ -225,8 +258,22 @@ Conversation::Event Conversation::feed(std::string_view line) {
             return Event::none;
         }
         about_ = std::string(line);
+        if (trynbest_) {
+            phase_ = Phase::trying;
+            output_ += nbestprobe;
+            return Event::none;
+        }
         phase_ = Phase::ready;
         return Event::ready;
+    case Phase::trying: return tryline(line);
+    case Phase::closing:
+        // Whatever the engine printed before this answer was its answer to YXNBEST and to the
+        // rows of a YXBOARD it may not know.
+        if (line == about_) {
+            phase_ = Phase::ready;
+            return Event::ready;
+        }
+        return Event::none;
     case Phase::ready:
         if (isremark(word) || iskeyword(word, "OK") || iskeyword(word, "INFO")) {
             return Event::none;
@@ -239,6 +286,46 @@ Conversation::Event Conversation::feed(std::string_view line) {
     return Event::none;
 }
 
+Conversation::Event Conversation::tryline(std::string_view line) {
+    std::string_view rest;
+    const std::string_view word = firstword(line, &rest);
+    if (isremark(word) || iskeyword(word, "OK") || iskeyword(word, "INFO")) {
+        return Event::none;
+    }
+    // A move says it has YXNBEST; anything else (ERROR or UNKNOWN, as the protocol has an engine
+    // answer a command it does not know) that it has not.
+    nbest_ = parseenginecell(line).has_value();
+    phase_ = Phase::closing;
+    output_ += "ABOUT\n";
+    return Event::none;
+}
+
+void Conversation::choose(std::uint8_t move) {
+    std::optional<double> winrate = answer_.winrate;
+    for (const std::optional<Choice>& line : lines_) {
+        if (line && line->cell == move) {
+            winrate = line->winrate;
+            break;
+        }
+    }
+    answer_.choices = {Choice{move, winrate}};
+    for (const std::optional<Choice>& line : lines_) {
+        if (answer_.choices.size() >= static_cast<std::size_t>(width_)) {
+            break;
+        }
+        if (!line || taken_[line->cell]) {
+            continue;
+        }
+        bool seen = false;
+        for (const Choice& c : answer_.choices) {
+            seen = seen || c.cell == line->cell;
+        }
+        if (!seen) {
+            answer_.choices.push_back(*line);
+        }
+    }
+}
+
 Conversation::Event Conversation::think(std::string_view line) {
     std::string_view rest;
     const std::string_view word = firstword(line, &rest);
@@ -248,9 +335,24 @@ Conversation::Event Conversation::think(std::string_view line) {
     if (iskeyword(word, "INFO")) {
         std::string_view value;
         const std::string_view key = firstword(rest, &value);
-        if (iskeyword(key, "WINRATE")) {
+        if (iskeyword(key, "PV") && answer_.nbest) {
+            // A line's block begins with its number and ends with DONE; the last block of each
+            // number counts (an engine prints them again at each depth it completes).
+            if (iskeyword(value, "DONE")) {
+                if (pv_ >= 0 && pvcell_) {
+                    lines_.resize(std::max(lines_.size(), static_cast<std::size_t>(pv_) + 1));
+                    lines_[static_cast<std::size_t>(pv_)] = Choice{*pvcell_, pvwinrate_};
+                }
+                pv_ = -1;
+            } else {
+                pv_ = pvnumber(value);
+                pvcell_.reset();
+                pvwinrate_.reset();
+            }
+        } else if (iskeyword(key, "WINRATE")) {
             answer_.winrate = parsewinrate(value);
             answer_.badwinrate = answer_.winrate ? std::string() : std::string(value);
+            pvwinrate_ = answer_.winrate;
         } else if (iskeyword(key, "BESTLINE")) {
             // The cells up to the first that does not read or cannot be played there.
             answer_.line.clear();
@@ -265,6 +367,7 @@ Conversation::Event Conversation::think(std::string_view line) {
                 answer_.line.push_back(*cell);
                 value = next;
             }
+            pvcell_ = answer_.line.empty() ? std::nullopt : std::optional(answer_.line.front());
         }
         return Event::none;
     }
@@ -286,6 +389,11 @@ Conversation::Event Conversation::think(std::string_view line) {
     answer_.best = *cell;
     if (!answer_.line.empty() && answer_.line.front() != *cell) {
         answer_.line.clear();  // the line of an earlier, shallower search
+    }
+    if (answer_.nbest) {
+        choose(*cell);
+    } else {
+        answer_.choices = {Choice{*cell, answer_.winrate}};
     }
     firstanswer_ = std::string(line);
     phase_ = Phase::fencing;
