@@ -195,6 +195,7 @@ std::string Conversation::ask(std::span<const std::uint8_t> cells, int width) {
     answer_.nbest = width > 1 && nbest_;
     width_ = answer_.nbest ? width : 1;
     lines_.clear();
+    previous_.clear();
     pv_ = -1;
     // Freestyle is every engine's default; another rule is said before each position, so that
     // no engine can judge one under the rule of another.
@@ -301,27 +302,31 @@ Conversation::Event Conversation::tryline(std::string_view line) {
 }
 
 void Conversation::choose(std::uint8_t move) {
+    // The lines of the depth searched last, then those of the depth before, which a search cut
+    // short in the middle of a depth still holds for the lines it did not reach.
+    std::vector<Choice> candidates;
+    for (const auto* depth : {&lines_, &previous_}) {
+        for (const std::optional<Choice>& line : *depth) {
+            if (line && !taken_[line->cell]) {
+                candidates.push_back(*line);
+            }
+        }
+    }
     std::optional<double> winrate = answer_.winrate;
-    for (const std::optional<Choice>& line : lines_) {
-        if (line && line->cell == move) {
-            winrate = line->winrate;
+    for (const Choice& c : candidates) {
+        if (c.cell == move) {
+            winrate = c.winrate;
             break;
         }
     }
     answer_.choices = {Choice{move, winrate}};
-    for (const std::optional<Choice>& line : lines_) {
+    for (const Choice& c : candidates) {
         if (answer_.choices.size() >= static_cast<std::size_t>(width_)) {
             break;
         }
-        if (!line || taken_[line->cell]) {
-            continue;
-        }
-        bool seen = false;
-        for (const Choice& c : answer_.choices) {
-            seen = seen || c.cell == line->cell;
-        }
-        if (!seen) {
-            answer_.choices.push_back(*line);
+        if (std::none_of(answer_.choices.begin(), answer_.choices.end(),
+                         [&](const Choice& chosen) { return chosen.cell == c.cell; })) {
+            answer_.choices.push_back(c);
         }
     }
 }
@@ -336,8 +341,8 @@ Conversation::Event Conversation::think(std::string_view line) {
         std::string_view value;
         const std::string_view key = firstword(rest, &value);
         if (iskeyword(key, "PV") && answer_.nbest) {
-            // A line's block begins with its number and ends with DONE; the last block of each
-            // number counts (an engine prints them again at each depth it completes).
+            // A line's block begins with its number and ends with DONE; an engine prints its
+            // lines again at each depth it searches.
             if (iskeyword(value, "DONE")) {
                 if (pv_ >= 0 && pvcell_) {
                     lines_.resize(std::max(lines_.size(), static_cast<std::size_t>(pv_) + 1));
@@ -348,6 +353,10 @@ Conversation::Event Conversation::think(std::string_view line) {
                 pv_ = pvnumber(value);
                 pvcell_.reset();
                 pvwinrate_.reset();
+                if (pv_ == 0 && !lines_.empty()) {
+                    previous_ = std::move(lines_);  // a new depth begins with its first line
+                    lines_.clear();
+                }
             }
         } else if (iskeyword(key, "WINRATE")) {
             answer_.winrate = parsewinrate(value);

@@ -87,8 +87,10 @@ struct Answer {
     std::optional<double> winrate;   // for the side to move, 0..1; nullopt: not given
     std::string badwinrate;          // the last INFO WINRATE's value when it is none (1.5, nan)
     std::vector<std::uint8_t> line;  // its best line from its move on; empty: not given
-    // Its moves, best first: its move, then (asked with YXNBEST) the other lines' first moves in
-    // the order of their numbers, each once, at most as many as were asked for.
+    // Its moves, best first: its move, then (asked with YXNBEST) the first moves of the other
+    // lines of the depth it searched last in the order of their numbers, then those of the depth
+    // before for the lines a search cut short did not reach; each once, at most as many as were
+    // asked for.
     std::vector<Choice> choices;
     bool nbest = false;  // asked with YXNBEST
 };
@@ -200,9 +202,10 @@ private:
     bool nbest_ = false;
     int width_ = 1;  // the moves asked for
     Answer answer_;
-    // The last block of each line (INFO PV k ... INFO PV DONE) of an answer to YXNBEST, and the
-    // block being read (-1: none).
+    // The blocks of each line (INFO PV k ... INFO PV DONE) of an answer to YXNBEST at the depth
+    // searched last and at the one before, and the block being read (-1: none).
     std::vector<std::optional<Choice>> lines_;
+    std::vector<std::optional<Choice>> previous_;
     int pv_ = -1;
     std::optional<std::uint8_t> pvcell_;
     std::optional<double> pvwinrate_;
