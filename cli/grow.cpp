@@ -373,6 +373,11 @@ int growbook(const tool::Args& args) {
     bool sharestop = false;  // a shard's run at a ply others' shares have yet to complete
     std::optional<engine::GrowthFault> nofit;
     const auto start = Clock::now();
+    // The engines stay from one ply to the next; each start finds out whether it has YXNBEST.
+    engine::EngineSetup setup = options.setup;
+    setup.trynbest = options.growth.width > 1;
+    Interrupts interrupts;
+    std::optional<engine::Engines> engines;
     while (growth.ply() > 0 && !interrupted && !resultsfailed) {
         const int ply = growth.ply();
         const std::span<const std::size_t> asked = growth.asked();
@@ -398,17 +403,15 @@ int growbook(const tool::Args& args) {
             if (command.argv.empty()) {
                 return noengine("grow");
             }
-            engine::EngineSetup setup = options.setup;
-            for (const int width : widths) {
-                setup.trynbest = setup.trynbest || width > 1;
+            if (!engines) {
+                engines.emplace(setup, options.jobs, interrupts.fd());
             }
             Progress progress(pending.size(),
                               fill(tr("grow, ply %d of %d"), ply, options.growth.depth));
-            Interrupts interrupts;
             progress.update(0, true);
             std::size_t done = 0;
-            const engine::PoolEnd end = engine::evaluate(
-                setup, cells, options.jobs, interrupts.fd(),
+            const engine::PoolEnd end = engines->evaluate(
+                cells,
                 [&](const engine::Evaluation& e) {
                     const std::size_t p = pending[e.position];
                     ++done;
@@ -488,6 +491,7 @@ int growbook(const tool::Args& args) {
             break;
         }
     }
+    engines.reset();
     if (options.results != nullptr) {
         if (auto failure = results.finish()) {
             say(*failure);

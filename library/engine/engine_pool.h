@@ -19,6 +19,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <span>
 #include <string>
 #include <vector>
@@ -59,6 +60,28 @@ struct PoolEnd {
     // The first fault of an engine that had no position to think about (it printed a line
     // unasked, or ended): it was stopped, and the answers it gave before stand.
     std::string idle;
+};
+
+class Pool;
+
+// Engines that stay from one list of positions to the next (grow's plies): up to jobs of them,
+// started as a list needs them, each ready for the next list once the last one is done, and all
+// stopped and reaped when the Engines go, or at once when a list is interrupted, stopped or
+// cannot start an engine. Meanwhile this process is the reaper of its descendants.
+class Engines {
+public:
+    Engines(const EngineSetup& setup, int jobs, int interruptfd);
+    Engines(const Engines&) = delete;
+    Engines& operator=(const Engines&) = delete;
+    ~Engines();
+    // As evaluate below, on these engines.
+    PoolEnd evaluate(std::span<const std::vector<std::uint8_t>> positions,
+                     const std::function<bool(const Evaluation&)>& done,
+                     std::span<const int> widths = {});
+
+private:
+    std::unique_ptr<Reaping> reaping_;  // outlives the pool, whose end reaps the engines
+    std::unique_ptr<Pool> pool_;
 };
 
 // Evaluates each position (its cells in move order) on up to jobs engines, handing each
