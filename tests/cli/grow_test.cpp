@@ -281,6 +281,12 @@ TEST_F(GrowTest, InterruptedRunResumes) {
     EXPECT_EQ(rowsof(testsupport::slurp(dir, "single.txt")),
               (std::vector<std::string>{"h8 i9  engine 75  best i8  line i8 j8  time 1000",
                                         "h8 i9 i8  engine 65  best j8  line j8 k8  time 1000"}));
+    EXPECT_EQ(rowsof(single.out),
+              (std::vector<std::string>{"h8:50 i9:55 i8:25", "h8:50 i9:55 i8:25 j8:35"}));
+    // Read back, a row of one move gives its reply the position's score turned round.
+    const Result again = run("grow --width 1 --depth 2 --results single.txt " + fake("exit=3"));
+    EXPECT_EQ(again.out, single.out);
+    EXPECT_TRUE(has(again.err, "0 positions evaluated; 2 from the results")) << again.err;
     ASSERT_EQ(run("grow --width 1 --depth 2 --write " + fake()).status, 0);
     const Result analysed = run("analyse --results single.txt " + fake("exit=3"));
     EXPECT_TRUE(has(analysed.err, "2 from \"single.txt\"")) << analysed.err;
