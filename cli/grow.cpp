@@ -124,6 +124,13 @@ int readoptions(const tool::Args& args, Options& options) {
     return 0;
 }
 
+// The best reply alone, from a row of one move: the row's score is the position's, for its last
+// mover, and the reply's is for the reply's player. An answer's replies are taken from its row,
+// so a run and a later run over its results see the same.
+engine::Reply bestof(const engine::ResultRow& row) {
+    return {row.best, row.score ? std::optional(100 - *row.score) : std::nullopt};
+}
+
 // The rows of the results file (and --known) made under the run's limits, by position.
 class Answers {
 public:
@@ -135,12 +142,7 @@ public:
                 continue;
             }
             const library::Stones stones = library::stonesof(row.cells);
-            // The best reply alone; the row's score is the position's, for its last mover.
-            engine::Reply reply{row.best, std::nullopt};
-            if (row.score) {
-                reply.score = 100 - *row.score;
-            }
-            rows_.emplace(library::hashof(stones), Row{stones, 1, {reply}, count_++});
+            rows_.emplace(library::hashof(stones), Row{stones, 1, {bestof(row)}, count_++});
         }
         for (const engine::RepliesRow& row : replies) {
             if (row.limits != limits) {
@@ -179,18 +181,11 @@ private:
     std::size_t count_ = 0;
 };
 
-// The replies of an answer, as its results row records them (the row is what a later run reads
-// back, so the replies are taken from it).
-engine::Reply bestof(const engine::ResultRow& row) {
-    return {row.best, row.score ? std::optional(100 - *row.score) : std::nullopt};
-}
-
 struct Tally {
     std::size_t evaluated = 0;
     std::size_t reused = 0;
     std::size_t failures = 0;
     int started = 0;
-    bool nowinrate = false;
     bool nonbest = false;  // an engine asked for its best few replies had no YXNBEST
     bool clearshash = true;
     BadWinrates badwinrates;
@@ -432,8 +427,6 @@ int growbook(const tool::Args& args) {
                                               e.answer.line, limits};
                         if (e.answer.winrate) {
                             row.score = engine::scoreforlastmove(*e.answer.winrate);
-                        } else if (e.answer.badwinrate.empty()) {
-                            tally.nowinrate = true;
                         }
                         const engine::Reply reply = bestof(row);
                         growth.answer(p, std::span(&reply, 1));
@@ -445,8 +438,6 @@ int growbook(const tool::Args& args) {
                                 {choice.cell, choice.winrate ? std::optional(engine::scoreformover(
                                                                    *choice.winrate))
                                                              : std::nullopt});
-                            tally.nowinrate =
-                                tally.nowinrate || (!choice.winrate && e.answer.badwinrate.empty());
                         }
                         growth.answer(p, row.replies);
                         failure = options.results != nullptr ? results.append(row) : std::nullopt;
@@ -529,7 +520,7 @@ int growbook(const tool::Args& args) {
                      growth.counts().fewer),
                  growth.counts().fewer));
     }
-    if (tally.nowinrate || growth.counts().unscored > 0) {
+    if (growth.counts().unscored > 0) {
         say(fill(trn("note: %zu move added has no win rate from the engine and scores %d",
                      "note: %zu moves added have no win rate from the engine and score %d",
                      growth.counts().unscored),
