@@ -427,6 +427,21 @@ constexpr std::array<CommentBytes, 256> commentbytes = [] {
     return t;
 }();
 
+// Bytes at `at`, and a text with its 0 and a 0 more to an even length; each returns where the
+// bytes after it go.
+std::uint8_t* putbytes(std::uint8_t* at, std::span<const std::uint8_t> bytes) {
+    std::memcpy(at, bytes.data(), bytes.size());
+    return at + bytes.size();
+}
+std::uint8_t* puttext(std::uint8_t* at, std::string_view text) {
+    at = putbytes(at, {reinterpret_cast<const std::uint8_t*>(text.data()), text.size()});
+    *at++ = 0;
+    if ((text.size() + 1) % 2 != 0) {
+        *at++ = 0;
+    }
+    return at;
+}
+
 }  // namespace
 
 std::uint8_t renlibcell(std::uint8_t packed) {
@@ -560,109 +575,110 @@ Bytes writerenlib(const Outline& book, const Notes* notes) {
     const std::vector<const MoveNote*> noted = notes != nullptr && notes->size() > 0
                                                    ? notesbynode(*notes, book)
                                                    : std::vector<const MoveNote*>{};
-    const auto noteof = [&](std::int32_t node) {
-        return noted.empty() ? nullptr : noted[static_cast<std::size_t>(node)];
-    };
+    const bool withnotes = !noted.empty();
     // The labels of each position that stand on no continuation of it: entries that are no move,
     // after its continuations.
-    std::vector<std::vector<const BoardLabel*>> extras(noted.empty() ? 0 : noted.size());
+    std::vector<std::vector<const BoardLabel*>> extras(noted.size());
+    // Room for every node's bytes and score comment (12 at most), and for the notes' texts: a
+    // character's GB18030 bytes are at most twice its UTF-8 ones, a line break takes a byte more.
+    std::size_t room = renlibheadersize + 2 + static_cast<std::size_t>(book.size() - 1) * 12;
     for (std::int32_t p = 0; p < static_cast<std::int32_t>(noted.size()); ++p) {
         const MoveNote* note = noted[static_cast<std::size_t>(p)];
-        if (note == nullptr || note->labels.empty()) {
+        if (note == nullptr) {
             continue;
         }
+        room += 3 * note->comment.size() + 16;
         std::array<bool, cellcount> continued{};
         for (std::int32_t c = book.firstchild(p); c != 0; c = book.nextsibling(c)) {
             continued[book[c].cell] = true;
         }
         for (const BoardLabel& label : note->labels) {
+            room += 2 * label.text.size() + 8;
             if (!continued[label.cell]) {
                 extras[static_cast<std::size_t>(p)].push_back(&label);
             }
         }
     }
     const auto extrasof = [&](std::int32_t node) {
-        return extras.empty() ? 0 : extras[static_cast<std::size_t>(node)].size();
+        return withnotes ? extras[static_cast<std::size_t>(node)].size() : 0;
     };
-
-    const auto moves = static_cast<std::size_t>(book.size() - 1);
-    Bytes out;
-    out.reserve(renlibheadersize + 2 + moves * 12);
-    out.insert(out.end(), magic.begin(), magic.end());
-    out.push_back(writtenmajor);
-    out.push_back(writtenminor);
-    out.insert(out.end(), renlibheadersize - 10, 0xFF);
-    // A text, its 0 and a 0 more to an even length.
-    const auto text = [&](std::string_view bytes) {
-        out.insert(out.end(), bytes.begin(), bytes.end());
-        out.push_back(0);
-        if ((bytes.size() + 1) % 2 != 0) {
-            out.push_back(0);
-        }
-    };
-    const auto extrasafter = [&](std::int32_t position) {
+    const auto extrasafter = [&](std::uint8_t* at, std::int32_t position) {
         const std::size_t n = extrasof(position);
         for (std::size_t k = 0; k < n; ++k) {
             const BoardLabel& label = *extras[static_cast<std::size_t>(position)][k];
-            out.push_back(celltables.cellof[label.cell]);
-            out.push_back(static_cast<std::uint8_t>(flagnomove | flagleaf | flagextension |
-                                                    (k + 1 < n ? flagsibling : 0)));
-            out.insert(out.end(), extboardtextbytes.begin(), extboardtextbytes.end());
-            text(gb18030(label.text));
+            *at++ = celltables.cellof[label.cell];
+            *at++ = static_cast<std::uint8_t>(flagnomove | flagleaf | flagextension |
+                                              (k + 1 < n ? flagsibling : 0));
+            at = putbytes(at, extboardtextbytes);
+            at = puttext(at, gb18030(label.text));
         }
+        return at;
     };
 
+    Bytes out(room);
+    std::uint8_t* at = putbytes(out.data(), magic);
+    *at++ = writtenmajor;
+    *at++ = writtenminor;
+    std::memset(at, 0xFF, renlibheadersize - 10);
+    at += renlibheadersize - 10;
     // The root: no cell; the empty board's comment, when it has one.
-    const MoveNote* rootnote = noteof(0);
+    const MoveNote* rootnote = withnotes ? noted[0] : nullptr;
     const bool rootcomment = rootnote != nullptr && !rootnote->comment.empty();
-    out.push_back(0);
-    out.push_back(rootcomment ? flagcomment : 0);
+    *at++ = 0;
+    *at++ = rootcomment ? flagcomment : 0;
     if (rootcomment) {
-        text(commentbytesof(rootnote->comment));
+        at = puttext(at, commentbytesof(rootnote->comment));
     }
     if (book.size() == 1) {
-        extrasafter(0);
+        at = extrasafter(at, 0);
     }
     for (std::int32_t i = 1; i < book.size(); ++i) {
         const OutlineNode& node = book[i];
-        const MoveNote* note = noteof(i);
-        const MoveNote* before = noteof(node.parent);
+        bool sibling = book.nextsibling(i) != 0;
+        bool leaf = book.leaf(i);
+        const MoveNote* note = nullptr;
         const BoardLabel* label = nullptr;
-        if (before != nullptr) {
-            const auto at = std::lower_bound(
-                before->labels.begin(), before->labels.end(), node.cell,
-                [](const BoardLabel& l, std::uint8_t cell) { return l.cell < cell; });
-            label = at != before->labels.end() && at->cell == node.cell ? &*at : nullptr;
+        if (withnotes) {
+            note = noted[static_cast<std::size_t>(i)];
+            if (const MoveNote* before = noted[static_cast<std::size_t>(node.parent)]) {
+                const auto found = std::lower_bound(
+                    before->labels.begin(), before->labels.end(), node.cell,
+                    [](const BoardLabel& l, std::uint8_t cell) { return l.cell < cell; });
+                label =
+                    found != before->labels.end() && found->cell == node.cell ? &*found : nullptr;
+            }
+            sibling = sibling || extrasof(node.parent) > 0;
+            leaf = leaf && extrasof(i) == 0;
         }
-        const bool sibling = book.nextsibling(i) != 0 || extrasof(node.parent) > 0;
-        const bool leaf = book.leaf(i) && extrasof(i) == 0;
-        out.push_back(celltables.cellof[node.cell]);
-        out.push_back(static_cast<std::uint8_t>(flagcomment | (sibling ? flagsibling : 0) |
-                                                (leaf ? flagleaf : 0) |
-                                                (label != nullptr ? flagextension : 0)));
+        *at++ = celltables.cellof[node.cell];
+        *at++ = static_cast<std::uint8_t>(flagcomment | (sibling ? flagsibling : 0) |
+                                          (leaf ? flagleaf : 0) |
+                                          (label != nullptr ? flagextension : 0));
         if (label != nullptr) {
-            out.insert(out.end(), extboardtextbytes.begin(), extboardtextbytes.end());
+            at = putbytes(at, extboardtextbytes);
         }
         if (note != nullptr && !note->comment.empty()) {
-            text(commentbytesof(note->comment + "\n" + scorecomment(node.score)));
+            at = puttext(at, commentbytesof(note->comment + "\n" + scorecomment(node.score)));
         } else {
             const CommentBytes& comment = commentbytes[node.score];
-            out.insert(out.end(), comment.bytes.begin(), comment.bytes.begin() + comment.size);
+            std::memcpy(at, comment.bytes.data(), comment.bytes.size());
+            at += comment.size;
         }
         if (label != nullptr) {
-            text(gb18030(label->text));
+            at = puttext(at, gb18030(label->text));
         }
         // The positions whose continuations end here take their other labels now, the deepest
         // first.
-        if (!extras.empty() && book.leaf(i)) {
+        if (withnotes && book.leaf(i)) {
             for (std::int32_t n = i; book[n].end == i + 1; n = book[n].parent) {
-                extrasafter(n);
+                at = extrasafter(at, n);
                 if (n == 0) {
                     break;
                 }
             }
         }
     }
+    out.resize(static_cast<std::size_t>(at - out.data()));
     return out;
 }
 

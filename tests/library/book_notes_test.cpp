@@ -216,6 +216,33 @@ TEST(NotesFile, ReadsWhatHandsWrite) {
     EXPECT_EQ(readback("[h8]\n[h8 i9]\n>\n"), library::Notes{});
 }
 
+// A row of a move order that begins with the bytes of the one before takes only whole moves from
+// it: "i1" is no beginning of "i10", nor are blanks of other blanks.
+TEST(NotesFile, MoveOrdersSharingTheirBeginnings) {
+    const library::Notes notes = readback("[h8 i1 j10]\n> a\n"
+                                          "[h8 i10]\n> b\n"
+                                          "[h8 i10 a1]\n> c\n"
+                                          "[h8 i10  b1]\n> d\n"
+                                          "[h8 i10\tb2 ]\n> e\n"
+                                          "[h8 i1]\n> f\n"
+                                          "[h8]\n> g\n"
+                                          "[ h8 i1 j10 k11]\n> h\n");
+    EXPECT_EQ(notes, notesof({{"h8 i1 j10", "a", {}},
+                              {"h8 i10", "b", {}},
+                              {"h8 i10 a1", "c", {}},
+                              {"h8 i10 b1", "d", {}},
+                              {"h8 i10 b2", "e", {}},
+                              {"h8 i1", "f", {}},
+                              {"h8", "g", {}},
+                              {"h8 i1 j10 k11", "h", {}}}));
+    // A cell named twice is found in the moves taken from the row before too.
+    library::Notes refused;
+    const auto fault = library::parsenotes("[h8 i9]\n> a\n[h8 i9 h8]\n", refused);
+    ASSERT_TRUE(fault);
+    EXPECT_EQ(fault->kind, Kind::twice);
+    EXPECT_EQ(fault->column, 8u);
+}
+
 // What the file cannot hold is refused at its row and column, the column in characters.
 TEST(NotesFile, RefusesWithLineAndColumn) {
     struct Case {

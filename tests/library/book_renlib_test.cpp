@@ -520,8 +520,10 @@ Library notedlibrary() {
         .text("A")
         .node("i9", comment | sibling)
         .text("good\x08score 70")
-        .node("j10", comment | leaf)
+        .node("j10", comment | extension | leaf)
+        .raw({0x00, 0x01})
         .text("\xba\xda\xca\xa4")  // GBK
+        .text("C")
         .node("g9", nomove | extension | sibling | leaf)
         .raw({0x00, 0x01})
         .text("B")
@@ -555,11 +557,11 @@ TEST(RenlibNotes, ImportKeepsCommentsAndBoardTexts) {
               testsupport::notesof({
                   {"", "root note", {{"h8", "A"}}},
                   {"h8", "centre\nmulti\nline", {{"g9", "B"}, {"g7", "\xe9\xbb\x91\xef\xbf\xbd"}}},
-                  {"h8 i9", "good", {}},
+                  {"h8 i9", "good", {{"j10", "C"}}},
                   {"h8 i9 j10", "黑胜", {}},
               }));
     EXPECT_EQ(read.notecomments, 4u);
-    EXPECT_EQ(read.notelabels, 3u);
+    EXPECT_EQ(read.notelabels, 4u);
     EXPECT_EQ(read.replaced, 1u);  // g7's label
     EXPECT_EQ(read.comments, 3u);  // the pass's, the one below it, the second h8's
     EXPECT_EQ(read.boardtexts, 0u);
@@ -573,10 +575,12 @@ TEST(RenlibNotes, ImportKeepsCommentsAndBoardTexts) {
     EXPECT_EQ(plain.scored, read.scored);
     EXPECT_EQ(plain.notecomments + plain.notelabels, 0u);
     EXPECT_EQ(plain.comments, 7u);
-    EXPECT_EQ(plain.boardtexts, 3u);
+    EXPECT_EQ(plain.boardtexts, 4u);
 
-    // --depth 1: the texts of the first moves and of the empty board stay, those below go.
+    // --depth 1: the texts of the first moves and of the empty board stay, those below go, j10's
+    // board text with them (its position is after i9).
     ASSERT_FALSE(library::parserenlib(lib.bytes, builder, 50, &read, 1, &notes));
+    EXPECT_EQ(read.boardtexts, 1u);
     EXPECT_EQ(notes,
               testsupport::notesof({
                   {"", "root note", {{"h8", "A"}}},
@@ -692,7 +696,7 @@ TEST(RenlibNotes, LibraryThroughTheBookKeepsItsTexts) {
     EXPECT_EQ(after.at(""), before.at(""));
     EXPECT_EQ(after.at(h8), (NodeTexts{before.at(h8).comment + "\r\nscore 50", "A"}));
     EXPECT_EQ(after.at(i9), before.at(i9));  // "good", byte 8, "score 70"
-    EXPECT_EQ(after.at(j10), (NodeTexts{before.at(j10).comment + "\x08score 50", ""}));
+    EXPECT_EQ(after.at(j10), (NodeTexts{before.at(j10).comment + "\x08score 50", "C"}));
     EXPECT_EQ(after.at(g9), before.at(g9));
 }
 

@@ -315,6 +315,18 @@ TEST(SgfNotes, ImportKeepsCommentsAndLabels) {
     EXPECT_EQ(r.counts.commented, 2u);
     EXPECT_EQ(r.counts.valued, 1u);
 
+    // --depth 1: what is on the empty board and on h8 stays; the rest is counted.
+    library::TreeBuilder builder;
+    library::SgfRead cut;
+    library::Notes notes;
+    ASSERT_FALSE(library::parsesgf(bytesof(sgf), builder, 50, &cut, 1, &notes));
+    EXPECT_EQ(notes, testsupport::notesof({
+                         {"", "root comment", {{"h8", "A"}, {"a15", "corner"}}},
+                         {"h8", "centrestill line one\nsecond line", {{"i7", "x:y"}, {"g9", "]"}}},
+                     }));
+    EXPECT_EQ(cut.comments, 3u);
+    EXPECT_EQ(cut.labels, 3u);
+
     // The same tree without notes, everything counted as not kept.
     library::SgfRead plain;
     EXPECT_EQ(read(sgf, &plain), r.dump);
