@@ -316,7 +316,9 @@ public:
         bool replaced = false;
         if (!score && !node.comment.empty()) {
             comment = commenttext(node.comment, &replaced);
-            score = takescore(comment);
+            std::string_view rest;
+            score = scoreline(comment, rest);
+            comment.resize(rest.size());
         }
         if (d <= depth_) {
             tree_.endline();
@@ -479,19 +481,19 @@ std::optional<std::uint8_t> commentscore(std::string_view comment) {
     return static_cast<std::uint8_t>(value);
 }
 
-std::optional<std::uint8_t> takescore(std::string& comment) {
+std::optional<std::uint8_t> scoreline(std::string_view comment, std::string_view& rest) {
+    rest = comment;
     if (const std::optional<std::uint8_t> score = commentscore(comment)) {
-        comment.clear();
+        rest = {};
         return score;
     }
     const std::size_t newline = comment.rfind('\n');
-    if (newline == std::string::npos) {
+    if (newline == std::string_view::npos) {
         return std::nullopt;
     }
-    const std::optional<std::uint8_t> score =
-        commentscore(std::string_view(comment).substr(newline + 1));
+    const std::optional<std::uint8_t> score = commentscore(comment.substr(newline + 1));
     if (score) {
-        comment.resize(newline);
+        rest = comment.substr(0, newline);
     }
     return score;
 }

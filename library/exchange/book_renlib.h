@@ -64,9 +64,10 @@ std::optional<std::uint8_t> renlibpoint(std::uint8_t cell);
 std::string scorecomment(std::uint8_t score);
 std::optional<std::uint8_t> commentscore(std::string_view comment);
 // A move with a note of its own carries its score as the comment's last line: the note's text,
-// LF, "score N". takescore gives the score of a comment that is the form or ends in a line of
-// it, and leaves the comment without it (empty when it was the form alone).
-std::optional<std::uint8_t> takescore(std::string& comment);
+// LF, "score N". scoreline gives the score of a comment that is the form or ends in a line of it,
+// and in rest the comment without it (empty when it was the form alone, all of it when it has no
+// score).
+std::optional<std::uint8_t> scoreline(std::string_view comment, std::string_view& rest);
 
 // Why a library was refused. position is the 1-based byte position in the file.
 struct RenlibFault {
@@ -127,7 +128,7 @@ struct RenlibRead {
 
 // Reads a library into the builder (cleared first), entering the first `depth` moves of every line
 // as loading enters a book's lines: a move already in the tree is followed and keeps its first
-// score; a new one takes the score its comment holds (takescore), else defaultscore. Refuses a
+// score; a new one takes the score its comment holds (scoreline), else defaultscore. Refuses a
 // damaged library, and one the tables cannot hold at that depth (read to its end, the fault at
 // the node that first found no room; read->fit says at which depth it fits); what was read goes
 // to *read when it is given. With notes (cleared first), the comments and board texts of the

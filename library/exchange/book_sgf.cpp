@@ -9,6 +9,7 @@
 
 #include <array>
 #include <climits>
+#include <cstring>
 #include <string_view>
 
 namespace library {
@@ -79,6 +80,18 @@ std::string textof(std::span<const std::uint8_t> raw) {
         }
     }
     return text;
+}
+
+// A comment's text: its bytes as they are when no escape or CR changes them (most comments, so a
+// read without notes copies nothing), else taken out into buffer.
+std::string_view textof(const Value& v, std::string& buffer) {
+    const std::string_view text = v.text();
+    if (std::memchr(text.data(), '\\', text.size()) == nullptr &&
+        std::memchr(text.data(), '\r', text.size()) == nullptr) {
+        return text;
+    }
+    buffer = textof(v.raw);
+    return buffer;
 }
 
 // V[] as a score: a whole number 0..255, a '+' before it and zeros after a point allowed.
@@ -162,7 +175,7 @@ private:
     }
     // A comment on the move of the line's first d moves, and the labels of that position, kept
     // when the book holds it.
-    void keep(int d, std::string comment, const std::vector<Value>& labels);
+    void keep(int d, std::string_view comment, const std::vector<Value>& labels);
 
     // A text a note will hold once its charset is known: a comment (cell < 0) or a label.
     struct Pending {
@@ -188,7 +201,7 @@ private:
     int inbook_ = 0;  // the line's first inbook_ moves are in the tree
 };
 
-void Reader::keep(int d, std::string comment, const std::vector<Value>& labels) {
+void Reader::keep(int d, std::string_view comment, const std::vector<Value>& labels) {
     if (notes_ == nullptr || inbook_ != d) {
         read_.comments += comment.empty() ? 0 : 1;
         read_.labels += labels.size();
@@ -196,7 +209,7 @@ void Reader::keep(int d, std::string comment, const std::vector<Value>& labels) 
     }
     const MoveOrder order(cells_.data() + 1, static_cast<std::size_t>(d));
     if (!comment.empty()) {
-        pending_.push_back(Pending{order, -1, std::move(comment)});
+        pending_.push_back(Pending{order, -1, std::string(comment)});
     }
     for (const Value& label : labels) {
         // point:text, the first ':' that no backslash escapes ending the point.
@@ -342,7 +355,9 @@ std::optional<SgfFault> Reader::takenode(const Node& node) {
     inbook_ = std::min(inbook_, depth_);
     if (node.moves == 0 && !node.setup && !ended_) {
         // A node without a move shows the position of the line so far.
-        keep(depth_, node.comment ? textof(node.comment->raw) : std::string{}, node.labels);
+        std::string unescaped;
+        keep(depth_, node.comment ? textof(*node.comment, unescaped) : std::string_view{},
+             node.labels);
         read_.values += node.value ? 1 : 0;
         return std::nullopt;
     }
@@ -374,12 +389,13 @@ std::optional<SgfFault> Reader::takenode(const Node& node) {
         drop(node);
         return std::nullopt;
     }
+    // The comment less its score line.
     std::optional<std::uint8_t> score;
     bool bycomment = false;
-    std::string comment;
+    std::string unescaped;
+    std::string_view comment;
     if (node.comment) {
-        comment = textof(node.comment->raw);
-        score = takescore(comment);
+        score = scoreline(textof(*node.comment, unescaped), comment);
         bycomment = score.has_value();
     }
     if (!score && node.value) {
@@ -413,7 +429,7 @@ std::optional<SgfFault> Reader::takenode(const Node& node) {
         inbook_ = d;
     }
     // The comment less its score line is a note; a V[] that did not give the score is not kept.
-    keep(d, std::move(comment), node.labels);
+    keep(d, comment, node.labels);
     read_.values += node.value && (bycomment || !score) ? 1 : 0;
     return std::nullopt;
 }

@@ -607,10 +607,10 @@ TEST(RenlibNotes, ScoreAsTheLastLine) {
           Case{"\nscore 9", 9, ""}, Case{"score 5\nscore 50", 50, "score 5"},
           Case{"score 5\nmore", -1, "score 5\nmore"}, Case{"a\nscore 050", -1, "a\nscore 050"},
           Case{"a score 5", -1, "a score 5"}, Case{"a\nscore 5 ", -1, "a\nscore 5 "}}) {
-        std::string comment = c.comment;
-        const auto score = library::takescore(comment);
+        std::string_view rest;
+        const auto score = library::scoreline(c.comment, rest);
         EXPECT_EQ(score ? *score : -1, c.score) << c.comment;
-        EXPECT_EQ(comment, c.rest) << c.comment;
+        EXPECT_EQ(rest, c.rest) << c.comment;
     }
 }
 
