@@ -4,6 +4,7 @@
 
 #include "cli/exchange.h"
 
+#include "cli/notes.h"
 #include "cli/sources.h"
 #include "library/disk/file_io.h"
 #include "library/disk/words.h"
@@ -29,12 +30,14 @@ const char* const exportdetails = library::trlater(
     "first moves as siblings under the root), or with --format sgf as one SGF game tree\n"
     "(FF[4] GM[4] SZ[15] CA[UTF-8], each position's continuations as variations): the same\n"
     "tree, each position's continuations in the book's order, each move's score as its\n"
-    "comment \"score N\" (import reads it back). The empty book is a library of the root\n"
-    "alone, an SGF tree of its root. OUT is written as a save writes the book, atomically. An\n"
-    "existing OUT is replaced only when it is an earlier export that no one has changed since\n"
-    "(an export marks the file it writes with the digest of its bytes) or already holds the\n"
-    "very bytes; anything else (a book, a text edited by hand, a library saved by RenLib) is\n"
-    "refused, and --force keeps it under a new name before writing.\n");
+    "comment \"score N\" (import reads it back). A RenLib library or an SGF tree also carries\n"
+    "the book's notes (FILE.notes) on the moves the book holds: a move's comment with its score\n"
+    "as the last line, the labels as RenLib board texts or SGF LB[]. The empty book is a\n"
+    "library of the root alone, an SGF tree of its root. OUT is written as a save writes the\n"
+    "book, atomically. An existing OUT is replaced only when it is an earlier export that no\n"
+    "one has changed since (an export marks the file it writes with the digest of its bytes)\n"
+    "or already holds the very bytes; anything else (a book, a text edited by hand, a library\n"
+    "saved by RenLib) is refused, and --force keeps it under a new name before writing.\n");
 
 namespace {
 
@@ -126,12 +129,16 @@ int exportbook(const tool::Args& args) {
     if (!book) {
         return 1;
     }
+    library::Notes notes;
+    if ((renlib || sgf) && !booknotes::readnotes(file, notes)) {
+        return 1;
+    }
     library::Bytes lib;
     std::string text;
     if (renlib) {
-        lib = library::writerenlib(*book);
+        lib = library::writerenlib(*book, &notes);
     } else if (sgf) {
-        text = library::writesgf(*book);
+        text = library::writesgf(*book, &notes);
     } else {
         text = library::linestext(*book);
     }
@@ -214,6 +221,11 @@ int importtext(const tool::Args& args, const ImportOptions& options, const std::
                              read.defaultednodes.size(), int{options.score}),
                     args.has("--add"));
         reportdepth(read.fit);
+        if (read.notes > 0) {
+            say(fill(trn("not kept: the notes of %zu move order after the lines",
+                         "not kept: the notes of %zu move orders after the lines", read.notes),
+                     read.notes));
+        }
         return 0;
     });
 }

@@ -6,6 +6,7 @@
 #include "cli/engine.h"
 #include "cli/exchange.h"
 #include "cli/language.h"
+#include "cli/notes.h"
 #include "cli/rules.h"
 #include "cli/salvage.h"
 #include "cli/tool.h"
@@ -13,6 +14,7 @@
 #include "core/editor_state.h"
 #include "library/disk/book_file.h"
 #include "library/disk/words.h"
+#include "library/notes/notes_file.h"
 #include "library/rescue/book_check.h"
 #include "library/tree/book_outline.h"
 
@@ -77,7 +79,10 @@ const char* const checkdetails = trlater(
     "a save writes 0 in those bytes, the kept scores, and each line of the tree once, depth\n"
     "first: a record that adds no move, a record that a later one continues, and lines out of\n"
     "that order are noted too. Notes leave the exit status 0: books written by other programs\n"
-    "may carry them. No note means that the file is exactly what a save of its tree writes.\n");
+    "may carry them. No note means that the file is exactly what a save of its tree writes.\n"
+    "When the book has a notes file (FILE.notes), a row \"note: the notes of MOVES are kept, but\n"
+    "the book has no such move order\" follows for each of its move orders the book does not\n"
+    "hold (the first 20); a notes file that cannot be read is a failure.\n");
 
 int runcount(const Args& args);
 int rundump(const Args& args);
@@ -88,8 +93,9 @@ const Command commands[] = {
     {"count", "[FILE]",
      trlater("print the number of tree nodes the book loads into, root included"), 0, 1, false,
      runcount},
-    {"dump", "[FILE]", trlater("print every line of the book, one per row, as moves like h8:50"), 0,
-     1, false, rundump},
+    {"dump", "[--notes] [FILE]",
+     trlater("print every line of the book, one per row, as moves like h8:50"), 0, 1, false,
+     rundump, "--notes", booknotes::dumpdetails},
     {"check", "[FILE]",
      trlater("say whether the book is sound (or its fault) and where a save differs"), 0, 1, false,
      runcheck, "", checkdetails},
@@ -241,6 +247,10 @@ int rundump(const Args& args) {
         if (!book) {
             return 1;
         }
+        library::Notes notes;
+        if (args.has("--notes") && !booknotes::readnotes(bookof(args, 0), notes)) {
+            return 1;
+        }
         // Row by row from the text of the row before, out in chunks: the text of the largest
         // book (37 MB) is never held whole.
         library::OrderText order(*book, true);
@@ -250,6 +260,9 @@ int rundump(const Args& args) {
                 out.add(order.of(i));
                 out.add('\n');
             }
+        }
+        if (!notes.empty()) {
+            out.add(library::writenotes(notes, *book));
         }
         return out.flush();
     });
@@ -298,6 +311,9 @@ int check(const Args& args) {
         const std::string kinds = tool::joined(counted);
         out +=
             fill(tr("note: and %zu more: %s\n"), notes.total - notes.first.size(), kinds.c_str());
+    }
+    if (!booknotes::checkrows(file, library::stagingbuilder(), out)) {
+        return 1;
     }
     return writeout(out);
 }

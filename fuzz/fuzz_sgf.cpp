@@ -64,6 +64,23 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (library::writesgf(library::outline(*again)) != sgf)
         broken("export and import changed the tree");
 
+    // With notes: the same tree, and an export that carries them reads back to them.
+    static auto* notes = new library::Notes;
+    static auto* notesback = new library::Notes;
+    if (library::parsesgf(bytes, *again, 50, nullptr, core::maxmoves, notes) ||
+        library::writesgf(library::outline(*again)) != sgf)
+        broken("notes changed the tree");
+    const std::string noted = library::writesgf(tree, notes);
+    const std::span<const std::uint8_t> notedbytes(
+        reinterpret_cast<const std::uint8_t*>(noted.data()), noted.size());
+    library::SgfRead notedread;
+    if (library::parsesgf(notedbytes, *again, 0, &notedread, core::maxmoves, notesback))
+        broken("an export with notes was refused");
+    if (*notesback != *notes || notedread.comments + notedread.labels != 0)
+        broken("an export did not give back its notes");
+    if (library::writesgf(library::outline(*again), notesback) != noted)
+        broken("export and import with notes changed the file");
+
     const int depth = size > 0 ? 1 + data[size - 1] % 8 : 1;
     library::SgfRead cut;
     if (library::parsesgf(bytes, *again, 50, &cut, depth))
