@@ -106,6 +106,24 @@ void History::deleting(const EditorState& state) {
     noteslot(state, Change::deleted);
 }
 
+void History::shared(const std::vector<std::int32_t>& held) {
+    std::vector<bool> onboth(static_cast<std::size_t>(maxnodes), false);
+    for (const std::int32_t node : held) {
+        if (node > 0 && node < maxnodes) {
+            onboth[static_cast<std::size_t>(node)] = true;
+        }
+    }
+    // The steps whose next move detaches their move: an entered move not undone, a delete
+    // undone.
+    for (std::size_t i = 0; i < steps_.size(); ++i) {
+        Entry& entry = steps_[i];
+        const Change detaching = i < done_ ? Change::entered : Change::deleted;
+        if (entry.change == detaching && onboth[static_cast<std::size_t>(entry.node)]) {
+            entry.held = true;
+        }
+    }
+}
+
 void History::clear() {
     steps_.clear();
     done_ = 0;
@@ -149,7 +167,7 @@ bool History::apply(EditorState& state, const Entry& entry, bool forward) {
         }
         slot = entry.node;
     } else {
-        if (slot != entry.node) {
+        if (slot != entry.node || entry.held) {
             return false;
         }
         slot = 0;

@@ -58,6 +58,13 @@ public:
     Step undo(EditorState& state, ScoreDisplay* display);
     Step redo(EditorState& state, ScoreDisplay* display);
 
+    // After the lines of another book were entered into the tree behind the history's back (the
+    // merge at a save): held are the records of the tree that book holds too. A step that would
+    // take one of them out of the tree (a move entered and not undone, a delete undone) would
+    // take that book's lines with it, and the next save would drop them; such a step no longer
+    // finds the tree as it left it. Steps noted afterwards are the user's own, as any other.
+    void shared(const std::vector<std::int32_t>& held);
+
     // Forgets every step; after a book load the record numbers mean other moves.
     void clear();
     [[nodiscard]] std::size_t undoable() const { return done_; }
@@ -73,6 +80,7 @@ private:
         int slot = 0;             // entered, deleted: its slot in its parent
         std::uint8_t before = 0;  // scored: the score it had
         std::uint8_t after = 0;   // scored: the score stored
+        bool held = false;        // entered, deleted: another book holds the move (shared)
     };
     void note(const Entry& entry);
     void noteslot(const EditorState& state, Change change);

@@ -494,7 +494,9 @@ bool Form1::mergesave() {
     const bool written = !failure || failure->committed;
     if (written) {
         // The tree is the merged book: the current line is where it was, and the position may
-        // have gained continuations.
+        // have gained continuations. A change of the history that would take a move of the book
+        // on disk out again is no longer the window's alone to undo.
+        board_.history().shared(done.grafted.followed);
         remembersaved();
         board_.refreshscr();
         update();

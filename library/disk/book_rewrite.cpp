@@ -204,7 +204,7 @@ Outcome mergesave(Book& book, core::EditorState& state, MergedSave& done) {
     Outcome failure = book.change(merging);
     if (failure && !failure->committed && merging.grafted()) {
         ungraft(state, done.grafted);
-        done.grafted = Grafted{state.nodecount, {}};
+        done.grafted = Grafted{state.nodecount, {}, {}};
     }
     return failure;
 }

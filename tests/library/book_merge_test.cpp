@@ -159,7 +159,7 @@ Records recordsof(const core::EditorState& state) {
 // graft enters a book's lines into the editor's tree after the tree's own without moving what
 // the tree held: a move already there keeps its score (another score is a conflict), a new one
 // goes after its siblings, so a hole a delete left stays for its undo, and into the lowest hole
-// only when the last slot is taken. ungraft leaves every record as it was; a graft the tables
+// only when the last slot is taken; the moves found in the tree are listed. ungraft leaves every record as it was; a graft the tables
 // cannot hold changes nothing.
 TEST(Merge, GraftIntoTheEditorsTree) {
     core::EditorState state;
@@ -175,6 +175,8 @@ TEST(Merge, GraftIntoTheEditorsTree) {
                                 conflicts));
     EXPECT_EQ(conflicts, 1u);
     EXPECT_EQ(grafted.first, 5);
+    // h8 alone was found in the tree: the tree's record of it.
+    EXPECT_EQ(grafted.followed, (std::vector<std::int32_t>{1}));
     EXPECT_EQ(state.nodecount, 7);
     EXPECT_EQ(state.curnode, 3);
     EXPECT_EQ(state.movelist[1].next[1], 0);  // the hole stays

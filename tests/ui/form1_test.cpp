@@ -433,8 +433,8 @@ private Q_SLOTS:
     // --add while the window was open) asks first, and the question says what becomes of the
     // other side's work. 合并 adds the lines on disk the tree lacks, the tree's own scores
     // first, and writes that: the window's tree is the merged book, the current line stays
-    // where it was, the marker goes and the history still undoes. 覆盖 keeps the disk's version
-    // aside and says how to bring it back. 取消 writes nothing.
+    // where it was, the marker goes and the history still undoes what is the window's alone.
+    // 覆盖 keeps the disk's version aside and says how to bring it back. 取消 writes nothing.
     void bookChangedOnDisk_data() {
         QTest::addColumn<int>("answer");
         QTest::addColumn<QStringList>("book");   // the book on disk afterwards, as dump rows
@@ -513,11 +513,21 @@ private Q_SLOTS:
         QCOMPARE(pixelat(cellpoint(5, 9)) == (0xFF000000u | board::markcolour),
                  answer == int(ui::Reconcile::merge));
         // The history still undoes the window's own change, and redoing it is the book written.
+        // After 合并 that change (g7, new) is a move the disk holds too, with f6 below it: its
+        // undo would take their line out, so it is refused and the tree stays the merged book.
+        sink.clear();
         ctrlz();
-        QCOMPARE(f().windowTitle(), caption(true));
-        key(Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier);
-        QCOMPARE(testsupport::dumprows(f().state()), window);
-        QCOMPARE(f().windowTitle(), caption(cancelled));
+        if (answer == int(ui::Reconcile::merge)) {
+            QCOMPARE(sink.boxes.size(), std::size_t{1});
+            QCOMPARE(sink.boxes[0].text, ui::stalehistory());
+            QCOMPARE(testsupport::dumprows(f().state()), window);
+            QCOMPARE(f().windowTitle(), caption(false));
+        } else {
+            QCOMPARE(f().windowTitle(), caption(true));
+            key(Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier);
+            QCOMPARE(testsupport::dumprows(f().state()), window);
+            QCOMPARE(f().windowTitle(), caption(cancelled));
+        }
 
         // After 合并 or 覆盖 the book on disk is the one the window wrote: the next save asks
         // nothing.
@@ -528,6 +538,60 @@ private Q_SLOTS:
             QVERIFY(sink.questions.empty());
             QVERIFY(sink.boxes.empty());
         }
+    }
+
+    // Both sides added the same move, the other side with a line below it: after 合并 the move
+    // the window entered holds their line too. Undoing it would take their line away, and the
+    // next save would drop it unasked; so that undo no longer matches the tree: it says so and
+    // changes nothing, and a save writes both sides' lines. A move only the window added is
+    // undone as before.
+    void undoAfterMergeKeepsTheirLines_data() {
+        QTest::addColumn<QString>("theirs");     // what the other side adds, as import --add reads
+        QTest::addColumn<bool>("stale");         // Ctrl+Z refused
+        QTest::addColumn<QStringList>("saved");  // the book after Ctrl+Z and Ctrl+S
+        QTest::newRow("their line below the move") << QStringLiteral("h8:50 a1:20 b2:30")
+                                                  << true
+                                                  << QStringList{QStringLiteral("h8:50 a1:50 b2:30")};
+        QTest::newRow("the same move") << QStringLiteral("h8:50 a1:20") << true
+                                       << QStringList{QStringLiteral("h8:50 a1:50")};
+        QTest::newRow("another move") << QStringLiteral("h8:50 c3:20") << false
+                                      << QStringList{QStringLiteral("h8:50 c3:20")};
+    }
+    void undoAfterMergeKeepsTheirLines() {
+        QFETCH(QString, theirs);
+        QFETCH(bool, stale);
+        QFETCH(QStringList, saved);
+        writebook(lib(), {{{7, 7, 50}}});
+        start();
+        click(cellpoint(7, 7));   // h8, followed
+        click(cellpoint(0, 14));  // a1, new, at 50
+        const std::string add = "cd '" + dir->path().string() + "' && echo '" +
+                                theirs.toStdString() + "' | '" OPENING_BOOK_EXE
+                                "' import --add - 2>/dev/null";
+        QCOMPARE(std::system(add.c_str()), 0);
+        sink.clear();
+        sink.reconcile = ui::Reconcile::merge;
+        key(Qt::Key_S, Qt::ControlModifier);
+        QCOMPARE(sink.questions.size(), std::size_t{1});
+        const QStringList merged = testsupport::dumprows(f().state());
+
+        sink.clear();
+        ctrlz();
+        if (stale) {
+            QCOMPARE(sink.boxes.size(), std::size_t{1});
+            QCOMPARE(sink.boxes[0].text, ui::stalehistory());
+            QCOMPARE(testsupport::dumprows(f().state()), merged);
+            QCOMPARE(f().windowTitle(), caption(false));
+        } else {
+            QVERIFY(sink.boxes.empty());
+            QCOMPARE(f().windowTitle(), caption(true));
+        }
+        sink.clear();
+        key(Qt::Key_S, Qt::ControlModifier);
+        QVERIFY(sink.questions.empty());
+        core::EditorState disk;
+        QVERIFY(!library::readbook(lib(), disk));
+        QCOMPARE(testsupport::dumprows(disk), saved);
     }
 
     // The per-user book folder follows the XDG rules: $XDG_DATA_HOME when it is an absolute
