@@ -342,6 +342,18 @@ QString keptcopy(const library::Book::Kept& kept, const std::filesystem::path& b
                               "它能读出的着法可以在终端里用 opening-book salvage 取出。")
             .arg(quoted(book), quotedpath(kept.file));
     }
+    if (!kept.sound) {
+        // merge refuses a damaged book: salvage reads what it can into a book of its own first.
+        const std::filesystem::path salvaged = kept.file.string() + ".salvaged.lib";
+        return QStringLiteral("定式库已写入%1。\n磁盘上原来的%1不是编辑器读取或写入的那一份"
+                              "（它在上次读取或写入之后被改动过），而且不是完好的定式库，"
+                              "已先把它另存为%2。\n"
+                              "要取出它能读出的着法并回定式库，可以在终端里运行：\n"
+                              "opening-book salvage %3 %4\n"
+                              "opening-book merge %5 %5 %4")
+            .arg(quoted(book), quotedpath(kept.file), shellword(kept.file), shellword(salvaged),
+                 shellword(book));
+    }
     return QStringLiteral("定式库已写入%1。\n磁盘上原来的%1不是编辑器读取或写入的那一份"
                           "（它在上次读取或写入之后被改动过），已先把它另存为%2。\n"
                           "要把它的着法并回定式库，可以在终端里运行：\n"

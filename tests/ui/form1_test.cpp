@@ -429,6 +429,32 @@ private Q_SLOTS:
         QCOMPARE(testsupport::entries(dir->path()).size(), std::size_t{2});
     }
 
+    // A book that turns out damaged at a save, after it was read sound: there is nothing to
+    // merge, so nothing is asked; it is kept aside first, and the box says how to read what it
+    // can (salvage), never merge, which refuses a damaged book.
+    void changedIntoDamagedBook() {
+        writebook(lib(), {{{7, 7, 50}}});
+        start();
+        testsupport::writebytes(lib(), {1, 48, 63, 4, 3, 114, 240 ^ 3, 4});
+        click(cellpoint(0, 14));
+        sink.clear();
+        key(Qt::Key_S, Qt::ControlModifier);
+        QVERIFY(sink.questions.empty());
+        const auto kept = named("Opening.lib.kept-");
+        QCOMPARE(kept.size(), std::size_t{1});
+        QCOMPARE(sink.boxes.size(), std::size_t{1});
+        const QString& text = sink.boxes[0].text;
+        QVERIFY2(text.contains(QStringLiteral("改动过")), qPrintable(text));
+        QVERIFY2(text.contains(QStringLiteral("不是完好的定式库")), qPrintable(text));
+        const QString name = QString::fromStdString(kept[0]);
+        QVERIFY2(text.endsWith(QStringLiteral("\nopening-book salvage %1 %1.salvaged.lib\n"
+                                              "opening-book merge Opening.lib Opening.lib "
+                                              "%1.salvaged.lib")
+                                   .arg(name)),
+                 qPrintable(text));
+
+    }
+
     // A save that finds the book changed on disk since the load (here by opening-book import
     // --add while the window was open) asks first, and the question says what becomes of the
     // other side's work. 合并 adds the lines on disk the tree lacks, the tree's own scores
