@@ -5,6 +5,7 @@
 #include "library/disk/book_aside.h"
 #include "library/disk/book_file.h"
 #include "library/disk/book_rewrite.h"
+#include "library/tree/book_staging.h"
 #include "library/engine/engine_command.h"
 #include "ui/messages.h"
 #include "ui/settings.h"
@@ -35,6 +36,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
+#include <unistd.h>
 
 namespace ui {
 
@@ -102,6 +104,21 @@ Reconcile ModalBoxes::askchanged(QWidget* parent, const QString& title, const QS
         return Reconcile::merge;
     }
     return box.clickedButton() == overwrite ? Reconcile::overwrite : Reconcile::cancel;
+}
+
+Offer ModalBoxes::offeraside(QWidget* parent, const QString& title, const QString& text) {
+    QMessageBox box(QMessageBox::Question, title, text, QMessageBox::NoButton, parent);
+    QPushButton* merge = box.addButton(QStringLiteral("合并到定式库"), QMessageBox::AcceptRole);
+    QPushButton* later = box.addButton(QStringLiteral("以后再说"), QMessageBox::RejectRole);
+    QPushButton* remove = box.addButton(QStringLiteral("删除它"), QMessageBox::DestructiveRole);
+    box.setDefaultButton(merge);  // nothing is written until a save
+    box.setEscapeButton(later);   // also closing the box, or a box ended from outside
+    widen(box, title);
+    box.exec();
+    if (box.clickedButton() == merge) {
+        return Offer::merge;
+    }
+    return box.clickedButton() == remove ? Offer::remove : Offer::later;
 }
 
 bool ModalBoxes::confirm(QWidget* parent, const QString& title, const QString& text,
@@ -321,6 +338,75 @@ bool Form1::startup(bool named) {
     loadlib(true);
     board_.refreshscr();
     boxes_->show(nullptr, apptitle(), QString::number(state_->nodecount), QMessageBox::NoIcon);
+    // A signal during the count box ends the editor there.
+    if (!leaving_) {
+        offerunsaved();
+    }
+    return true;
+}
+
+void Form1::offerunsaved() {
+    // The per-user book folder holds the work of a book whose own folder took no file.
+    std::error_code ignored;
+    const std::filesystem::path folder =
+        std::filesystem::absolute(book_.file(), ignored).parent_path();
+    const bool takesnofile = ::access(folder.c_str(), W_OK | X_OK) != 0;
+    for (const std::filesystem::path& file :
+         library::unsavedwork(book_.file(), takesnofile ? userbookfolder() : "")) {
+        library::TreeBuilder& tree = library::stagingbuilder();
+        if (const auto failure = library::readbook(file, tree)) {
+            message(asideunreadable(file, *failure), QMessageBox::Warning);
+            continue;
+        }
+        const library::Outline lines = library::outline(tree);
+        const library::Lacking lacks = library::lacking(*state_, lines);
+        const Offer answer = boxes_->offeraside(nullptr, apptitle(),
+                                                asideoffer(file, book_.file(), lacks));
+        // The editor was ended while the box was open.
+        if (leaving_) {
+            return;
+        }
+        switch (answer) {
+        case Offer::merge: {
+            int added = 0;
+            std::size_t conflicts = 0;
+            if (addlines(lines, added, conflicts)) {
+                message(asidemerged(file, book_.file(), added, conflicts),
+                        QMessageBox::Information);
+            }
+            break;
+        }
+        case Offer::later: break;
+        case Offer::remove:
+            if ((lacks.lines == 0 && lacks.scores == 0) ||
+                boxes_->confirm(nullptr, apptitle(), asideremovequestion(file, lacks),
+                                QStringLiteral("删除"), false)) {
+                std::error_code error;
+                if (!std::filesystem::remove(file, error) && error) {
+                    message(asideremovefailure(file, error), QMessageBox::Warning);
+                }
+            }
+            break;
+        }
+        if (leaving_) {
+            return;
+        }
+    }
+}
+
+bool Form1::addlines(const library::Outline& lines, int& added, std::size_t& conflicts) {
+    takesavedshape();
+    library::Grafted grafted;
+    if (const auto fault = library::graft(*state_, lines, grafted, conflicts)) {
+        message(addnoroom(fault->status == library::TreeBuilder::Status::toomanycontinuations),
+                QMessageBox::Warning);
+        return false;
+    }
+    added = state_->nodecount - grafted.first;
+    board_.history().grafted(*state_, grafted.slots);
+    board_.refreshscr();
+    update();
+    showchanges();
     return true;
 }
 

@@ -11,6 +11,7 @@
 #include "core/tree_walk.h"
 #include "library/disk/book_file.h"
 #include "library/engine/engine_command.h"
+#include "library/tree/book_outline.h"
 #include "ui/engine_ask.h"
 
 #include <QImage>
@@ -43,6 +44,11 @@ enum class Answer { write, discard, cancel };
 // version kept aside first (覆盖), or write nothing (取消).
 enum class Reconcile { merge, overwrite, cancel };
 
+// What to do with work an editor that ended without asking left beside the book: add its lines
+// to the book in the window (合并到定式库), leave it for a later start (以后再说), or remove its
+// file (删除它).
+enum class Offer { merge, later, remove };
+
 // Where the window's message boxes and questions go: the real modal boxes, or a recorder in tests.
 class MessageSink {
 public:
@@ -53,6 +59,9 @@ public:
     virtual Answer ask(QWidget* parent, const QString& title, const QString& text) = 0;
     // A question with the buttons 合并, 覆盖 and 取消; Escape or closing the box is 取消.
     virtual Reconcile askchanged(QWidget* parent, const QString& title, const QString& text) = 0;
+    // A question with the buttons 合并到定式库, 以后再说 and 删除它; Enter is 合并到定式库,
+    // Escape or closing the box 以后再说.
+    virtual Offer offeraside(QWidget* parent, const QString& title, const QString& text) = 0;
     // A question with two buttons, the action's and 取消; true for the action. Enter is the
     // action when actiondefault, else 取消; Escape or closing the box is 取消.
     virtual bool confirm(QWidget* parent, const QString& title, const QString& text,
@@ -69,6 +78,7 @@ public:
               QMessageBox::Icon icon) override;
     Answer ask(QWidget* parent, const QString& title, const QString& text) override;
     Reconcile askchanged(QWidget* parent, const QString& title, const QString& text) override;
+    Offer offeraside(QWidget* parent, const QString& title, const QString& text) override;
     bool confirm(QWidget* parent, const QString& title, const QString& text, const QString& action,
                  bool actiondefault) override;
     std::optional<std::filesystem::path> choosebook(QWidget* parent,
@@ -83,7 +93,8 @@ public:
     ~Form1() override;
 
     // Reads the book and draws the board while the window is still hidden, then shows the number
-    // of tree nodes in a modal box (after a box for a failed load, if any). The window is shown
+    // of tree nodes in a modal box (after a box for a failed load, if any), then offers back
+    // the unsaved work an editor that ended without asking left beside it. The window is shown
     // afterwards by showstarted(). With named (a FILE given on the command line), a book that is
     // not there is made only when the user says so; false when the user says 取消: nothing was
     // made or read, and the editor does not start.
@@ -194,6 +205,16 @@ private:
     // (Board::playline), or a box saying why it is no line the book can take.
     void copypicture();
     void pasteline();
+
+    // At start-up, each file of unsaved work written aside for this book after it was last
+    // saved (beside it, or in the per-user book folder when its own folder takes no file),
+    // offered: its lines added to the tree (not written until a save), left, or its file
+    // removed (asked once more when the book lacks some of what it holds).
+    void offerunsaved();
+    // The lines of another book added to the tree after its own, as one change of the history
+    // (the tree's moves keep their scores); false after a box when the tables cannot hold them.
+    // added and conflicts: the new moves, and the moves there already with another score.
+    bool addlines(const library::Outline& lines, int& added, std::size_t& conflicts);
 
     // Reads the book into the tree; says why when it cannot, and keeps the tree then.
     bool loadlib(bool atstartup);

@@ -861,4 +861,78 @@ QString deletedwords(int moves) {
         .arg(moves);
 }
 
+namespace {
+
+QString wholepath(const std::filesystem::path& file) {
+    std::error_code ignored;
+    return quotedpath(std::filesystem::absolute(file, ignored).lexically_normal());
+}
+
+// What a book holds that the tree lacks, in words: "3 条线路", "2 手不同的评分", both.
+QString lackwords(const library::Lacking& lacks) {
+    QStringList parts;
+    if (lacks.lines > 0) {
+        parts << QStringLiteral("%1 条线路").arg(lacks.lines);
+    }
+    if (lacks.scores > 0) {
+        parts << QStringLiteral("%1 手不同的评分").arg(lacks.scores);
+    }
+    return parts.join(QStringLiteral("和 "));
+}
+
+}  // namespace
+
+QString asideoffer(const std::filesystem::path& file, const std::filesystem::path& book,
+                   const library::Lacking& lacks) {
+    const QString holds =
+        lacks.lines == 0 && lacks.scores == 0
+            ? QStringLiteral("它的线路和评分%1里都已经有了。").arg(quoted(book))
+            : QStringLiteral("其中有 %1是%2里没有的。").arg(lackwords(lacks), quoted(book));
+    return QStringLiteral("编辑器上次没有正常退出（例如收到 SIGTERM 或桌面会话结束），"
+                          "未写入的修改另存在%1。%2\n"
+                          "选“合并到定式库”：把它的线路加进编辑器中的定式库（两边都有的着法保留"
+                          "定式库的评分）；写入定式库之前不会改动任何文件，Ctrl+Z 可以撤销。\n"
+                          "选“以后再说”：这次不处理，下次启动时还会提示。\n"
+                          "选“删除它”：删除这个文件。")
+        .arg(wholepath(file), holds);
+}
+
+QString asidemerged(const std::filesystem::path& file, const std::filesystem::path& book,
+                    int added, std::size_t conflicts) {
+    QString text = QStringLiteral("已把%1中的 %2 手新着法加进编辑器中的定式库，还没有写入%3。")
+                       .arg(wholepath(file))
+                       .arg(added)
+                       .arg(quoted(book));
+    if (conflicts > 0) {
+        text += QStringLiteral("\n两边都有、评分不同的 %1 手保留了定式库的评分。").arg(conflicts);
+    }
+    return text + QStringLiteral("\n写入定式库后，下次启动不再提示这个文件；它留在原处，"
+                                 "不再需要时可以删除。");
+}
+
+QString asideremovequestion(const std::filesystem::path& file, const library::Lacking& lacks) {
+    return QStringLiteral("%1中有 %2是定式库里没有的，删除它，这些修改就找不回来了。仍然删除吗？")
+        .arg(wholepath(file), lackwords(lacks));
+}
+
+QString asideremovefailure(const std::filesystem::path& file, const std::error_code& error) {
+    return QStringLiteral("无法删除%1：%2").arg(wholepath(file), systemerror(error));
+}
+
+QString asideunreadable(const std::filesystem::path& file, const library::Failure& failure) {
+    return QStringLiteral("未写入的修改另存在%1，但它不是完好的定式库：%2\n"
+                          "没有合并它，文件留在原处。它能读出的着法可以在终端里取出：\n"
+                          "opening-book salvage %3 %4")
+        .arg(wholepath(file), cause(failure), shellword(file),
+             shellword(file.string() + ".salvaged.lib"));
+}
+
+QString addnoroom(bool toomanycontinuations) {
+    return QStringLiteral("无法添加，编辑器中的定式库保持不变：%1")
+        .arg(toomanycontinuations ? QStringLiteral("添加后有的局面会超过 %1 个后续着法。")
+                                        .arg(core::maxchildren)
+                                  : QStringLiteral("添加后会超过定式库的 %1 个节点。")
+                                        .arg(core::maxnodes));
+}
+
 }  // namespace ui

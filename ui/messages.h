@@ -5,6 +5,7 @@
 // delete cannot be taken back.
 
 #include "board/board.h"
+#include "library/analysis/book_merge.h"
 #include "library/disk/book_file.h"
 #include "library/engine/engine_command.h"
 #include "library/engine/gomocup.h"
@@ -178,5 +179,21 @@ QString deletetip();                                 // Command7, "删除当前�
 QString loadtip(const std::filesystem::path& book);  // Command1, "读取澜枰定式库"
 QString savetip(const std::filesystem::path& book);  // Command2, "写入澜枰定式库"
 QString exittip();                                   // Command3, "退出"
+
+// Work left aside by an editor that ended without asking, offered at start-up (合并到定式库 /
+// 以后再说 / 删除它): what it holds that the book lacks; after 合并到定式库, the new moves and
+// those the book holds with another score (the book's kept), nothing written yet; the question
+// before its file is removed, when the book lacks some of what it holds; a file that could not
+// be removed; one that is no sound book (left as it is, with the salvage that reads it).
+QString asideoffer(const std::filesystem::path& file, const std::filesystem::path& book,
+                   const library::Lacking& lacks);
+QString asidemerged(const std::filesystem::path& file, const std::filesystem::path& book,
+                    int added, std::size_t conflicts);
+QString asideremovequestion(const std::filesystem::path& file, const library::Lacking& lacks);
+QString asideremovefailure(const std::filesystem::path& file, const std::error_code& error);
+QString asideunreadable(const std::filesystem::path& file, const library::Failure& failure);
+// Lines of another book the tables cannot hold with the tree's: more continuations of a
+// position than a node has slots, or more nodes than the table has records.
+QString addnoroom(bool toomanycontinuations);
 
 }  // namespace ui

@@ -56,6 +56,15 @@ struct Grafted {
 // is as it was.
 std::optional<MergeFault> graft(core::EditorState& state, const Outline& book, Grafted& grafted,
                                 std::size_t& conflicts);
+// What book holds that the editor's tree lacks, by move orders: its lines that the tree does not
+// hold to their last move, and its moves the tree holds with another score. Both 0: dropping book
+// loses nothing the tree lacks.
+struct Lacking {
+    int lines = 0;
+    std::size_t scores = 0;
+};
+Lacking lacking(const core::EditorState& state, const Outline& book);
+
 // Takes out of the tree what graft added, leaving it as it was before.
 void ungraft(core::EditorState& state, const Grafted& grafted);
 

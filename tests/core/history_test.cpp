@@ -605,3 +605,57 @@ TEST_F(HistoryTest, ChangesAfterAMergeAreTheUsers) {
     ASSERT_EQ(redo(), Step::done);
     EXPECT_LT(nodeat("h8 a1"), 0);
 }
+
+// The lines of another book added as one change (an added file, work left aside taken back):
+// one undo takes all of them out, one redo puts them back, and a history that no longer
+// matches one of them changes none of them.
+TEST_F(HistoryTest, LinesAddedTogetherAreOneStep) {
+    go("h8 c3");
+    const core::TreeShape before = shape();
+    // As graft adds "h8 k11 l12" and "a1 b2": new moves under h8 and the root, and below them.
+    std::vector<std::pair<std::int32_t, int>> slots;
+    const auto add = [&](const std::string& line) {
+        empty();
+        bool first = true;
+        for (const std::string& at : words(line)) {
+            const std::int32_t parent = state.curnode;
+            const std::int32_t records = state.nodecount;
+            const auto [x, y] = cell(at);
+            state.movehist[static_cast<std::size_t>(state.moveno)] = {
+                static_cast<std::uint8_t>(x), static_cast<std::uint8_t>(y)};
+            state.board[x][y] = static_cast<std::uint8_t>(state.moveno);
+            state.addmovelistex(20);
+            ++state.moveno;
+            if (state.nodecount != records && first) {
+                const auto& next = state.movelist[static_cast<std::size_t>(parent)].next;
+                slots.emplace_back(parent, static_cast<int>(std::find(next.begin(), next.end(),
+                                                                      state.curnode) -
+                                                            next.begin()));
+                first = false;
+            }
+        }
+    };
+    add("h8 k11 l12");
+    add("a1 b2");
+    history.grafted(state, slots);
+    const core::TreeShape after = shape();
+    ASSERT_EQ(history.undoable(), 2u);  // the move c3 and the added lines
+    go("d4");
+
+    ASSERT_EQ(undo(), Step::done);
+    EXPECT_EQ(shape(), before);
+    EXPECT_EQ(position(), "h8");  // where the first added line left the tree
+    EXPECT_EQ(history.undoable(), 1u);
+    ASSERT_EQ(redo(), Step::done);
+    EXPECT_EQ(shape(), after);
+    EXPECT_EQ(position(), "h8");
+    EXPECT_EQ(redo(), Step::nothing);
+
+    // a1's slot taken behind the history's back: neither line comes out.
+    ASSERT_EQ(undo(), Step::done);
+    state.movelist[0].next[static_cast<std::size_t>(slots[1].second)] = nodeat("d4");
+    const core::TreeShape meddled = shape();
+    EXPECT_EQ(redo(), Step::stale);
+    EXPECT_EQ(shape(), meddled);
+    EXPECT_LT(nodeat("h8 k11"), 0);
+}

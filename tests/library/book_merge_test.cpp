@@ -156,6 +156,32 @@ Records recordsof(const core::EditorState& state) {
     return r;
 }
 
+// What a book holds that the tree lacks: its lines not in the tree to their last move (a line
+// the tree goes on from is in it), and its moves the tree holds with another score.
+TEST(Merge, WhatABookHoldsThatTheTreeLacks) {
+    core::EditorState state;
+    testsupport::enterline(state, {{7, 7, 50}, {8, 6, 60}, {9, 5, 70}});
+    testsupport::enterline(state, {{7, 7, 50}, {6, 8, 40}});
+    struct Case {
+        const char* book;
+        int lines;
+        std::size_t scores;
+    };
+    for (const Case& c : std::vector<Case>{
+             {"h8:50 i9:60 j10:70\nh8:50 g7:40\n", 0, 0},
+             {"h8:50 i9:60\n", 0, 0},
+             {"h8:50 i9:61\n", 0, 1},
+             {"h8:50 i9:60 j10:70 k11:1\nh8:50 g7:40 f6:2\na1:3\n", 3, 0},
+             {"h8:51 i9:60 a1:1\nh8:51 i9:60 b1:1\n", 2, 1},
+             {"", 0, 0},
+         }) {
+        SCOPED_TRACE(c.book);
+        const library::Lacking lacks = library::lacking(state, testsupport::outlineof(c.book));
+        EXPECT_EQ(lacks.lines, c.lines);
+        EXPECT_EQ(lacks.scores, c.scores);
+    }
+}
+
 // graft enters a book's lines into the editor's tree after the tree's own without moving what
 // the tree held: a move already there keeps its score (another score is a conflict), a new one
 // goes after its siblings, so a hole a delete left stays for its undo, and into the lowest hole

@@ -68,6 +68,11 @@ public:
             duringquestion();
         return reconcile;
     }
+    ui::Offer offeraside(QWidget*, const QString& title, const QString& text) override {
+        offers.push_back(
+            {title, text, QMessageBox::Question, *window_ != nullptr && (*window_)->isVisible()});
+        return offer;
+    }
     void clear() {
         boxes.clear();
         questions.clear();
@@ -77,6 +82,8 @@ public:
         answer = ui::Answer::cancel;
         reconcile = ui::Reconcile::cancel;
         confirmed = false;
+        offers.clear();
+        offer = ui::Offer::later;
         dialogs.clear();
         chosen.reset();
         duringquestion = nullptr;
@@ -90,6 +97,8 @@ public:
     ui::Answer answer = ui::Answer::cancel;
     ui::Reconcile reconcile = ui::Reconcile::cancel;  // the answer when the book changed on disk
     bool confirmed = false;                       // the action, rather than 取消
+    std::vector<Box> offers;                      // the offers of work left aside
+    ui::Offer offer = ui::Offer::later;           // the answer to each
     std::vector<std::filesystem::path> dialogs;   // the folders the file dialog opened in
     std::optional<std::filesystem::path> chosen;  // the file it gives; none: 取消
     std::function<void()> duringquestion;         // what happens while the question is open

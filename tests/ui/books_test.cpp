@@ -4,7 +4,9 @@
 // them over); and files that are not books (RenLib libraries, SGF, psq, text) named for what
 // they are, with the command that imports them, wherever a book is expected.
 
+#include "library/disk/book_aside.h"
 #include "library/disk/book_file.h"
+#include "library/disk/file_io.h"
 #include "ui/form1.h"
 #include "ui/messages.h"
 
@@ -97,6 +99,25 @@ private:
         testsupport::clickat(f(), cellpoint(7, 7));
         testsupport::clickat(f(), cellpoint(0, 0));  // a new move
         QVERIFY(f().unsaved());
+    }
+    // Unsaved work of these lines left beside the book as an editor ended by a signal leaves
+    // it, seconds after the book was last written (before it, when negative).
+    std::filesystem::path aside(const std::vector<Line>& work, int seconds = 10,
+                                const std::filesystem::path& folder = {}) {
+        core::EditorState state;
+        for (const Line& line : work)
+            testsupport::enterline(state, line);
+        std::filesystem::path written;
+        static std::int64_t when = 1'798'195'925;
+        if (library::writeaside(state, lib(), folder, written, ++when))
+            return {};
+        // The book written an hour ago, so that a save now is newer than any of it.
+        const auto ago = std::filesystem::file_time_type::clock::now() - std::chrono::hours(1);
+        if (std::filesystem::last_write_time(lib()) > ago)
+            std::filesystem::last_write_time(lib(), ago);
+        std::filesystem::last_write_time(written, std::filesystem::last_write_time(lib()) +
+                                                      std::chrono::seconds(seconds));
+        return written;
     }
     // An entry of the menu chosen, as a click on it chooses it: the menu closes.
     void choose(QMenu* menu, int entry) {
@@ -366,6 +387,132 @@ private Q_SLOTS:
         QCOMPARE(f().book().file(), other());
         QCOMPARE(lines(), std::vector<Line>{friends});
         QCOMPARE(f().windowTitle(), title(other()));
+    }
+
+    // Work an editor left aside when it ended without asking is offered at the next start,
+    // after the count box and before the window is shown: 合并到定式库 adds what it holds to the
+    // window's tree (the book's scores first), one undo step, the marker set, nothing written;
+    // 以后再说 leaves it, and it is offered again; 删除它 removes it at once when the book holds
+    // all of it, and otherwise says how much would go and asks once more.
+    void unsavedWorkOffered_data() {
+        QTest::addColumn<bool>("more");       // the work holds a line the book lacks
+        QTest::addColumn<ui::Offer>("offer");
+        QTest::addColumn<bool>("confirmed");  // the answer to the second question, if any
+        QTest::addColumn<bool>("removed");    // the file is gone afterwards
+        QTest::addColumn<bool>("merged");     // the window's tree holds the work
+        QTest::addColumn<QString>("says");    // in the offer
+        const QString lacks = QStringLiteral("其中有 1 条线路和 1 手不同的评分是“Opening.lib”里没有的");
+        const QString holds = QStringLiteral("它的线路和评分“Opening.lib”里都已经有了");
+        QTest::newRow("合并到定式库") << true << ui::Offer::merge << false << false << true << lacks;
+        QTest::newRow("以后再说") << true << ui::Offer::later << false << false << false << lacks;
+        QTest::newRow("删除它, 取消") << true << ui::Offer::remove << false << false << false
+                                  << lacks;
+        QTest::newRow("删除它, 删除") << true << ui::Offer::remove << true << true << false
+                                  << lacks;
+        QTest::newRow("删除它, nothing more") << false << ui::Offer::remove << false << true
+                                          << false << holds;
+    }
+    void unsavedWorkOffered() {
+        QFETCH(bool, more);
+        QFETCH(ui::Offer, offer);
+        QFETCH(bool, confirmed);
+        QFETCH(bool, removed);
+        QFETCH(bool, merged);
+        QFETCH(QString, says);
+        // More: h8 scored otherwise, and g7 after it.
+        const std::filesystem::path file =
+            aside(more ? std::vector<Line>{{{7, 7, 90}, {8, 6, 60}}, {{7, 7, 90}, {6, 8, 30}}}
+                       : std::vector<Line>{mine});
+        QVERIFY(!file.empty());
+        const auto book = testsupport::readbytes(lib());
+        sink.offer = offer;
+        sink.confirmed = confirmed;
+        // The count box comes first.
+        sink.duringbox = [&] {
+            if (sink.boxes.size() == 1)
+                QVERIFY(sink.offers.empty());
+        };
+        start();
+        QCOMPARE(sink.boxes[0].text, QStringLiteral("3"));
+        QCOMPARE(sink.offers.size(), std::size_t{1});
+        QVERIFY(!sink.offers[0].windowvisible);
+        QVERIFY2(sink.offers[0].text.contains(QString::fromStdString(
+                     std::filesystem::absolute(file).lexically_normal().string())),
+                 qPrintable(sink.offers[0].text));
+        QVERIFY2(sink.offers[0].text.contains(says), qPrintable(sink.offers[0].text));
+        QCOMPARE(sink.confirmations.size(), std::size_t(offer == ui::Offer::remove && more));
+        if (!sink.confirmations.empty()) {
+            QVERIFY2(sink.confirmations[0].text.contains(
+                         QStringLiteral("有 1 条线路和 1 手不同的评分是定式库里没有的")),
+                     qPrintable(sink.confirmations[0].text));
+            QCOMPARE(sink.actions[0], QStringLiteral("删除"));
+            QVERIFY(!sink.enteracts[0]);
+        }
+        QCOMPARE(std::filesystem::exists(file), !removed);
+        QCOMPARE(testsupport::readbytes(lib()), book);  // nothing written
+        const std::vector<Line> read = {mine};
+        const std::vector<Line> both = {mine, {{7, 7, 50}, {6, 8, 30}}};
+        QCOMPARE(lines(), merged ? both : read);
+        QCOMPARE(f().windowTitle(), title(lib(), merged));
+        if (merged) {
+            QCOMPARE(sink.boxes.size(), std::size_t{2});
+            QVERIFY2(sink.boxes[1].text.contains(QStringLiteral("1 手新着法")),
+                     qPrintable(sink.boxes[1].text));
+            QVERIFY2(sink.boxes[1].text.contains(QStringLiteral("评分不同的 1 手保留了定式库的评分")),
+                     qPrintable(sink.boxes[1].text));
+            // One step: Ctrl+Z takes all of it out again, Ctrl+Shift+Z puts it back.
+            key(Qt::Key_Z, Qt::ControlModifier);
+            QCOMPARE(lines(), read);
+            QCOMPARE(f().windowTitle(), title(lib()));
+            key(Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier);
+            QCOMPARE(lines(), both);
+            // Saved, the book holds it, and the next start offers it no more.
+            sink.clear();
+            key(Qt::Key_S, Qt::ControlModifier);
+            QVERIFY(sink.questions.empty());
+            core::EditorState disk;
+            QVERIFY(!library::readbook(lib(), disk));
+            QCOMPARE(testsupport::linesof(disk), both);
+            form.reset();
+            start();
+            QVERIFY(sink.offers.empty());
+            QVERIFY(std::filesystem::exists(file));
+        } else if (!removed) {
+            // Left: the next start offers it again.
+            form.reset();
+            sink.clear();
+            start();
+            QCOMPARE(sink.offers.size(), std::size_t{1});
+        }
+    }
+
+    // Only this book's unsaved work written after its last save is offered, each file in turn,
+    // oldest first; kept copies never are, and nothing removes one. The per-user book folder's
+    // work is this book's only when the book's own folder takes no file (the folder the editor
+    // then writes it to).
+    void unsavedWorkOfThisBookOnly() {
+        const Line a1 = {{0, 14, 1}};
+        const Line b1 = {{1, 14, 2}};
+        const std::filesystem::path second = aside({mine, b1}, 20);
+        const std::filesystem::path first = aside({mine, a1}, 10);
+        QVERIFY(!aside({mine, {{2, 14, 3}}}, -10).empty());  // before the book's last save
+        const std::filesystem::path user = dir->path() / "user";
+        std::filesystem::create_directory(user);
+        QVERIFY(!aside({mine, {{3, 14, 4}}}, 5, user).empty());
+        const auto kept = library::keptname(lib(), 1'798'195'925);
+        testsupport::writebytes(kept, testsupport::readbytes(first));
+        testsupport::writebytes(dir->path() / "friend.lib.unsaved-2026-12-22-103205",
+                                testsupport::readbytes(first));
+        qputenv("XDG_DATA_HOME", QByteArray::fromStdString(dir->path().string()));
+        std::filesystem::rename(user, dir->path() / "opening-editor");
+        sink.offer = ui::Offer::merge;
+        start();
+        qunsetenv("XDG_DATA_HOME");
+        QCOMPARE(sink.offers.size(), std::size_t{2});
+        QVERIFY(sink.offers[0].text.contains(QString::fromStdString(first.filename().string())));
+        QVERIFY(sink.offers[1].text.contains(QString::fromStdString(second.filename().string())));
+        QCOMPARE(lines(), (std::vector<Line>{mine, a1, b1}));
+        QVERIFY(std::filesystem::exists(kept));
     }
 };
 
