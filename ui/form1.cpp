@@ -32,6 +32,7 @@
 #include <QStylePainter>
 #include <QToolTip>
 
+#include <array>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -75,50 +76,75 @@ void ModalBoxes::show(QWidget* parent, const QString& title, const QString& text
     box.exec();
 }
 
+namespace {
+
+// A question with three buttons, the first of them Enter's; the one at escape is also Escape's
+// and closing the box's. The index of the button clicked; escape when none was (a box ended from
+// outside, the editor ending on a signal).
+int threebuttons(QWidget* parent, const QString& title, const QString& text,
+                 const std::array<std::pair<QString, QMessageBox::ButtonRole>, 3>& buttons,
+                 int escape) {
+    QMessageBox box(QMessageBox::Question, title, text, QMessageBox::NoButton, parent);
+    std::array<QPushButton*, 3> made{};
+    for (std::size_t i = 0; i < buttons.size(); ++i) {
+        made[i] = box.addButton(buttons[i].first, buttons[i].second);
+    }
+    box.setDefaultButton(made[0]);
+    box.setEscapeButton(made[static_cast<std::size_t>(escape)]);
+    widen(box, title);
+    box.exec();
+    for (std::size_t i = 0; i < made.size(); ++i) {
+        if (box.clickedButton() == made[i]) {
+            return static_cast<int>(i);
+        }
+    }
+    return escape;
+}
+
+}  // namespace
+
+// Enter loses nothing: it writes.
 Answer ModalBoxes::ask(QWidget* parent, const QString& title, const QString& text) {
-    QMessageBox box(QMessageBox::Question, title, text, QMessageBox::NoButton, parent);
-    QPushButton* write = box.addButton(QStringLiteral("写入"), QMessageBox::AcceptRole);
-    QPushButton* discard = box.addButton(QStringLiteral("不写入"), QMessageBox::DestructiveRole);
-    QPushButton* cancel = box.addButton(QStringLiteral("取消"), QMessageBox::RejectRole);
-    box.setDefaultButton(write);  // Enter loses nothing
-    box.setEscapeButton(cancel);  // also closing the box
-    widen(box, title);
-    box.exec();
-    // No button at all when the box was ended from outside (the editor ending on a signal).
-    if (box.clickedButton() == write) {
-        return Answer::write;
-    }
-    return box.clickedButton() == discard ? Answer::discard : Answer::cancel;
+    constexpr std::array answers = {Answer::write, Answer::discard, Answer::cancel};
+    return answers[static_cast<std::size_t>(
+        threebuttons(parent, title, text,
+                     {{{QStringLiteral("写入"), QMessageBox::AcceptRole},
+                       {QStringLiteral("不写入"), QMessageBox::DestructiveRole},
+                       {QStringLiteral("取消"), QMessageBox::RejectRole}}},
+                     2))];
 }
 
+// Enter loses nothing of either side: it merges.
 Reconcile ModalBoxes::askchanged(QWidget* parent, const QString& title, const QString& text) {
-    QMessageBox box(QMessageBox::Question, title, text, QMessageBox::NoButton, parent);
-    QPushButton* merge = box.addButton(QStringLiteral("合并"), QMessageBox::AcceptRole);
-    QPushButton* overwrite = box.addButton(QStringLiteral("覆盖"), QMessageBox::DestructiveRole);
-    QPushButton* cancel = box.addButton(QStringLiteral("取消"), QMessageBox::RejectRole);
-    box.setDefaultButton(merge);  // Enter loses nothing of either side
-    box.setEscapeButton(cancel);
-    widen(box, title);
-    box.exec();
-    if (box.clickedButton() == merge) {
-        return Reconcile::merge;
-    }
-    return box.clickedButton() == overwrite ? Reconcile::overwrite : Reconcile::cancel;
+    constexpr std::array answers = {Reconcile::merge, Reconcile::overwrite, Reconcile::cancel};
+    return answers[static_cast<std::size_t>(
+        threebuttons(parent, title, text,
+                     {{{QStringLiteral("合并"), QMessageBox::AcceptRole},
+                       {QStringLiteral("覆盖"), QMessageBox::DestructiveRole},
+                       {QStringLiteral("取消"), QMessageBox::RejectRole}}},
+                     2))];
 }
 
+// Enter merges, which writes nothing until a save; Escape leaves the file for a later start.
 Offer ModalBoxes::offeraside(QWidget* parent, const QString& title, const QString& text) {
-    QMessageBox box(QMessageBox::Question, title, text, QMessageBox::NoButton, parent);
-    QPushButton* merge = box.addButton(QStringLiteral("合并到定式库"), QMessageBox::AcceptRole);
-    QPushButton* later = box.addButton(QStringLiteral("以后再说"), QMessageBox::RejectRole);
-    QPushButton* remove = box.addButton(QStringLiteral("删除它"), QMessageBox::DestructiveRole);
-    box.setDefaultButton(merge);  // nothing is written until a save
-    box.setEscapeButton(later);   // also closing the box, or a box ended from outside
-    widen(box, title);
-    box.exec();
-    if (box.clickedButton() == merge) {
-        return Offer::merge;
-    }
-    return box.clickedButton() == remove ? Offer::remove : Offer::later;
+    constexpr std::array answers = {Offer::merge, Offer::later, Offer::remove};
+    return answers[static_cast<std::size_t>(
+        threebuttons(parent, title, text,
+                     {{{QStringLiteral("合并到定式库"), QMessageBox::AcceptRole},
+                       {QStringLiteral("以后再说"), QMessageBox::RejectRole},
+                       {QStringLiteral("删除它"), QMessageBox::DestructiveRole}}},
+                     1))];
+}
+
+// Enter adds, which writes nothing until a save.
+Take ModalBoxes::asksource(QWidget* parent, const QString& title, const QString& text) {
+    constexpr std::array answers = {Take::add, Take::open, Take::cancel};
+    return answers[static_cast<std::size_t>(
+        threebuttons(parent, title, text,
+                     {{{QStringLiteral("添加到定式库"), QMessageBox::AcceptRole},
+                       {QStringLiteral("作为新定式库打开"), QMessageBox::ActionRole},
+                       {QStringLiteral("取消"), QMessageBox::RejectRole}}},
+                     2))];
 }
 
 bool ModalBoxes::confirm(QWidget* parent, const QString& title, const QString& text,
@@ -335,13 +361,19 @@ bool Form1::startup(bool named) {
     state_->moveno = 1;
     state_->curnode = 0;
     state_->nodecount = 1;
-    loadlib(true);
+    if (!named || !takenamedsource()) {
+        loadlib(true);
+    }
     board_.refreshscr();
     boxes_->show(nullptr, apptitle(), QString::number(state_->nodecount), QMessageBox::NoIcon);
     // A signal during the count box ends the editor there.
     if (!leaving_) {
         offerunsaved();
     }
+    if (pendingsource_ && !leaving_) {
+        addsource(pendingsource_->first, pendingsource_->second);
+    }
+    pendingsource_.reset();
     return true;
 }
 

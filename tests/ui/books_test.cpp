@@ -15,6 +15,7 @@
 #include "support/temp_dir.h"
 #include "support/window_support.h"
 
+#include <QFile>
 #include <QMenu>
 #include <QMimeData>
 #include <QPushButton>
@@ -204,13 +205,13 @@ private Q_SLOTS:
         QCOMPARE(testsupport::linesof(read).size(), 2u);
     }
 
-    // A file chosen that is not a sound book leaves the window's book as it was and says why: a
-    // damaged book as damaged; a RenLib library (a ".lib" too), an SGF, a psq record and a text
-    // of lines for what they are, with the command that adds it to the book, never as damaged.
+    // A file chosen that is not a sound book leaves the window's book as it was: a damaged book
+    // is said as damaged; a RenLib library (a ".lib" too), an SGF, a psq record and a text of
+    // lines are named for what they are, never as damaged, and asked about.
     void notABook_data() {
         QTest::addColumn<QByteArray>("bytes");
         QTest::addColumn<QString>("said");
-        QTest::addColumn<QString>("format");  // the import's --format; empty: no command
+        QTest::addColumn<QString>("format");  // the import's --format; empty: no source
         using testsupport::Library;
         namespace flag = testsupport::renlibflag;
         const auto text = [](const char* t) { return QByteArray(t); };
@@ -241,24 +242,33 @@ private Q_SLOTS:
         QCOMPARE(lines(), before);
         QCOMPARE(f().windowTitle(), title(lib()));
         QCOMPARE(f().book().file(), std::filesystem::path(library::libname));
-        QCOMPARE(sink.boxes.size(), std::size_t{2});
-        const QString box = sink.boxes[1].text;
-        QVERIFY2(box.contains(said), qPrintable(box));
-        QVERIFY2(box.contains(QStringLiteral("from elsewhere.lib")), qPrintable(box));
-        QVERIFY2(box.contains(QStringLiteral("保持不变")), qPrintable(box));
         QCOMPARE(testsupport::readbytes(file),
                  (std::vector<std::uint8_t>(bytes.begin(), bytes.end())));
-        if (format.isEmpty())
+        if (format.isEmpty()) {
+            QCOMPARE(sink.boxes.size(), std::size_t{2});
+            const QString box = sink.boxes[1].text;
+            QVERIFY2(box.contains(said), qPrintable(box));
+            QVERIFY2(box.contains(QStringLiteral("from elsewhere.lib")), qPrintable(box));
+            QVERIFY2(box.contains(QStringLiteral("保持不变")), qPrintable(box));
+            QVERIFY(sink.sources.empty());
             return;
-        QVERIFY2(!box.contains(QStringLiteral("已损坏")), qPrintable(box));
-        const QString command = QStringLiteral("opening-book import --add --format %1 '%2' %3")
-                                    .arg(format, QString::fromStdString(file.string()),
-                                         QString::fromStdString(lib().string()));
-        QVERIFY2(box.contains(command), qPrintable(box + QStringLiteral("\n---\n") + command));
+        }
+        // A source is asked about (取消 here): added, made a book, or left.
+        QCOMPARE(sink.boxes.size(), std::size_t{1});
+        QCOMPARE(sink.sources.size(), std::size_t{1});
+        const QString question = sink.sources[0].text;
+        QVERIFY2(question.contains(said), qPrintable(question));
+        QVERIFY2(question.contains(QStringLiteral("from elsewhere.lib")), qPrintable(question));
+        QVERIFY2(!question.contains(QStringLiteral("已损坏")), qPrintable(question));
+        for (const QString& part : {QStringLiteral("选“添加到定式库”"),
+                                    QStringLiteral("选“作为新定式库打开”"),
+                                    QStringLiteral("选“取消”：什么都不做")})
+            QVERIFY2(question.contains(part), qPrintable(question));
     }
 
-    // A RenLib library given as FILE is named as one at start-up, with the command that makes a
-    // book of it; the editor starts with the empty book, the library untouched.
+    // A RenLib library given as FILE is asked about at start-up; 取消 names it as one, with the
+    // command that makes a book of it, and the editor starts with the empty book, the library
+    // untouched.
     void renlibAsFile() {
         using testsupport::Library;
         const std::filesystem::path file = dir->path() / "renju.lib";
@@ -268,6 +278,7 @@ private Q_SLOTS:
         form = std::make_unique<ui::Form1>(&sink, file);
         window = form.get();
         QVERIFY(f().startup(true));
+        QCOMPARE(sink.sources.size(), std::size_t{1});  // 取消: read as before
         QCOMPARE(sink.boxes.size(), std::size_t{2});
         const QString box = sink.boxes[0].text;
         QVERIFY2(box.contains(QStringLiteral("RenLib")), qPrintable(box));
@@ -354,7 +365,8 @@ private Q_SLOTS:
     }
 
     // A book dropped onto the window opens as one chosen with Ctrl+O, after the question about
-    // unsaved work; what is not a book is said without asking, the window's book unchanged; a
+    // unsaved work; a source is asked about without that question (取消: the window's book
+    // unchanged); a
     // drag of two files, of a folder or of no local file is not taken.
     void dropFiles() {
         start();
@@ -368,8 +380,9 @@ private Q_SLOTS:
         testsupport::writebytes(sgf, {'(', ';', 'B', '[', 'h', 'h', ']', ')'});
         QVERIFY(drop({sgf}));
         QCOMPARE(sink.questions.size(), std::size_t{1});
-        QVERIFY2(sink.boxes.back().text.contains(QStringLiteral("SGF")),
-                 qPrintable(sink.boxes.back().text));
+        QCOMPARE(sink.sources.size(), std::size_t{1});
+        QVERIFY2(sink.sources[0].text.contains(QStringLiteral("SGF")),
+                 qPrintable(sink.sources[0].text));
         QCOMPARE(f().windowTitle(), title(lib(), true));
 
         QVERIFY(!drop({other(), lib()}));
@@ -513,6 +526,152 @@ private Q_SLOTS:
         QVERIFY(sink.offers[1].text.contains(QString::fromStdString(second.filename().string())));
         QCOMPARE(lines(), (std::vector<Line>{mine, a1, b1}));
         QVERIFY(std::filesystem::exists(kept));
+    }
+
+    // A source dropped onto the window (Qt's drop event) and 添加到定式库: its lines go into the
+    // window's tree as opening-book import --add adds them (the book's moves keep their scores),
+    // one undo step, the marker set, nothing written until Ctrl+S; a box says how many moves
+    // were new and what the source held that was not kept. Each form with the suite's fixtures.
+    void dropSourceAdded_data() {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<QStringList>("tree");  // the window's tree afterwards, as dump rows
+        QTest::addColumn<QStringList>("says");  // parts of the box after it
+        using testsupport::Library;
+        namespace flag = testsupport::renlibflag;
+        const std::vector<std::uint8_t> renlib = Library()
+                                                     .header()
+                                                     .root()
+                                                     .node("h8", 0)
+                                                     .node("j10", flag::comment | flag::leaf)
+                                                     .text("nice")
+                                                     .bytes;
+        const auto fixture = [](const char* path) {
+            QFile file(QStringLiteral(OPENING_TEST_CORPUS "/") + QLatin1String(path));
+            return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+        };
+        const QString mine = QStringLiteral("h8:50 i9:60");
+        QTest::newRow("RenLib")
+            << QStringLiteral("renju.lib")
+            << QByteArray(reinterpret_cast<const char*>(renlib.data()),
+                          static_cast<qsizetype>(renlib.size()))
+            << QStringList{mine, QStringLiteral("h8:50 j10:50")}
+            << QStringList{QStringLiteral("1 手新着法"), QStringLiteral("没有保留：1 条注释"),
+                           QStringLiteral("原文件中 2 手没有评分")};
+        QTest::newRow("SGF") << QStringLiteral("small.sgf") << fixture("sgf/export-small.sgf")
+                             << QStringList{mine, QStringLiteral("h8:50 i7:60 j6:255"),
+                                            QStringLiteral("h8:50 g9:0")}
+                             << QStringList{QStringLiteral("3 手新着法")};
+        QTest::newRow("psq") << QStringLiteral("game.psq")
+                             << fixture("psq/as-piskvork-writes.psq")
+                             << QStringList{QStringLiteral("h8:50 i9:60 a15:50 o1:50")}
+                             << QStringList{QStringLiteral("2 手新着法"),
+                                            QStringLiteral("评分不同的 1 手保留了定式库的评分")};
+        QTest::newRow("text") << QStringLiteral("lines.txt") << QByteArray("d4:10 e5\nh8:90 g7\n")
+                              << QStringList{mine, QStringLiteral("h8:50 g7:50"),
+                                             QStringLiteral("d4:10 e5:50")}
+                              << QStringList{QStringLiteral("3 手新着法"),
+                                             QStringLiteral("原文件中 2 手没有评分"),
+                                             QStringLiteral("评分不同的 1 手保留了定式库的评分")};
+    }
+    void dropSourceAdded() {
+        QFETCH(QString, name);
+        QFETCH(QByteArray, bytes);
+        QFETCH(QStringList, tree);
+        QFETCH(QStringList, says);
+        QVERIFY(!bytes.isEmpty());
+        const std::filesystem::path file = dir->path() / name.toStdString();
+        testsupport::writebytes(file, {bytes.begin(), bytes.end()});
+        const auto book = testsupport::readbytes(lib());
+        start();
+        sink.clear();
+        sink.take = ui::Take::add;
+        QVERIFY(drop({file}));
+        QCOMPARE(sink.sources.size(), std::size_t{1});
+        QVERIFY(sink.questions.empty());
+        QCOMPARE(testsupport::dumprows(f().state()), tree);
+        QCOMPARE(f().windowTitle(), title(lib(), true));
+        QCOMPARE(testsupport::readbytes(lib()), book);
+        QCOMPARE(sink.boxes.size(), std::size_t{1});
+        for (const QString& part : says)
+            QVERIFY2(sink.boxes[0].text.contains(part), qPrintable(sink.boxes[0].text));
+        // One step back and forth.
+        key(Qt::Key_Z, Qt::ControlModifier);
+        QCOMPARE(lines(), std::vector<Line>{mine});
+        QCOMPARE(f().windowTitle(), title(lib()));
+        key(Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier);
+        QCOMPARE(testsupport::dumprows(f().state()), tree);
+        // Saved, the book holds it; the source is as it was.
+        key(Qt::Key_S, Qt::ControlModifier);
+        core::EditorState disk;
+        QVERIFY(!library::readbook(lib(), disk));
+        QCOMPARE(testsupport::dumprows(disk), tree);
+        QCOMPARE(testsupport::readbytes(file), (std::vector<std::uint8_t>(bytes.begin(), bytes.end())));
+    }
+
+    // 作为新定式库打开: after the question about unsaved work, the save dialog opens beside the
+    // source on a name of its own; the book written there is what opening-book import makes of
+    // the source, and the window opens it. Through a drop, Ctrl+O and a FILE; a dialog given up
+    // changes nothing, and the source itself is never the new book.
+    void sourceAsNewBook() {
+        const std::filesystem::path sgf = dir->path() / "game.sgf";
+        testsupport::writebytes(sgf, {'(', ';', 'B', '[', 'h', 'h', ']', ';', 'W', '[', 'g',
+                                      'g', ']', ')'});
+        const std::filesystem::path made = dir->path() / "game-book.lib";
+        start();
+        unsavedwork();
+        sink.clear();
+        sink.take = ui::Take::open;
+        sink.answer = ui::Answer::discard;
+        QVERIFY(drop({sgf}));  // the dialog given up
+        QCOMPARE(sink.questions.size(), std::size_t{1});
+        QCOMPARE(sink.suggestions, std::vector<std::filesystem::path>{made});
+        QVERIFY(!std::filesystem::exists(made));
+        QCOMPARE(f().book().file(), std::filesystem::path(library::libname));
+
+        sink.newbook = sgf;  // over the source
+        QVERIFY(drop({sgf}));
+        QCOMPARE(testsupport::readbytes(sgf).size(), std::size_t{14});
+        QVERIFY2(sink.boxes.back().text.contains(QStringLiteral("不能写在")),
+                 qPrintable(sink.boxes.back().text));
+
+        sink.newbook = made;
+        QVERIFY(drop({sgf}));
+        QCOMPARE(f().book().file(), made);
+        QCOMPARE(testsupport::dumprows(f().state()), QStringList{QStringLiteral("h8:50 g9:50")});
+        QCOMPARE(f().windowTitle(), title(made));
+        core::EditorState disk;
+        QVERIFY(!library::readbook(made, disk));
+        QCOMPARE(testsupport::dumprows(disk), QStringList{QStringLiteral("h8:50 g9:50")});
+        QVERIFY2(sink.boxes.back().text.contains(QStringLiteral("做成新的定式库")),
+                 qPrintable(sink.boxes.back().text));
+
+        // Ctrl+O of the source: the same question, the book made anew (the old one kept, since
+        // the new one would drop its line).
+        testsupport::clickat(f(), cellpoint(0, 0));
+        sink.clear();
+        sink.take = ui::Take::open;
+        sink.answer = ui::Answer::write;
+        sink.chosen = sgf;
+        sink.newbook = made;
+        key(Qt::Key_O, Qt::ControlModifier);
+        QCOMPARE(sink.questions.size(), std::size_t{1});
+        QCOMPARE(sink.sources.size(), std::size_t{1});
+        QCOMPARE(testsupport::dumprows(f().state()), QStringList{QStringLiteral("h8:50 g9:50")});
+        QCOMPARE(testsupport::entries(dir->path()).size(), std::size_t{5});  // and one kept
+
+        // As FILE, 添加到定式库 adds it to the working folder's book once that is read.
+        form.reset();
+        sink.clear();
+        sink.take = ui::Take::add;
+        form = std::make_unique<ui::Form1>(&sink, sgf);
+        window = form.get();
+        QVERIFY(f().startup(true));
+        QCOMPARE(f().book().file(), std::filesystem::path(library::libname));
+        QCOMPARE(testsupport::dumprows(f().state()),
+                 (QStringList{QStringLiteral("h8:50 i9:60"), QStringLiteral("h8:50 g9:50")}));
+        QCOMPARE(sink.boxes[0].text, QStringLiteral("3"));
+        QVERIFY(f().unsaved());
     }
 };
 
