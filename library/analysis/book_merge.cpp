@@ -60,9 +60,7 @@ std::optional<MergeFault> graft(core::EditorState& state, const Outline& book, G
         }
         if (found != 0) {
             conflicts += state.movelist[static_cast<std::size_t>(found)].score != node.score ? 1 : 0;
-            if (found < grafted.first) {
-                grafted.followed.push_back(found);
-            }
+            grafted.followed.push_back(found);
             path[node.depth] = found;
             continue;
         }

@@ -204,9 +204,9 @@ std::vector<std::filesystem::path> unsavedwork(const std::filesystem::path& book
     if (resolvetarget(book, target)) {
         target = book;
     }
+    // No book there: all of it is newer.
     struct stat st {};
-    const bool there = ::stat(target.c_str(), &st) == 0;
-    const std::int64_t bookmtime = there ? mtimeof(st) : 0;
+    const std::int64_t bookmtime = ::stat(target.c_str(), &st) == 0 ? mtimeof(st) : 0;
     std::vector<std::pair<std::int64_t, std::filesystem::path>> found;
     std::vector<std::filesystem::path> places{target};
     std::error_code error;
@@ -224,7 +224,7 @@ std::vector<std::filesystem::path> unsavedwork(const std::filesystem::path& book
             const std::filesystem::path& file = it->path();
             struct stat aside {};
             if (asideof(file.filename().string(), prefix) && ::stat(file.c_str(), &aside) == 0 &&
-                S_ISREG(aside.st_mode) && (!there || mtimeof(aside) > bookmtime)) {
+                S_ISREG(aside.st_mode) && mtimeof(aside) > bookmtime) {
                 found.emplace_back(mtimeof(aside), file);
             }
         }

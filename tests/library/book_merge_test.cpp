@@ -173,6 +173,7 @@ TEST(Merge, WhatABookHoldsThatTheTreeLacks) {
              {"h8:50 i9:61\n", 0, 1},
              {"h8:50 i9:60 j10:70 k11:1\nh8:50 g7:40 f6:2\na1:3\n", 3, 0},
              {"h8:51 i9:60 a1:1\nh8:51 i9:60 b1:1\n", 2, 1},
+             {"c3:1 d4:2\n", 1, 0},  // two moves the tree lacks, one line
              {"", 0, 0},
          }) {
         SCOPED_TRACE(c.book);

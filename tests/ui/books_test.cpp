@@ -424,6 +424,9 @@ private Q_SLOTS:
                                   << lacks;
         QTest::newRow("删除它, nothing more") << false << ui::Offer::remove << false << true
                                           << false << holds;
+        // A line the book lacks and no score of its own: asked once more all the same.
+        QTest::newRow("删除它, a line only") << true << ui::Offer::remove << false << false
+                                         << false << QStringLiteral("其中有 1 条线路是");
     }
     void unsavedWorkOffered() {
         QFETCH(bool, more);
@@ -432,9 +435,11 @@ private Q_SLOTS:
         QFETCH(bool, removed);
         QFETCH(bool, merged);
         QFETCH(QString, says);
-        // More: h8 scored otherwise, and g7 after it.
+        // More: h8 scored otherwise (but for a line only), and g7 after it.
+        const bool scores = !says.contains(QStringLiteral("1 条线路是"));
+        const std::uint8_t h8 = scores ? 90 : 50;
         const std::filesystem::path file =
-            aside(more ? std::vector<Line>{{{7, 7, 90}, {8, 6, 60}}, {{7, 7, 90}, {6, 8, 30}}}
+            aside(more ? std::vector<Line>{{{7, 7, h8}, {8, 6, 60}}, {{7, 7, h8}, {6, 8, 30}}}
                        : std::vector<Line>{mine});
         QVERIFY(!file.empty());
         const auto book = testsupport::readbytes(lib());
@@ -456,7 +461,8 @@ private Q_SLOTS:
         QCOMPARE(sink.confirmations.size(), std::size_t(offer == ui::Offer::remove && more));
         if (!sink.confirmations.empty()) {
             QVERIFY2(sink.confirmations[0].text.contains(
-                         QStringLiteral("有 1 条线路和 1 手不同的评分是定式库里没有的")),
+                         scores ? QStringLiteral("有 1 条线路和 1 手不同的评分是定式库里没有的")
+                                : QStringLiteral("有 1 条线路是定式库里没有的")),
                      qPrintable(sink.confirmations[0].text));
             QCOMPARE(sink.actions[0], QStringLiteral("删除"));
             QVERIFY(!sink.enteracts[0]);
