@@ -136,8 +136,7 @@ void History::grafted(const EditorState& state,
                       const std::vector<std::pair<std::int32_t, int>>& slots) {
     bool joined = false;
     for (const auto& [parent, slot] : slots) {
-        const std::int32_t node =
-            rec(state, parent).next[static_cast<std::size_t>(slot)];
+        const std::int32_t node = rec(state, parent).next[static_cast<std::size_t>(slot)];
         if (node == 0) {
             continue;
         }

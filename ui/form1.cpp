@@ -5,8 +5,8 @@
 #include "library/disk/book_aside.h"
 #include "library/disk/book_file.h"
 #include "library/disk/book_rewrite.h"
-#include "library/tree/book_staging.h"
 #include "library/engine/engine_command.h"
+#include "library/tree/book_staging.h"
 #include "ui/messages.h"
 #include "ui/settings.h"
 #include "ui/startup.h"
@@ -392,8 +392,8 @@ void Form1::offerunsaved() {
         }
         const library::Outline lines = library::outline(tree);
         const library::Lacking lacks = library::lacking(*state_, lines);
-        const Offer answer = boxes_->offeraside(nullptr, apptitle(),
-                                                asideoffer(file, book_.file(), lacks));
+        const Offer answer =
+            boxes_->offeraside(nullptr, apptitle(), asideoffer(file, book_.file(), lacks));
         // The editor was ended while the box was open.
         if (leaving_) {
             return;

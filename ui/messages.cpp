@@ -339,7 +339,8 @@ QString shellword(const std::filesystem::path& file) {
 
 QString keptcopy(const library::Book::Kept& kept, const std::filesystem::path& book) {
     if (kept.why == library::Book::Why::asked) {
-        return QStringLiteral("定式库已写入%1。\n原来的%1有新定式库里没有的线路，已先把它另存为%2。")
+        return QStringLiteral(
+                   "定式库已写入%1。\n原来的%1有新定式库里没有的线路，已先把它另存为%2。")
             .arg(quoted(book), quotedpath(kept.file));
     }
     if (kept.why == library::Book::Why::neverread) {
@@ -777,7 +778,6 @@ QString norecentbooks() {
     return QStringLiteral("（还没有打开过其他定式库）");
 }
 
-
 namespace {
 
 // What a source is, in words, and the name import's --format gives its form.
@@ -887,14 +887,15 @@ QString sourcenotes(const library::SourceRead& source) {
     } else if (const auto* g = std::get_if<library::SgfRead>(&source.read)) {
         count(g->comments, QStringLiteral("%1 条注释"));
         count(g->values, QStringLiteral("%1 个 V[] 值"));
-        below = g->passes + g->offboard + g->takencell + g->outofturn + g->setup > 0 ? g->below
-                                                                                      : 0;
+        below = g->passes + g->offboard + g->takencell + g->outofturn + g->setup > 0 ? g->below : 0;
     } else if (const auto* p = std::get_if<library::PsqRead>(&source.read)) {
         below = p->offboard + p->takencell + p->unreadable > 0 ? p->below : 0;
     }
     QString text;
     if (const std::size_t n = source.defaulted().size(); n > 0) {
-        text += QStringLiteral("\n原文件中 %1 手没有评分，新加的着法按 %2 记。").arg(n).arg(library::defaultsourcescore);
+        text += QStringLiteral("\n原文件中 %1 手没有评分，新加的着法按 %2 记。")
+                    .arg(n)
+                    .arg(library::defaultsourcescore);
     }
     if (!dropped.isEmpty()) {
         text += QStringLiteral("\n没有保留：%1。").arg(dropped.join(QStringLiteral("、")));
@@ -994,7 +995,6 @@ QString deletedwords(int moves) {
         .arg(moves);
 }
 
-
 QString asideoffer(const std::filesystem::path& file, const std::filesystem::path& book,
                    const library::Lacking& lacks) {
     const QString holds =
@@ -1010,10 +1010,11 @@ QString asideoffer(const std::filesystem::path& file, const std::filesystem::pat
         .arg(wholepath(file), holds);
 }
 
-QString asidemerged(const std::filesystem::path& file, const std::filesystem::path& book,
-                    int added, std::size_t conflicts) {
-    return linesadded(wholepath(file), book, added, conflicts) + QStringLiteral("\n写入定式库后，下次启动不再提示这个文件；它留在原处，"
-                                 "不再需要时可以删除。");
+QString asidemerged(const std::filesystem::path& file, const std::filesystem::path& book, int added,
+                    std::size_t conflicts) {
+    return linesadded(wholepath(file), book, added, conflicts) +
+           QStringLiteral("\n写入定式库后，下次启动不再提示这个文件；它留在原处，"
+                          "不再需要时可以删除。");
 }
 
 QString asideremovequestion(const std::filesystem::path& file, const library::Lacking& lacks) {
@@ -1035,10 +1036,9 @@ QString asideunreadable(const std::filesystem::path& file, const library::Failur
 
 QString addnoroom(bool toomanycontinuations) {
     return QStringLiteral("无法添加，编辑器中的定式库保持不变：%1")
-        .arg(toomanycontinuations ? QStringLiteral("添加后有的局面会超过 %1 个后续着法。")
-                                        .arg(core::maxchildren)
-                                  : QStringLiteral("添加后会超过定式库的 %1 个节点。")
-                                        .arg(core::maxnodes));
+        .arg(toomanycontinuations
+                 ? QStringLiteral("添加后有的局面会超过 %1 个后续着法。").arg(core::maxchildren)
+                 : QStringLiteral("添加后会超过定式库的 %1 个节点。").arg(core::maxnodes));
 }
 
 }  // namespace ui

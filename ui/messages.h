@@ -204,8 +204,8 @@ QString exittip();                                   // Command3, "退出"
 // be removed; one that is no sound book (left as it is, with the salvage that reads it).
 QString asideoffer(const std::filesystem::path& file, const std::filesystem::path& book,
                    const library::Lacking& lacks);
-QString asidemerged(const std::filesystem::path& file, const std::filesystem::path& book,
-                    int added, std::size_t conflicts);
+QString asidemerged(const std::filesystem::path& file, const std::filesystem::path& book, int added,
+                    std::size_t conflicts);
 QString asideremovequestion(const std::filesystem::path& file, const library::Lacking& lacks);
 QString asideremovefailure(const std::filesystem::path& file, const std::error_code& error);
 QString asideunreadable(const std::filesystem::path& file, const library::Failure& failure);

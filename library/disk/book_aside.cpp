@@ -210,8 +210,7 @@ std::vector<std::filesystem::path> unsavedwork(const std::filesystem::path& book
     std::vector<std::pair<std::int64_t, std::filesystem::path>> found;
     std::vector<std::filesystem::path> places{target};
     std::error_code error;
-    if (!folder.empty() &&
-        !std::filesystem::equivalent(folder, folderof(target), error)) {
+    if (!folder.empty() && !std::filesystem::equivalent(folder, folderof(target), error)) {
         places.push_back(folder / target.filename());
     }
     for (const std::filesystem::path& beside : places) {

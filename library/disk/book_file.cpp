@@ -352,7 +352,9 @@ Outcome Book::change(BookChange& change) {
             const bool unsound = now.exists && now.failure.has_value();
             const bool sound = stranger ? soundbook(found.target, plain) : !unsound;
             failure = commit(book, found.target, seen, stranger || what == Rewrite::keep,
-                             stranger ? Why::changed : unsound ? Why::neverread : Why::asked,
+                             stranger  ? Why::changed
+                             : unsound ? Why::neverread
+                                       : Why::asked,
                              sound, lock);
         }
         return finish(failure);

@@ -11,8 +11,8 @@
 #include "core/editor_state.h"
 #include "library/analysis/book_merge.h"
 #include "library/disk/book_file.h"
-#include "library/tree/book_staging.h"
 #include "library/tree/book_outline.h"
+#include "library/tree/book_staging.h"
 
 #include <cstddef>
 #include <cstdint>

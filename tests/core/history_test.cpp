@@ -91,8 +91,8 @@ public:
         bool noted = false;
         for (const std::string& at : words(line)) {
             const auto [x, y] = cell(at);
-            state.movehist[static_cast<std::size_t>(state.moveno)] = {
-                static_cast<std::uint8_t>(x), static_cast<std::uint8_t>(y)};
+            state.movehist[static_cast<std::size_t>(state.moveno)] = {static_cast<std::uint8_t>(x),
+                                                                      static_cast<std::uint8_t>(y)};
             state.board[x][y] = static_cast<std::uint8_t>(state.moveno);
             const std::int32_t records = state.nodecount;
             state.addmovelist(11);
@@ -563,16 +563,28 @@ INSTANTIATE_TEST_SUITE_P(
     History, MergedStep,
     ::testing::Values(
         // Both sides added a1, the other with a line below it.
-        Merge{"NewMoveWithTheirLineBelow", [](HistoryTest& f) { f.go("h8 a1"); },
-              {"h8 a1 b2"}, false, Step::stale},
+        Merge{"NewMoveWithTheirLineBelow",
+              [](HistoryTest& f) { f.go("h8 a1"); },
+              {"h8 a1 b2"},
+              false,
+              Step::stale},
         // Both added the same move and nothing more.
-        Merge{"NewMoveTheyAddedToo", [](HistoryTest& f) { f.go("h8 a1"); }, {"h8 a1"}, false,
+        Merge{"NewMoveTheyAddedToo",
+              [](HistoryTest& f) { f.go("h8 a1"); },
+              {"h8 a1"},
+              false,
               Step::stale},
         // A pasted line is one step: its first new move is the one the disk holds.
-        Merge{"PastedLineTheyHold", [](HistoryTest& f) { f.paste("d4 a1 b2"); }, {"d4 a1"},
-              false, Step::stale},
-        Merge{"PastedLineTheyLack", [](HistoryTest& f) { f.paste("d4 a1 b2"); }, {"d4 c3"},
-              false, Step::done},
+        Merge{"PastedLineTheyHold",
+              [](HistoryTest& f) { f.paste("d4 a1 b2"); },
+              {"d4 a1"},
+              false,
+              Step::stale},
+        Merge{"PastedLineTheyLack",
+              [](HistoryTest& f) { f.paste("d4 a1 b2"); },
+              {"d4 c3"},
+              false,
+              Step::done},
         // A delete undone, then a merge of a book that holds the move: redoing the delete would
         // drop it.
         Merge{"DeleteRedoneOverTheirMove",
@@ -580,9 +592,14 @@ INSTANTIATE_TEST_SUITE_P(
                   f.remove("h8 i7");
                   ASSERT_EQ(f.history.undo(f.state, nullptr), Step::done);
               },
-              {"h8 i7 c3"}, true, Step::stale},
+              {"h8 i7 c3"},
+              true,
+              Step::stale},
         // The disk holds only the line above the new move: undone as before.
-        Merge{"NewMoveTheyLack", [](HistoryTest& f) { f.go("h8 a1"); }, {"h8 i9 c3"}, false,
+        Merge{"NewMoveTheyLack",
+              [](HistoryTest& f) { f.go("h8 a1"); },
+              {"h8 i9 c3"},
+              false,
               Step::done},
         // A new move undone before the merge was not in the tree the merge saw, and the disk
         // lacks it: redone as before.
@@ -591,7 +608,9 @@ INSTANTIATE_TEST_SUITE_P(
                   f.go("h8 a1");
                   ASSERT_EQ(f.history.undo(f.state, nullptr), Step::done);
               },
-              {"h8 i9"}, true, Step::done}),
+              {"h8 i9"},
+              true,
+              Step::done}),
     [](const ::testing::TestParamInfo<Merge>& param) { return std::string(param.param.name); });
 
 // A change made after the merge is the user's own: deleting a move the disk holds, undone and
@@ -621,16 +640,16 @@ TEST_F(HistoryTest, LinesAddedTogetherAreOneStep) {
             const std::int32_t parent = state.curnode;
             const std::int32_t records = state.nodecount;
             const auto [x, y] = cell(at);
-            state.movehist[static_cast<std::size_t>(state.moveno)] = {
-                static_cast<std::uint8_t>(x), static_cast<std::uint8_t>(y)};
+            state.movehist[static_cast<std::size_t>(state.moveno)] = {static_cast<std::uint8_t>(x),
+                                                                      static_cast<std::uint8_t>(y)};
             state.board[x][y] = static_cast<std::uint8_t>(state.moveno);
             state.addmovelistex(20);
             ++state.moveno;
             if (state.nodecount != records && first) {
                 const auto& next = state.movelist[static_cast<std::size_t>(parent)].next;
-                slots.emplace_back(parent, static_cast<int>(std::find(next.begin(), next.end(),
-                                                                      state.curnode) -
-                                                            next.begin()));
+                slots.emplace_back(
+                    parent, static_cast<int>(std::find(next.begin(), next.end(), state.curnode) -
+                                             next.begin()));
                 first = false;
             }
         }

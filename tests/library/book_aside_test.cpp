@@ -208,7 +208,7 @@ TEST_F(BookAside, WorkLeftAsideNewerThanTheBook) {
     at(first, 20);
     at(first.string() + ".2", 10);
     at(first.string() + ".x", 30);
-    at(first.string() + ".10000", 30);  // beyond the ".1000" writeaside goes to
+    at(first.string() + ".10000", 30);            // beyond the ".1000" writeaside goes to
     at(library::asidename(book, when + 60), -5);  // written before the book was
     at(library::keptname(book, when), 40);
     at(library::asidename(dir / "friend.lib", when), 40);

@@ -186,8 +186,8 @@ TEST(Merge, WhatABookHoldsThatTheTreeLacks) {
 // graft enters a book's lines into the editor's tree after the tree's own without moving what
 // the tree held: a move already there keeps its score (another score is a conflict), a new one
 // goes after its siblings, so a hole a delete left stays for its undo, and into the lowest hole
-// only when the last slot is taken; the moves found in the tree are listed. ungraft leaves every record as it was; a graft the tables
-// cannot hold changes nothing.
+// only when the last slot is taken; the moves found in the tree are listed. ungraft leaves every
+// record as it was; a graft the tables cannot hold changes nothing.
 TEST(Merge, GraftIntoTheEditorsTree) {
     core::EditorState state;
     testsupport::enterline(state, {{7, 7, 50}, {8, 6, 60}});

@@ -21,7 +21,7 @@ struct Case {
     const char* name;
     SourceKind kind;
     std::string bytes;
-    std::string fault;    // a part of the refusal; empty: read
+    std::string fault;      // a part of the refusal; empty: read
     std::size_t defaulted;  // new moves without a score of their own
     int nodes;
 };
@@ -34,8 +34,8 @@ TEST(SourceRead, EachFormByItsReader) {
         {"sgf", SourceKind::sgf, "(;GM[4]SZ[15];B[hh]C[score 9];W[ii])", "", 1, 3},
         {"sgf, another board", SourceKind::sgf, "(;SZ[19];B[hh])", "byte ", 0, 0},
         {"psq", SourceKind::psq, "Piskvorky 15x15, 11:11, 0\n8,8,0\n9,9,0\n", "", 2, 3},
-        {"psq, another board", SourceKind::psq, "Piskvorky 20x20, 11:11, 0\n8,8,0\n", "line 1: ",
-         0, 0},
+        {"psq, another board", SourceKind::psq, "Piskvorky 20x20, 11:11, 0\n8,8,0\n", "line 1: ", 0,
+         0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -260,9 +260,9 @@ private Q_SLOTS:
         QVERIFY2(question.contains(said), qPrintable(question));
         QVERIFY2(question.contains(QStringLiteral("from elsewhere.lib")), qPrintable(question));
         QVERIFY2(!question.contains(QStringLiteral("已损坏")), qPrintable(question));
-        for (const QString& part : {QStringLiteral("选“添加到定式库”"),
-                                    QStringLiteral("选“作为新定式库打开”"),
-                                    QStringLiteral("选“取消”：什么都不做")})
+        for (const QString& part :
+             {QStringLiteral("选“添加到定式库”"), QStringLiteral("选“作为新定式库打开”"),
+              QStringLiteral("选“取消”：什么都不做")})
             QVERIFY2(question.contains(part), qPrintable(question));
     }
 
@@ -408,25 +408,27 @@ private Q_SLOTS:
     // 以后再说 leaves it, and it is offered again; 删除它 removes it at once when the book holds
     // all of it, and otherwise says how much would go and asks once more.
     void unsavedWorkOffered_data() {
-        QTest::addColumn<bool>("more");       // the work holds a line the book lacks
+        QTest::addColumn<bool>("more");  // the work holds a line the book lacks
         QTest::addColumn<ui::Offer>("offer");
         QTest::addColumn<bool>("confirmed");  // the answer to the second question, if any
         QTest::addColumn<bool>("removed");    // the file is gone afterwards
         QTest::addColumn<bool>("merged");     // the window's tree holds the work
         QTest::addColumn<QString>("says");    // in the offer
-        const QString lacks = QStringLiteral("其中有 1 条线路和 1 手不同的评分是“Opening.lib”里没有的");
+        const QString lacks =
+            QStringLiteral("其中有 1 条线路和 1 手不同的评分是“Opening.lib”里没有的");
         const QString holds = QStringLiteral("它的线路和评分“Opening.lib”里都已经有了");
-        QTest::newRow("合并到定式库") << true << ui::Offer::merge << false << false << true << lacks;
+        QTest::newRow("合并到定式库")
+            << true << ui::Offer::merge << false << false << true << lacks;
         QTest::newRow("以后再说") << true << ui::Offer::later << false << false << false << lacks;
-        QTest::newRow("删除它, 取消") << true << ui::Offer::remove << false << false << false
-                                  << lacks;
-        QTest::newRow("删除它, 删除") << true << ui::Offer::remove << true << true << false
-                                  << lacks;
-        QTest::newRow("删除它, nothing more") << false << ui::Offer::remove << false << true
-                                          << false << holds;
+        QTest::newRow("删除它, 取消")
+            << true << ui::Offer::remove << false << false << false << lacks;
+        QTest::newRow("删除它, 删除")
+            << true << ui::Offer::remove << true << true << false << lacks;
+        QTest::newRow("删除它, nothing more")
+            << false << ui::Offer::remove << false << true << false << holds;
         // A line the book lacks and no score of its own: asked once more all the same.
-        QTest::newRow("删除它, a line only") << true << ui::Offer::remove << false << false
-                                         << false << QStringLiteral("其中有 1 条线路是");
+        QTest::newRow("删除它, a line only") << true << ui::Offer::remove << false << false << false
+                                             << QStringLiteral("其中有 1 条线路是");
     }
     void unsavedWorkOffered() {
         QFETCH(bool, more);
@@ -477,8 +479,9 @@ private Q_SLOTS:
             QCOMPARE(sink.boxes.size(), std::size_t{2});
             QVERIFY2(sink.boxes[1].text.contains(QStringLiteral("1 手新着法")),
                      qPrintable(sink.boxes[1].text));
-            QVERIFY2(sink.boxes[1].text.contains(QStringLiteral("评分不同的 1 手保留了定式库的评分")),
-                     qPrintable(sink.boxes[1].text));
+            QVERIFY2(
+                sink.boxes[1].text.contains(QStringLiteral("评分不同的 1 手保留了定式库的评分")),
+                qPrintable(sink.boxes[1].text));
             // One step: Ctrl+Z takes all of it out again, Ctrl+Shift+Z puts it back.
             key(Qt::Key_Z, Qt::ControlModifier);
             QCOMPARE(lines(), read);
@@ -557,19 +560,18 @@ private Q_SLOTS:
             return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
         };
         const QString mine = QStringLiteral("h8:50 i9:60");
-        QTest::newRow("RenLib")
-            << QStringLiteral("renju.lib")
-            << QByteArray(reinterpret_cast<const char*>(renlib.data()),
-                          static_cast<qsizetype>(renlib.size()))
-            << QStringList{mine, QStringLiteral("h8:50 j10:50")}
-            << QStringList{QStringLiteral("1 手新着法"), QStringLiteral("没有保留：1 条注释"),
-                           QStringLiteral("原文件中 2 手没有评分")};
+        QTest::newRow("RenLib") << QStringLiteral("renju.lib")
+                                << QByteArray(reinterpret_cast<const char*>(renlib.data()),
+                                              static_cast<qsizetype>(renlib.size()))
+                                << QStringList{mine, QStringLiteral("h8:50 j10:50")}
+                                << QStringList{QStringLiteral("1 手新着法"),
+                                               QStringLiteral("没有保留：1 条注释"),
+                                               QStringLiteral("原文件中 2 手没有评分")};
         QTest::newRow("SGF") << QStringLiteral("small.sgf") << fixture("sgf/export-small.sgf")
                              << QStringList{mine, QStringLiteral("h8:50 i7:60 j6:255"),
                                             QStringLiteral("h8:50 g9:0")}
                              << QStringList{QStringLiteral("3 手新着法")};
-        QTest::newRow("psq") << QStringLiteral("game.psq")
-                             << fixture("psq/as-piskvork-writes.psq")
+        QTest::newRow("psq") << QStringLiteral("game.psq") << fixture("psq/as-piskvork-writes.psq")
                              << QStringList{QStringLiteral("h8:50 i9:60 a15:50 o1:50")}
                              << QStringList{QStringLiteral("2 手新着法"),
                                             QStringLiteral("评分不同的 1 手保留了定式库的评分")};
@@ -612,7 +614,8 @@ private Q_SLOTS:
         core::EditorState disk;
         QVERIFY(!library::readbook(lib(), disk));
         QCOMPARE(testsupport::dumprows(disk), tree);
-        QCOMPARE(testsupport::readbytes(file), (std::vector<std::uint8_t>(bytes.begin(), bytes.end())));
+        QCOMPARE(testsupport::readbytes(file),
+                 (std::vector<std::uint8_t>(bytes.begin(), bytes.end())));
     }
 
     // 作为新定式库打开: after the question about unsaved work, the save dialog opens beside the
@@ -621,8 +624,8 @@ private Q_SLOTS:
     // changes nothing, and the source itself is never the new book.
     void sourceAsNewBook() {
         const std::filesystem::path sgf = dir->path() / "game.sgf";
-        testsupport::writebytes(sgf, {'(', ';', 'B', '[', 'h', 'h', ']', ';', 'W', '[', 'g',
-                                      'g', ']', ')'});
+        testsupport::writebytes(
+            sgf, {'(', ';', 'B', '[', 'h', 'h', ']', ';', 'W', '[', 'g', 'g', ']', ')'});
         const std::filesystem::path made = dir->path() / "game-book.lib";
         start();
         unsavedwork();

@@ -452,7 +452,6 @@ private Q_SLOTS:
                                               "%1.salvaged.lib")
                                    .arg(name)),
                  qPrintable(text));
-
     }
 
     // A save that finds the book changed on disk since the load (here by opening-book import
@@ -575,13 +574,13 @@ private Q_SLOTS:
         QTest::addColumn<QString>("theirs");     // what the other side adds, as import --add reads
         QTest::addColumn<bool>("stale");         // Ctrl+Z refused
         QTest::addColumn<QStringList>("saved");  // the book after Ctrl+Z and Ctrl+S
-        QTest::newRow("their line below the move") << QStringLiteral("h8:50 a1:20 b2:30")
-                                                  << true
-                                                  << QStringList{QStringLiteral("h8:50 a1:50 b2:30")};
-        QTest::newRow("the same move") << QStringLiteral("h8:50 a1:20") << true
-                                       << QStringList{QStringLiteral("h8:50 a1:50")};
-        QTest::newRow("another move") << QStringLiteral("h8:50 c3:20") << false
-                                      << QStringList{QStringLiteral("h8:50 c3:20")};
+        QTest::newRow("their line below the move")
+            << QStringLiteral("h8:50 a1:20 b2:30") << true
+            << QStringList{QStringLiteral("h8:50 a1:50 b2:30")};
+        QTest::newRow("the same move")
+            << QStringLiteral("h8:50 a1:20") << true << QStringList{QStringLiteral("h8:50 a1:50")};
+        QTest::newRow("another move")
+            << QStringLiteral("h8:50 c3:20") << false << QStringList{QStringLiteral("h8:50 c3:20")};
     }
     void undoAfterMergeKeepsTheirLines() {
         QFETCH(QString, theirs);
@@ -592,8 +591,8 @@ private Q_SLOTS:
         click(cellpoint(7, 7));   // h8, followed
         click(cellpoint(0, 14));  // a1, new, at 50
         const std::string add = "cd '" + dir->path().string() + "' && echo '" +
-                                theirs.toStdString() + "' | '" OPENING_BOOK_EXE
-                                "' import --add - 2>/dev/null";
+                                theirs.toStdString() +
+                                "' | '" OPENING_BOOK_EXE "' import --add - 2>/dev/null";
         QCOMPARE(std::system(add.c_str()), 0);
         sink.clear();
         sink.reconcile = ui::Reconcile::merge;
