@@ -2810,6 +2810,53 @@ private Q_SLOTS:
         QCOMPARE(seen->defaultbutton, QStringLiteral("写入"));
     }
 
+    // The real offer of work left aside and the real question about a file of another form:
+    // modal, in Chinese, their three buttons; Enter is the answer that writes nothing yet
+    // (合并到定式库, 添加到定式库), Escape and closing the box the one that does nothing
+    // (以后再说, 取消).
+    void realThreeWayBoxes_data() {
+        QTest::addColumn<bool>("offer");     // the offer of work left aside, else the question
+        QTest::addColumn<QString>("press");  // a button's text, or "Escape", "Enter", "close"
+        QTest::addColumn<int>("answer");     // the Offer or the Take
+        QTest::newRow("合并到定式库") << true << QStringLiteral("合并到定式库") << int(ui::Offer::merge);
+        QTest::newRow("以后再说") << true << QStringLiteral("以后再说") << int(ui::Offer::later);
+        QTest::newRow("删除它") << true << QStringLiteral("删除它") << int(ui::Offer::remove);
+        QTest::newRow("offer, Enter") << true << QStringLiteral("Enter") << int(ui::Offer::merge);
+        QTest::newRow("offer, Escape") << true << QStringLiteral("Escape") << int(ui::Offer::later);
+        QTest::newRow("offer, closed") << true << QStringLiteral("close") << int(ui::Offer::later);
+        QTest::newRow("添加到定式库") << false << QStringLiteral("添加到定式库") << int(ui::Take::add);
+        QTest::newRow("作为新定式库打开")
+            << false << QStringLiteral("作为新定式库打开") << int(ui::Take::open);
+        QTest::newRow("取消") << false << QStringLiteral("取消") << int(ui::Take::cancel);
+        QTest::newRow("file, Enter") << false << QStringLiteral("Enter") << int(ui::Take::add);
+        QTest::newRow("file, Escape") << false << QStringLiteral("Escape") << int(ui::Take::cancel);
+    }
+    void realThreeWayBoxes() {
+        QFETCH(bool, offer);
+        QFETCH(QString, press);
+        QFETCH(int, answer);
+        ui::ModalBoxes boxes;
+        int got = -1;
+        const std::optional<BoxSeen> seen = answerbox(press, [&] {
+            got = offer ? int(boxes.offeraside(nullptr, ui::apptitle(), QStringLiteral("?")))
+                        : int(boxes.asksource(nullptr, ui::apptitle(), QStringLiteral("?")));
+        });
+        QVERIFY(seen);
+        QCOMPARE(got, answer);
+        QCOMPARE(seen->title, ui::apptitle());
+        QCOMPARE(seen->icon, QMessageBox::Question);
+        QStringList expected =
+            offer ? QStringList{QStringLiteral("合并到定式库"), QStringLiteral("以后再说"),
+                                QStringLiteral("删除它")}
+                  : QStringList{QStringLiteral("添加到定式库"), QStringLiteral("作为新定式库打开"),
+                                QStringLiteral("取消")};
+        expected.sort();
+        QCOMPARE(seen->buttons, expected);
+        QCOMPARE(seen->defaultbutton, expected.contains(QStringLiteral("删除它"))
+                                          ? QStringLiteral("合并到定式库")
+                                          : QStringLiteral("添加到定式库"));
+    }
+
     // The real box of an action and 取消 (新建 for a missing FILE, 删除 for a large delete): the
     // action's button, 取消, and Enter on the default the caller asks for; Escape and closing it
     // are 取消.
