@@ -57,34 +57,23 @@ int numberof(const std::string& given, int most) {
 
 int writeimport(const tool::Args& args, library::Book& book, const library::TreeBuilder& tree,
                 const std::string& source, const std::vector<std::int32_t>* unchosen) {
-    std::vector<std::int32_t> index;
-    const library::Outline lines = library::outline(tree, &index);
     const bool add = args.has("--add");
     const std::string name = tool::quoted(book.file().string());
-    library::BookWrite write;
-    write.force = args.force;
+    library::ImportWrite how(tree, unchosen, add);
+    how.write.force = args.force;
     tool::Writing writing;
     writing.command = "import";
     writing.source = source;
-    std::vector<std::int32_t> defaulted;
     if (add) {
         // The book's lines first, as it is at the write, then the source's.
-        write.parts = {nullptr, &lines};
         writing.parts = {name, source};
         writing.adding = true;
     } else {
-        write.parts = {&lines};
         writing.parts = {source};
-        if (unchosen != nullptr) {
-            for (const std::int32_t node : *unchosen) {
-                defaulted.push_back(index[static_cast<std::size_t>(node)]);
-            }
-            write.unchosen = &defaulted;
-        }
         writing.addinstead = library::trlater("import --add adds to the book instead");
     }
     library::BookWritten done;
-    if (const int status = tool::rewrite(book, write, writing, done); status != 0 || !add) {
+    if (const int status = tool::rewrite(book, how.write, writing, done); status != 0 || !add) {
         return status;
     }
     const auto added = static_cast<std::size_t>(done.tree.size() - done.oldnodes);

@@ -6,6 +6,7 @@
 #include "library/disk/book_file.h"
 #include "library/disk/book_rewrite.h"
 #include "library/engine/engine_command.h"
+#include "library/tree/book_staging.h"
 #include "ui/messages.h"
 #include "ui/settings.h"
 #include "ui/startup.h"
@@ -31,10 +32,12 @@
 #include <QStylePainter>
 #include <QToolTip>
 
+#include <array>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
+#include <unistd.h>
 
 namespace ui {
 
@@ -73,35 +76,75 @@ void ModalBoxes::show(QWidget* parent, const QString& title, const QString& text
     box.exec();
 }
 
-Answer ModalBoxes::ask(QWidget* parent, const QString& title, const QString& text) {
+namespace {
+
+// A question with three buttons, the first of them Enter's; the one at escape is also Escape's
+// and closing the box's. The index of the button clicked; escape when none was (a box ended from
+// outside, the editor ending on a signal).
+int threebuttons(QWidget* parent, const QString& title, const QString& text,
+                 const std::array<std::pair<QString, QMessageBox::ButtonRole>, 3>& buttons,
+                 int escape) {
     QMessageBox box(QMessageBox::Question, title, text, QMessageBox::NoButton, parent);
-    QPushButton* write = box.addButton(QStringLiteral("写入"), QMessageBox::AcceptRole);
-    QPushButton* discard = box.addButton(QStringLiteral("不写入"), QMessageBox::DestructiveRole);
-    QPushButton* cancel = box.addButton(QStringLiteral("取消"), QMessageBox::RejectRole);
-    box.setDefaultButton(write);  // Enter loses nothing
-    box.setEscapeButton(cancel);  // also closing the box
+    std::array<QPushButton*, 3> made{};
+    for (std::size_t i = 0; i < buttons.size(); ++i) {
+        made[i] = box.addButton(buttons[i].first, buttons[i].second);
+    }
+    box.setDefaultButton(made[0]);
+    box.setEscapeButton(made[static_cast<std::size_t>(escape)]);
     widen(box, title);
     box.exec();
-    // No button at all when the box was ended from outside (the editor ending on a signal).
-    if (box.clickedButton() == write) {
-        return Answer::write;
+    for (std::size_t i = 0; i < made.size(); ++i) {
+        if (box.clickedButton() == made[i]) {
+            return static_cast<int>(i);
+        }
     }
-    return box.clickedButton() == discard ? Answer::discard : Answer::cancel;
+    return escape;
 }
 
+}  // namespace
+
+// Enter loses nothing: it writes.
+Answer ModalBoxes::ask(QWidget* parent, const QString& title, const QString& text) {
+    constexpr std::array answers = {Answer::write, Answer::discard, Answer::cancel};
+    return answers[static_cast<std::size_t>(
+        threebuttons(parent, title, text,
+                     {{{QStringLiteral("写入"), QMessageBox::AcceptRole},
+                       {QStringLiteral("不写入"), QMessageBox::DestructiveRole},
+                       {QStringLiteral("取消"), QMessageBox::RejectRole}}},
+                     2))];
+}
+
+// Enter loses nothing of either side: it merges.
 Reconcile ModalBoxes::askchanged(QWidget* parent, const QString& title, const QString& text) {
-    QMessageBox box(QMessageBox::Question, title, text, QMessageBox::NoButton, parent);
-    QPushButton* merge = box.addButton(QStringLiteral("合并"), QMessageBox::AcceptRole);
-    QPushButton* overwrite = box.addButton(QStringLiteral("覆盖"), QMessageBox::DestructiveRole);
-    QPushButton* cancel = box.addButton(QStringLiteral("取消"), QMessageBox::RejectRole);
-    box.setDefaultButton(merge);  // Enter loses nothing of either side
-    box.setEscapeButton(cancel);
-    widen(box, title);
-    box.exec();
-    if (box.clickedButton() == merge) {
-        return Reconcile::merge;
-    }
-    return box.clickedButton() == overwrite ? Reconcile::overwrite : Reconcile::cancel;
+    constexpr std::array answers = {Reconcile::merge, Reconcile::overwrite, Reconcile::cancel};
+    return answers[static_cast<std::size_t>(
+        threebuttons(parent, title, text,
+                     {{{QStringLiteral("合并"), QMessageBox::AcceptRole},
+                       {QStringLiteral("覆盖"), QMessageBox::DestructiveRole},
+                       {QStringLiteral("取消"), QMessageBox::RejectRole}}},
+                     2))];
+}
+
+// Enter merges, which writes nothing until a save; Escape leaves the file for a later start.
+Offer ModalBoxes::offeraside(QWidget* parent, const QString& title, const QString& text) {
+    constexpr std::array answers = {Offer::merge, Offer::later, Offer::remove};
+    return answers[static_cast<std::size_t>(
+        threebuttons(parent, title, text,
+                     {{{QStringLiteral("合并到定式库"), QMessageBox::AcceptRole},
+                       {QStringLiteral("以后再说"), QMessageBox::RejectRole},
+                       {QStringLiteral("删除它"), QMessageBox::DestructiveRole}}},
+                     1))];
+}
+
+// Enter adds, which writes nothing until a save.
+Take ModalBoxes::asksource(QWidget* parent, const QString& title, const QString& text) {
+    constexpr std::array answers = {Take::add, Take::open, Take::cancel};
+    return answers[static_cast<std::size_t>(
+        threebuttons(parent, title, text,
+                     {{{QStringLiteral("添加到定式库"), QMessageBox::AcceptRole},
+                       {QStringLiteral("作为新定式库打开"), QMessageBox::ActionRole},
+                       {QStringLiteral("取消"), QMessageBox::RejectRole}}},
+                     2))];
 }
 
 bool ModalBoxes::confirm(QWidget* parent, const QString& title, const QString& text,
@@ -318,9 +361,84 @@ bool Form1::startup(bool named) {
     state_->moveno = 1;
     state_->curnode = 0;
     state_->nodecount = 1;
-    loadlib(true);
+    if (!named || !takenamedsource()) {
+        loadlib(true);
+    }
     board_.refreshscr();
     boxes_->show(nullptr, apptitle(), QString::number(state_->nodecount), QMessageBox::NoIcon);
+    // A signal during the count box ends the editor there.
+    if (!leaving_) {
+        offerunsaved();
+    }
+    if (pendingsource_ && !leaving_) {
+        addsource(pendingsource_->first, pendingsource_->second);
+    }
+    pendingsource_.reset();
+    return true;
+}
+
+void Form1::offerunsaved() {
+    // The per-user book folder holds the work of a book whose own folder took no file.
+    std::error_code ignored;
+    const std::filesystem::path folder =
+        std::filesystem::absolute(book_.file(), ignored).parent_path();
+    const bool takesnofile = ::access(folder.c_str(), W_OK | X_OK) != 0;
+    for (const std::filesystem::path& file :
+         library::unsavedwork(book_.file(), takesnofile ? userbookfolder() : "")) {
+        library::TreeBuilder& tree = library::stagingbuilder();
+        if (const auto failure = library::readbook(file, tree)) {
+            message(asideunreadable(file, *failure), QMessageBox::Warning);
+            continue;
+        }
+        const library::Outline lines = library::outline(tree);
+        const library::Lacking lacks = library::lacking(*state_, lines);
+        const Offer answer =
+            boxes_->offeraside(nullptr, apptitle(), asideoffer(file, book_.file(), lacks));
+        // The editor was ended while the box was open.
+        if (leaving_) {
+            return;
+        }
+        switch (answer) {
+        case Offer::merge: {
+            int added = 0;
+            std::size_t conflicts = 0;
+            if (addlines(lines, added, conflicts)) {
+                message(asidemerged(file, book_.file(), added, conflicts),
+                        QMessageBox::Information);
+            }
+            break;
+        }
+        case Offer::later: break;
+        case Offer::remove:
+            if ((lacks.lines == 0 && lacks.scores == 0) ||
+                boxes_->confirm(nullptr, apptitle(), asideremovequestion(file, lacks),
+                                QStringLiteral("删除"), false)) {
+                std::error_code error;
+                if (!std::filesystem::remove(file, error) && error) {
+                    message(asideremovefailure(file, error), QMessageBox::Warning);
+                }
+            }
+            break;
+        }
+        if (leaving_) {
+            return;
+        }
+    }
+}
+
+bool Form1::addlines(const library::Outline& lines, int& added, std::size_t& conflicts) {
+    takesavedshape();
+    library::Grafted grafted;
+    if (const auto fault = library::graft(*state_, lines, grafted, conflicts)) {
+        message(addnoroom(fault->status == library::TreeBuilder::Status::toomanycontinuations),
+                QMessageBox::Warning);
+        return false;
+    }
+    added = state_->nodecount - grafted.first;
+    board_.history().grafted(*state_, grafted.slots);
+    board_.refreshscr();
+    update();
+    showchanges();
     return true;
 }
 
@@ -494,7 +612,9 @@ bool Form1::mergesave() {
     const bool written = !failure || failure->committed;
     if (written) {
         // The tree is the merged book: the current line is where it was, and the position may
-        // have gained continuations.
+        // have gained continuations. A change of the history that would take a move of the book
+        // on disk out again is no longer the window's alone to undo.
+        board_.history().shared(done.grafted.followed);
         remembersaved();
         board_.refreshscr();
         update();

@@ -11,6 +11,9 @@
 #include "core/tree_walk.h"
 #include "library/disk/book_file.h"
 #include "library/engine/engine_command.h"
+#include "library/exchange/source_kind.h"
+#include "library/exchange/source_read.h"
+#include "library/tree/book_outline.h"
 #include "ui/engine_ask.h"
 
 #include <QImage>
@@ -24,6 +27,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 class QHelpEvent;
@@ -43,6 +47,16 @@ enum class Answer { write, discard, cancel };
 // version kept aside first (覆盖), or write nothing (取消).
 enum class Reconcile { merge, overwrite, cancel };
 
+// What to do with work an editor that ended without asking left beside the book: add its lines
+// to the book in the window (合并到定式库), leave it for a later start (以后再说), or remove its
+// file (删除它).
+enum class Offer { merge, later, remove };
+
+// What to do with a file of one of the forms opening-book import reads: add its lines to the
+// window's book (添加到定式库), make a book of it and open that (作为新定式库打开), or nothing
+// (取消).
+enum class Take { add, open, cancel };
+
 // Where the window's message boxes and questions go: the real modal boxes, or a recorder in tests.
 class MessageSink {
 public:
@@ -53,6 +67,16 @@ public:
     virtual Answer ask(QWidget* parent, const QString& title, const QString& text) = 0;
     // A question with the buttons 合并, 覆盖 and 取消; Escape or closing the box is 取消.
     virtual Reconcile askchanged(QWidget* parent, const QString& title, const QString& text) = 0;
+    // A question with the buttons 合并到定式库, 以后再说 and 删除它; Enter is 合并到定式库,
+    // Escape or closing the box 以后再说.
+    virtual Offer offeraside(QWidget* parent, const QString& title, const QString& text) = 0;
+    // A question with the buttons 添加到定式库, 作为新定式库打开 and 取消; Enter is
+    // 添加到定式库, Escape or closing the box 取消.
+    virtual Take asksource(QWidget* parent, const QString& title, const QString& text) = 0;
+    // The file dialog that names a new book, at suggested; none when the user cancels it. A
+    // file that is there already is asked about first.
+    virtual std::optional<std::filesystem::path>
+    choosenewbook(QWidget* parent, const std::filesystem::path& suggested) = 0;
     // A question with two buttons, the action's and 取消; true for the action. Enter is the
     // action when actiondefault, else 取消; Escape or closing the box is 取消.
     virtual bool confirm(QWidget* parent, const QString& title, const QString& text,
@@ -69,6 +93,10 @@ public:
               QMessageBox::Icon icon) override;
     Answer ask(QWidget* parent, const QString& title, const QString& text) override;
     Reconcile askchanged(QWidget* parent, const QString& title, const QString& text) override;
+    Offer offeraside(QWidget* parent, const QString& title, const QString& text) override;
+    Take asksource(QWidget* parent, const QString& title, const QString& text) override;
+    std::optional<std::filesystem::path>
+    choosenewbook(QWidget* parent, const std::filesystem::path& suggested) override;
     bool confirm(QWidget* parent, const QString& title, const QString& text, const QString& action,
                  bool actiondefault) override;
     std::optional<std::filesystem::path> choosebook(QWidget* parent,
@@ -83,7 +111,8 @@ public:
     ~Form1() override;
 
     // Reads the book and draws the board while the window is still hidden, then shows the number
-    // of tree nodes in a modal box (after a box for a failed load, if any). The window is shown
+    // of tree nodes in a modal box (after a box for a failed load, if any), then offers back
+    // the unsaved work an editor that ended without asking left beside it. The window is shown
     // afterwards by showstarted(). With named (a FILE given on the command line), a book that is
     // not there is made only when the user says so; false when the user says 取消: nothing was
     // made or read, and the editor does not start.
@@ -195,6 +224,35 @@ private:
     void copypicture();
     void pasteline();
 
+    // At start-up, each file of unsaved work written aside for this book after it was last
+    // saved (beside it, or in the per-user book folder when its own folder takes no file),
+    // offered: its lines added to the tree (not written until a save), left, or its file
+    // removed (asked once more when the book lacks some of what it holds).
+    void offerunsaved();
+    // The lines of another book added to the tree after its own, as one change of the history
+    // (the tree's moves keep their scores); false after a box when the tables cannot hold them.
+    // added and conflicts: the new moves, and the moves there already with another score.
+    bool addlines(const library::Outline& lines, int& added, std::size_t& conflicts);
+
+    // A file of one of the forms opening-book import reads (kind), dropped, opened or named:
+    // asks what to do with it. 添加到定式库 adds its lines to the tree as the tool's import --add
+    // adds them (addlines: one change of the history, nothing written until a save);
+    // 作为新定式库打开 writes it as a new book where the save dialog says (as import writes a
+    // book) and opens that, the question about unsaved work first unless asked; a box then says
+    // what was added or made and what the source held that was not kept. False when nothing
+    // was done.
+    bool takesource(const std::filesystem::path& file, library::SourceKind kind, bool asked);
+    // At start-up, a FILE of the command line that is such a source: the same question, its
+    // lines added to the working folder's Opening.lib once that is read, or a new book made of
+    // it; 取消 reads it as a book as before (a box names it). True when a book was read.
+    bool takenamedsource();
+    // Reads such a source into tree; false after a box saying why it could not be read.
+    bool readsource(const std::filesystem::path& file, library::SourceKind kind,
+                    library::TreeBuilder& tree, library::SourceRead& read);
+    // The answer to takesource's question, taken: add into the tree, or a new book made.
+    bool addsource(const std::filesystem::path& file, library::SourceKind kind);
+    bool makebook(const std::filesystem::path& file, library::SourceKind kind, bool asked);
+
     // Reads the book into the tree; says why when it cannot, and keeps the tree then.
     bool loadlib(bool atstartup);
     // After a book was read: a fresh history, no unsaved marker, the book first of the recent.
@@ -277,6 +335,8 @@ private:
     core::TreeShape aside_;       // the tree last written aside by keepunsaved
     bool asidetaken_ = false;     // aside_ holds such a tree
     bool settingsnoted_ = false;  // the box about settings that cannot be written was shown
+    // A FILE of the command line that is a source to add to the book once it is read.
+    std::optional<std::pair<std::filesystem::path, library::SourceKind>> pendingsource_;
     EngineAsk engine_;
     EngineView view_;
     std::chrono::milliseconds enginestartlimit_ = library::engine::EngineSetup{}.startlimit;

@@ -4,8 +4,10 @@
 #include "ui/form1.h"
 
 #include "board/board_geometry.h"
+#include "library/disk/book_rewrite.h"
 #include "library/disk/file_io.h"
 #include "library/exchange/source_kind.h"
+#include "library/exchange/source_read.h"
 #include "library/tree/book_staging.h"
 #include "ui/messages.h"
 #include "ui/settings.h"
@@ -76,6 +78,16 @@ std::optional<std::filesystem::path> ModalBoxes::choosebook(QWidget* parent,
     return QFile::encodeName(chosen).toStdString();
 }
 
+std::optional<std::filesystem::path>
+ModalBoxes::choosenewbook(QWidget* parent, const std::filesystem::path& suggested) {
+    const QString chosen = QFileDialog::getSaveFileName(
+        parent, newbooktitle(), QFile::decodeName(suggested.c_str()), openfilters());
+    if (chosen.isEmpty()) {
+        return std::nullopt;
+    }
+    return QFile::encodeName(chosen).toStdString();
+}
+
 void Form1::openbook() {
     if (!maydrop(openquestion(book_.file()))) {
         return;
@@ -91,7 +103,11 @@ bool Form1::openfile(const std::filesystem::path& file, bool asked) {
     }
     library::Book next(file);
     if (const auto failure = next.load(*state_)) {
-        message(loadfailure(*failure, false, notabook(file, book_.file())), QMessageBox::Warning);
+        // A library, an SGF, a game record or a text is no damaged book: it is asked about.
+        if (const library::SourceKind kind = kindof(file); kind != library::SourceKind::unknown) {
+            return takesource(file, kind, true);
+        }
+        message(loadfailure(*failure, false), QMessageBox::Warning);
         return false;
     }
     book_ = std::move(next);
@@ -191,16 +207,130 @@ void Form1::dropEvent(QDropEvent* event) {
         return;
     }
     event->acceptProposedAction();
-    // A library, a game record or a text of lines is said at once: opening it would drop
-    // nothing, so no question about unsaved work comes first. A sound book is never one of
-    // those, which the read-only look makes sure of.
+    // A library, a game record or a text of lines is asked about at once: adding it drops
+    // nothing, so the question about unsaved work comes only before a new book is opened. A
+    // sound book is never one of those, which the read-only look makes sure of.
     const library::SourceKind kind = kindof(*file);
     if (kind != library::SourceKind::unknown &&
         library::readbook(*file, library::stagingbuilder())) {
-        message(notopened(sourcecause(*file, kind, book_.file())), QMessageBox::Information);
+        takesource(*file, kind, false);
         return;
     }
     openfile(*file);
+}
+
+bool Form1::takenamedsource() {
+    const std::filesystem::path file = book_.file();
+    const library::SourceKind kind = kindof(file);
+    if (kind == library::SourceKind::unknown ||
+        !library::readbook(file, library::stagingbuilder())) {
+        return false;
+    }
+    const Take answer = boxes_->asksource(nullptr, apptitle(),
+                                          sourcequestion(file, kind, wholepath(library::libname)));
+    if (leaving_) {
+        return false;
+    }
+    switch (answer) {
+    case Take::add:
+        // Into the book the editor edits without a FILE, once it is read.
+        pendingsource_.emplace(file, kind);
+        book_ = library::Book(library::libname);
+        namebook();
+        return false;
+    case Take::open: return makebook(file, kind, true);
+    case Take::cancel: return false;
+    }
+    return false;
+}
+
+bool Form1::takesource(const std::filesystem::path& file, library::SourceKind kind, bool asked) {
+    const Take answer =
+        boxes_->asksource(nullptr, apptitle(), sourcequestion(file, kind, book_.file()));
+    // The editor was ended while the box was open.
+    if (leaving_) {
+        return false;
+    }
+    switch (answer) {
+    case Take::add: return addsource(file, kind);
+    case Take::open: return makebook(file, kind, asked);
+    case Take::cancel: return false;
+    }
+    return false;
+}
+
+bool Form1::readsource(const std::filesystem::path& file, library::SourceKind kind,
+                       library::TreeBuilder& tree, library::SourceRead& read) {
+    if (const auto failure =
+            library::readsource(file, kind, library::defaultsourcescore, tree, read)) {
+        message(sourceunreadable(file, *failure), QMessageBox::Warning);
+        return false;
+    }
+    if (!read.fault.empty()) {
+        message(sourcerefused(file, read), QMessageBox::Warning);
+        return false;
+    }
+    return true;
+}
+
+bool Form1::addsource(const std::filesystem::path& file, library::SourceKind kind) {
+    library::TreeBuilder& tree = library::stagingbuilder();
+    library::SourceRead read;
+    if (!readsource(file, kind, tree, read)) {
+        return false;
+    }
+    const library::Outline lines = library::outline(tree);
+    int added = 0;
+    std::size_t conflicts = 0;
+    if (!addlines(lines, added, conflicts)) {
+        return false;
+    }
+    message(sourceadded(file, read, book_.file(), added, conflicts), QMessageBox::Information);
+    return true;
+}
+
+bool Form1::makebook(const std::filesystem::path& file, library::SourceKind kind, bool asked) {
+    if (!asked && !maydrop(openquestion(book_.file()))) {
+        return false;
+    }
+    // Beside the source, under a name of its own: a RenLib library's ".lib" is no book's.
+    const std::filesystem::path source = wholepath(file);
+    std::filesystem::path suggested = source;
+    suggested.replace_filename(source.stem().string() + "-book.lib");
+    const auto target = boxes_->choosenewbook(nullptr, suggested);
+    if (!target || leaving_) {
+        return false;
+    }
+    if (wholepath(*target) == source) {
+        message(sourcenotover(file), QMessageBox::Warning);
+        return false;
+    }
+    library::TreeBuilder& tree = library::stagingbuilder();
+    library::SourceRead read;
+    if (!readsource(file, kind, tree, read)) {
+        return false;
+    }
+    // The write opening-book import makes: a book there already that the new one would drop
+    // lines of is kept first.
+    library::Book made(*target);
+    const library::ImportWrite how(tree, &read.defaulted(), false);
+    library::BookWritten done;
+    if (const auto failure = library::rewritebook(made, how.write, done)) {
+        message(savefailure(*failure, *target), QMessageBox::Warning);
+        return false;
+    }
+    if (done.refused != library::BookWritten::Refused::no) {
+        message(sourcenotmade(file, *target), QMessageBox::Warning);
+        return false;
+    }
+    if (made.kept()) {
+        message(keptcopy(*made.kept(), *target), QMessageBox::Information);
+    }
+    if (!openfile(*target, true)) {
+        return false;
+    }
+    message(sourcemade(file, read, *target, state_->nodecount), QMessageBox::Information);
+    return true;
 }
 
 }  // namespace ui

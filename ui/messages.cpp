@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "ui/messages.h"
 
+#include "library/exchange/source_read.h"
+
 #include "library/disk/printable.h"
 #include "library/engine/engine_process.h"
 #include "library/exchange/book_text.h"
@@ -335,11 +337,28 @@ QString shellword(const std::filesystem::path& file) {
 }  // namespace
 
 QString keptcopy(const library::Book::Kept& kept, const std::filesystem::path& book) {
+    if (kept.why == library::Book::Why::asked) {
+        return QStringLiteral(
+                   "定式库已写入%1。\n原来的%1有新定式库里没有的线路，已先把它另存为%2。")
+            .arg(quoted(book), quotedpath(kept.file));
+    }
     if (kept.why == library::Book::Why::neverread) {
         return QStringLiteral("定式库已写入%1。\n磁盘上原来的%1不是编辑器读取或写入的那一份"
                               "（启动或读取时未能读取它），已先把它另存为%2。\n"
                               "它能读出的着法可以在终端里用 opening-book salvage 取出。")
             .arg(quoted(book), quotedpath(kept.file));
+    }
+    if (!kept.sound) {
+        // merge refuses a damaged book: salvage reads what it can into a book of its own first.
+        const std::filesystem::path salvaged = kept.file.string() + ".salvaged.lib";
+        return QStringLiteral("定式库已写入%1。\n磁盘上原来的%1不是编辑器读取或写入的那一份"
+                              "（它在上次读取或写入之后被改动过），而且不是完好的定式库，"
+                              "已先把它另存为%2。\n"
+                              "要取出它能读出的着法并回定式库，可以在终端里运行：\n"
+                              "opening-book salvage %3 %4\n"
+                              "opening-book merge %5 %5 %4")
+            .arg(quoted(book), quotedpath(kept.file), shellword(kept.file), shellword(salvaged),
+                 shellword(book));
     }
     return QStringLiteral("定式库已写入%1。\n磁盘上原来的%1不是编辑器读取或写入的那一份"
                           "（它在上次读取或写入之后被改动过），已先把它另存为%2。\n"
@@ -787,28 +806,26 @@ QString norecentbooks() {
     return QStringLiteral("（还没有打开过其他定式库）");
 }
 
+namespace {
+
+// What a source is, in words, and the name import's --format gives its form.
+std::pair<QString, QLatin1String> sourceform(library::SourceKind kind) {
+    using Kind = library::SourceKind;
+    switch (kind) {
+    case Kind::renlib: return {QStringLiteral("RenLib 的定式库"), QLatin1String("renlib")};
+    case Kind::sgf: return {QStringLiteral("SGF 棋谱"), QLatin1String("sgf")};
+    case Kind::psq: return {QStringLiteral("Piskvork 的棋谱（psq）"), QLatin1String("psq")};
+    case Kind::text:
+    case Kind::unknown: break;
+    }
+    return {QStringLiteral("着法的文字（每行一条线路，例如 h8 i9 j10）"), QLatin1String("text")};
+}
+
+}  // namespace
 
 QString sourcecause(const std::filesystem::path& file, library::SourceKind kind,
                     const std::filesystem::path& into) {
-    using Kind = library::SourceKind;
-    QString what;
-    QLatin1String format("text");
-    switch (kind) {
-    case Kind::renlib:
-        what = QStringLiteral("RenLib 的定式库");
-        format = QLatin1String("renlib");
-        break;
-    case Kind::sgf:
-        what = QStringLiteral("SGF 棋谱");
-        format = QLatin1String("sgf");
-        break;
-    case Kind::psq:
-        what = QStringLiteral("Piskvork 的棋谱（psq）");
-        format = QLatin1String("psq");
-        break;
-    case Kind::text:
-    case Kind::unknown: what = QStringLiteral("着法的文字（每行一条线路，例如 h8 i9 j10）"); break;
-    }
+    const auto [what, format] = sourceform(kind);
     std::error_code ignored;
     const std::filesystem::path source = std::filesystem::absolute(file, ignored);
     const std::filesystem::path target = std::filesystem::absolute(into, ignored);
@@ -827,8 +844,137 @@ QString sourcecause(const std::filesystem::path& file, library::SourceKind kind,
                       .arg(quoted(into), format, shellword(source), shellword(target));
 }
 
-QString notopened(const QString& cause) {
-    return QStringLiteral("没有打开它。\n%1\n编辑器中的定式库保持不变。").arg(cause);
+namespace {
+
+QString wholepath(const std::filesystem::path& file) {
+    std::error_code ignored;
+    return quotedpath(std::filesystem::absolute(file, ignored).lexically_normal());
+}
+
+// Another book's lines added to the tree: the new moves, and those the tree held with another
+// score (its own kept); nothing written yet.
+QString linesadded(const QString& from, const std::filesystem::path& book, int added,
+                   std::size_t conflicts) {
+    QString text = QStringLiteral("已把%1中的 %2 手新着法加进编辑器中的定式库，还没有写入%3。")
+                       .arg(from)
+                       .arg(added)
+                       .arg(quoted(book));
+    if (conflicts > 0) {
+        text += QStringLiteral("\n两边都有、评分不同的 %1 手保留了定式库的评分。").arg(conflicts);
+    }
+    return text;
+}
+
+// What a book holds that the tree lacks, in words: "3 条线路", "2 手不同的评分", both.
+QString lackwords(const library::Lacking& lacks) {
+    QStringList parts;
+    if (lacks.lines > 0) {
+        parts << QStringLiteral("%1 条线路").arg(lacks.lines);
+    }
+    if (lacks.scores > 0) {
+        parts << QStringLiteral("%1 手不同的评分").arg(lacks.scores);
+    }
+    return parts.join(QStringLiteral("和 "));
+}
+
+}  // namespace
+
+QString sourcequestion(const std::filesystem::path& file, library::SourceKind kind,
+                       const std::filesystem::path& into) {
+    return QStringLiteral("%1是%2，不是本编辑器的定式库文件。\n"
+                          "选“添加到定式库”：把其中的线路加进编辑器中的定式库%3（两边都有的着法"
+                          "保留定式库的评分）；写入定式库之前不会改动任何文件，Ctrl+Z 可以撤销。\n"
+                          "选“作为新定式库打开”：先选择新定式库文件的位置，用它的线路写成新的"
+                          "定式库，再打开它。\n"
+                          "选“取消”：什么都不做。")
+        .arg(quoted(file), sourceform(kind).first, quoted(into));
+}
+
+QString newbooktitle() {
+    return QStringLiteral("新定式库保存为");
+}
+
+namespace {
+
+// What an import of the source did not keep and where its lines ended early, as lines of a box
+// (each beginning with a line break); and how many new moves got the default score.
+QString sourcenotes(const library::SourceRead& source) {
+    QStringList dropped;
+    QString ended;
+    std::size_t below = 0;
+    const auto count = [&](std::size_t n, const QString& what) {
+        if (n > 0) {
+            dropped << what.arg(n);
+        }
+    };
+    if (const auto* r = std::get_if<library::RenlibRead>(&source.read)) {
+        count(r->comments, QStringLiteral("%1 条注释"));
+        count(r->marks, QStringLiteral("%1 个标记"));
+        count(r->boardtexts, QStringLiteral("%1 处棋盘文字"));
+        below = r->passes + r->offboard + r->takencell + r->nomove > 0 ? r->below : 0;
+    } else if (const auto* g = std::get_if<library::SgfRead>(&source.read)) {
+        count(g->comments, QStringLiteral("%1 条注释"));
+        count(g->values, QStringLiteral("%1 个 V[] 值"));
+        below = g->passes + g->offboard + g->takencell + g->outofturn + g->setup > 0 ? g->below : 0;
+    } else if (const auto* p = std::get_if<library::PsqRead>(&source.read)) {
+        below = p->offboard + p->takencell + p->unreadable > 0 ? p->below : 0;
+    }
+    QString text;
+    if (const std::size_t n = source.defaulted().size(); n > 0) {
+        text += QStringLiteral("\n原文件中 %1 手没有评分，新加的着法按 %2 记。")
+                    .arg(n)
+                    .arg(library::defaultsourcescore);
+    }
+    if (!dropped.isEmpty()) {
+        text += QStringLiteral("\n没有保留：%1。").arg(dropped.join(QStringLiteral("、")));
+    }
+    if (below > 0) {
+        text += QStringLiteral("\n有的线路提前结束（停一手、棋盘外或重复的点、不是着法的条目等），"
+                               "之后的 %1 手没有加入。")
+                    .arg(below);
+    }
+    return text;
+}
+
+}  // namespace
+
+QString sourceadded(const std::filesystem::path& file, const library::SourceRead& source,
+                    const std::filesystem::path& book, int added, std::size_t conflicts) {
+    return linesadded(quoted(file), book, added, conflicts) + sourcenotes(source);
+}
+
+QString sourcemade(const std::filesystem::path& file, const library::SourceRead& source,
+                   const std::filesystem::path& book, int nodes) {
+    return QStringLiteral("已用%1做成新的定式库%2（%3 个节点），并打开了它。")
+               .arg(quoted(file), quotedpath(book))
+               .arg(nodes) +
+           sourcenotes(source);
+}
+
+QString sourcerefused(const std::filesystem::path& file, const library::SourceRead& source) {
+    QString text = QStringLiteral("无法读取%1中的线路，什么都没有改动：%2")
+                       .arg(quoted(file), QString::fromStdString(source.fault));
+    if (source.toolarge) {
+        text += QStringLiteral("\n它放不下（定式库最多 %1 个节点，一个局面最多 %2 个后续着法）；"
+                               "可以在终端里用 opening-book import --depth 只取每条线路的前几手。")
+                    .arg(core::maxnodes)
+                    .arg(core::maxchildren);
+    }
+    return text;
+}
+
+QString sourceunreadable(const std::filesystem::path& file, const library::Failure& failure) {
+    return QStringLiteral("无法读取%1，什么都没有改动：%2").arg(quoted(file), cause(failure));
+}
+
+QString sourcenotmade(const std::filesystem::path& file, const std::filesystem::path& book) {
+    return QStringLiteral("%1里没有线路，而%2已有线路，没有用它覆盖，什么都没有改动。")
+        .arg(quoted(file), quotedpath(book));
+}
+
+QString sourcenotover(const std::filesystem::path& file) {
+    return QStringLiteral("新定式库不能写在%1本身上面，什么都没有改动；请选另一个文件名。")
+        .arg(quoted(file));
 }
 
 QString pastenotacell(const QString& token) {
@@ -875,6 +1021,52 @@ QString deletequestion(int moves) {
 QString deletedwords(int moves) {
     return QStringLiteral("删除了 %1 个节点（这一手和它后面的着法）。按 Ctrl+Z 可以恢复。")
         .arg(moves);
+}
+
+QString asideoffer(const std::filesystem::path& file, const std::filesystem::path& book,
+                   const library::Lacking& lacks) {
+    const QString holds =
+        lacks.lines == 0 && lacks.scores == 0
+            ? QStringLiteral("它的线路和评分%1里都已经有了。").arg(quoted(book))
+            : QStringLiteral("其中有 %1是%2里没有的。").arg(lackwords(lacks), quoted(book));
+    return QStringLiteral("编辑器上次没有正常退出（例如收到 SIGTERM 或桌面会话结束），"
+                          "未写入的修改另存在%1。%2\n"
+                          "选“合并到定式库”：把它的线路加进编辑器中的定式库（两边都有的着法保留"
+                          "定式库的评分）；写入定式库之前不会改动任何文件，Ctrl+Z 可以撤销。\n"
+                          "选“以后再说”：这次不处理，下次启动时还会提示。\n"
+                          "选“删除它”：删除这个文件。")
+        .arg(wholepath(file), holds);
+}
+
+QString asidemerged(const std::filesystem::path& file, const std::filesystem::path& book, int added,
+                    std::size_t conflicts) {
+    return linesadded(wholepath(file), book, added, conflicts) +
+           QStringLiteral("\n写入定式库后，下次启动不再提示这个文件；它留在原处，"
+                          "不再需要时可以删除。");
+}
+
+QString asideremovequestion(const std::filesystem::path& file, const library::Lacking& lacks) {
+    return QStringLiteral("%1中有 %2是定式库里没有的，删除它，这些修改就找不回来了。仍然删除吗？")
+        .arg(wholepath(file), lackwords(lacks));
+}
+
+QString asideremovefailure(const std::filesystem::path& file, const std::error_code& error) {
+    return QStringLiteral("无法删除%1：%2").arg(wholepath(file), systemerror(error));
+}
+
+QString asideunreadable(const std::filesystem::path& file, const library::Failure& failure) {
+    return QStringLiteral("未写入的修改另存在%1，但它不是完好的定式库：%2\n"
+                          "没有合并它，文件留在原处。它能读出的着法可以在终端里取出：\n"
+                          "opening-book salvage %3 %4")
+        .arg(wholepath(file), cause(failure), shellword(file),
+             shellword(file.string() + ".salvaged.lib"));
+}
+
+QString addnoroom(bool toomanycontinuations) {
+    return QStringLiteral("无法添加，编辑器中的定式库保持不变：%1")
+        .arg(toomanycontinuations
+                 ? QStringLiteral("添加后有的局面会超过 %1 个后续着法。").arg(core::maxchildren)
+                 : QStringLiteral("添加后会超过定式库的 %1 个节点。").arg(core::maxnodes));
 }
 
 }  // namespace ui

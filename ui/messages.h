@@ -5,11 +5,13 @@
 // delete cannot be taken back.
 
 #include "board/board.h"
+#include "library/analysis/book_merge.h"
 #include "library/disk/book_file.h"
 #include "library/engine/engine_command.h"
 #include "library/engine/engine_process.h"
 #include "library/engine/gomocup.h"
 #include "library/exchange/source_kind.h"
+#include "library/exchange/source_read.h"
 
 #include <QString>
 
@@ -153,8 +155,24 @@ QString recententry(int number, const std::filesystem::path& book, const std::st
 // command that adds it to the book into (or, when into is the file itself, makes a book of it).
 QString sourcecause(const std::filesystem::path& file, library::SourceKind kind,
                     const std::filesystem::path& into);
-// The same for a file dropped onto the window, which the window then leaves as it was.
-QString notopened(const QString& cause);
+// Such a file dropped, opened or named: the question with the answers 添加到定式库 (into the book
+// into), 作为新定式库打开 and 取消; the title of the dialog that names the new book. Then: its
+// lines added to the tree (the new moves, those the book held with another score); a new book
+// made of it and opened (its nodes); each with what the source held that was not kept. Or: it
+// could not be read as its form (the reader's words, and whether it is too large); it could not
+// be read at all; it holds no line and the file chosen is a book with lines; the new book was
+// to be the source itself.
+QString sourcequestion(const std::filesystem::path& file, library::SourceKind kind,
+                       const std::filesystem::path& into);
+QString newbooktitle();
+QString sourceadded(const std::filesystem::path& file, const library::SourceRead& source,
+                    const std::filesystem::path& book, int added, std::size_t conflicts);
+QString sourcemade(const std::filesystem::path& file, const library::SourceRead& source,
+                   const std::filesystem::path& book, int nodes);
+QString sourcerefused(const std::filesystem::path& file, const library::SourceRead& source);
+QString sourceunreadable(const std::filesystem::path& file, const library::Failure& failure);
+QString sourcenotmade(const std::filesystem::path& file, const std::filesystem::path& book);
+QString sourcenotover(const std::filesystem::path& file);
 
 // Ctrl+V of what is no line the book can take, each refused whole: a word that is no cell, a
 // score out of 0..255, a cell twice, more than one row of text, nothing at all; a line the
@@ -179,5 +197,21 @@ QString deletetip();                                 // Command7, "删除当前�
 QString loadtip(const std::filesystem::path& book);  // Command1, "读取澜枰定式库"
 QString savetip(const std::filesystem::path& book);  // Command2, "写入澜枰定式库"
 QString exittip();                                   // Command3, "退出"
+
+// Work left aside by an editor that ended without asking, offered at start-up (合并到定式库 /
+// 以后再说 / 删除它): what it holds that the book lacks; after 合并到定式库, the new moves and
+// those the book holds with another score (the book's kept), nothing written yet; the question
+// before its file is removed, when the book lacks some of what it holds; a file that could not
+// be removed; one that is no sound book (left as it is, with the salvage that reads it).
+QString asideoffer(const std::filesystem::path& file, const std::filesystem::path& book,
+                   const library::Lacking& lacks);
+QString asidemerged(const std::filesystem::path& file, const std::filesystem::path& book, int added,
+                    std::size_t conflicts);
+QString asideremovequestion(const std::filesystem::path& file, const library::Lacking& lacks);
+QString asideremovefailure(const std::filesystem::path& file, const std::error_code& error);
+QString asideunreadable(const std::filesystem::path& file, const library::Failure& failure);
+// Lines of another book the tables cannot hold with the tree's: more continuations of a
+// position than a node has slots, or more nodes than the table has records.
+QString addnoroom(bool toomanycontinuations);
 
 }  // namespace ui

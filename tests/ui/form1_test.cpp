@@ -429,12 +429,37 @@ private Q_SLOTS:
         QCOMPARE(testsupport::entries(dir->path()).size(), std::size_t{2});
     }
 
+    // A book that turns out damaged at a save, after it was read sound: there is nothing to
+    // merge, so nothing is asked; it is kept aside first, and the box says how to read what it
+    // can (salvage), never merge, which refuses a damaged book.
+    void changedIntoDamagedBook() {
+        writebook(lib(), {{{7, 7, 50}}});
+        start();
+        testsupport::writebytes(lib(), {1, 48, 63, 4, 3, 114, 240 ^ 3, 4});
+        click(cellpoint(0, 14));
+        sink.clear();
+        key(Qt::Key_S, Qt::ControlModifier);
+        QVERIFY(sink.questions.empty());
+        const auto kept = named("Opening.lib.kept-");
+        QCOMPARE(kept.size(), std::size_t{1});
+        QCOMPARE(sink.boxes.size(), std::size_t{1});
+        const QString& text = sink.boxes[0].text;
+        QVERIFY2(text.contains(QStringLiteral("改动过")), qPrintable(text));
+        QVERIFY2(text.contains(QStringLiteral("不是完好的定式库")), qPrintable(text));
+        const QString name = QString::fromStdString(kept[0]);
+        QVERIFY2(text.endsWith(QStringLiteral("\nopening-book salvage %1 %1.salvaged.lib\n"
+                                              "opening-book merge Opening.lib Opening.lib "
+                                              "%1.salvaged.lib")
+                                   .arg(name)),
+                 qPrintable(text));
+    }
+
     // A save that finds the book changed on disk since the load (here by opening-book import
     // --add while the window was open) asks first, and the question says what becomes of the
     // other side's work. 合并 adds the lines on disk the tree lacks, the tree's own scores
     // first, and writes that: the window's tree is the merged book, the current line stays
-    // where it was, the marker goes and the history still undoes. 覆盖 keeps the disk's version
-    // aside and says how to bring it back. 取消 writes nothing.
+    // where it was, the marker goes and the history still undoes what is the window's alone.
+    // 覆盖 keeps the disk's version aside and says how to bring it back. 取消 writes nothing.
     void bookChangedOnDisk_data() {
         QTest::addColumn<int>("answer");
         QTest::addColumn<QStringList>("book");   // the book on disk afterwards, as dump rows
@@ -513,11 +538,21 @@ private Q_SLOTS:
         QCOMPARE(pixelat(cellpoint(5, 9)) == (0xFF000000u | board::markcolour),
                  answer == int(ui::Reconcile::merge));
         // The history still undoes the window's own change, and redoing it is the book written.
+        // After 合并 that change (g7, new) is a move the disk holds too, with f6 below it: its
+        // undo would take their line out, so it is refused and the tree stays the merged book.
+        sink.clear();
         ctrlz();
-        QCOMPARE(f().windowTitle(), caption(true));
-        key(Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier);
-        QCOMPARE(testsupport::dumprows(f().state()), window);
-        QCOMPARE(f().windowTitle(), caption(cancelled));
+        if (answer == int(ui::Reconcile::merge)) {
+            QCOMPARE(sink.boxes.size(), std::size_t{1});
+            QCOMPARE(sink.boxes[0].text, ui::stalehistory());
+            QCOMPARE(testsupport::dumprows(f().state()), window);
+            QCOMPARE(f().windowTitle(), caption(false));
+        } else {
+            QCOMPARE(f().windowTitle(), caption(true));
+            key(Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier);
+            QCOMPARE(testsupport::dumprows(f().state()), window);
+            QCOMPARE(f().windowTitle(), caption(cancelled));
+        }
 
         // After 合并 or 覆盖 the book on disk is the one the window wrote: the next save asks
         // nothing.
@@ -528,6 +563,60 @@ private Q_SLOTS:
             QVERIFY(sink.questions.empty());
             QVERIFY(sink.boxes.empty());
         }
+    }
+
+    // Both sides added the same move, the other side with a line below it: after 合并 the move
+    // the window entered holds their line too. Undoing it would take their line away, and the
+    // next save would drop it unasked; so that undo no longer matches the tree: it says so and
+    // changes nothing, and a save writes both sides' lines. A move only the window added is
+    // undone as before.
+    void undoAfterMergeKeepsTheirLines_data() {
+        QTest::addColumn<QString>("theirs");     // what the other side adds, as import --add reads
+        QTest::addColumn<bool>("stale");         // Ctrl+Z refused
+        QTest::addColumn<QStringList>("saved");  // the book after Ctrl+Z and Ctrl+S
+        QTest::newRow("their line below the move")
+            << QStringLiteral("h8:50 a1:20 b2:30") << true
+            << QStringList{QStringLiteral("h8:50 a1:50 b2:30")};
+        QTest::newRow("the same move")
+            << QStringLiteral("h8:50 a1:20") << true << QStringList{QStringLiteral("h8:50 a1:50")};
+        QTest::newRow("another move")
+            << QStringLiteral("h8:50 c3:20") << false << QStringList{QStringLiteral("h8:50 c3:20")};
+    }
+    void undoAfterMergeKeepsTheirLines() {
+        QFETCH(QString, theirs);
+        QFETCH(bool, stale);
+        QFETCH(QStringList, saved);
+        writebook(lib(), {{{7, 7, 50}}});
+        start();
+        click(cellpoint(7, 7));   // h8, followed
+        click(cellpoint(0, 14));  // a1, new, at 50
+        const std::string add = "cd '" + dir->path().string() + "' && echo '" +
+                                theirs.toStdString() +
+                                "' | '" OPENING_BOOK_EXE "' import --add - 2>/dev/null";
+        QCOMPARE(std::system(add.c_str()), 0);
+        sink.clear();
+        sink.reconcile = ui::Reconcile::merge;
+        key(Qt::Key_S, Qt::ControlModifier);
+        QCOMPARE(sink.questions.size(), std::size_t{1});
+        const QStringList merged = testsupport::dumprows(f().state());
+
+        sink.clear();
+        ctrlz();
+        if (stale) {
+            QCOMPARE(sink.boxes.size(), std::size_t{1});
+            QCOMPARE(sink.boxes[0].text, ui::stalehistory());
+            QCOMPARE(testsupport::dumprows(f().state()), merged);
+            QCOMPARE(f().windowTitle(), caption(false));
+        } else {
+            QVERIFY(sink.boxes.empty());
+            QCOMPARE(f().windowTitle(), caption(true));
+        }
+        sink.clear();
+        key(Qt::Key_S, Qt::ControlModifier);
+        QVERIFY(sink.questions.empty());
+        core::EditorState disk;
+        QVERIFY(!library::readbook(lib(), disk));
+        QCOMPARE(testsupport::dumprows(disk), saved);
     }
 
     // The per-user book folder follows the XDG rules: $XDG_DATA_HOME when it is an absolute
@@ -2719,6 +2808,53 @@ private Q_SLOTS:
         expected.sort();
         QCOMPARE(seen->buttons, expected);
         QCOMPARE(seen->defaultbutton, QStringLiteral("写入"));
+    }
+
+    // The real offer of work left aside and the real question about a file of another form:
+    // modal, in Chinese, their three buttons; Enter is the answer that writes nothing yet
+    // (合并到定式库, 添加到定式库), Escape and closing the box the one that does nothing
+    // (以后再说, 取消).
+    void realThreeWayBoxes_data() {
+        QTest::addColumn<bool>("offer");     // the offer of work left aside, else the question
+        QTest::addColumn<QString>("press");  // a button's text, or "Escape", "Enter", "close"
+        QTest::addColumn<int>("answer");     // the Offer or the Take
+        QTest::newRow("合并到定式库") << true << QStringLiteral("合并到定式库") << int(ui::Offer::merge);
+        QTest::newRow("以后再说") << true << QStringLiteral("以后再说") << int(ui::Offer::later);
+        QTest::newRow("删除它") << true << QStringLiteral("删除它") << int(ui::Offer::remove);
+        QTest::newRow("offer, Enter") << true << QStringLiteral("Enter") << int(ui::Offer::merge);
+        QTest::newRow("offer, Escape") << true << QStringLiteral("Escape") << int(ui::Offer::later);
+        QTest::newRow("offer, closed") << true << QStringLiteral("close") << int(ui::Offer::later);
+        QTest::newRow("添加到定式库") << false << QStringLiteral("添加到定式库") << int(ui::Take::add);
+        QTest::newRow("作为新定式库打开")
+            << false << QStringLiteral("作为新定式库打开") << int(ui::Take::open);
+        QTest::newRow("取消") << false << QStringLiteral("取消") << int(ui::Take::cancel);
+        QTest::newRow("file, Enter") << false << QStringLiteral("Enter") << int(ui::Take::add);
+        QTest::newRow("file, Escape") << false << QStringLiteral("Escape") << int(ui::Take::cancel);
+    }
+    void realThreeWayBoxes() {
+        QFETCH(bool, offer);
+        QFETCH(QString, press);
+        QFETCH(int, answer);
+        ui::ModalBoxes boxes;
+        int got = -1;
+        const std::optional<BoxSeen> seen = answerbox(press, [&] {
+            got = offer ? int(boxes.offeraside(nullptr, ui::apptitle(), QStringLiteral("?")))
+                        : int(boxes.asksource(nullptr, ui::apptitle(), QStringLiteral("?")));
+        });
+        QVERIFY(seen);
+        QCOMPARE(got, answer);
+        QCOMPARE(seen->title, ui::apptitle());
+        QCOMPARE(seen->icon, QMessageBox::Question);
+        QStringList expected =
+            offer ? QStringList{QStringLiteral("合并到定式库"), QStringLiteral("以后再说"),
+                                QStringLiteral("删除它")}
+                  : QStringList{QStringLiteral("添加到定式库"), QStringLiteral("作为新定式库打开"),
+                                QStringLiteral("取消")};
+        expected.sort();
+        QCOMPARE(seen->buttons, expected);
+        QCOMPARE(seen->defaultbutton, expected.contains(QStringLiteral("删除它"))
+                                          ? QStringLiteral("合并到定式库")
+                                          : QStringLiteral("添加到定式库"));
     }
 
     // The real box of an action and 取消 (新建 for a missing FILE, 删除 for a large delete): the
