@@ -532,8 +532,8 @@ TEST(EngineCommand, ReadAndCheckedInOnePlace) {
             EXPECT_EQ(engine::describe(fault), c.text);
             continue;
         }
-        ASSERT_TRUE(std::holds_alternative<std::optional<engine::EngineChoice>>(read)) << c.text;
-        const auto& choice = std::get<std::optional<engine::EngineChoice>>(read);
+        ASSERT_TRUE(std::holds_alternative<engine::EngineUse>(read)) << c.text;
+        const auto& choice = std::get<engine::EngineUse>(read).engine;
         ASSERT_TRUE(choice) << c.text;
         std::string words;
         for (const std::string& word : choice->argv) {
@@ -543,8 +543,8 @@ TEST(EngineCommand, ReadAndCheckedInOnePlace) {
     }
     std::filesystem::remove_all(setting);
     const auto none = engine::readengine(nullptr);
-    ASSERT_TRUE(std::holds_alternative<std::optional<engine::EngineChoice>>(none));
-    EXPECT_FALSE(std::get<std::optional<engine::EngineChoice>>(none));
+    ASSERT_TRUE(std::holds_alternative<engine::EngineUse>(none));
+    EXPECT_FALSE(std::get<engine::EngineUse>(none).engine);
 }
 
 engine::ResultRow row(const std::string& cells, std::optional<int> score, const char* best,
