@@ -862,8 +862,8 @@ void Form1::enginesettings() {
 }
 
 void Form1::drawengineline(QPainter& painter) const {
-    if (view_.phase != EngineView::Phase::answered || view_.bestline.empty() ||
-        !board_.shows(view_.line)) {
+    // Any move stops the engine and forgets its answer (followposition), its line with it.
+    if (view_.phase != EngineView::Phase::answered || view_.bestline.empty()) {
         return;
     }
     painter.save();
@@ -881,7 +881,7 @@ void Form1::drawengineline(QPainter& painter) const {
         painter.setBrush(black ? enginelineblack : enginelinewhite);
         painter.drawEllipse(disc);
         painter.setPen(black ? Qt::white : Qt::black);
-        painter.drawText(disc, Qt::AlignCenter, QString::number(i + 1));
+        painter.drawText(disc, Qt::AlignCenter, QString::number(view_.line.size() + i + 1));
     }
     painter.restore();
 }

@@ -140,7 +140,8 @@ public:
     // F5: asks the engine (found as opening-book finds it: OPENING_ENGINE, else the setting
     // file) about the position on the board, without waiting for it: the caption says it thinks,
     // then shows its score for the player who made the last move, its move is marked on the
-    // board and its line, when it gives one, is drawn over the board as numbered stones. Then,
+    // board and its line, when it gives one, is drawn over the board as numbered translucent
+    // stones. Then,
     // once the answer is there: Shift+F5 (store) also stores that score into the current move as
     // "修改当前着法评分" does; Ctrl+F5 (add) plays its move as a click would, entering it with the
     // engine's score for the side that plays it, or following it, its score kept, when the book
@@ -257,7 +258,8 @@ private:
     // under the board saying what became of it.
     void addenginemove();
     // The engine's line over the board: a translucent stone of the side to play on each of its
-    // cells, numbered from 1 (its move), while the board shows the position asked about.
+    // cells, numbered on from the stones on the board (its move the next number), while its
+    // answer is there.
     void drawengineline(QPainter& painter) const;
     // After anything that may move to another position: the engine's work on the one before is
     // stopped or taken away.

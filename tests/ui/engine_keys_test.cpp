@@ -537,7 +537,7 @@ private Q_SLOTS:
     }
 
     // The engine's line (INFO BESTLINE) is drawn over the board as translucent stones of the
-    // side that plays each move, numbered from its move on: on the window only, never into the
+    // side that plays each move, numbered on from the stones: on the window only, never into the
     // board's surface, which shows its mark alone. Esc and a move take the line away; an engine
     // that prints no line has only its move marked.
     void engineLineOverTheBoard() {
@@ -625,9 +625,12 @@ private Q_SLOTS:
         click(7, 7);
         click(8, 6);  // h8 i9: the fake engine plays i8, its win rate for black 0.25
         f().HScroll1->setValue(70);
-        if (how == QStringLiteral("answered")) {
+        if (how != QStringLiteral("alone")) {
             key(Qt::Key_F5);
-            QVERIFY(settled());
+            if (how == QStringLiteral("answered"))
+                QVERIFY(settled());
+            else
+                QVERIFY(f().engine().thinking());
         }
         key(Qt::Key_F5, Qt::ControlModifier);
         if (how == QStringLiteral("thinking")) {
