@@ -8,8 +8,8 @@
 
 #include <QButtonGroup>
 #include <QComboBox>
-#include <QDir>
 #include <QDialogButtonBox>
+#include <QDir>
 #include <QFileDialog>
 #include <QFormLayout>
 #include <QHBoxLayout>
@@ -98,8 +98,8 @@ std::optional<QString> windowengine(const engine::EngineSettings& file,
     return std::nullopt;
 }
 
-std::optional<std::filesystem::path> ModalBoxes::chooseprogram(QWidget* parent,
-                                                               const std::filesystem::path& folder) {
+std::optional<std::filesystem::path>
+ModalBoxes::chooseprogram(QWidget* parent, const std::filesystem::path& folder) {
     const QString chosen = QFileDialog::getOpenFileName(parent, enginedialogchoosetitle(),
                                                         QFile::decodeName(folder.c_str()));
     if (chosen.isEmpty()) {
@@ -108,8 +108,7 @@ std::optional<std::filesystem::path> ModalBoxes::chooseprogram(QWidget* parent,
     return QFile::encodeName(chosen).toStdString();
 }
 
-EngineDialog::EngineDialog(MessageSink* boxes, QWidget* parent)
-    : QDialog(parent), boxes_(boxes) {
+EngineDialog::EngineDialog(MessageSink* boxes, QWidget* parent) : QDialog(parent), boxes_(boxes) {
     setWindowTitle(enginedialogtitle());
     setFont(Form1::controlfont());
 

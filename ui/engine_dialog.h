@@ -60,8 +60,8 @@ private:
     void chooseprogram();
 
     MessageSink* boxes_;
-    std::string shown_;                      // the command as first shown
-    library::engine::EngineSettings file_;   // what the setting file set when shown
+    std::string shown_;                              // the command as first shown
+    library::engine::EngineSettings file_;           // what the setting file set when shown
     library::engine::EngineSettings shownsettings_;  // what the window used then
     std::array<QString, 2> shownlimits_;             // the time's and the nodes' fields then
 };

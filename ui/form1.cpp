@@ -847,9 +847,10 @@ void Form1::addenginemove() {
         return;
     }
     pressed(press);
-    status_ = held > 0 ? enginefollowed(best, state_->movelist[static_cast<std::size_t>(held)].score,
-                                        engine)
-                       : engineadded(best, score, engine.has_value());
+    status_ =
+        held > 0
+            ? enginefollowed(best, state_->movelist[static_cast<std::size_t>(held)].score, engine)
+            : engineadded(best, score, engine.has_value());
     update();
 }
 

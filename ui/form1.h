@@ -277,7 +277,7 @@ private:
         EngineThen then = EngineThen::look;      // what to do with the answer once it comes
         std::optional<int> score;                // answered: for the player who made the last move
         std::optional<int> reply;                // answered: of its move, for the side playing it
-        std::vector<std::uint8_t> bestline;      // answered: its line from its move on; may be empty
+        std::vector<std::uint8_t> bestline;      // answered: its line from its move on, if any
         std::string badwinrate;                  // answered without a score: what it gave instead
         std::optional<std::uint8_t> best;        // answered: its move; none for a won position
         QString name;                            // the program, as the command names it

@@ -590,14 +590,13 @@ QString engineanswer(std::optional<int> score, std::optional<std::uint8_t> best)
 }
 
 QString noengine(const std::filesystem::path& setting) {
-    return QStringLiteral(
-               "还没有设置引擎。\n"
-               "F5 请一个支持 Gomocup 协议的引擎评估当前局面。按 F6 选择引擎的程序，"
-               "或者把启动引擎的命令写入设置文件%1，例如：\n\n"
-               "    mkdir -p %2\n"
-               "    echo /path/to/pbrain-rapfi > %3\n\n"
-               "或者在启动编辑器之前设置环境变量 OPENING_ENGINE。命令是程序和它的参数，"
-               "不经过 shell 执行；opening-book eval 用的是同一个设置。")
+    return QStringLiteral("还没有设置引擎。\n"
+                          "F5 请一个支持 Gomocup 协议的引擎评估当前局面。按 F6 选择引擎的程序，"
+                          "或者把启动引擎的命令写入设置文件%1，例如：\n\n"
+                          "    mkdir -p %2\n"
+                          "    echo /path/to/pbrain-rapfi > %3\n\n"
+                          "或者在启动编辑器之前设置环境变量 OPENING_ENGINE。命令是程序和它的参数，"
+                          "不经过 shell 执行；opening-book eval 用的是同一个设置。")
         .arg(quotedpath(setting), QString::fromStdString(setting.parent_path().string()),
              QString::fromStdString(setting.string()));
 }

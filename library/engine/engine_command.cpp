@@ -337,8 +337,9 @@ SettingText parsesettings(std::string_view text) {
             break;
         case Line::Kind::setting:
             if (!take(line, read.settings) && !read.bad) {
-                read.bad = SettingFault{number, std::string(keys[static_cast<std::size_t>(line.key)]),
-                                        std::string(line.value)};
+                read.bad =
+                    SettingFault{number, std::string(keys[static_cast<std::size_t>(line.key)]),
+                                 std::string(line.value)};
             }
             break;
         }

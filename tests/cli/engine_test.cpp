@@ -346,7 +346,7 @@ TEST_F(EngineToolTest, ResultsAreKeptAndReused) {
 TEST_F(EngineToolTest, LimitsReachTheEngineAndTheRows) {
     book("h8:50\n");
     struct Case {
-        std::string file;     // the setting file's lines
+        std::string file;  // the setting file's lines
         std::string options;
         std::string turn;     // the INFO line the engine got
         std::string maxnode;  // "" when none

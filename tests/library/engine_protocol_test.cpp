@@ -9,8 +9,8 @@
 #include "library/engine/engine_results.h"
 #include "library/engine/gomocup.h"
 
-#include "support/outline_support.h"
 #include "support/children.h"
+#include "support/outline_support.h"
 #include "support/temp_dir.h"
 
 #include <gtest/gtest.h>
@@ -396,9 +396,8 @@ TEST(EngineCommand, SplitsWithoutAShell) {
 // would make a setting file's line a remark); a new program replaces the first word as written
 // and keeps the rest exactly.
 TEST(EngineCommand, ProgramReplacedWordForWord) {
-    for (const std::string word :
-         {"pbrain", "/opt/my engines/pbrain", "it's", "say \"hi\" \\", "#engine", "a#b", "", "tab\tin",
-          "$HOME;x"}) {
+    for (const std::string word : {"pbrain", "/opt/my engines/pbrain", "it's", "say \"hi\" \\",
+                                   "#engine", "a#b", "", "tab\tin", "$HOME;x"}) {
         const std::string quoted = engine::quoteword(word);
         const auto split = engine::splitcommand(quoted + " next");
         ASSERT_TRUE(std::holds_alternative<std::vector<std::string>>(split)) << quoted;
@@ -442,18 +441,26 @@ TEST(EngineSettings, ReadFromTheirLines) {
     const core::Rule renju = core::Rule::renju;
     const std::vector<Case> cases = {
         {"e x\ntime = 500\n", "e x\n", S{500, {}, {}}, {}},
-        {"\xEF\xBB\xBFtime=5\r\nnodes\t=  20000 \r\nrule =renju\r\n# e\r\ne\r\n", "e\r\n",
-         S{5, 20000, renju}, {}},
+        {"\xEF\xBB\xBFtime=5\r\nnodes\t=  20000 \r\nrule =renju\r\n# e\r\ne\r\n",
+         "e\r\n",
+         S{5, 20000, renju},
+         {}},
         {"e\n  time=1\ntime = 2\n", "e\n", S{2, {}, {}}, {}},
         {"e\ntimeout = 5\ntime\n", "e\ntimeout = 5\ntime\n", S{}, {}},
-        {"e\nTime = 5\n'time' = 5\nrules = renju\n", "e\nTime = 5\n'time' = 5\nrules = renju\n",
-         S{}, {}},
-        {"# time = 5\n", "", S{}, {}},
-        {"e\ntime = fast\nnodes = 7\n", "e\n", S{{}, 7, {}}, engine::SettingFault{2, "time", "fast"}},
-        {"time = 86400001\n", "", S{}, engine::SettingFault{1, "time", "86400001"}},
-        {"time = 86400000\nnodes = 1125899906842624\n", "", S{86400000, std::int64_t{1} << 50, {}},
+        {"e\nTime = 5\n'time' = 5\nrules = renju\n",
+         "e\nTime = 5\n'time' = 5\nrules = renju\n",
+         S{},
          {}},
-        {"nodes = 1125899906842625\n", "", S{}, engine::SettingFault{1, "nodes", "1125899906842625"}},
+        {"# time = 5\n", "", S{}, {}},
+        {"e\ntime = fast\nnodes = 7\n", "e\n", S{{}, 7, {}},
+         engine::SettingFault{2, "time", "fast"}},
+        {"time = 86400001\n", "", S{}, engine::SettingFault{1, "time", "86400001"}},
+        {"time = 86400000\nnodes = 1125899906842624\n",
+         "",
+         S{86400000, std::int64_t{1} << 50, {}},
+         {}},
+        {"nodes = 1125899906842625\n", "", S{},
+         engine::SettingFault{1, "nodes", "1125899906842625"}},
         {"nodes = 0\n", "", S{}, engine::SettingFault{1, "nodes", "0"}},
         {"nodes = -5\n", "", S{}, engine::SettingFault{1, "nodes", "-5"}},
         {"rule = Renju\nrule = standard\n", "", S{{}, {}, core::Rule::standard},
@@ -505,7 +512,8 @@ TEST(EngineSettings, RewriteKeepsWhatItDoesNotChange) {
         {"", "/e/p", S{{}, 5, renju}, "/e/p\nnodes = 5\nrule = renju\n"},
         {"# mine\n/e/old\n\ntime=500\n", std::nullopt, S{500, {}, renju},
          "# mine\n/e/old\n\ntime=500\nrule = renju\n"},
-        {"# mine\n/e/old\n\ntime=500\n", std::nullopt, S{700, {}, {}}, "# mine\n/e/old\n\ntime = 700\n"},
+        {"# mine\n/e/old\n\ntime=500\n", std::nullopt, S{700, {}, {}},
+         "# mine\n/e/old\n\ntime = 700\n"},
         {"time=1\n# a\ntime=500\n", std::nullopt, S{500, {}, {}}, "time=1\n# a\ntime=500\n"},
         {"time=1\n# a\ntime=500\n", std::nullopt, S{9, {}, {}}, "time = 9\n# a\n"},
         {"/e/old\ntime = 500\nnodes = 5\n", std::nullopt, S{{}, 5, {}}, "/e/old\nnodes = 5\n"},
@@ -724,7 +732,7 @@ TEST(EngineCommand, SettingsCountWhereverTheCommandComesFrom) {
             const engine::EngineUse& use = std::get<engine::EngineUse>(read);
             EXPECT_EQ(use.settings, expected);
             ASSERT_TRUE(use.engine);
-            EXPECT_EQ(use.engine->argv[0], given != nullptr      ? option
+            EXPECT_EQ(use.engine->argv[0], given != nullptr         ? option
                                            : environment != nullptr ? environment
                                                                     : "/e/file");
         }
@@ -765,7 +773,8 @@ TEST(EngineSettings, WrittenAsOurFilesAreWritten) {
     std::filesystem::create_symlink(dir / "dotfiles/engine", setting);
     ASSERT_FALSE(engine::writesettings("/e/q", settings));
     EXPECT_TRUE(std::filesystem::is_symlink(setting));
-    EXPECT_EQ(testsupport::slurpfile(dir / "dotfiles/engine"), "/e/q\ntime = 300\nrule = standard\n");
+    EXPECT_EQ(testsupport::slurpfile(dir / "dotfiles/engine"),
+              "/e/q\ntime = 300\nrule = standard\n");
     EXPECT_EQ(testsupport::entries(setting.parent_path()), std::vector<std::string>{"engine"});
     EXPECT_EQ(testsupport::entries(dir / "dotfiles"), std::vector<std::string>{"engine"});
 
@@ -773,7 +782,8 @@ TEST(EngineSettings, WrittenAsOurFilesAreWritten) {
     auto failure = engine::writesettings("/e/r", settings);
     ASSERT_TRUE(failure);
     EXPECT_EQ(failure->kind, library::Failure::Kind::readonly);
-    EXPECT_EQ(testsupport::slurpfile(dir / "dotfiles/engine"), "/e/q\ntime = 300\nrule = standard\n");
+    EXPECT_EQ(testsupport::slurpfile(dir / "dotfiles/engine"),
+              "/e/q\ntime = 300\nrule = standard\n");
 
     std::filesystem::remove(setting);
     std::filesystem::create_directory(setting);

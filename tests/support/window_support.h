@@ -99,8 +99,9 @@ public:
     bool confirmed = false;                       // the action, rather than 取消
     std::vector<std::filesystem::path> dialogs;   // the folders the file dialog opened in
     std::optional<std::filesystem::path> chosen;  // the file it gives; none: 取消
-    std::vector<std::filesystem::path> programdialogs;  // the folders the program's dialog opened in
-    std::optional<std::filesystem::path> program;       // the program it gives; none: 取消
+    std::vector<std::filesystem::path>
+        programdialogs;                            // the folders the program's dialog opened in
+    std::optional<std::filesystem::path> program;  // the program it gives; none: 取消
     std::function<void()> duringquestion;         // what happens while the question is open
     std::function<void()> duringbox;              // what happens while a box is open
 

@@ -105,24 +105,25 @@ private Q_SLOTS:
             QCOMPARE(d.command->text(),
                      QStringLiteral("'%1'").arg(QString::fromStdString(program.string())));
             d.command->end(false);
-            QTest::keyClicks(d.command,
-                             QStringLiteral(" told=%1 marker=%2")
-                                 .arg(QString::fromStdString(heard.string()), marker));
+            QTest::keyClicks(d.command, QStringLiteral(" told=%1 marker=%2")
+                                            .arg(QString::fromStdString(heard.string()), marker));
             QTest::keyClicks(d.nodes, QStringLiteral("5"));
             QVERIFY(d.bynodes->isChecked());
             d.rule->setCurrentIndex(2);
             QTest::mouseClick(d.ok, Qt::LeftButton);
             QVERIFY2(!d.isVisible(), qPrintable(d.problem->text()));
         });
-        QCOMPARE(sink.programdialogs, std::vector<std::filesystem::path>{
-                                          QDir::homePath().toStdString()});
-        QCOMPARE(settingtext(), QByteArray::fromStdString("'" + program.string() + "' told=" + heard.string() +
-                                    " marker=" + marker.toStdString() +
-                                    "\nnodes = 5\nrule = renju\n"));
+        QCOMPARE(sink.programdialogs,
+                 std::vector<std::filesystem::path>{QDir::homePath().toStdString()});
+        QCOMPARE(settingtext(),
+                 QByteArray::fromStdString("'" + program.string() + "' told=" + heard.string() +
+                                           " marker=" + marker.toStdString() +
+                                           "\nnodes = 5\nrule = renju\n"));
         QCOMPARE(windowsetting(QStringLiteral("engine/rule")).toString(), QStringLiteral("renju"));
 
         QProcess eval;
-        eval.start(QStringLiteral(OPENING_BOOK_EXE), {QStringLiteral("eval"), QStringLiteral("h8")});
+        eval.start(QStringLiteral(OPENING_BOOK_EXE),
+                   {QStringLiteral("eval"), QStringLiteral("h8")});
         QVERIFY(eval.waitForFinished(20000));
         QCOMPARE(eval.exitCode(), 0);
         QCOMPARE(eval.readAllStandardOutput(), QByteArray("engine 85  best i8  line i8 j8\n"));
@@ -149,31 +150,49 @@ private Q_SLOTS:
         QTest::addColumn<QString>("nodes");    // "": the time is the limit
         QTest::addColumn<bool>("readonly");    // the setting file's permission bits
         QTest::addColumn<QString>("problem");  // @: the test's folder, $: the setting file
-        QTest::newRow("missing")
-            << "@/none/pbrain" << "1000" << "" << false
-            << QStringLiteral("程序“@/none/pbrain”：文件或文件夹不存在。没有保存。");
-        QTest::newRow("a folder") << "@" << "1000" << "" << false
+        QTest::newRow("missing") << "@/none/pbrain"
+                                 << "1000"
+                                 << "" << false
+                                 << QStringLiteral(
+                                        "程序“@/none/pbrain”：文件或文件夹不存在。没有保存。");
+        QTest::newRow("a folder") << "@"
+                                  << "1000"
+                                  << "" << false
                                   << QStringLiteral("“@”是一个文件夹，不是程序。没有保存。");
         QTest::newRow("not executable")
-            << "'@/my engines/plain' x" << "1000" << "" << false
-            << QStringLiteral("程序“@/my engines/plain”没有执行权限。没有保存。");
+            << "'@/my engines/plain' x"
+            << "1000"
+            << "" << false << QStringLiteral("程序“@/my engines/plain”没有执行权限。没有保存。");
         QTest::newRow("not on PATH")
-            << "no-such-engine-here" << "1000" << "" << false
+            << "no-such-engine-here"
+            << "1000"
+            << "" << false
             << QStringLiteral("PATH 的文件夹中没有名为“no-such-engine-here”的程序。没有保存。");
         QTest::newRow("open quote")
-            << "'@/my engines/pbrain-fake" << "1000" << "" << false
-            << QStringLiteral("命令无法拆分成程序和参数：第 1 个字符处的引号（'）没有闭合。没有保存。");
-        QTest::newRow("no program") << "'' x" << "1000" << "" << false
-                                    << QStringLiteral("命令没有写出程序。没有保存。");
-        QTest::newRow("time 0")
-            << "'@/my engines/pbrain-fake'" << "0" << "" << false
-            << QStringLiteral("思考时间“0”不是 1 到 86400000 之间的整数毫秒。没有保存。");
+            << "'@/my engines/pbrain-fake"
+            << "1000"
+            << "" << false
+            << QStringLiteral(
+                   "命令无法拆分成程序和参数：第 1 个字符处的引号（'）没有闭合。没有保存。");
+        QTest::newRow("no program")
+            << "'' x"
+            << "1000"
+            << "" << false << QStringLiteral("命令没有写出程序。没有保存。");
+        QTest::newRow("time 0") << "'@/my engines/pbrain-fake'"
+                                << "0"
+                                << "" << false
+                                << QStringLiteral(
+                                       "思考时间“0”不是 1 到 86400000 之间的整数毫秒。没有保存。");
         QTest::newRow("nodes too many")
-            << "'@/my engines/pbrain-fake'" << "1000" << "1125899906842625" << false
-            << QStringLiteral("节点数“1125899906842625”不是 1 到 1125899906842624 之间的整数。没有保存。");
+            << "'@/my engines/pbrain-fake'"
+            << "1000"
+            << "1125899906842625" << false
+            << QStringLiteral(
+                   "节点数“1125899906842625”不是 1 到 1125899906842624 之间的整数。没有保存。");
         QTest::newRow("read-only setting file")
-            << "'@/my engines/pbrain-fake'" << "1000" << "" << true
-            << QStringLiteral("设置文件“$”是只读的，它的权限不允许写入。没有保存。");
+            << "'@/my engines/pbrain-fake'"
+            << "1000"
+            << "" << true << QStringLiteral("设置文件“$”是只读的，它的权限不允许写入。没有保存。");
     }
     void dialogRefusesWhatCannotRun() {
         QFETCH(QString, command);
@@ -215,10 +234,11 @@ private Q_SLOTS:
     // writes nothing.
     void dialogKeepsWhatTheUserWrote() {
         const std::filesystem::path program = fakecopy();
-        const std::string command = "'" + std::string(FAKE_ENGINE) + "' marker=" +
-                                    marker.toStdString();
-        const std::string file = "\xEF\xBB\xBF# my engine\r\n" + command +
-                                 "\r\n  nowinrate\r\n\r\ntime=500\r\n# the rule\r\nrule = standard\r\n";
+        const std::string command =
+            "'" + std::string(FAKE_ENGINE) + "' marker=" + marker.toStdString();
+        const std::string file =
+            "\xEF\xBB\xBF# my engine\r\n" + command +
+            "\r\n  nowinrate\r\n\r\ntime=500\r\n# the rule\r\nrule = standard\r\n";
         writesetting(file);
         start();
         withdialog([&](ui::EngineDialog& d) {
@@ -252,9 +272,11 @@ private Q_SLOTS:
             QTest::mouseClick(d.ok, Qt::LeftButton);
         });
         QCOMPARE(sink.programdialogs.back(), std::filesystem::path(FAKE_ENGINE).parent_path());
-        QCOMPARE(settingtext(), QByteArray::fromStdString("\xEF\xBB\xBF# my engine\r\n'" + program.string() + "' marker=" +
-                                    marker.toStdString() +
-                                    "    nowinrate\r\n\r\ntime = 700\r\n# the rule\r\nrule = renju\r\n"));
+        QCOMPARE(settingtext(),
+                 QByteArray::fromStdString(
+                     "\xEF\xBB\xBF# my engine\r\n'" + program.string() +
+                     "' marker=" + marker.toStdString() +
+                     "    nowinrate\r\n\r\ntime = 700\r\n# the rule\r\nrule = renju\r\n"));
         // F5 asks it, and the rule goes to the window's own settings too.
         click(7, 7);
         key(Qt::Key_F5);
@@ -288,7 +310,8 @@ private Q_SLOTS:
 
         for (const auto& [choice, file, lines] :
              std::vector<std::tuple<QString, std::string, std::vector<std::string>>>{
-                 {QStringLiteral("nodes"), "nodes = 40\n",
+                 {QStringLiteral("nodes"),
+                  "nodes = 40\n",
                   {"INFO timeout_turn 60000", "INFO max_node 40"}},
                  {QStringLiteral("time"), "", {"INFO timeout_turn 1000"}}}) {
             withdialog([&](ui::EngineDialog& d) {
@@ -323,14 +346,16 @@ private Q_SLOTS:
         QCOMPARE(sink.boxes.back().text, words);
         QVERIFY(!f().engine().running());
         QProcess eval;
-        eval.start(QStringLiteral(OPENING_BOOK_EXE), {QStringLiteral("eval"), QStringLiteral("h8")});
+        eval.start(QStringLiteral(OPENING_BOOK_EXE),
+                   {QStringLiteral("eval"), QStringLiteral("h8")});
         QVERIFY(eval.waitForFinished(20000));
         QCOMPARE(eval.exitCode(), 1);
-        QCOMPARE(QString::fromUtf8(eval.readAllStandardError()),
-                 QStringLiteral("opening-book: line 2 of the engine's setting file \"%1\" sets time "
-                                "to \"fast\", which is no number of milliseconds from 1 to "
-                                "86400000\n")
-                     .arg(QString::fromStdString(settingfile().string())));
+        QCOMPARE(
+            QString::fromUtf8(eval.readAllStandardError()),
+            QStringLiteral("opening-book: line 2 of the engine's setting file \"%1\" sets time "
+                           "to \"fast\", which is no number of milliseconds from 1 to "
+                           "86400000\n")
+                .arg(QString::fromStdString(settingfile().string())));
         withdialog([&](ui::EngineDialog& d) {
             QCOMPARE(d.note->text(), words);
             QCOMPARE(d.time->text(), QStringLiteral("1000"));

@@ -37,8 +37,8 @@ private:
     // off the centre, where neither the grid nor the number is.
     enum class Ghost { none, black, white };
     static Ghost lineat(const QImage& image, int x, int y) {
-        const QPoint at = (testsupport::cellpoint(x, y) + QPoint(-6, -6)) *
-                          image.devicePixelRatio();
+        const QPoint at =
+            (testsupport::cellpoint(x, y) + QPoint(-6, -6)) * image.devicePixelRatio();
         const QColor c = image.pixelColor(at);
         if (c.red() < 160 && c.green() < 160)
             return Ghost::black;
@@ -590,23 +590,29 @@ private Q_SLOTS:
     // under the board says which. With the engine's answer on the board it asks no engine again;
     // while the engine thinks it adds once the answer comes.
     void addTheEnginesMove_data() {
-        QTest::addColumn<QString>("how");       // how Ctrl+F5 meets the engine
-        QTest::addColumn<QString>("modes");     // the fake engine's
-        QTest::addColumn<bool>("held");         // the book holds i8 below h8 i9 (score 40)
-        QTest::addColumn<int>("expected");      // the score of i8 afterwards
-        QTest::addColumn<QString>("status");    // the line under the board
+        QTest::addColumn<QString>("how");     // how Ctrl+F5 meets the engine
+        QTest::addColumn<QString>("modes");   // the fake engine's
+        QTest::addColumn<bool>("held");       // the book holds i8 below h8 i9 (score 40)
+        QTest::addColumn<int>("expected");    // the score of i8 afterwards
+        QTest::addColumn<QString>("status");  // the line under the board
         const QString added = QStringLiteral("加入了引擎的着法 i8，评分 25。Ctrl+Z 撤销。");
-        QTest::newRow("new move") << "alone" << "" << false << 25 << added;
-        QTest::newRow("after F5's answer") << "answered" << "" << false << 25 << added;
-        QTest::newRow("while it thinks") << "thinking" << "slow=300" << false << 25 << added;
+        QTest::newRow("new move") << "alone"
+                                  << "" << false << 25 << added;
+        QTest::newRow("after F5's answer") << "answered"
+                                           << "" << false << 25 << added;
+        QTest::newRow("while it thinks") << "thinking"
+                                         << "slow=300" << false << 25 << added;
         QTest::newRow("no win rate: the bar's score")
-            << "alone" << "nowinrate" << false << 70
+            << "alone"
+            << "nowinrate" << false << 70
             << QStringLiteral("加入了引擎的着法 i8；引擎没有评分，用了评分条的 70。Ctrl+Z 撤销。");
         QTest::newRow("the book's move")
-            << "alone" << "" << true << 40
+            << "alone"
+            << "" << true << 40
             << QStringLiteral("定式库已有引擎的着法 i8，保留了它的评分 40（引擎的评分 25）。");
         QTest::newRow("the book's move, no win rate")
-            << "alone" << "nowinrate" << true << 40
+            << "alone"
+            << "nowinrate" << true << 40
             << QStringLiteral("定式库已有引擎的着法 i8，保留了它的评分 40。");
     }
     void addTheEnginesMove() {
@@ -649,7 +655,8 @@ private Q_SLOTS:
         core::EditorState saved;
         QVERIFY(!library::readbook(lib(), saved));
         QCOMPARE(testsupport::linesof(saved),
-                 (std::vector<testsupport::Line>{{{7, 7, 50}, {8, 6, 60}, {8, 7, static_cast<std::uint8_t>(expected)}}}));
+                 (std::vector<testsupport::Line>{
+                     {{7, 7, 50}, {8, 6, 60}, {8, 7, static_cast<std::uint8_t>(expected)}}}));
         if (held)
             return;
         key(Qt::Key_Z, Qt::ControlModifier);  // one step takes the move out again
@@ -688,9 +695,9 @@ private Q_SLOTS:
             for (int cell = 0; static_cast<int>(lines.size()) < core::maxchildren; ++cell) {
                 const library::Cell c = library::unpackpoint(static_cast<std::uint8_t>(cell));
                 if ((c.x != 7 || c.y != 7) && (c.x != 8 || c.y != 7))
-                    lines.push_back({{7, 7, 50},
-                                     {static_cast<std::uint8_t>(c.x),
-                                      static_cast<std::uint8_t>(c.y), 50}});
+                    lines.push_back(
+                        {{7, 7, 50},
+                         {static_cast<std::uint8_t>(c.x), static_cast<std::uint8_t>(c.y), 50}});
             }
         }
         if (fixture == QStringLiteral("records held"))
