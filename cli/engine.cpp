@@ -53,10 +53,12 @@ const char* const evaldetails = library::trlater(
     "among its arguments are relative to that folder.\n"
     "--time MS is the engine's time per position (default 1000); --nodes N a node limit\n"
     "(INFO max_node), under which an engine like Rapfi gives the same answer every time; with\n"
-    "--nodes the engine has 60000 ms unless --time is given too. An engine that takes longer\n"
-    "than its time and a grace (1 s and a quarter of its time), crashes, prints what is no\n"
-    "move, answers a position twice or refuses the position is stopped and reported (exit\n"
-    "status 1).\n");
+    "--nodes the engine has 60000 ms unless --time is given too. Without either, the setting\n"
+    "file's lines \"time = MS\" and \"nodes = N\" are the limits; its line \"rule = NAME\"\n"
+    "(freestyle, standard or renju) is the rule the engine is told (the editor's F6 writes\n"
+    "these lines). An engine that takes longer than its time and a grace (1 s and a quarter of\n"
+    "its time), crashes, prints what is no move, answers a position twice or refuses the\n"
+    "position is stopped and reported (exit status 1).\n");
 
 const char* const analysedetails = library::trlater(
     "Asks the engine about every move of BOOK and prints one row per move, in dump order:\n"
@@ -89,29 +91,19 @@ namespace {
 
 namespace engine = library::engine;
 using Clock = std::chrono::steady_clock;
+using engine::wholenumber;
 using library::fill;
 using library::tr;
 using library::trn;
 using tool::say;
 using tool::usageerror;
 
-// A whole number from 1 to max, or nullopt.
-std::optional<std::int64_t> wholenumber(const std::string& text, std::int64_t max) {
-    std::int64_t value = 0;
-    const char* end = text.data() + text.size();
-    const auto [at, error] = std::from_chars(text.data(), end, value);
-    if (text.empty() || error != std::errc() || at != end || value < 1 || value > max) {
-        return std::nullopt;
-    }
-    return value;
-}
-
 // The limits --time and --nodes give; false after a message.
 bool readlimits(const char* command, const tool::Args& args, engine::Limits& limits) {
     const std::string* time = args.value("--time");
     const std::string* nodes = args.value("--nodes");
     if (nodes != nullptr) {
-        const auto n = wholenumber(*nodes, std::int64_t{1} << 50);
+        const auto n = wholenumber(*nodes, engine::maxnodes);
         if (!n) {
             usageerror(command, fill(tr("--nodes takes a number of nodes from 1 up, not %s"),
                                      tool::quoted(*nodes).c_str()));
@@ -121,7 +113,7 @@ bool readlimits(const char* command, const tool::Args& args, engine::Limits& lim
         limits.timems = engine::nodelimittimems;
     }
     if (time != nullptr) {
-        const auto ms = wholenumber(*time, 24LL * 3600 * 1000);
+        const auto ms = wholenumber(*time, engine::maxtimems);
         if (!ms) {
             usageerror(command, fill(tr("--time takes milliseconds from 1 to 86400000, not %s"),
                                      tool::quoted(*time).c_str()));
@@ -138,17 +130,28 @@ struct Command {
     std::string name;               // for messages: the engine "…" (from --engine)
 };
 
-// Reads the engine command (readengine). Returns the exit status of a fault, or 0.
-int readengine(const char* command, const tool::Args& args, Command& found) {
+// Reads the engine command and the setting file (readengine): the file's limits go to limits
+// where neither --time nor --nodes is given, its rule in any case. Returns the exit status of a
+// fault, or 0.
+int readengine(const char* command, const tool::Args& args, Command& found,
+               engine::Limits& limits) {
     auto read = engine::readengine(args.value("--engine"));
     if (const auto* fault = std::get_if<engine::CommandFault>(&read)) {
-        if (fault->kind == engine::CommandFault::Kind::setting) {
+        if (fault->kind == engine::CommandFault::Kind::setting ||
+            fault->kind == engine::CommandFault::Kind::badsetting) {
             say(engine::describe(*fault));
             return 1;
         }
         return usageerror(command, engine::describe(*fault));
     }
-    auto& choice = std::get<std::optional<engine::EngineChoice>>(read);
+    auto& use = std::get<engine::EngineUse>(read);
+    const engine::Limits set = engine::limitsof(use.settings);
+    if (args.value("--time") == nullptr && args.value("--nodes") == nullptr) {
+        limits.timems = set.timems;
+        limits.nodes = set.nodes;
+    }
+    limits.rule = set.rule;
+    auto& choice = use.engine;
     if (!choice) {
         return 0;
     }
@@ -261,7 +264,7 @@ int evaluateone(const tool::Args& args) {
         return 2;
     }
     Command command;
-    if (const int status = readengine("eval", args, command); status != 0) {
+    if (const int status = readengine("eval", args, command, setup.limits); status != 0) {
         return status;
     }
     std::vector<std::uint8_t> cells;
@@ -550,7 +553,8 @@ int analysebook(const tool::Args& args) {
         return status;
     }
     Command command;
-    if (const int status = readengine("analyse", args, command); status != 0) {
+    if (const int status = readengine("analyse", args, command, options.setup.limits);
+        status != 0) {
         return status;
     }
     options.setup.argv = command.argv;

@@ -7,6 +7,7 @@
 #include "library/disk/book_rewrite.h"
 #include "library/engine/engine_command.h"
 #include "library/tree/book_staging.h"
+#include "ui/engine_dialog.h"
 #include "ui/messages.h"
 #include "ui/settings.h"
 #include "ui/startup.h"
@@ -44,11 +45,10 @@ namespace ui {
 namespace {
 
 constexpr const char* scoreskey = "view/scores";
-// The engine's limits for the window, as opening-book eval takes --time and --nodes.
-constexpr const char* enginetimekey = "engine/time";
-constexpr const char* enginenodeskey = "engine/nodes";
-constexpr qint64 maxenginetime = 24LL * 3600 * 1000;
-constexpr qint64 maxenginenodes = qint64{1} << 50;
+// The engine's line over the board: translucent stones, so the board and the book's marks under
+// them show through.
+const QColor enginelineblack(0, 0, 0, 130);
+const QColor enginelinewhite(255, 255, 255, 180);
 // A delete of more moves than this asks first.
 constexpr int largedelete = 1000;
 // The first row of the line under the board: one below the column letters' band (its J reaches
@@ -323,10 +323,17 @@ Form1::Form1(MessageSink* boxes, std::filesystem::path book)
     // takes its answer away; no control uses these keys.
     auto* ask = new QShortcut(QKeySequence(Qt::Key_F5), this);
     ask->setAutoRepeat(false);
-    connect(ask, &QShortcut::activated, this, [this] { askengine(false); });
+    connect(ask, &QShortcut::activated, this, [this] { askengine(EngineThen::look); });
     auto* store = new QShortcut(QKeySequence(Qt::SHIFT | Qt::Key_F5), this);
     store->setAutoRepeat(false);
-    connect(store, &QShortcut::activated, this, [this] { askengine(true); });
+    connect(store, &QShortcut::activated, this, [this] { askengine(EngineThen::store); });
+    // Ctrl+F5 adds the engine's move to the book, F6 sets the engine; no control uses them.
+    auto* add = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_F5), this);
+    add->setAutoRepeat(false);
+    connect(add, &QShortcut::activated, this, [this] { askengine(EngineThen::add); });
+    auto* setengine = new QShortcut(QKeySequence(Qt::Key_F6), this);
+    setengine->setAutoRepeat(false);
+    connect(setengine, &QShortcut::activated, this, &Form1::enginesettings);
     auto* escape = new QShortcut(QKeySequence(Qt::Key_Escape), this);
     escape->setAutoRepeat(false);
     connect(escape, &QShortcut::activated, this, &Form1::escape);
@@ -786,7 +793,7 @@ void Form1::retitle() {
     const QString apart = QString(2, QChar(0x3000));
     switch (view_.phase) {
     case EngineView::Phase::none: break;
-    case EngineView::Phase::thinking: title += apart + enginethinking(view_.store); break;
+    case EngineView::Phase::thinking: title += apart + enginethinking(view_.then); break;
     case EngineView::Phase::answered: title += apart + engineanswer(view_.score, view_.best); break;
     }
     if (unsaved_) {
@@ -811,52 +818,34 @@ std::vector<std::uint8_t> packedcells(const std::vector<core::histentry>& line) 
 
 }  // namespace
 
-bool Form1::readenginelimits(library::engine::Limits& limits) {
-    const auto s = settings();
-    // Each setting a whole number from 1 to max; absent: not given (0); else false after a box.
-    const auto read = [&](const char* key, qint64 max, qint64& value) {
-        const QVariant setting = s->value(QLatin1String(key));
-        if (!setting.isValid()) {
-            return true;
-        }
-        bool ok = false;
-        value = setting.toString().trimmed().toLongLong(&ok);
-        if (ok && value >= 1 && value <= max) {
-            return true;
-        }
-        message(enginelimitbad(s->fileName(), QLatin1String(key), setting.toString(),
-                               QStringLiteral("1 到 %1").arg(max)),
-                QMessageBox::Warning);
-        return false;
-    };
-    qint64 nodes = 0;
-    qint64 time = 0;
-    if (!read(enginenodeskey, maxenginenodes, nodes) || !read(enginetimekey, maxenginetime, time)) {
+bool Form1::readenginelimits(const library::engine::EngineSettings& file,
+                             library::engine::Limits& limits) {
+    library::engine::EngineSettings settings;
+    if (const auto bad = windowengine(file, settings)) {
+        message(*bad, QMessageBox::Warning);
         return false;
     }
-    if (nodes > 0) {
-        limits.nodes = nodes;
-        limits.timems = library::engine::nodelimittimems;
-    }
-    if (time > 0) {
-        limits.timems = static_cast<int>(time);
-    }
+    limits = library::engine::limitsof(settings);
     return true;
 }
 
-void Form1::askengine(bool store) {
+void Form1::askengine(EngineThen then) {
     std::vector<core::histentry> line = board_.line();
     if (view_.phase != EngineView::Phase::none && board_.shows(view_.line)) {
         if (view_.phase == EngineView::Phase::thinking) {
-            // Already asked: Shift+F5 now stores what it answers.
-            if (store && !view_.store) {
-                view_.store = true;
+            // Already asked: Shift+F5 or Ctrl+F5 now says what to do with its answer.
+            if (then != EngineThen::look && view_.then != then) {
+                view_.then = then;
                 retitle();
             }
             return;
         }
-        if (store) {
+        if (then == EngineThen::store) {
             storeenginescore();
+            return;
+        }
+        if (then == EngineThen::add) {
+            addenginemove();
             return;
         }
         // F5 on an answered position asks again, afresh.
@@ -874,8 +863,10 @@ void Form1::askengine(bool store) {
         view_.line = std::move(line);
         view_.score = 100;
         retitle();
-        if (store) {
+        if (then == EngineThen::store) {
             storeenginescore();
+        } else if (then == EngineThen::add) {
+            addenginemove();
         }
         return;
     }
@@ -885,28 +876,28 @@ void Form1::askengine(bool store) {
         message(enginecommandfault(*fault), QMessageBox::Warning);
         return;
     }
-    const auto& given = std::get<std::optional<library::engine::EngineChoice>>(read);
-    if (!given) {
+    const auto& use = std::get<library::engine::EngineUse>(read);
+    if (!use.engine) {
         message(noengine(library::engine::settingfile()), QMessageBox::Information);
         return;
     }
     library::engine::EngineSetup setup;
-    setup.argv = given->argv;
+    setup.argv = use.engine->argv;
     setup.startlimit = enginestartlimit_;
-    if (!readenginelimits(setup.limits)) {
+    if (!readenginelimits(use.settings, setup.limits)) {
         return;
     }
     const QString name = QString::fromStdString(setup.argv[0]);
     if (const auto why = engine_.ask(setup, std::move(cells),
                                      [this](const EngineAsk::Outcome& o) { engineanswered(o); })) {
-        message(enginefailure(name, given->command, *why, true), QMessageBox::Warning);
+        message(enginefailure(name, use.engine->command, *why, true), QMessageBox::Warning);
         return;
     }
     view_.phase = EngineView::Phase::thinking;
     view_.line = std::move(line);
-    view_.store = store;
+    view_.then = then;
     view_.name = name;
-    view_.command = given->command;
+    view_.command = use.engine->command;
     retitle();
 }
 
@@ -923,17 +914,21 @@ void Form1::engineanswered(const EngineAsk::Outcome& outcome) {
     view_.best = outcome.answer.best;
     if (outcome.answer.winrate) {
         view_.score = library::engine::scoreforlastmove(*outcome.answer.winrate);
+        view_.reply = library::engine::scoreofmove(*outcome.answer.winrate);
     }
     view_.badwinrate = outcome.answer.badwinrate;
+    view_.bestline = outcome.answer.line;
     const library::Cell cell = library::unpackpoint(outcome.answer.best);
     board_.setenginemark(board::Board::EngineMark{
         view_.line, {static_cast<std::uint8_t>(cell.x), static_cast<std::uint8_t>(cell.y)}});
     board_.refreshscr();
     update();
     retitle();
-    if (view_.store) {
-        view_.store = false;
+    const EngineThen then = std::exchange(view_.then, EngineThen::look);
+    if (then == EngineThen::store) {
         storeenginescore();
+    } else if (then == EngineThen::add) {
+        addenginemove();
     }
 }
 
@@ -945,6 +940,71 @@ void Form1::storeenginescore() {
     // As a user would: the score onto the bar (and so into the text box), then the button.
     HScroll1->setValue(*view_.score);
     Command5_Click();
+}
+
+void Form1::addenginemove() {
+    if (!view_.best) {
+        message(enginewonnomove(), QMessageBox::Information);
+        return;
+    }
+    const std::uint8_t best = *view_.best;
+    const library::Cell cell = library::unpackpoint(best);
+    const std::int32_t held = core::childat(*state_, state_->curnode, cell.x, cell.y);
+    // The line to the position followed, and the engine's move played from there as a click
+    // would play it: one change of the history when it is new.
+    std::vector<board::Board::LineMove> moves;
+    for (const core::histentry& stone : view_.line) {
+        moves.push_back({stone.x, stone.y, std::nullopt});
+    }
+    const int score = view_.reply.value_or(HScroll1->value());
+    const std::optional<int> engine = view_.reply;
+    moves.push_back({static_cast<std::uint8_t>(cell.x), static_cast<std::uint8_t>(cell.y),
+                     static_cast<std::uint8_t>(score)});
+    takesavedshape();
+    const board::Press press = board_.playline(moves, HScroll1->value());
+    if (press == board::Press::nochildslot || press == board::Press::norecord) {
+        message(enginenoroom(press, best), QMessageBox::Information);
+        return;
+    }
+    pressed(press);
+    status_ =
+        held > 0
+            ? enginefollowed(best, state_->movelist[static_cast<std::size_t>(held)].score, engine)
+            : engineadded(best, score, engine.has_value());
+    update();
+}
+
+void Form1::enginesettings() {
+    // No parent, like the message boxes: a child of the shown window was mapped unpainted. So
+    // nothing gives the window the keyboard back when the dialog closes: it takes it itself.
+    EngineDialog dialog(boxes_, nullptr);
+    dialog.exec();
+    activateWindow();
+}
+
+void Form1::drawengineline(QPainter& painter) const {
+    // Any move stops the engine and forgets its answer (followposition), its line with it.
+    if (view_.phase != EngineView::Phase::answered || view_.bestline.empty()) {
+        return;
+    }
+    painter.save();
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setFont(board::Surface::numberfont());
+    // The first cell is the move of the side to play: black when the stones are even.
+    const bool blackfirst = view_.line.size() % 2 == 0;
+    for (std::size_t i = 0; i < view_.bestline.size(); ++i) {
+        const library::Cell cell = library::unpackpoint(view_.bestline[i]);
+        const bool black = (i % 2 == 0) == blackfirst;
+        // Within the square of the engine's corner brackets, a pixel inside a stone's disc.
+        const QRectF disc(board::engineleft(cell.x) + 0.5, board::engineleft(cell.y) + 0.5,
+                          board::stonediameter - 1, board::stonediameter - 1);
+        painter.setPen(QPen(QColor::fromRgb(board::enginecolour), 1.5));
+        painter.setBrush(black ? enginelineblack : enginelinewhite);
+        painter.drawEllipse(disc);
+        painter.setPen(black ? Qt::white : Qt::black);
+        painter.drawText(disc, Qt::AlignCenter, QString::number(view_.line.size() + i + 1));
+    }
+    painter.restore();
 }
 
 void Form1::escape() {
@@ -1049,6 +1109,7 @@ void Form1::paintEvent(QPaintEvent*) {
     }
     QPainter p(this);
     p.drawImage(QPointF(0, 0), surface_.image());
+    drawengineline(p);
     if (!status_.isEmpty()) {
         // The band under the column letters is the one place the fixed layout leaves free; the
         // words are drawn over the window there, never into the board's picture.

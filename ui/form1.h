@@ -15,6 +15,7 @@
 #include "library/exchange/source_read.h"
 #include "library/tree/book_outline.h"
 #include "ui/engine_ask.h"
+#include "ui/messages.h"
 
 #include <QImage>
 #include <QMessageBox>
@@ -32,6 +33,7 @@
 
 class QHelpEvent;
 class QLabel;
+class QPainter;
 class QLineEdit;
 class QPushButton;
 class QScrollBar;
@@ -84,6 +86,9 @@ public:
     // The file dialog that picks a book to open, in folder; none when the user cancels it.
     virtual std::optional<std::filesystem::path>
     choosebook(QWidget* parent, const std::filesystem::path& folder) = 0;
+    // The file dialog that picks an engine's program, in folder; none when the user cancels it.
+    virtual std::optional<std::filesystem::path>
+    chooseprogram(QWidget* parent, const std::filesystem::path& folder) = 0;
 };
 
 // Modal message boxes: one OK button, or the three answers.
@@ -101,6 +106,8 @@ public:
                  bool actiondefault) override;
     std::optional<std::filesystem::path> choosebook(QWidget* parent,
                                                     const std::filesystem::path& folder) override;
+    std::optional<std::filesystem::path>
+    chooseprogram(QWidget* parent, const std::filesystem::path& folder) override;
 };
 
 class Form1 : public QWidget, public core::ScoreDisplay {
@@ -161,10 +168,16 @@ public:
 
     // F5: asks the engine (found as opening-book finds it: OPENING_ENGINE, else the setting
     // file) about the position on the board, without waiting for it: the caption says it thinks,
-    // then shows its score for the player who made the last move, and its move is marked on the
-    // board. Shift+F5 (store) also stores that score into the current move as "修改当前着法评分"
-    // does, once it is there. Without an engine a box says how to set one.
-    void askengine(bool store);
+    // then shows its score for the player who made the last move, its move is marked on the
+    // board and its line, when it gives one, is drawn over the board as numbered translucent
+    // stones. Then,
+    // once the answer is there: Shift+F5 (store) also stores that score into the current move as
+    // "修改当前着法评分" does; Ctrl+F5 (add) plays its move as a click would, entering it with the
+    // engine's score for the side that plays it, or following it, its score kept, when the book
+    // holds it. Without an engine a box says how to set one.
+    void askengine(EngineThen then);
+    // F6: the engine's settings (EngineDialog), written to the setting file.
+    void enginesettings();
     // Esc: stops the engine at work, or takes its answer off the board and the caption.
     void escape();
     // Stops the engine at work, if any, and forgets its answer: for the window's close and the
@@ -299,19 +312,30 @@ private:
     // The engine's score into the current move, through the score controls and
     // "修改当前着法评分".
     void storeenginescore();
+    // The engine's move played from the position it was asked about (Ctrl+F5), and the line
+    // under the board saying what became of it.
+    void addenginemove();
+    // The engine's line over the board: a translucent stone of the side to play on each of its
+    // cells, numbered on from the stones on the board (its move the next number), while its
+    // answer is there.
+    void drawengineline(QPainter& painter) const;
     // After anything that may move to another position: the engine's work on the one before is
     // stopped or taken away.
     void followposition();
-    // The limits of the per-user settings (engine/time, engine/nodes); false after a box.
-    bool readenginelimits(library::engine::Limits& limits);
+    // The limits and the rule (windowengine: the per-user settings, else the setting file's);
+    // false after a box.
+    bool readenginelimits(const library::engine::EngineSettings& file,
+                          library::engine::Limits& limits);
 
     // What the engine is doing for the window, about which position.
     struct EngineView {
         enum class Phase { none, thinking, answered };
         Phase phase = Phase::none;
         std::vector<core::histentry> line;       // the position asked about, in move order
-        bool store = false;                      // Shift+F5: store the score once it comes
+        EngineThen then = EngineThen::look;      // what to do with the answer once it comes
         std::optional<int> score;                // answered: for the player who made the last move
+        std::optional<int> reply;                // answered: of its move, for the side playing it
+        std::vector<std::uint8_t> bestline;      // answered: its line from its move on, if any
         std::string badwinrate;                  // answered without a score: what it gave instead
         std::optional<std::uint8_t> best;        // answered: its move; none for a won position
         QString name;                            // the program, as the command names it

@@ -497,7 +497,9 @@ QString scoreboxtip() {
 
 QString storetip() {
     return QStringLiteral("把评分存入当前着法\n快捷键：在评分框中按 Enter\n"
-                          "Shift+F5：存入引擎对当前局面的评分（F5 只看引擎的评分）");
+                          "Shift+F5：存入引擎对当前局面的评分（F5 只看引擎的评分）\n"
+                          "Ctrl+F5：把引擎的最佳着法和它的评分加入定式库\n"
+                          "F6：引擎设置（程序、每个局面的限制、规则）");
 }
 
 QString deletetip() {
@@ -541,6 +543,37 @@ QString from(const library::engine::EngineCommand& command) {
     return QStringLiteral("来自命令行");
 }
 
+QString splitwords(const library::engine::SplitFault& fault) {
+    using Split = library::engine::SplitFault::Kind;
+    switch (fault.kind) {
+    case Split::nul: return QStringLiteral("其中有 NUL 字节");
+    case Split::backslash: return QStringLiteral("它以反斜杠结尾");
+    case Split::openquote: break;
+    }
+    return QStringLiteral("第 %1 个字符处的引号（%2）没有闭合")
+        .arg(fault.at)
+        .arg(QLatin1Char(fault.quote));
+}
+
+QString settingwords(const library::engine::SettingFault& fault) {
+    const QString value = enginewords(fault.value);
+    if (fault.key == "time") {
+        return QStringLiteral("time 的值%1不是 1 到 %2 之间的毫秒数")
+            .arg(value)
+            .arg(library::engine::maxtimems);
+    }
+    if (fault.key == "nodes") {
+        return QStringLiteral("nodes 的值%1不是 1 到 %2 之间的节点数")
+            .arg(value)
+            .arg(library::engine::maxnodes);
+    }
+    return QStringLiteral("rule 的值%1不是 freestyle、standard 或 renju").arg(value);
+}
+
+QString cellwords(std::uint8_t cell) {
+    return QString::fromLatin1(library::celltext(cell));
+}
+
 QString signalname(int signo) {
     switch (signo) {
     case SIGSEGV: return QStringLiteral("段错误");
@@ -557,9 +590,13 @@ QString signalname(int signo) {
 
 }  // namespace
 
-QString enginethinking(bool store) {
-    return store ? QStringLiteral("引擎思考中…（答复后存入评分；Esc 停止）")
-                 : QStringLiteral("引擎思考中…（Esc 停止）");
+QString enginethinking(EngineThen then) {
+    switch (then) {
+    case EngineThen::store: return QStringLiteral("引擎思考中…（答复后存入评分；Esc 停止）");
+    case EngineThen::add: return QStringLiteral("引擎思考中…（答复后加入它的着法；Esc 停止）");
+    case EngineThen::look: break;
+    }
+    return QStringLiteral("引擎思考中…（Esc 停止）");
 }
 
 QString engineanswer(std::optional<int> score, std::optional<std::uint8_t> best) {
@@ -572,21 +609,19 @@ QString engineanswer(std::optional<int> score, std::optional<std::uint8_t> best)
 }
 
 QString noengine(const std::filesystem::path& setting) {
-    return QStringLiteral(
-               "还没有设置引擎。\n"
-               "F5 请一个支持 Gomocup 协议的引擎评估当前局面。把启动引擎的命令写入设置文件%1，"
-               "例如：\n\n"
-               "    mkdir -p %2\n"
-               "    echo /path/to/pbrain-rapfi > %3\n\n"
-               "或者在启动编辑器之前设置环境变量 OPENING_ENGINE。命令是程序和它的参数，"
-               "不经过 shell 执行；opening-book eval 用的是同一个设置。")
+    return QStringLiteral("还没有设置引擎。\n"
+                          "F5 请一个支持 Gomocup 协议的引擎评估当前局面。按 F6 选择引擎的程序，"
+                          "或者把启动引擎的命令写入设置文件%1，例如：\n\n"
+                          "    mkdir -p %2\n"
+                          "    echo /path/to/pbrain-rapfi > %3\n\n"
+                          "或者在启动编辑器之前设置环境变量 OPENING_ENGINE。命令是程序和它的参数，"
+                          "不经过 shell 执行；opening-book eval 用的是同一个设置。")
         .arg(quotedpath(setting), QString::fromStdString(setting.parent_path().string()),
              QString::fromStdString(setting.string()));
 }
 
 QString enginecommandfault(const library::engine::CommandFault& fault) {
     using Kind = library::engine::CommandFault::Kind;
-    using Split = library::engine::SplitFault::Kind;
     switch (fault.kind) {
     case Kind::setting:
         if (fault.failure.kind == library::Failure::Kind::notafile) {
@@ -597,26 +632,27 @@ QString enginecommandfault(const library::engine::CommandFault& fault) {
             .arg(quotedpath(fault.failure.file), systemerror(fault.failure.error));
     case Kind::noprogram:
         return QStringLiteral("引擎的命令（%1）没有写出程序。").arg(from(fault.command));
+    case Kind::badsetting:
+        return QStringLiteral("引擎的设置文件%1第 %2 行：%3。按 F6 可以重新设置。")
+            .arg(quotedpath(fault.failure.file))
+            .arg(fault.bad.line)
+            .arg(settingwords(fault.bad));
     case Kind::unsplit: break;
     }
-    QString why;
-    switch (fault.split.kind) {
-    case Split::nul: why = QStringLiteral("其中有 NUL 字节"); break;
-    case Split::backslash: why = QStringLiteral("它以反斜杠结尾"); break;
-    case Split::openquote:
-        why = QStringLiteral("第 %1 个字符处的引号（%2）没有闭合")
-                  .arg(fault.split.at)
-                  .arg(QLatin1Char(fault.split.quote));
-        break;
-    }
     return QStringLiteral("引擎的命令%1（%2）无法拆分成程序和参数：%3。")
-        .arg(enginewords(fault.command.text), from(fault.command), why);
+        .arg(enginewords(fault.command.text), from(fault.command), splitwords(fault.split));
 }
 
 QString enginelimitbad(const QString& file, const QString& key, const QString& value,
                        const QString& range) {
     return QStringLiteral("设置文件“%1”中“%2”的值“%3”无效：它应当是 %4 之间的整数。引擎没有启动。")
         .arg(file, key, value, range);
+}
+
+QString enginerulebad(const QString& file, const QString& value) {
+    return QStringLiteral("设置文件“%1”中“engine/rule”的值“%2”无效：它应当是 freestyle、standard "
+                          "或 renju。引擎没有启动。")
+        .arg(file, value);
 }
 
 QString enginefailure(const QString& name, const library::engine::EngineCommand& command,
@@ -644,6 +680,137 @@ QString enginepastfive(std::size_t move, std::uint8_t cell) {
         .arg(move)
         .arg(QString::fromUtf8(library::celltext(cell).data(),
                                static_cast<qsizetype>(library::celltext(cell).size())));
+}
+
+QString enginewonnomove() {
+    return QStringLiteral("这个局面的最后一手已经连成五子，对局已经结束，没有着法可以加入定式库。");
+}
+
+QString enginenoroom(board::Press press, std::uint8_t best) {
+    if (press == board::Press::nochildslot) {
+        return QStringLiteral("这个局面已有 %1 个后续着法，定式库放不下引擎的着法 %2，没有加入。")
+            .arg(core::maxchildren)
+            .arg(cellwords(best));
+    }
+    return QStringLiteral("定式库的 %1 个节点已经用完，放不下引擎的着法 %2，没有加入。"
+                          "可以先删除不需要的着法，写入定式库后再重新读取。")
+        .arg(core::maxnodes)
+        .arg(cellwords(best));
+}
+
+QString engineadded(std::uint8_t best, int score, bool engine) {
+    if (!engine) {
+        return QStringLiteral("加入了引擎的着法 %1；引擎没有评分，用了评分条的 %2。Ctrl+Z 撤销。")
+            .arg(cellwords(best))
+            .arg(score);
+    }
+    return QStringLiteral("加入了引擎的着法 %1，评分 %2。Ctrl+Z 撤销。")
+        .arg(cellwords(best))
+        .arg(score);
+}
+
+QString enginefollowed(std::uint8_t best, int kept, std::optional<int> engine) {
+    if (!engine) {
+        return QStringLiteral("定式库已有引擎的着法 %1，保留了它的评分 %2。")
+            .arg(cellwords(best))
+            .arg(kept);
+    }
+    return QStringLiteral("定式库已有引擎的着法 %1，保留了它的评分 %2（引擎的评分 %3）。")
+        .arg(cellwords(best))
+        .arg(kept)
+        .arg(*engine);
+}
+
+QString enginedialogtitle() {
+    return QStringLiteral("引擎设置");
+}
+
+QString enginedialogcommand() {
+    return QStringLiteral("程序和参数：");
+}
+
+QString enginedialogchoose() {
+    return QStringLiteral("选择程序…");
+}
+
+QString enginedialogchoosetitle() {
+    return QStringLiteral("选择引擎程序");
+}
+
+QString enginedialoglimit() {
+    return QStringLiteral("每个局面：");
+}
+
+QString enginedialogtime() {
+    return QStringLiteral("思考时间（毫秒）");
+}
+
+QString enginedialognodes() {
+    return QStringLiteral("节点数（每个局面最多 %1 毫秒）").arg(library::engine::nodelimittimems);
+}
+
+QString enginedialogrule() {
+    return QStringLiteral("规则：");
+}
+
+QString enginerulename(core::Rule rule) {
+    switch (rule) {
+    case core::Rule::standard: return QStringLiteral("标准（恰好五子才胜）");
+    case core::Rule::renju: return QStringLiteral("连珠（黑棋有禁手）");
+    case core::Rule::freestyle: break;
+    }
+    return QStringLiteral("无禁手（五子或更长都胜）");
+}
+
+QString enginedialogwhere(const std::filesystem::path& setting) {
+    return QStringLiteral("保存在设置文件%1中；F5、Ctrl+F5 和 opening-book eval、analyse "
+                          "都用这些设置。命令是程序和它的参数，不经过 shell 执行。")
+        .arg(quotedpath(setting));
+}
+
+QString enginedialogenvironment(const QString& command) {
+    return QStringLiteral("注意：环境变量 OPENING_ENGINE 已经设置（%1），F5 和 opening-book "
+                          "用的是它的命令，不是这里的程序；限制和规则仍然用这里的。")
+        .arg(enginewords(command.toStdString()));
+}
+
+QString enginedialogunsplit(const library::engine::SplitFault& fault) {
+    return QStringLiteral("命令无法拆分成程序和参数：%1。没有保存。").arg(splitwords(fault));
+}
+
+QString enginedialognoprogram() {
+    return QStringLiteral("命令没有写出程序。没有保存。");
+}
+
+QString enginedialogprogram(const QString& why) {
+    return QStringLiteral("%1。没有保存。").arg(why);
+}
+
+QString enginedialogbadlimit(bool time, const QString& value) {
+    if (time) {
+        return QStringLiteral("思考时间“%1”不是 1 到 %2 之间的整数毫秒。没有保存。")
+            .arg(value)
+            .arg(library::engine::maxtimems);
+    }
+    return QStringLiteral("节点数“%1”不是 1 到 %2 之间的整数。没有保存。")
+        .arg(value)
+        .arg(library::engine::maxnodes);
+}
+
+QString enginedialogunwritten(const library::Failure& failure) {
+    const QString file = quotedpath(library::engine::settingfile());
+    switch (failure.kind) {
+    case library::Failure::Kind::readonly:
+        return QStringLiteral("设置文件%1是只读的，它的权限不允许写入。没有保存。").arg(file);
+    case library::Failure::Kind::notafile:
+        return QStringLiteral("设置文件%1是一个%2，不是文件。没有保存。")
+            .arg(file, filetype(failure.type));
+    case library::Failure::Kind::file:
+        return QStringLiteral("无法写入设置文件%1：%2。没有保存。")
+            .arg(file, systemerror(failure.error));
+    default: break;
+    }
+    return QStringLiteral("%1没有保存。").arg(cause(failure));
 }
 
 QString engineprogramfault(const library::engine::ProgramFault& fault) {

@@ -97,10 +97,14 @@ QString bookfolderfailure(const std::filesystem::path& folder, const std::error_
 QString stonetip(int number, int score);
 QString continuationtip(int score, int lines);
 
-// Asking an engine (F5, Shift+F5). The caption's part while it thinks (store: Shift+F5 stores
-// the score once it comes) and once it answered (score for the player who made the last move;
-// best a packed cell, nullopt for a position won by five in a row).
-QString enginethinking(bool store);
+// What the window does with the engine's answer once it comes: shows it (F5), stores its score
+// into the current move (Shift+F5), adds its move to the book (Ctrl+F5).
+enum class EngineThen { look, store, add };
+
+// Asking an engine (F5, Shift+F5, Ctrl+F5). The caption's part while it thinks (then: what is
+// done with the answer once it comes) and once it answered (score for the player who made the
+// last move; best a packed cell, nullopt for a position won by five in a row).
+QString enginethinking(EngineThen then);
 QString engineanswer(std::optional<int> score, std::optional<std::uint8_t> best);
 // The boxes: no engine is set (setting is the setting file); the setting file cannot be read,
 // or the command cannot be split or names no program; a limit in the settings file that
@@ -111,11 +115,42 @@ QString noengine(const std::filesystem::path& setting);
 QString enginecommandfault(const library::engine::CommandFault& fault);
 QString enginelimitbad(const QString& file, const QString& key, const QString& value,
                        const QString& range);
+QString enginerulebad(const QString& file, const QString& value);
 QString enginefailure(const QString& name, const library::engine::EngineCommand& command,
                       const QString& cause, bool starting);
 QString enginenoscore(const std::string& bad);
 // The position was played on past a five (move number, a packed cell): no engine is asked.
 QString enginepastfive(std::size_t move, std::uint8_t cell);
+// Ctrl+F5: the position is won, so there is no move to add; the tables have no room for the
+// engine's move (Press::nochildslot, Press::norecord; best a packed cell). The line under the
+// board afterwards: the move added with its score (engine: the engine's; otherwise the bar's, as
+// the engine gave none), or the book's move followed, its score kept (the engine's beside it,
+// when it gave one).
+QString enginewonnomove();
+QString enginenoroom(board::Press press, std::uint8_t best);
+QString engineadded(std::uint8_t best, int score, bool engine);
+QString enginefollowed(std::uint8_t best, int kept, std::optional<int> engine);
+
+// The engine's settings (F6): the dialog's title and its words; that OPENING_ENGINE comes before
+// the setting file's command; why what it holds is not written: the command does not split,
+// names no program, or its program cannot be run (why, engineprogramfault's words); a limit that
+// is no number in its range; the setting file could not be written.
+QString enginedialogtitle();
+QString enginedialogcommand();
+QString enginedialogchoose();
+QString enginedialogchoosetitle();
+QString enginedialoglimit();
+QString enginedialogtime();
+QString enginedialognodes();
+QString enginedialogrule();
+QString enginerulename(core::Rule rule);
+QString enginedialogwhere(const std::filesystem::path& setting);
+QString enginedialogenvironment(const QString& command);
+QString enginedialogunsplit(const library::engine::SplitFault& fault);
+QString enginedialognoprogram();
+QString enginedialogprogram(const QString& why);
+QString enginedialogbadlimit(bool time, const QString& value);
+QString enginedialogunwritten(const library::Failure& failure);
 // What an engine did, for enginefailure: why its program cannot be run, found before it starts
 // (not on PATH, missing, a folder, another kind of file, no execute permission); the
 // system could not run it (Qt's reason); it ended (its exit status, or the signal that killed

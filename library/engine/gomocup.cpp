@@ -106,9 +106,21 @@ std::optional<std::uint8_t> parseenginecell(std::string_view text) {
     return packpoint(xy[0], xy[1]);
 }
 
-int scoreforlastmove(double winrate) {
-    const long score = std::lround(100.0 * (1.0 - winrate));
+namespace {
+
+int percent(double share) {
+    const long score = std::lround(100.0 * share);
     return static_cast<int>(score < 0 ? 0 : score > 100 ? 100 : score);
+}
+
+}  // namespace
+
+int scoreforlastmove(double winrate) {
+    return percent(1.0 - winrate);
+}
+
+int scoreofmove(double winrate) {
+    return percent(winrate);
 }
 
 bool lastmovemakesfive(std::span<const std::uint8_t> cells, core::Rule rule) {

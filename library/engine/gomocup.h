@@ -80,6 +80,9 @@ std::optional<std::uint8_t> parseenginecell(std::string_view text);
 // The score of a position for the player who made its last move, 0..100: the engine's win rate
 // for the side to move, turned round and rounded.
 int scoreforlastmove(double winrate);
+// The score of the engine's move to a position for the side that plays it, 0..100: the win rate
+// for the side to move, rounded, which that move keeps.
+int scoreofmove(double winrate);
 
 // Whether the last of the cells (played in their order from the empty board) made a five that
 // wins under the rule (core/five.h): the game is won, and an engine's answer about the position

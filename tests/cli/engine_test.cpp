@@ -340,40 +340,62 @@ TEST_F(EngineToolTest, ResultsAreKeptAndReused) {
 }
 
 // --time and --nodes reach the engine as INFO timeout_turn and max_node (a node limit alone gives
-// it 60 s a position) and are the limits a results row records.
+// it 60 s a position) and are the limits a results row records; without either, the setting
+// file's time and nodes lines are the limits, and its rule is told to the engine (INFO rule)
+// and recorded too.
 TEST_F(EngineToolTest, LimitsReachTheEngineAndTheRows) {
     book("h8:50\n");
     struct Case {
+        std::string file;  // the setting file's lines
         std::string options;
         std::string turn;     // the INFO line the engine got
         std::string maxnode;  // "" when none
+        std::string rule;     // "" when none
         std::string limits;   // as the results row has them
     };
     const std::vector<Case> cases = {
-        {"", "INFO timeout_turn 1000", "", "time 1000"},
-        {"--time 300", "INFO timeout_turn 300", "", "time 300"},
-        {"--nodes 5", "INFO timeout_turn 60000", "INFO max_node 5", "nodes 5"},
-        {"--nodes 5 --time 300", "INFO timeout_turn 300", "INFO max_node 5", "nodes 5 time 300"},
+        {"", "", "INFO timeout_turn 1000", "", "", "time 1000"},
+        {"", "--time 300", "INFO timeout_turn 300", "", "", "time 300"},
+        {"", "--nodes 5", "INFO timeout_turn 60000", "INFO max_node 5", "", "nodes 5"},
+        {"", "--nodes 5 --time 300", "INFO timeout_turn 300", "INFO max_node 5", "",
+         "nodes 5 time 300"},
+        {"time = 300\n", "", "INFO timeout_turn 300", "", "", "time 300"},
+        {"# mine\nnodes=5\n", "", "INFO timeout_turn 60000", "INFO max_node 5", "", "nodes 5"},
+        {"nodes = 5\ntime = 200\n", "", "INFO timeout_turn 200", "INFO max_node 5", "",
+         "nodes 5 time 200"},
+        {"nodes = 5\n", "--time 300", "INFO timeout_turn 300", "", "", "time 300"},
+        {"time = 300\n", "--nodes 7", "INFO timeout_turn 60000", "INFO max_node 7", "", "nodes 7"},
+        {"rule = renju\n", "", "INFO timeout_turn 1000", "", "INFO rule 4", "time 1000 rule renju"},
+        {"rule = standard\nnodes = 5\n", "--time 300", "INFO timeout_turn 300", "", "INFO rule 1",
+         "time 300 rule standard"},
     };
+    const std::filesystem::path setting = dir / "home/.config/opening-editor/engine";
+    std::filesystem::create_directories(setting.parent_path());
     for (const Case& c : cases) {
         std::filesystem::remove(dir / "told");
         std::filesystem::remove(dir / "results.txt");
+        std::ofstream(setting) << c.file;
+        const std::string what = c.file + c.options;
         const Result r = run("analyse --results results.txt " + c.options + " " +
                              fake(q("told=" + (dir / "told").string())));
-        EXPECT_EQ(r.status, 0) << c.options << "\n" << r.err;
+        EXPECT_EQ(r.status, 0) << what << "\n" << r.err;
         const std::vector<std::string> told = rowsof(testsupport::slurp(dir, "told"));
-        EXPECT_NE(std::find(told.begin(), told.end(), c.turn), told.end()) << c.options;
-        const bool maxnode = std::any_of(told.begin(), told.end(), [](const std::string& line) {
-            return line.starts_with("INFO max_node");
-        });
-        EXPECT_EQ(maxnode, !c.maxnode.empty()) << c.options;
-        if (!c.maxnode.empty()) {
-            EXPECT_NE(std::find(told.begin(), told.end(), c.maxnode), told.end()) << c.options;
+        EXPECT_NE(std::find(told.begin(), told.end(), c.turn), told.end()) << what;
+        for (const auto& [prefix, line] :
+             {std::pair{"INFO max_node", c.maxnode}, std::pair{"INFO rule", c.rule}}) {
+            const bool heard = std::any_of(told.begin(), told.end(), [&](const std::string& l) {
+                return l.starts_with(prefix);
+            });
+            EXPECT_EQ(heard, !line.empty()) << what << " " << prefix;
+            if (!line.empty()) {
+                EXPECT_NE(std::find(told.begin(), told.end(), line), told.end()) << what;
+            }
         }
         EXPECT_EQ(testsupport::slurp(dir, "results.txt"),
                   "h8  engine 85  best i8  line i8 j8  " + c.limits + "\n")
-            << c.options;
+            << what;
     }
+    std::filesystem::remove(setting);
     // An engine that uses its whole time still has the grace (1 s and a quarter of the time).
     const Result slow = run("eval --time 200 " + fake("slow=600") + " h8");
     EXPECT_EQ(slow.status, 0) << slow.err;

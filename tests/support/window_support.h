@@ -54,6 +54,11 @@ public:
         dialogs.push_back(folder);
         return chosen;
     }
+    std::optional<std::filesystem::path>
+    chooseprogram(QWidget*, const std::filesystem::path& folder) override {
+        programdialogs.push_back(folder);
+        return program;
+    }
     ui::Answer ask(QWidget*, const QString& title, const QString& text) override {
         questions.push_back(
             {title, text, QMessageBox::Question, *window_ != nullptr && (*window_)->isVisible()});
@@ -100,6 +105,8 @@ public:
         newbook.reset();
         dialogs.clear();
         chosen.reset();
+        programdialogs.clear();
+        program.reset();
         duringquestion = nullptr;
         duringbox = nullptr;
     }
@@ -119,6 +126,9 @@ public:
     std::optional<std::filesystem::path> newbook;    // the file it gives; none: 取消
     std::vector<std::filesystem::path> dialogs;   // the folders the file dialog opened in
     std::optional<std::filesystem::path> chosen;  // the file it gives; none: 取消
+    std::vector<std::filesystem::path>
+        programdialogs;                            // the folders the program's dialog opened in
+    std::optional<std::filesystem::path> program;  // the program it gives; none: 取消
     std::function<void()> duringquestion;         // what happens while the question is open
     std::function<void()> duringbox;              // what happens while a box is open
 
