@@ -27,6 +27,7 @@
 #include <filesystem>
 #include <iostream>
 #include <memory>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -77,7 +78,12 @@ const char* const checkdetails = trlater(
     "a save writes 0 in those bytes, the kept scores, and each line of the tree once, depth\n"
     "first: a record that adds no move, a record that a later one continues, and lines out of\n"
     "that order are noted too. Notes leave the exit status 0: books written by other programs\n"
-    "may carry them. No note means that the file is exactly what a save of its tree writes.\n");
+    "may carry them. No note means that the file is exactly what a save of its tree writes.\n"
+    "--rule NAME (freestyle, standard or renju) judges the book's moves under that rule: under\n"
+    "renju a black move onto a forbidden point loses the game at once, and each such move gets\n"
+    "a row \"note: LINE: black's last move CELL is on a forbidden point (double three) under\n"
+    "renju, and loses the game\" after the others, the first 20 in dump order, then how many\n"
+    "more. These notes leave the exit status 0 too.\n");
 
 int runcount(const Args& args);
 int rundump(const Args& args);
@@ -90,9 +96,9 @@ const Command commands[] = {
      runcount},
     {"dump", "[FILE]", trlater("print every line of the book, one per row, as moves like h8:50"), 0,
      1, false, rundump},
-    {"check", "[FILE]",
+    {"check", "[--rule NAME] [FILE]",
      trlater("say whether the book is sound (or its fault) and where a save differs"), 0, 1, false,
-     runcheck, "", checkdetails},
+     runcheck, "--rule=", checkdetails},
     {"diff", "A B", trlater("list moves only in A (-), only in B (+), or scored otherwise (~)"), 2,
      2, false, workbench::rundiff, "", workbench::diffdetails},
     {"positions", "[--symmetric] [FILE]",
@@ -118,15 +124,15 @@ const Command commands[] = {
     {"salvage", "[--force] FILE OUT",
      trlater("write every line of a damaged book FILE that can be read soundly as the book OUT"), 2,
      2, true, rescue::runsalvage, "", rescue::salvagedetails},
-    {"eval", "[--engine CMD] [--time MS|--nodes N] MOVES",
+    {"eval", "[--engine CMD] [--time MS|--nodes N] [--rule NAME] MOVES",
      trlater("ask a Gomocup engine for its score, move and line in the position MOVES"), 1, 1,
-     false, engines::runeval, "--engine= --time= --nodes=", engines::evaldetails},
+     false, engines::runeval, "--engine= --time= --nodes= --rule=", engines::evaldetails},
     {"analyse",
-     "[--engine CMD] [--time MS|--nodes N] [--jobs J] [--results FILE] [--shard K/N] "
-     "[--symmetric] [--write] [BOOK]",
+     "[--engine CMD] [--time MS|--nodes N] [--rule NAME] [--jobs J] [--results FILE] "
+     "[--shard K/N] [--symmetric] [--write] [BOOK]",
      trlater("ask a Gomocup engine about every move of the book; --write stores its scores"), 0, 1,
      false, engines::runanalyse,
-     "--engine= --time= --nodes= --jobs= --results= --shard= --symmetric --write",
+     "--engine= --time= --nodes= --rule= --jobs= --results= --shard= --symmetric --write",
      engines::analysedetails},
     {"forbidden", "MOVES",
      trlater("print renju's forbidden points for black in the position MOVES"), 1, 1, false,
@@ -257,6 +263,10 @@ int rundump(const Args& args) {
 
 int check(const Args& args) {
     const std::string& file = bookof(args, 0);
+    std::optional<core::Rule> rule;
+    if (const int status = tool::readrule("check", args, &file, rule); status != 0) {
+        return status;
+    }
     // Read as a look at the book reads it: a link to nothing is refused, what is not a regular
     // file or is far too large is refused before a byte is read.
     std::filesystem::path target;
@@ -298,6 +308,9 @@ int check(const Args& args) {
         const std::string kinds = tool::joined(counted);
         out +=
             fill(tr("note: and %zu more: %s\n"), notes.total - notes.first.size(), kinds.c_str());
+    }
+    if (rule) {
+        out += rules::foulnotes(library::outline(library::stagingbuilder()), *rule, shownnotes);
     }
     return writeout(out);
 }

@@ -671,6 +671,8 @@ QString enginesilent(library::engine::Conversation::Phase phase, int ms,
     case Phase::starting:
         return QStringLiteral("它在 %1 毫秒内没有回答 START %2").arg(ms).arg(core::boardsize);
     case Phase::probing: return QStringLiteral("它在 %1 毫秒内没有回答 ABOUT").arg(ms);
+    case Phase::ruling:
+        return QStringLiteral("它在 %1 毫秒内没有回答 INFO rule 之后的 ABOUT").arg(ms);
     case Phase::fencing:
         return QStringLiteral("它给出着法后在 %1 毫秒内没有回答随后的 ABOUT").arg(ms);
     case Phase::thinking:
@@ -693,6 +695,8 @@ QString engineprotocol(const library::engine::Conversation& talk) {
             .arg(words);
     case Fault::notok:
         return QStringLiteral("它对 START %1 的答复是%2，不是 OK").arg(core::boardsize).arg(words);
+    case Fault::refusedrule:
+        return QStringLiteral("它不接受所给的规则：对 INFO rule 的答复是%1").arg(words);
     case Fault::unasked: return QStringLiteral("它在没有被问到时输出了%1").arg(words);
     case Fault::refusedposition: return QStringLiteral("它拒绝了这个局面：%1").arg(words);
     case Fault::nomove: return QStringLiteral("它的答复%1不是棋盘上的着法").arg(words);
