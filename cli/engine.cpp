@@ -312,9 +312,10 @@ int evaluateone(const tool::Args& args) {
             say(tr("the last move makes five in a row: the game is won, and no engine was asked"));
             return tool::writeout("engine 100  best -  line -" + ruled + "\n");
         }
-        say(fill(tr("the last move is black's on a forbidden point (%s) under renju: black has lost "
-                    "the game, and no engine was asked"),
-                 tr(why)));
+        say(fill(
+            tr("the last move is black's on a forbidden point (%s) under renju: black has lost "
+               "the game, and no engine was asked"),
+            tr(why)));
         return tool::writeout("engine 0  best -  line -" + ruled + "  forbidden " +
                               std::string(core::forbiddenname(end->foul)) + "\n");
     }
@@ -358,10 +359,10 @@ int evaluateone(const tool::Args& args) {
                     "asked before"),
                  command.name.c_str()));
     }
-    return tool::writeout(
-        "engine " + scoretext(score) + "  best " + std::string(library::celltext(answer.best)) +
-        "  line " + (answer.line.empty() ? std::string("-") : cellslabel(answer.line)) + ruled +
-        "\n");
+    return tool::writeout("engine " + scoretext(score) + "  best " +
+                          std::string(library::celltext(answer.best)) + "  line " +
+                          (answer.line.empty() ? std::string("-") : cellslabel(answer.line)) +
+                          ruled + "\n");
 }
 
 // The cores this process may run on.
@@ -476,8 +477,8 @@ struct Tally {
 
 // The positions whose last move made five under the rule, and what the results file holds.
 void takeknown(const engine::AnalysisPlan& plan, const engine::ResultsFile* results,
-               const std::string& limits, core::Rule rule,
-               std::vector<std::optional<Known>>& known, Tally& tally) {
+               const std::string& limits, core::Rule rule, std::vector<std::optional<Known>>& known,
+               Tally& tally) {
     for (std::size_t p = 0; p < plan.positions(); ++p) {
         if (plan.inshare(p)) {
             ++tally.share;
@@ -623,8 +624,8 @@ int analysebook(const tool::Args& args) {
     if (const int status = readoptions(args, options); status != 0) {
         return status;
     }
-    if (const int status = tool::readrule("analyse", args, &tool::bookof(args, 0),
-                                          options.setup.limits.rule);
+    if (const int status =
+            tool::readrule("analyse", args, &tool::bookof(args, 0), options.setup.limits.rule);
         status != 0) {
         return status;
     }
@@ -699,9 +700,9 @@ int analysebook(const tool::Args& args) {
             out.add("  engine ");
             out.add(scoretext(k->score));
             out.add("  best ");
-            out.add(k->best ? library::celltext(
-                                  library::transform(plan.symmetryof(cursor), *k->best))
-                            : std::string_view("-"));
+            out.add(k->best
+                        ? library::celltext(library::transform(plan.symmetryof(cursor), *k->best))
+                        : std::string_view("-"));
             if (const core::Forbidden why = moves.foul(cursor); why != core::Forbidden::no) {
                 out.add("  forbidden ");
                 out.add(core::forbiddenname(why));

@@ -392,10 +392,10 @@ TEST_F(EngineToolTest, TheEngineHearsTheRule) {
     book("h8:50 i9:50\nh8:50 h9:50\n");
     struct Case {
         std::string option;
-        std::string told;      // "" when no INFO rule may be sent
-        std::string row;       // what eval's row ends in
-        std::string summary;   // what analyse's summary ends in
-        std::string limits;    // as the results rows record them
+        std::string told;     // "" when no INFO rule may be sent
+        std::string row;      // what eval's row ends in
+        std::string summary;  // what analyse's summary ends in
+        std::string limits;   // as the results rows record them
     };
     const std::vector<Case> cases = {
         {"", "", "", "3 positions)", "time 1000"},
@@ -449,11 +449,12 @@ TEST_F(EngineToolTest, TheEngineHearsTheRule) {
 // own, never a position's answer under another rule, and says how many it left.
 TEST_F(EngineToolTest, ResultsOfEachRuleApart) {
     book("h8:50 i9:50\n");
-    std::ofstream(dir / "results.txt") << "h8  engine 11  best a1  line -  time 1000\n"
-                                       << "h8 i9  engine 12  best a2  line -  time 1000\n"
-                                       << "h8  engine 41  best b1  line -  time 1000 rule renju\n"
-                                       << "h8 i9  engine 42  best b2  line -  time 1000 rule renju\n"
-                                       << "h8  engine 61  best c1  line -  time 1000 rule standard\n";
+    std::ofstream(dir / "results.txt")
+        << "h8  engine 11  best a1  line -  time 1000\n"
+        << "h8 i9  engine 12  best a2  line -  time 1000\n"
+        << "h8  engine 41  best b1  line -  time 1000 rule renju\n"
+        << "h8 i9  engine 42  best b2  line -  time 1000 rule renju\n"
+        << "h8  engine 61  best c1  line -  time 1000 rule standard\n";
     struct Case {
         std::string option;
         std::string out;
@@ -563,8 +564,8 @@ TEST_F(EngineToolTest, WonAndLostUnderEachRule) {
 TEST_F(EngineToolTest, AnEngineThatDoesNotPlayTheRule) {
     book("h8:50 i9:50\n");
     const std::string refusing = fake("refuserule=4 " + logmode());
-    for (const std::string& command : {"eval --rule renju " + refusing + " h8",
-                                       "analyse --rule renju " + refusing}) {
+    for (const std::string& command :
+         {"eval --rule renju " + refusing + " h8", "analyse --rule renju " + refusing}) {
         const Result r = run(command);
         EXPECT_EQ(r.status, 1) << command;
         EXPECT_EQ(r.out, "") << command;
@@ -1002,6 +1003,29 @@ TEST_F(EngineToolTest, RealEngine) {
     ASSERT_EQ(eval.status, 0) << eval.err;
     const std::string score = rows[2].substr(rows[2].find("  engine") + 2);
     EXPECT_TRUE(eval.out.starts_with(score + "  line ")) << eval.out << " against " << rows[2];
+}
+
+// The real engine under INFO rule 4: black to move after h8 a1 j8 a2 i10 o1 i11 o15 wins in
+// freestyle with the double three i8, which renju forbids, so its move differs (pinned by the
+// node limit, under which it answers the same every time) and is no forbidden point.
+TEST_F(EngineToolTest, RealEngineUnderRenju) {
+    if (!std::filesystem::exists(OPENING_TEST_ENGINE)) {
+        GTEST_SKIP() << "skipped: no engine (" << OPENING_TEST_ENGINE << ")";
+    }
+    const std::string position = "'h8 a1 j8 a2 i10 o1 i11 o15'";
+    const std::string engine = "--nodes 20000 --engine " + q(OPENING_TEST_ENGINE);
+    const auto best = [&](const std::string& rule) {
+        const Result r = run("eval " + engine + " --rule " + rule + " " + position);
+        EXPECT_EQ(r.status, 0) << r.err;
+        EXPECT_TRUE(r.out.ends_with("  rule " + rule + "\n")) << r.out;
+        const std::size_t at = r.out.find("  best ");
+        return at == std::string::npos ? std::string()
+                                       : r.out.substr(at + 7, r.out.find(' ', at + 7) - at - 7);
+    };
+    const Result forbidden = run("forbidden " + position);
+    ASSERT_EQ(forbidden.out, "i8\n");
+    EXPECT_EQ(best("freestyle"), "i8");
+    EXPECT_EQ(best("renju"), "i9");
 }
 
 }  // namespace

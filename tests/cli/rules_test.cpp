@@ -102,8 +102,8 @@ TEST(Forbidden, CheckNotesMovesOntoThem) {
                              "note: a1 h8 b1 h9 c1 h10 e1 h11 f1 h13 d1: black's last move d1 is "
                              "on a forbidden point (overline) under renju, and loses the game\n");
     EXPECT_EQ(renju.err, "");
-    for (const char* other : {"check book.lib", "check --rule standard book.lib",
-                              "check --rule freestyle book.lib"}) {
+    for (const char* other :
+         {"check book.lib", "check --rule standard book.lib", "check --rule freestyle book.lib"}) {
         const Result r = testsupport::runtool(dir, OPENING_BOOK_EXE, other);
         EXPECT_EQ(r.status, 0) << other;
         EXPECT_EQ(r.out, sound) << other;
@@ -120,9 +120,9 @@ TEST(Forbidden, CheckCountsWhatItDoesNotShow) {
     testsupport::TempDir dir;
     // 25 lines that end in black's double three on i8, each after another first white move.
     std::string text;
-    const char* whites[] = {"a1", "b1", "c1", "d1", "e1", "f1", "g1", "a15", "b15", "c15", "d15",
-                            "e15", "f15", "g15", "o1", "n1", "m1", "l1", "o15", "n15", "m15", "l15",
-                            "a7", "a9", "o7"};
+    const char* whites[] = {"a1",  "b1",  "c1",  "d1",  "e1",  "f1", "g1", "a15", "b15",
+                            "c15", "d15", "e15", "f15", "g15", "o1", "n1", "m1",  "l1",
+                            "o15", "n15", "m15", "l15", "a7",  "a9", "o7"};
     for (const char* white : whites) {
         text += std::string("h8 ") + white + " j8 a2 i10 a3 i11 a5 i8\n";
     }

@@ -13,8 +13,9 @@
 namespace {
 
 // Each move is judged on the stones of its own line: i8 is a double three after i11 but not
-// after i12 (a sibling line before it, whose stones the walk must take off), white may play it, and a line that
-// goes on past a foul is judged on. Every node agrees with its move judged on its line alone.
+// after i12 (a sibling line before it, whose stones the walk must take off), white may play it, and
+// a line that goes on past a foul is judged on. Every node agrees with its move judged on its line
+// alone.
 TEST(BookFouls, EachMoveOnItsOwnLine) {
     const library::Outline tree = testsupport::outlineof("h8 a1 j8 a2 i10 a3 i12 a5 i8\n"
                                                          "h8 a1 j8 a2 i10 a3 i11 a5 i8 o15 g8\n"

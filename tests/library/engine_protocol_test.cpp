@@ -99,9 +99,9 @@ TEST(Conversation, SpeaksTheProtocolInOrder) {
 
     // A rule given (freestyle too: an engine's own default may be another) comes before each
     // position as INFO rule with the protocol's number.
-    for (const auto& [rule, number] : {std::pair{core::Rule::freestyle, 0},
-                                       std::pair{core::Rule::standard, 1},
-                                       std::pair{core::Rule::renju, 4}}) {
+    for (const auto& [rule, number] :
+         {std::pair{core::Rule::freestyle, 0}, std::pair{core::Rule::standard, 1},
+          std::pair{core::Rule::renju, 4}}) {
         Conversation ruled = readyconversation(engine::Limits{1000, 0, rule});
         EXPECT_EQ(ruled.ask(cellsof("h8")),
                   "INFO rule " + std::to_string(number) + "\nYXHASHCLEAR\nBOARD\n7,7,2\nDONE\n");
