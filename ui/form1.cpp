@@ -41,6 +41,9 @@ namespace ui {
 namespace {
 
 constexpr const char* scoreskey = "view/scores";
+constexpr const char* forbiddenkey = "view/forbidden";
+// The rule the window plays by, by its name (core::rulename), until the book keeps its own.
+constexpr const char* rulekey = "engine/rule";
 // The engine's limits for the window, as opening-book eval takes --time and --nodes.
 constexpr const char* enginetimekey = "engine/time";
 constexpr const char* enginenodeskey = "engine/nodes";
@@ -276,6 +279,12 @@ Form1::Form1(MessageSink* boxes, std::filesystem::path book)
     scores->setAutoRepeat(false);
     connect(scores, &QShortcut::activated, this, &Form1::togglescores);
     board_.setscores(settings()->value(QLatin1String(scoreskey), false).toBool());
+    // F3 shows or hides renju's forbidden points; no control uses the key.
+    auto* forbidden = new QShortcut(QKeySequence(Qt::Key_F3), this);
+    forbidden->setAutoRepeat(false);
+    connect(forbidden, &QShortcut::activated, this, &Form1::toggleforbidden);
+    board_.setforbidden(settings()->value(QLatin1String(forbiddenkey), true).toBool());
+    board_.setrule(rule());
     // F5 asks the engine about the position, Shift+F5 also stores its score, Esc stops it or
     // takes its answer away; no control uses these keys.
     auto* ask = new QShortcut(QKeySequence(Qt::Key_F5), this);
@@ -408,13 +417,29 @@ void Form1::togglescores() {
     board_.setscores(!board_.scores());
     board_.refreshscr();
     update();
+    remember(scoreskey, board_.scores());
+}
+
+void Form1::toggleforbidden() {
+    board_.setforbidden(!board_.forbidden());
+    board_.refreshscr();
+    update();
+    remember(forbiddenkey, board_.forbidden());
+}
+
+void Form1::remember(const char* key, bool on) {
     const auto s = settings();
-    s->setValue(QLatin1String(scoreskey), board_.scores());
+    s->setValue(QLatin1String(key), on);
     s->sync();
     if (s->status() != QSettings::NoError && !settingsnoted_) {
         settingsnoted_ = true;
         message(settingsfailure(s->fileName()), QMessageBox::Information);
     }
+}
+
+core::Rule Form1::rule() const {
+    const QString name = settings()->value(QLatin1String(rulekey)).toString();
+    return core::rulenamed(name.toStdString()).value_or(core::Rule::freestyle);
 }
 
 void Form1::Command1_Click() {
