@@ -897,9 +897,7 @@ private Q_SLOTS:
 
     // The two digits of a row label (10 to 15) are one logical pixel apart at every ratio: the
     // columns without ink between them are the ratio rounded, one at the least.
-    void rowLabelDigitsApart_data() {
-        everyratio();
-    }
+    void rowLabelDigitsApart_data() { everyratio(); }
     void rowLabelDigitsApart() {
         QFETCH(double, ratio);
         const QImage& pic = board::Surface::picture(ratio);
@@ -1206,9 +1204,7 @@ private Q_SLOTS:
     // take a device pixel) at the others; a score above 100 as the book holds it. All of it stays
     // near its cell's centre, clear of the stones beside it, and clear of the board's labels with
     // a device pixel between, on row 1 and column O too.
-    void scoresAtRatio_data() {
-        everyratio();
-    }
+    void scoresAtRatio_data() { everyratio(); }
     void scoresAtRatio() {
         QFETCH(double, ratio);
         struct Continuation {
@@ -1289,9 +1285,7 @@ private Q_SLOTS:
     // pixels at every ratio. It covers nothing but the board: not the cell's grid lines, its
     // continuation's plate, its frame and its score, nor the stones and outlines all round it; and
     // every other pixel is the drawing without it.
-    void engineMark_data() {
-        everyratio();
-    }
+    void engineMark_data() { everyratio(); }
     void engineMark() {
         QFETCH(double, ratio);
         board::Surface drawn(ratio);
@@ -1357,9 +1351,7 @@ private Q_SLOTS:
     // continuation's plate or frame on the same point, not the engine's brackets there, not the
     // grid, the stones or the labels beside a point on the board's edge (o14); every other pixel
     // is the drawing without it.
-    void forbiddenMarks_data() {
-        everyratio();
-    }
+    void forbiddenMarks_data() { everyratio(); }
     void forbiddenMarks() {
         QFETCH(double, ratio);
         board::Surface drawn(ratio);

@@ -537,10 +537,36 @@ TEST_F(EngineToolTest, WonAndLostUnderEachRule) {
         EXPECT_EQ(logged(), c.out.find("best -") == std::string::npos && c.status == 0 ? 1u : 0u);
     }
 
+    // analyse ends the same games by the same rule: the sixes' last rows, and how many
+    // positions went to the engine.
+    book(blacksix + "\n" + whitesix + "\n", "sixes.lib");
+    struct Rows {
+        std::string rule;
+        std::string black;  // the end of the black six's last row
+        std::string white;
+        std::size_t asked;
+    };
+    const std::vector<Rows> sixes = {
+        {"freestyle", "engine 100  best -", "engine 100  best -", 15},
+        {"standard", "engine 85  best i8", "engine 75  best i8", 17},
+        {"renju", "engine 0  best -  forbidden overline", "engine 100  best -", 15},
+    };
+    for (const Rows& r : sixes) {
+        std::filesystem::remove(dir / "log");
+        const Result ran = run("analyse --rule " + r.rule + " " + fake(logmode()) + " sixes.lib");
+        EXPECT_EQ(ran.status, 0) << ran.err;
+        const std::vector<std::string> rows = rowsof(ran.out);
+        ASSERT_EQ(rows.size(), 17u) << r.rule;
+        EXPECT_TRUE(rows[10].ends_with("  " + r.black)) << r.rule << ": " << rows[10];
+        EXPECT_TRUE(rows[16].ends_with("  " + r.white)) << r.rule << ": " << rows[16];
+        EXPECT_EQ(logged(), r.asked) << r.rule;
+    }
+
     // In a book: the move onto the forbidden point scores 0 and says why, no engine is asked
     // about it, and --write stores the 0; white's move onto the same cell is an ordinary move.
     book(std::string("h8:50 a1:50 j8:50 a2:50 i10:50 a3:50 i11:50 a5:50 i8:50\n") +
          "h8:50 a1:50 j8:50 a2:50 i10:50 a3:50 i11:50 i8:50\n");
+    std::filesystem::remove(dir / "log");
     const Result r = run("analyse --rule renju --write " + fake(logmode()));
     EXPECT_EQ(r.status, 0) << r.err;
     const std::vector<std::string> rows = rowsof(r.out);
