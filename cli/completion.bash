@@ -1,6 +1,6 @@
 # SPDX-License-Identifier: GPL-3.0-or-later
 # bash completion for opening-book: its commands, each command's options, the values of
-# --format, engines for --engine, and files where a file goes. The commands and their options
+# --format and --rule, engines for --engine, and files where a file goes. The commands and their options
 # are those of opening-book --help (tests/cli/completion_test.sh holds them to it).
 
 _opening_book_options() {
@@ -11,9 +11,12 @@ _opening_book_options() {
     merge) echo "--force --conflicts --help" ;;
     import) echo "--add --force --format --score --depth --help" ;;
     export) echo "--force --format --help" ;;
+    check) echo "--rule --help" ;;
     salvage) echo "--force --help" ;;
-    eval) echo "--engine --time --nodes --help" ;;
-    analyse) echo "--engine --time --nodes --jobs --results --shard --symmetric --write --help" ;;
+    eval) echo "--engine --time --nodes --rule --help" ;;
+    analyse)
+        echo "--engine --time --nodes --rule --jobs --results --shard --symmetric --write --help"
+        ;;
     *) echo "--help" ;;
     esac
 }
@@ -63,6 +66,10 @@ _opening_book() {
         mapfile -t COMPREPLY < <(compgen -W "$(_opening_book_formats "$command")" -- "$cur")
         return
         ;;
+    --rule)
+        mapfile -t COMPREPLY < <(compgen -W "freestyle standard renju" -- "$cur")
+        return
+        ;;
     --engine)
         mapfile -t COMPREPLY < <(compgen -c -- "$cur")
         return
@@ -85,7 +92,8 @@ _opening_book() {
             options=no
         elif [ "$options" = yes ] && [[ $word == -* || $word == = ]]; then
             case $word in
-            --format | --score | --depth | --engine | --time | --nodes | --jobs | --results | --shard)
+            --format | --score | --depth | --engine | --time | --nodes | --rule | --jobs | --results | \
+                --shard)
                 ((i++))
                 ;;
             esac

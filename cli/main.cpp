@@ -29,6 +29,7 @@
 #include <filesystem>
 #include <iostream>
 #include <memory>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -82,7 +83,12 @@ const char* const checkdetails = trlater(
     "may carry them. No note means that the file is exactly what a save of its tree writes.\n"
     "When the book has a notes file (FILE.notes), a row \"note: the notes of MOVES are kept, but\n"
     "the book has no such move order\" follows for each of its move orders the book does not\n"
-    "hold (the first 20); a notes file that cannot be read is a failure.\n");
+    "hold (the first 20); a notes file that cannot be read is a failure.\n"
+    "--rule NAME (freestyle, standard or renju) judges the book's moves under that rule: under\n"
+    "renju a black move onto a forbidden point loses the game at once, and each such move gets\n"
+    "a row \"note: LINE: black's last move CELL is on a forbidden point (double three) under\n"
+    "renju, and loses the game\" after the others, the first 20 in dump order, then how many\n"
+    "more. These notes leave the exit status 0 too.\n");
 
 int runcount(const Args& args);
 int rundump(const Args& args);
@@ -96,9 +102,9 @@ const Command commands[] = {
     {"dump", "[--notes] [FILE]",
      trlater("print every line of the book, one per row, as moves like h8:50"), 0, 1, false,
      rundump, "--notes", booknotes::dumpdetails},
-    {"check", "[FILE]",
+    {"check", "[--rule NAME] [FILE]",
      trlater("say whether the book is sound (or its fault) and where a save differs"), 0, 1, false,
-     runcheck, "", checkdetails},
+     runcheck, "--rule=", checkdetails},
     {"diff", "A B", trlater("list moves only in A (-), only in B (+), or scored otherwise (~)"), 2,
      2, false, workbench::rundiff, "", workbench::diffdetails},
     {"positions", "[--symmetric] [FILE]",
@@ -124,15 +130,15 @@ const Command commands[] = {
     {"salvage", "[--force] FILE OUT",
      trlater("write every line of a damaged book FILE that can be read soundly as the book OUT"), 2,
      2, true, rescue::runsalvage, "", rescue::salvagedetails},
-    {"eval", "[--engine CMD] [--time MS|--nodes N] MOVES",
+    {"eval", "[--engine CMD] [--time MS|--nodes N] [--rule NAME] MOVES",
      trlater("ask a Gomocup engine for its score, move and line in the position MOVES"), 1, 1,
-     false, engines::runeval, "--engine= --time= --nodes=", engines::evaldetails},
+     false, engines::runeval, "--engine= --time= --nodes= --rule=", engines::evaldetails},
     {"analyse",
-     "[--engine CMD] [--time MS|--nodes N] [--jobs J] [--results FILE] [--shard K/N] "
-     "[--symmetric] [--write] [BOOK]",
+     "[--engine CMD] [--time MS|--nodes N] [--rule NAME] [--jobs J] [--results FILE] "
+     "[--shard K/N] [--symmetric] [--write] [BOOK]",
      trlater("ask a Gomocup engine about every move of the book; --write stores its scores"), 0, 1,
      false, engines::runanalyse,
-     "--engine= --time= --nodes= --jobs= --results= --shard= --symmetric --write",
+     "--engine= --time= --nodes= --rule= --jobs= --results= --shard= --symmetric --write",
      engines::analysedetails},
     {"forbidden", "MOVES",
      trlater("print renju's forbidden points for black in the position MOVES"), 1, 1, false,
@@ -270,6 +276,10 @@ int rundump(const Args& args) {
 
 int check(const Args& args) {
     const std::string& file = bookof(args, 0);
+    std::optional<core::Rule> rule;
+    if (const int status = tool::readrule("check", args, &file, rule); status != 0) {
+        return status;
+    }
     // Read as a look at the book reads it: a link to nothing is refused, what is not a regular
     // file or is far too large is refused before a byte is read.
     std::filesystem::path target;
@@ -314,6 +324,9 @@ int check(const Args& args) {
     }
     if (!booknotes::checkrows(file, library::stagingbuilder(), out)) {
         return 1;
+    }
+    if (rule) {
+        out += rules::foulnotes(library::outline(library::stagingbuilder()), *rule, shownnotes);
     }
     return writeout(out);
 }

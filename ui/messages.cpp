@@ -674,15 +674,41 @@ QString enginenoscore(const std::string& bad) {
     return QStringLiteral("引擎没有给出胜率（INFO WINRATE），所以这个局面没有引擎评分可以存入。");
 }
 
-QString enginepastfive(std::size_t move, std::uint8_t cell) {
-    return QStringLiteral("第 %1 手（%2）已经连成五子，对局到此结束；之后的棋子不构成对局中的局面，"
-                          "所以没有请引擎评估。")
-        .arg(move)
-        .arg(QString::fromUtf8(library::celltext(cell).data(),
-                               static_cast<qsizetype>(library::celltext(cell).size())));
+namespace {
+
+// Why black may not play there, as renju players name it.
+QString foulname(core::Forbidden why) {
+    switch (why) {
+    case core::Forbidden::overline: return QStringLiteral("长连");
+    case core::Forbidden::doublefour: return QStringLiteral("四四");
+    case core::Forbidden::doublethree: return QStringLiteral("三三");
+    case core::Forbidden::no: break;
+    }
+    return {};
 }
 
-QString enginewonnomove() {
+}  // namespace
+
+QString enginepastend(const library::engine::GameEnd& end, std::uint8_t cell) {
+    const std::string_view name = library::celltext(cell);
+    const QString where = QString::fromUtf8(name.data(), static_cast<qsizetype>(name.size()));
+    if (end.foul == core::Forbidden::no) {
+        return QStringLiteral("第 %1 手（%2）已经连成五子，对局到此结束；之后的棋子不构成对局中的局面，"
+                              "所以没有请引擎评估。")
+            .arg(end.move)
+            .arg(where);
+    }
+    return QStringLiteral("第 %1 手（%2）是黑方的禁手（%3），按连珠规则黑方当即判负，对局到此结束；"
+                          "之后的棋子不构成对局中的局面，所以没有请引擎评估。")
+        .arg(end.move)
+        .arg(where, foulname(end.foul));
+}
+
+QString enginewonnomove(bool foul) {
+    if (foul) {
+        return QStringLiteral("这个局面的最后一手是黑方的禁手，按连珠规则对局已经结束，没有着法可以加入"
+                              "定式库。");
+    }
     return QStringLiteral("这个局面的最后一手已经连成五子，对局已经结束，没有着法可以加入定式库。");
 }
 
@@ -857,6 +883,8 @@ QString enginesilent(library::engine::Conversation::Phase phase, int ms,
     case Phase::starting:
         return QStringLiteral("它在 %1 毫秒内没有回答 START %2").arg(ms).arg(core::boardsize);
     case Phase::probing: return QStringLiteral("它在 %1 毫秒内没有回答 ABOUT").arg(ms);
+    case Phase::ruling:
+        return QStringLiteral("它在 %1 毫秒内没有回答 INFO rule 之后的 ABOUT").arg(ms);
     case Phase::fencing:
         return QStringLiteral("它给出着法后在 %1 毫秒内没有回答随后的 ABOUT").arg(ms);
     case Phase::thinking:
@@ -879,6 +907,8 @@ QString engineprotocol(const library::engine::Conversation& talk) {
             .arg(words);
     case Fault::notok:
         return QStringLiteral("它对 START %1 的答复是%2，不是 OK").arg(core::boardsize).arg(words);
+    case Fault::refusedrule:
+        return QStringLiteral("它不接受所给的规则：对 INFO rule 的答复是%1").arg(words);
     case Fault::unasked: return QStringLiteral("它在没有被问到时输出了%1").arg(words);
     case Fault::refusedposition: return QStringLiteral("它拒绝了这个局面：%1").arg(words);
     case Fault::nomove: return QStringLiteral("它的答复%1不是棋盘上的着法").arg(words);

@@ -136,16 +136,49 @@ bool lastmovemakesfive(std::span<const std::uint8_t> cells, core::Rule rule) {
     return core::fiveruns(stones, last.x, last.y, rule).count > 0;
 }
 
-std::optional<std::size_t> firstfive(std::span<const std::uint8_t> cells, core::Rule rule) {
-    for (std::size_t n = 1; n <= cells.size(); ++n) {
-        if (lastmovemakesfive(cells.first(n), rule)) {
-            return n;
+namespace {
+
+// The game played move by move: the first move that made a winning five, or with fouls also the
+// first black move onto a forbidden point under renju.
+std::optional<GameEnd> playout(std::span<const std::uint8_t> cells, core::Rule rule, bool fouls) {
+    core::Stones stones;
+    for (std::size_t i = 0; i < cells.size(); ++i) {
+        const Cell c = unpackpoint(cells[i]);
+        const bool black = i % 2 == 0;
+        if (fouls && black && rule == core::Rule::renju) {
+            // Judged before the stone is down: an exact five is never forbidden, and is found so.
+            if (const core::Forbidden why = core::forbiddenat(stones, c.x, c.y);
+                why != core::Forbidden::no) {
+                return GameEnd{i + 1, why};
+            }
+        }
+        stones.put(c.x, c.y, black ? core::Stone::black : core::Stone::white);
+        if (core::fiveruns(stones, c.x, c.y, rule).count > 0) {
+            return GameEnd{i + 1, core::Forbidden::no};
         }
     }
     return std::nullopt;
 }
 
+}  // namespace
+
+std::optional<std::size_t> firstfive(std::span<const std::uint8_t> cells, core::Rule rule) {
+    if (const auto end = playout(cells, rule, false)) {
+        return end->move;
+    }
+    return std::nullopt;
+}
+
+std::optional<GameEnd> firstend(std::span<const std::uint8_t> cells, core::Rule rule) {
+    return playout(cells, rule, true);
+}
+
 Conversation::Conversation(const Limits& limits) : limits_(limits) {}
+
+std::string Conversation::ruleline() const {
+    return limits_.rule ? "INFO rule " + std::to_string(core::gomocuprule(*limits_.rule)) + "\n"
+                        : std::string();
+}
 
 std::string Conversation::begin() {
     phase_ = Phase::starting;
@@ -162,6 +195,7 @@ const char* Conversation::waitingfor() const {
     switch (phase_) {
     case Phase::starting: return trlater("its answer to START");
     case Phase::probing: return trlater("its answer to ABOUT");
+    case Phase::ruling: return trlater("its answer to ABOUT after INFO rule");
     case Phase::thinking: return trlater("its move");
     case Phase::fencing: return trlater("its answer to ABOUT after its move");
     case Phase::ready:
@@ -182,11 +216,8 @@ std::string Conversation::ask(std::span<const std::uint8_t> cells) {
     taken_ = {};
     answer_ = Answer{};
     firstanswer_.clear();
-    // Freestyle is every engine's default; another rule is said before each position, so that
-    // no engine can judge one under the rule of another.
-    std::string text = limits_.rule == Rule::freestyle
-                           ? std::string()
-                           : "INFO rule " + std::to_string(static_cast<int>(limits_.rule)) + "\n";
+    // Said before each position, so that no engine judges one under a rule it was given before.
+    std::string text = ruleline();
     text += clearshash_ ? "YXHASHCLEAR\nBOARD\n" : "BOARD\n";
     const bool blacktomove = cells.size() % 2 == 0;
     for (std::size_t i = 0; i < cells.size(); ++i) {
@@ -237,6 +268,29 @@ Conversation::Event Conversation::feed(std::string_view line) {
             return Event::none;
         }
         about_ = std::string(line);
+        if (limits_.rule) {
+            // INFO has no answer of its own: ABOUT's, asked again, closes what it says to the
+            // rule.
+            phase_ = Phase::ruling;
+            output_ += ruleline() + "ABOUT\n";
+            return Event::none;
+        }
+        phase_ = Phase::ready;
+        return Event::ready;
+    case Phase::ruling:
+        if (isremark(word) || iskeyword(word, "OK") || iskeyword(word, "INFO")) {
+            return Event::none;
+        }
+        if (isrefusal(word)) {
+            return fail(Fault::refusedrule, line,
+                        fill(tr("refused INFO rule %d (%s): %s"), core::gomocuprule(*limits_.rule),
+                             std::string(core::rulename(*limits_.rule)).c_str(),
+                             quotedline(line).c_str()));
+        }
+        if (line != about_) {
+            return fail(Fault::unasked, line,
+                        fill(tr("printed %s unasked"), quotedline(line).c_str()));
+        }
         phase_ = Phase::ready;
         return Event::ready;
     case Phase::ready:
