@@ -601,7 +601,9 @@ QString enginethinking(EngineThen then) {
 
 QString engineanswer(std::optional<int> score, std::optional<std::uint8_t> best) {
     if (!best) {
-        return QStringLiteral("引擎评分 100（五连，已胜）");
+        // Decided without an engine: the last move made five, or was black's forbidden move.
+        return score == 0 ? QStringLiteral("引擎评分 0（黑方禁手，已负）")
+                          : QStringLiteral("引擎评分 100（五连，已胜）");
     }
     const QString move = QString::fromLatin1(library::celltext(*best));
     return score ? QStringLiteral("引擎评分 %1　最佳着法 %2").arg(*score).arg(move)
