@@ -1,9 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Arbitrary bytes as an SGF file for "opening-book import --format sgf". A refused file must be
 // refused at a byte of the file (or the one past its end) with the builder left empty. An
-// accepted one must build a sound tree whose export reads back into the same tree and the same
-// bytes, every score taken from its comment; and reading it with --depth must give its tree cut
-// to that depth.
+// accepted one must build a sound tree whose export reads back into the same tree, the same rule
+// and the same bytes, every score taken from its comment; and reading it with --depth must give
+// its tree cut to that depth. Trees passed over are named at a byte of the file.
 
 #include "library/exchange/book_export.h"
 #include "library/tree/book_format.h"
@@ -53,7 +53,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         broken(wrong.c_str());
     const library::Outline tree = library::outline(*builder);
 
-    const std::string sgf = library::writesgf(tree);
+    for (const library::SgfFault& skipped : read.skipped) {
+        if (skipped.position < 1 || skipped.position > size)
+            broken("a tree passed over at a byte outside the file");
+    }
+    if (read.rule.has_value() != (!read.ruletext.empty() && read.otherrule.empty()))
+        broken("a rule taken without the value that named it, or beside one that named another");
+
+    // The export says the rule read (freestyle, the default, by saying none).
+    const core::Rule rule = read.rule.value_or(core::Rule::freestyle);
+    const std::string sgf = library::writesgf(tree, rule);
     const std::span<const std::uint8_t> out(reinterpret_cast<const std::uint8_t*>(sgf.data()),
                                             sgf.size());
     library::SgfRead back;
@@ -61,7 +70,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         broken("an export was refused");
     if (back.commented != static_cast<std::size_t>(builder->nodecount() - 1))
         broken("a score of the export was not read back");
-    if (library::writesgf(library::outline(*again)) != sgf)
+    if (back.rule.value_or(core::Rule::freestyle) != rule ||
+        back.rule.has_value() != (rule != core::Rule::freestyle))
+        broken("the export's rule did not read back");
+    if (library::writesgf(library::outline(*again), rule) != sgf)
         broken("export and import changed the tree");
 
     const int depth = size > 0 ? 1 + data[size - 1] % 8 : 1;

@@ -65,6 +65,40 @@ TEST_F(SourcesTest, ImportsAnSgfTree) {
               "moves below were not entered\n");
 }
 
+// A renju server's collection: GM[5] on 15 x 15 is five in a row, RU[] names the rule, and the
+// trees no book holds (a Go game, a set-up position) are passed over and named.
+TEST_F(SourcesTest, ImportsTheSoundTreesOfACollection) {
+    write("renju.sgf", "(;GM[5]FF[4]SZ[15]RU[Renju];B[hh];W[ii](;B[jj])(;B[gg]))\n"
+                       "(;GM[1]FF[4]SZ[19];B[pd];W[dp])\n"
+                       "(;GM[5]SZ[15]AB[hh][ii]AW[jj];W[kk])\n");
+    const Result r = run("import --format sgf renju.sgf");
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(dump(), "h8:50 i7:50 j6:50\nh8:50 i7:50 g9:50\n");
+    EXPECT_EQ(r.err,
+              "opening-book: imported \"renju.sgf\" (SGF, 3 game trees, GM[5] read as five in a "
+              "row) into \"Opening.lib\" (5 nodes): 4 new moves, 0 scored by their comment, 0 by "
+              "V[] and 4 at 50\n"
+              "opening-book: not kept: 0 comments and 0 values (V[])\n"
+              "opening-book: passed over 2 game trees that no book holds: byte 70: a board of "
+              "size 19, not 15 x 15; byte 103: stones set up on the game tree's root (AB[], AW[]): "
+              "a book is a move order from the empty board, and a set-up position does not say "
+              "in which order its stones were played\n"
+              "opening-book: the source's rule: renju (RU[Renju])\n");
+    // A rule no one can read is named, not guessed; two rules leave the rule unset.
+    write("swap.sgf", "(;GM[4]RU[Swap2];B[hh])");
+    write("two.sgf", "(;RU[renju];B[hh])(;RU[gomoku];B[ii])");
+    const Result swap = run("import --add --format sgf swap.sgf");
+    EXPECT_EQ(swap.status, 0) << swap.err;
+    EXPECT_TRUE(has(swap.err, "opening-book: RU[Swap2] names no rule this program knows "
+                              "(freestyle, standard, renju); no rule was taken from the source\n"))
+        << swap.err;
+    const Result two = run("import --add --format sgf two.sgf");
+    EXPECT_EQ(two.status, 0) << two.err;
+    EXPECT_TRUE(has(two.err, "opening-book: the game trees name two rules, RU[renju] and "
+                             "RU[gomoku]; no rule was taken from the source\n"))
+        << two.err;
+}
+
 // A board of another size, another game, a cut file or one that is no SGF is refused with the
 // byte position, and the book is left as it was.
 TEST_F(SourcesTest, RefusedSgfWritesNothing) {
@@ -74,6 +108,7 @@ TEST_F(SourcesTest, RefusedSgfWritesNothing) {
     write("cut.sgf", "(;GM[4]SZ[15];B[hh](;W[ii]");
     write("open.sgf", "(;GM[4]SZ[15];B[hh]C[score 5");
     write("book.txt", "h8:50\n");
+    write("setup.sgf", "(;FF[4]GM[4]SZ[15]AB[hh]AW[ii];B[jj])");
     struct Case {
         const char* args;
         const char* message;
@@ -87,13 +122,16 @@ TEST_F(SourcesTest, RefusedSgfWritesNothing) {
                "not closed); nothing was written\n"},
           Case{"import --add --format sgf open.sgf", "byte 21: a value that the file ends in"},
           Case{"import --format sgf book.txt", "byte 1: not an SGF file"},
+          Case{"import --add --format sgf setup.sgf",
+               "\"setup.sgf\", byte 19: stones set up on the game tree's root (AB[], AW[]): a "
+               "book is a move order from the empty board"},
           Case{"import --format sgf missing.sgf", "cannot open"}}) {
         const Result r = run(c.args);
         EXPECT_EQ(r.status, 1) << c.args;
         EXPECT_TRUE(has(r.err, c.message)) << c.args << ": " << r.err;
         EXPECT_EQ(bytes(), before) << c.args;
     }
-    EXPECT_EQ(files(), 5u);  // the book and the four sources, no kept copy
+    EXPECT_EQ(files(), 6u);  // the book and the five sources, no kept copy
 }
 
 // The book as SGF and back: the same book byte for byte; the export is marked as its own, so a
