@@ -6,11 +6,13 @@
 #include "cli/exchange.h"
 
 #include "library/disk/file_io.h"
+#include "library/disk/printable.h"
 #include "library/disk/words.h"
 #include "library/exchange/book_export.h"
 #include "library/exchange/book_renlib.h"
 #include "library/exchange/book_sgf.h"
 #include "library/exchange/book_text.h"
+#include "library/exchange/source_kind.h"
 
 #include <iostream>
 #include <string>
@@ -24,17 +26,22 @@ using library::trn;
 using tool::say;
 
 const char* const importdetails = library::trlater(
-    "TEXT holds one line of moves per row, as dump prints them (- reads standard input); a\n"
-    "move without a score (\"h8\" rather than \"h8:50\") gets --score N (0 to 255, default 50).\n"
-    "With --format renlib, LIB is a RenLib library (versions 3.0 to 3.4, or the old form\n"
-    "without header); with --format sgf, an SGF file of one or more game trees (FF[3], FF[4];\n"
-    "15 x 15, GM[4] or GM[1]), every variation a line; with --format psq, a Piskvork game\n"
-    "record (15 x 15), one line. Every line is entered as loading does: a move already in the\n"
-    "tree is followed and keeps its first score; a new move takes the score its source gives it\n"
-    "(a RenLib or SGF comment that is exactly \"score N\", an SGF V[] of 0 to 255), else\n"
-    "--score N. Comments, marks and board texts are not kept: standard error says how many were\n"
-    "dropped. A pass, a move off the board or on a cell its line already holds, a move of the\n"
-    "wrong colour, set-up stones, and an entry that is no move end their line there (counted).\n"
+    "Without --format, SOURCE is read as the form its bytes are (standard error names it when it\n"
+    "is not a text); a book, or a file of none of these forms, is refused and merge adds a\n"
+    "book's lines. --format text, renlib, sgf or psq reads SOURCE as that form whatever its\n"
+    "bytes. A text holds one line of moves per row, as dump prints them (- reads standard input,\n"
+    "of any form); a move without a score (\"h8\" rather than \"h8:50\") gets --score N (0 to\n"
+    "255, default 50). A RenLib library is of versions 3.0 to 3.4, or the old form without\n"
+    "header. An SGF file holds one or more game trees (FF[3], FF[4]; 15 x 15, GM[4], or GM[1]\n"
+    "or GM[5] with SZ[15]; a tree of another game or board, or whose root sets up stones, is\n"
+    "passed over and named), every variation a line, and the root's RU[] is reported as the\n"
+    "source's rule. A Piskvork game record (15 x 15) is one line. Every line is entered as\n"
+    "loading does: a move already in the tree is followed and keeps its first score; a new move\n"
+    "takes the score its source gives it (a RenLib or SGF comment that is exactly \"score N\", an\n"
+    "SGF V[] of 0 to 255), else --score N. Comments, marks and board texts are not kept:\n"
+    "standard error says how many were dropped. A pass, a move off the board or on a cell its\n"
+    "line already holds, a move of the wrong colour, set-up stones, and an entry that is no move\n"
+    "end their line there (counted).\n"
     "--depth N keeps the first N moves of every line (1 to 225). A damaged source is refused\n"
     "with its byte or line and nothing is written; so is a source the tables cannot hold (more\n"
     "than 100 continuations of a position, more than 30000 nodes), and the message names the\n"
@@ -83,10 +90,10 @@ std::string versionof(const library::RenlibRead& read) {
     return fill(tr("RenLib %d.%d"), read.major, read.minor);
 }
 
-void report(const std::string& lib, const std::string& file, int nodes,
+void report(const std::string& source, const std::string& file, int nodes,
             const library::RenlibRead& read, std::uint8_t score, bool added) {
     const std::size_t moves = read.scored + read.defaulted;
-    reportstart(tool::quoted(lib), versionof(read), file, nodes,
+    reportstart(source, versionof(read), file, nodes,
                 readmoves(moves, added) +
                     fill(trn(", %zu scored by its comment and %zu at %d",
                              ", %zu scored by their comment and %zu at %d", read.scored),
@@ -107,33 +114,26 @@ void report(const std::string& lib, const std::string& file, int nodes,
     reportended(read.passes, read.offboard, read.takencell, others, read.below);
 }
 
-int importlibrary(const tool::Args& args, const ImportOptions& options) {
+int importlibrary(const tool::Args& args, const ImportOptions& options, const std::string& source,
+                  std::span<const std::uint8_t> bytes) {
     const std::uint8_t score = options.score;
-    const std::string& lib = args.operands[0];
     const std::string& file = tool::bookof(args, 1);
-    library::Buffer bytes;
-    if (!readsource(lib, bytes)) {
-        return 1;
-    }
     library::TreeBuilder builder;
     library::RenlibRead read;
-    if (const auto fault =
-            library::parserenlib(bytes.span(), builder, score, &read, options.depth)) {
+    if (const auto fault = library::parserenlib(bytes, builder, score, &read, options.depth)) {
         if (read.fit.cut) {
-            return refusefit(tool::quoted(lib), read.fit);
+            return refusefit(source, read.fit);
         }
-        say(fill(tr("%s, %s; nothing was written"), tool::quoted(lib).c_str(),
+        say(fill(tr("%s, %s; nothing was written"), source.c_str(),
                  library::describe(*fault).c_str()));
         return 1;
     }
-    bytes = {};
     library::Book book(file);
-    if (const int status =
-            writeimport(args, book, builder, tool::quoted(lib), &read.defaultednodes);
+    if (const int status = writeimport(args, book, builder, source, &read.defaultednodes);
         status != 0) {
         return status;
     }
-    report(lib, file, builder.nodecount(), read, score, args.has("--add"));
+    report(source, file, builder.nodecount(), read, score, args.has("--add"));
     reportdepth(read.fit);
     return 0;
 }
@@ -362,10 +362,12 @@ void reportended(std::size_t passes, std::size_t offboard, std::size_t takencell
     }
 }
 
-bool textimport(const tool::Args& args) {
+bool otherformat(const tool::Args& args) {
     const std::string* format = formatof(args);
-    return format == nullptr || *format == "text";
+    return format != nullptr && *format != "text";
 }
+
+namespace {
 
 int importtext(const tool::Args& args, const ImportOptions& options, const std::string& source,
                std::string_view text) {
@@ -397,25 +399,80 @@ int importtext(const tool::Args& args, const ImportOptions& options, const std::
     });
 }
 
+// A book given to import: merge is what adds a book's lines to another.
+int refusebook(const tool::Args& args, const std::string& source) {
+    const std::string& given = args.operands[0];
+    const std::string file = library::shellword(tool::bookof(args, 1));
+    const std::string merge =
+        given == "-" ? std::string("opening-book merge OUT FILE...")
+        : args.has("--add")
+            ? fill("opening-book merge %s %s %s", file.c_str(), file.c_str(),
+                   library::shellword(given).c_str())
+            : fill("opening-book merge %s %s", file.c_str(), library::shellword(given).c_str());
+    say(fill(tr("%s is a book, not a source to import; merge writes a book's lines into another: "
+                "%s"),
+             source.c_str(), merge.c_str()));
+    return 1;
+}
+
+}  // namespace
+
+int importsource(const tool::Args& args, const ImportOptions& options, const std::string& source,
+                 std::span<const std::uint8_t> bytes) {
+    const std::string_view text(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+    if (formatof(args) != nullptr) {
+        return importtext(args, options, source, text);
+    }
+    const library::SourceKind kind = library::sourcekind(bytes);
+    switch (kind) {
+    case library::SourceKind::text: return importtext(args, options, source, text);
+    case library::SourceKind::book:
+        // The empty file, every reader's empty book, reads as the empty text.
+        return bytes.empty() ? importtext(args, options, source, text) : refusebook(args, source);
+    case library::SourceKind::unknown:
+        say(fill(tr("%s is none of the forms import reads (a text of lines as dump prints them, a "
+                    "RenLib library, an SGF tree, a Piskvork game record); nothing was written "
+                    "(import --format FORM reads it as one of them)"),
+                 source.c_str()));
+        return 1;
+    case library::SourceKind::renlib:
+    case library::SourceKind::sgf:
+    case library::SourceKind::psq: break;
+    }
+    say(fill(tr("%s is %s, by its bytes (import --format FORM reads it as another form)"),
+             source.c_str(), library::describe(kind).c_str()));
+    return tool::guarded(1, [&] {
+        return kind == library::SourceKind::renlib ? importlibrary(args, options, source, bytes)
+               : kind == library::SourceKind::sgf  ? importsgf(args, options, source, bytes)
+                                                   : importpsq(args, options, source, bytes);
+    });
+}
+
 int runimport(const tool::Args& args) {
-    const std::string* format = formatof(args);
+    const std::string& format = *formatof(args);
     ImportOptions options;
     if (const int status = importoptions(args, options); status != 0) {
         return status;
     }
-    const std::string given = format != nullptr ? *format : "text";
-    if (given == "renlib") {
-        return tool::guarded(1, [&] { return importlibrary(args, options); });
+    using Import = int (*)(const tool::Args&, const ImportOptions&, const std::string&,
+                           std::span<const std::uint8_t>);
+    const Import import = format == "renlib" ? importlibrary
+                          : format == "sgf"  ? importsgf
+                          : format == "psq"  ? importpsq
+                                             : nullptr;
+    if (import == nullptr) {
+        return tool::usageerror("import",
+                                fill(tr("import --format takes text, renlib, sgf or psq, not %s"),
+                                     tool::quoted(format).c_str()));
     }
-    if (given == "sgf") {
-        return tool::guarded(1, [&] { return importsgf(args, options); });
-    }
-    if (given == "psq") {
-        return tool::guarded(1, [&] { return importpsq(args, options); });
-    }
-    return tool::usageerror("import",
-                            fill(tr("import --format takes text, renlib, sgf or psq, not %s"),
-                                 tool::quoted(given).c_str()));
+    return tool::guarded(1, [&] {
+        const std::string& given = args.operands[0];
+        library::Buffer bytes;
+        if (!readsource(given, bytes)) {
+            return 1;
+        }
+        return import(args, options, tool::quoted(given), bytes.span());
+    });
 }
 
 int runexport(const tool::Args& args) {

@@ -1,13 +1,15 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Arbitrary bytes as an SGF file for "opening-book import --format sgf". A refused file must be
 // refused at a byte of the file (or the one past its end) with the builder left empty. An
-// accepted one must build a sound tree whose export reads back into the same tree, the same rule
-// and the same bytes, every score taken from its comment; and reading it with --depth must give
-// its tree cut to that depth. Trees passed over are named at a byte of the file.
+// accepted one must be recognised as SGF by its bytes (import without --format) and build a
+// sound tree whose export reads back into the same tree, the same rule and the same bytes, every
+// score taken from its comment; and reading it with --depth must give its tree cut to that
+// depth. Trees passed over are named at a byte of the file.
 
 #include "library/exchange/book_export.h"
 #include "library/tree/book_format.h"
 #include "library/exchange/book_sgf.h"
+#include "library/exchange/source_kind.h"
 
 #include "support/cut_support.h"
 #include "support/tree_check.h"
@@ -43,6 +45,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             broken("fault without words");
         return 0;
     }
+    if (library::sourcekind(bytes) != library::SourceKind::sgf)
+        broken("an accepted file is not recognised as SGF");
     if (read.commented + read.valued + read.defaulted !=
         static_cast<std::size_t>(builder->nodecount() - 1))
         broken("new moves not counted");

@@ -99,6 +99,129 @@ TEST_F(SourcesTest, ImportsTheSoundTreesOfACollection) {
         << two.err;
 }
 
+// Without --format, import reads each source as the form its bytes are and says which it took:
+// an SGF tree (behind a byte-order mark and blank rows, from standard input too), a game record
+// without the time column, a RenLib library, a text. --format still decides when it is given. A
+// book or bytes of no form are refused, saying what to do, and nothing is written.
+TEST_F(SourcesTest, ImportTakesTheFormItsBytesAre) {
+    write("tree.sgf", "\xEF\xBB\xBF\n\n  (;GM[4]SZ[15];B[hh]C[score 70];W[ii])\n");
+    write("game.psq", "Piskvorky 15x15, 0:0, 0\n8,8\n9,9\n10,10\n-1\n");
+    write("rows.txt", "# from a friend\n\nh8:70 g9:40\n");
+    const Result sgf = run("import --add tree.sgf");
+    ASSERT_EQ(sgf.status, 0) << sgf.err;
+    EXPECT_EQ(sgf.err.substr(0, sgf.err.find('\n') + 1),
+              "opening-book: \"tree.sgf\" is an SGF tree, by its bytes (import --format FORM reads "
+              "it as another form)\n");
+    EXPECT_TRUE(has(sgf.err, "read \"tree.sgf\" (SGF, 1 game tree): 2 moves, 1 scored")) << sgf.err;
+    const Result psq = run("import --add game.psq");
+    ASSERT_EQ(psq.status, 0) << psq.err;
+    EXPECT_TRUE(has(psq.err, "\"game.psq\" is a Piskvork game record, by its bytes")) << psq.err;
+    const Result text = run("import --add rows.txt");
+    ASSERT_EQ(text.status, 0) << text.err;
+    EXPECT_EQ(text.err, "opening-book: added 1 new move of \"rows.txt\" to \"Opening.lib\" (5 "
+                        "nodes, 2 lines)\n"
+                        "opening-book: read \"rows.txt\" (text): 2 moves, 2 scored in the text "
+                        "and 0 at 50\n");
+    EXPECT_EQ(dump(), "h8:70 i7:50 j6:50\nh8:70 g9:40\n");
+
+    ASSERT_EQ(run("export --format renlib friend.lib").status, 0);
+    const Result lib = run("import friend.lib copy.lib");
+    ASSERT_EQ(lib.status, 0) << lib.err;
+    EXPECT_TRUE(has(lib.err, "\"friend.lib\" is a RenLib library, by its bytes")) << lib.err;
+    EXPECT_EQ(bytes("copy.lib"), bytes());
+    const Result in = run("import - piped.lib", "(;B[hh];W[gg])");
+    ASSERT_EQ(in.status, 0) << in.err;
+    EXPECT_TRUE(has(in.err, "standard input is an SGF tree, by its bytes")) << in.err;
+    EXPECT_EQ(dump("piped.lib"), "h8:50 g9:50\n");
+
+    // --format wins, whatever the bytes are.
+    const Result astext = run("import --add --format text tree.sgf");
+    EXPECT_EQ(astext.status, 1);
+    EXPECT_TRUE(has(astext.err, "\"tree.sgf\", line 3: bad cell in")) << astext.err;
+
+    const auto before = bytes();
+    write("junk.bin", std::string("\x89PNG\r\n\x1a\n\0\0\0\rIHDR", 16));
+    struct Case {
+        const char* args;
+        const char* message;
+    };
+    for (const Case c :
+         {Case{"import --add copy.lib",
+               "opening-book: \"copy.lib\" is a book, not a source to import; merge writes a "
+               "book's lines into another: opening-book merge Opening.lib Opening.lib copy.lib\n"},
+          Case{"import copy.lib 'my book.lib'",
+               "opening-book: \"copy.lib\" is a book, not a source to import; merge writes a "
+               "book's lines into another: opening-book merge 'my book.lib' copy.lib\n"},
+          Case{"import --add junk.bin",
+               "opening-book: \"junk.bin\" is none of the forms import reads (a text of lines as "
+               "dump prints them, a RenLib library, an SGF tree, a Piskvork game record); nothing "
+               "was written (import --format FORM reads it as one of them)\n"}}) {
+        const Result r = run(c.args);
+        EXPECT_EQ(r.status, 1) << c.args;
+        EXPECT_EQ(r.err, c.message) << c.args;
+        EXPECT_EQ(bytes(), before) << c.args;
+    }
+    EXPECT_FALSE(std::filesystem::exists(dir / "my book.lib"));
+}
+
+// check, count and dump given a file of another form name it and the command that imports it,
+// the name one word for a shell whatever it holds, before reading it as a book: the small RenLib
+// library here has a book's framing, and check would read it as a sound book. A damaged book is
+// damaged as before. A book's first byte, which no reader reads, can be anything: "(" still
+// begins a book, "(;A" (with what follows) an SGF tree.
+TEST_F(SourcesTest, BookCommandsNameTheFormTheyAreGiven) {
+    write("it's a tree.sgf", "(;GM[4];B[hh];W[gg])");
+    write("-game.psq", "Piskvorky 15x15, 0:0, 0\n8,8,0\n");
+    write("notes.txt", "# my book, to be typed in\n");
+    book("h8:50 i9:60\n");
+    ASSERT_EQ(run("export --format renlib friend.lib").status, 0);
+    struct Case {
+        const char* args;
+        const char* message;
+    };
+    for (const Case c :
+         {Case{"check \"it's a tree.sgf\"",
+               "opening-book: \"it's a tree.sgf\" is an SGF tree, not a book: opening-book import "
+               "--add 'it'\\''s a tree.sgf'\n"},
+          Case{"count -- -game.psq",
+               "opening-book: \"-game.psq\" is a Piskvork game record, not a book: opening-book "
+               "import --add './-game.psq'\n"},
+          Case{"dump notes.txt",
+               "opening-book: \"notes.txt\" is a text, not a book: opening-book import --add "
+               "notes.txt\n"},
+          Case{"check friend.lib",
+               "opening-book: \"friend.lib\" is a RenLib library, not a book: opening-book import "
+               "--add friend.lib\n"}}) {
+        const Result r = run(c.args);
+        EXPECT_EQ(r.status, 1) << c.args;
+        EXPECT_EQ(r.out, "") << c.args;
+        EXPECT_EQ(r.err, c.message) << c.args;
+    }
+    // The command it names does what it says.
+    const std::string err = run("check \"it's a tree.sgf\"").err;
+    const Result imported = run(err.substr(err.find("import --add")));
+    EXPECT_EQ(imported.status, 0) << imported.err;
+    EXPECT_EQ(dump(), "h8:50 i9:60\nh8:50 g9:50\n");
+
+    auto damaged = bytes();
+    damaged.pop_back();
+    testsupport::writebytes(dir / "cut.lib", damaged);
+    EXPECT_TRUE(has(run("count cut.lib").err, "\"cut.lib\" is damaged: byte"))
+        << run("count cut.lib").err;
+    auto other = bytes();
+    other[0] = '(';
+    testsupport::writebytes(dir / "other.lib", other);
+    const Result count = run("count other.lib");
+    EXPECT_EQ(count.status, 0) << count.err;
+    EXPECT_EQ(count.out, "4\n");
+    // Scores 57 and 66 scramble to ";" and "A".
+    book("h8:57 i9:66\n");
+    auto sgflike = bytes();
+    sgflike[0] = '(';
+    testsupport::writebytes(dir / "sgflike.lib", sgflike);
+    EXPECT_TRUE(has(run("count sgflike.lib").err, "\"sgflike.lib\" is an SGF tree, not a book"));
+}
+
 // A board of another size, another game, a cut file or one that is no SGF is refused with the
 // byte position, and the book is left as it was.
 TEST_F(SourcesTest, RefusedSgfWritesNothing) {
