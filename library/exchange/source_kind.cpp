@@ -115,8 +115,10 @@ bool bookframing(Bytes b) {
         return false;
     }
     const std::size_t n = length / 2;
+    // A byte of the move half before its filler has the key of its place in the half (see
+    // scramblekey), whatever the file's length.
     const auto plain = [&](std::size_t position) {  // 1-based
-        return static_cast<std::uint8_t>(b[position - 1] ^ scramblekey(position, length));
+        return static_cast<std::uint8_t>(b[position - 1] ^ static_cast<std::uint8_t>(position - n));
     };
     for (std::size_t p = 1; p < n;) {
         const std::size_t countpos = n + p;

@@ -122,8 +122,12 @@ TEST(SourceKind, TheFormsOfRandomBooks) {
         EXPECT_EQ(kindof(library::linestext(outline)), SourceKind::text) << round;
         EXPECT_EQ(library::sourcekind(library::writerenlib(outline)), SourceKind::renlib) << round;
         EXPECT_EQ(kindof(library::writesgf(outline, core::Rule::renju)), SourceKind::sgf) << round;
-        // A book another program wrote, whose first byte (which no reader reads) is not 1.
+        // A book another program wrote, whose first byte (which no reader reads) is not 1, of
+        // even length and of odd (the last byte is not read either).
         book[0] = static_cast<std::uint8_t>(0x80 + round);
+        EXPECT_EQ(library::sourcekind(book), SourceKind::book) << round;
+        book.push_back(static_cast<std::uint8_t>(round));
+        ASSERT_TRUE(loads(book));
         EXPECT_EQ(library::sourcekind(book), SourceKind::book) << round;
     }
 }
