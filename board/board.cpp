@@ -89,17 +89,24 @@ void draw(const Scene& scene, Surface& surface, core::textbox& textrect) {
     }
     for (int i = 0; i < scene.markcount; ++i) {
         const Scene::Mark& m = scene.marks[static_cast<std::size_t>(i)];
-        surface.dot(markdiameter, markcolour, centreof(m.x), centreof(m.y));
         if (!scene.scores) {
+            surface.dot(markdiameter, markcolour, centreof(m.x), centreof(m.y));
             continue;
         }
+        const int left = plateleft(m.x, m.score);
+        const int top = platetop(m.y);
+        const int right = left + platewidth(m.score);
+        const int bottom = top + plateheight;
+        surface.fillrect(left, top, right, bottom, markcolour);
+        surface.smallnumber(m.score, background,
+                            left + (right - left - Surface::smallnumberwidth(m.score)) / 2,
+                            top + 1);
         if (i == scene.best) {
-            surface.ring(ringouter, ringinner, markdiameter, markcolour, centreof(m.x),
-                         centreof(m.y));
+            surface.fillrect(left - 2, top - 2, right + 2, top - 1, markcolour);
+            surface.fillrect(left - 2, bottom + 1, right + 2, bottom + 2, markcolour);
+            surface.fillrect(left - 2, top - 1, left - 1, bottom + 1, markcolour);
+            surface.fillrect(right + 1, top - 1, right + 2, bottom + 1, markcolour);
         }
-        const int centre = cellpixels * m.x + firstline;
-        surface.smallnumber(m.score, markcolour, centre - Surface::smallnumberwidth(m.score) / 2,
-                            cellpixels * m.y + firstline + scorebelow);
     }
     if (scene.engine) {
         // A bracket at each corner: a horizontal and a vertical arm from the corner inwards.
@@ -302,6 +309,57 @@ Press Board::sibling(int step) {
     state_.cury = y;
     refreshscr();
     return Press::followed;
+}
+
+Press Board::playline(const std::vector<LineMove>& line, int barvalue) {
+    // Where the line leaves the book, and whether the tables hold the moves from there on: the
+    // first needs a free slot there and a record, each after it a record (its position is new).
+    std::int32_t node = 0;
+    std::size_t known = 0;
+    for (; known < line.size(); ++known) {
+        const std::int32_t child = core::childat(state_, node, line[known].x, line[known].y);
+        if (child < 0) {
+            break;
+        }
+        node = child;
+    }
+    if (known < line.size()) {
+        const auto& next = state_.movelist[static_cast<std::size_t>(node)].next;
+        if (std::find(next.begin(), next.end(), 0) == next.end()) {
+            return Press::nochildslot;
+        }
+        if (state_.nodecount + static_cast<int>(line.size() - known) > core::maxnodes) {
+            return Press::norecord;
+        }
+    }
+    const std::int16_t x = state_.curx;
+    const std::int16_t y = state_.cury;
+    // The bar as clicks would find it: backmovelist shows each position's score on the way.
+    int bar = barvalue;
+    if (state_.moveno > 1) {
+        while (state_.moveno > 1) {
+            takeback();
+            state_.backmovelist();
+        }
+        bar = state_.movelist[0].score;
+    }
+    bool entered = false;
+    for (const LineMove& move : line) {
+        state_.board[move.x][move.y] = static_cast<std::uint8_t>(state_.moveno);
+        state_.movehist[static_cast<std::size_t>(state_.moveno)] = {move.x, move.y};
+        const std::int32_t records = state_.nodecount;
+        state_.addmovelist(move.score ? *move.score : std::min(bar, 100));
+        if (state_.nodecount != records && !entered) {
+            history_.entered(state_);
+            entered = true;
+        }
+        ++state_.moveno;
+        bar = state_.movelist[static_cast<std::size_t>(state_.curnode)].score;
+    }
+    state_.curx = x;
+    state_.cury = y;
+    refreshscr();
+    return entered ? Press::placed : Press::followed;
 }
 
 // The pointer cell is left on the stone taken back, so a press without moving the pointer puts

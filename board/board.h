@@ -93,6 +93,22 @@ public:
     Press followtoend();
     Press sibling(int step);
 
+    // A line played from the empty board (Ctrl+V): the cells, each on the board and none twice,
+    // and the score a move new to the book gets when the line gives one. Stones are taken back to
+    // the empty board and the line is played as clicks on its cells would play it: the book's
+    // moves followed, the others entered with the line's score, else the bar's (the score of the
+    // move before, as the controls show it after each step; on the empty board barvalue, or the
+    // root's score once stones were taken back). The moves it enters are one change in the
+    // history: the first of them, with the rest below it. Nothing changes when the tables have no
+    // room for them (Press::nochildslot, Press::norecord). Press::placed when moves were entered,
+    // else Press::followed. The pointer cell stays.
+    struct LineMove {
+        std::uint8_t x = 0;
+        std::uint8_t y = 0;
+        std::optional<std::uint8_t> score;
+    };
+    Press playline(const std::vector<LineMove>& line, int barvalue);
+
     // Every change of the book since it was read; a book load makes its steps meaningless.
     core::History& history() { return history_; }
 

@@ -28,6 +28,7 @@ inline constexpr int stonediameter = 25;   // pixels
 inline constexpr int markdiameter = 8;     // continuation mark, pixels
 inline constexpr int outlineradius = 185;  // white stone's outline, twips
 inline constexpr int outlinedrop = 5;      // the outline's centre lies 5 twips below the stone's
+inline constexpr int digitheight = 9;      // the scores view's small digits, pixels
 
 // Colours as 0xRRGGBB.
 inline constexpr std::uint32_t background = 0xFFDF02;  // (255, 223, 2)

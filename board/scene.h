@@ -7,11 +7,13 @@
 // picture of a position as SVG (svgpicture) are both drawn from it, so they show the same things
 // in the same places.
 
+#include "board/board_geometry.h"
 #include "core/editor_state.h"
 #include "core/five.h"
 
 #include <QByteArray>
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <optional>
@@ -59,9 +61,25 @@ inline int numberleft(int x, int number) {
 inline int numbertop(int y) {
     return 27 * y + 10;
 }
-inline constexpr double ringouter = 13.0;  // the best continuation's ring, diameters in pixels
-inline constexpr double ringinner = 10.0;
-inline constexpr int scorebelow = 7;      // the score's plate starts this far below the centre
+// The scores view: each continuation's mark is a plate of the marks' blue bearing its score in
+// the board's colour, in digits of a 4 x 9 grid one pixel apart, the plate one pixel beyond them
+// all round (11 pixels tall) and never narrower than the mark, centred on the cell; the best one
+// is framed by a line one pixel wide, one pixel off the plate. Digits 9 pixels tall do not fit
+// under a mark and a ring within a cell's 27 pixels without reaching the stones of the next row
+// or, on row 1, the column letters; on the mark's place the plate and its frame stay within 10
+// pixels of the centre, clear of the stones beside it, of the engine's corner brackets and of
+// the board's labels.
+inline constexpr int plateheight = digitheight + 2;
+inline int platewidth(int score) {
+    const int digits = score >= 100 ? 3 : score >= 10 ? 2 : 1;
+    return std::max(5 * digits + 1, 9);
+}
+inline int plateleft(int x, int score) {
+    return 27 * x + 15 - platewidth(score) / 2;
+}
+inline int platetop(int y) {
+    return 27 * y + 15 - plateheight / 2;
+}
 inline constexpr double fivewidth = 3.0;  // the line through five in a row, pixels
 // The engine's move: a bracket at each corner of the square a stone on the cell would fill (25
 // pixels from 27 * x + 3), each arm this long and this thick. It stays clear of the grid lines,

@@ -123,42 +123,45 @@ QByteArray svgpicture(const Scene& scene, double scale) {
     }
     for (int i = 0; i < scene.markcount; ++i) {
         const Scene::Mark& m = scene.marks[static_cast<std::size_t>(i)];
-        svg += QStringLiteral("  <circle cx=\"%1\" cy=\"%2\" r=\"%3\" fill=\"%4\"/>\n")
-                   .arg(number(corner(m.x)), number(corner(m.y)), number(markdiameter / 2.0),
-                        hex(markcolour));
         if (!scene.scores) {
+            svg += QStringLiteral("  <circle cx=\"%1\" cy=\"%2\" r=\"%3\" fill=\"%4\"/>\n")
+                       .arg(number(corner(m.x)), number(corner(m.y)), number(markdiameter / 2.0),
+                            hex(markcolour));
             continue;
         }
+        // The plate, its frame when it is the best, and the digits as the window's grid cells.
+        const int left = plateleft(m.x, m.score);
+        const int top = platetop(m.y);
+        const int width = platewidth(m.score);
+        svg +=
+            QStringLiteral("  <rect x=\"%1\" y=\"%2\" width=\"%3\" height=\"%4\" fill=\"%5\"/>\n")
+                .arg(left)
+                .arg(top)
+                .arg(width)
+                .arg(plateheight)
+                .arg(hex(markcolour));
         if (i == scene.best) {
-            svg += QStringLiteral("  <circle cx=\"%1\" cy=\"%2\" r=\"%3\" fill=\"none\" "
-                                  "stroke=\"%4\" stroke-width=\"%5\"/>\n")
-                       .arg(number(corner(m.x)), number(corner(m.y)),
-                            number((ringouter + ringinner) / 4.0), hex(markcolour),
-                            number((ringouter - ringinner) / 2.0));
+            svg += QStringLiteral("  <rect x=\"%1\" y=\"%2\" width=\"%3\" height=\"%4\" "
+                                  "fill=\"none\" stroke=\"%5\" stroke-width=\"1\"/>\n")
+                       .arg(number(left - 1.5), number(top - 1.5), number(width + 3),
+                            number(plateheight + 3), hex(markcolour));
         }
-        const int width = Surface::smallnumberwidth(m.score);
-        const int left = cellpixels * m.x + firstline - width / 2;
-        const int top = cellpixels * m.y + firstline + scorebelow;
-        svg += QStringLiteral("  <rect x=\"%1\" y=\"%2\" width=\"%3\" height=\"7\" fill=\"%4\"/>\n")
-                   .arg(left)
-                   .arg(top)
-                   .arg(width)
-                   .arg(hex(background));
         QString cells;
         const QString digits = QString::number(m.score);
+        const int first = left + (width - Surface::smallnumberwidth(m.score)) / 2;
         for (int d = 0; d < digits.size(); ++d) {
             const auto& rows = Surface::smalldigit(digits[d].digitValue());
-            for (int row = 0; row < 5; ++row) {
-                for (int column = 0; column < 3; ++column) {
-                    if ((rows[static_cast<std::size_t>(row)] >> (2 - column) & 1) != 0) {
+            for (int row = 0; row < digitheight; ++row) {
+                for (int column = 0; column < 4; ++column) {
+                    if ((rows[static_cast<std::size_t>(row)] >> (3 - column) & 1) != 0) {
                         cells += QStringLiteral("M%1 %2h1v1h-1z")
-                                     .arg(left + 1 + 4 * d + column)
+                                     .arg(first + 5 * d + column)
                                      .arg(top + 1 + row);
                     }
                 }
             }
         }
-        svg += QStringLiteral("  <path d=\"%1\" fill=\"%2\"/>\n").arg(cells, hex(markcolour));
+        svg += QStringLiteral("  <path d=\"%1\" fill=\"%2\"/>\n").arg(cells, hex(background));
     }
     svg += QStringLiteral("</svg>\n");
     return svg.toUtf8();

@@ -272,18 +272,18 @@ void Surface::drawtext(const QString& text, const core::textbox& rect) {
 
 namespace {
 
-// The small digits, rows from the top, the leftmost of three columns the highest bit.
-constexpr std::array<std::array<std::uint8_t, 5>, 10> smalldigits{{
-    {7, 5, 5, 5, 7},  // 0
-    {2, 6, 2, 2, 7},  // 1
-    {7, 1, 7, 4, 7},  // 2
-    {7, 1, 7, 1, 7},  // 3
-    {5, 5, 7, 1, 1},  // 4
-    {7, 4, 7, 1, 7},  // 5
-    {7, 4, 7, 5, 7},  // 6
-    {7, 1, 1, 1, 1},  // 7
-    {7, 5, 7, 5, 7},  // 8
-    {7, 5, 7, 1, 7},  // 9
+// The small digits, rows from the top, the leftmost of four columns the highest bit.
+constexpr std::array<std::array<std::uint8_t, 9>, 10> smalldigits{{
+    {6, 9, 9, 9, 9, 9, 9, 9, 6},    // 0
+    {2, 6, 10, 2, 2, 2, 2, 2, 15},  // 1
+    {6, 9, 1, 1, 2, 4, 8, 8, 15},   // 2
+    {6, 9, 1, 1, 6, 1, 1, 9, 6},    // 3
+    {1, 3, 5, 9, 9, 15, 1, 1, 1},   // 4
+    {15, 8, 8, 14, 1, 1, 1, 9, 6},  // 5
+    {6, 8, 8, 14, 9, 9, 9, 9, 6},   // 6
+    {15, 1, 1, 2, 2, 4, 4, 4, 4},   // 7
+    {6, 9, 9, 9, 6, 9, 9, 9, 6},    // 8
+    {6, 9, 9, 9, 9, 7, 1, 1, 6},    // 9
 }};
 
 int digitsof(int value) {
@@ -291,14 +291,6 @@ int digitsof(int value) {
 }
 
 }  // namespace
-
-void Surface::ring(double outer, double inner, int around, std::uint32_t colour, double xtwips,
-                   double ytwips) {
-    const double s = image_.devicePixelRatio();
-    const double shift = around % 2 == 1 ? 0.5 : 0.0;
-    fillring((xtwips / twipsperpixel + shift) * s, (ytwips / twipsperpixel + shift) * s,
-             inner / 2.0 * s, outer / 2.0 * s, colour);
-}
 
 // The device pixels whose centres lie within width / 2 of the segment between the two points
 // (the middles of their pixels).
@@ -336,7 +328,7 @@ void Surface::segment(double width, std::uint32_t colour, double x1twips, double
     }
 }
 
-const std::array<std::uint8_t, 5>& Surface::smalldigit(int digit) {
+const std::array<std::uint8_t, 9>& Surface::smalldigit(int digit) {
     return smalldigits[static_cast<std::size_t>(digit % 10)];
 }
 
@@ -370,29 +362,26 @@ void Surface::fillrect(int left, int top, int right, int bottom, std::uint32_t c
 }
 
 int Surface::smallnumberwidth(int value) {
-    return digitsof(value) * 4 + 1;
+    return digitsof(value) * 5 - 1;
 }
 
-int Surface::smallnumber(int value, std::uint32_t colour, int left, int top) {
-    const int width = smallnumberwidth(value);
-    fillrect(left, top, left + width, top + 7, background);
+void Surface::smallnumber(int value, std::uint32_t colour, int left, int top) {
     const int count = digitsof(value);
-    int x = left + 1;
-    for (int d = count - 1; d >= 0; --d, x += 4) {
+    int x = left;
+    for (int d = count - 1; d >= 0; --d, x += 5) {
         int digit = value;
         for (int k = 0; k < d; ++k) {
             digit /= 10;
         }
         const auto& rows = smalldigits[static_cast<std::size_t>(digit % 10)];
-        for (int row = 0; row < 5; ++row) {
-            for (int column = 0; column < 3; ++column) {
-                if ((rows[static_cast<std::size_t>(row)] >> (2 - column) & 1) != 0) {
-                    fillrect(x + column, top + 1 + row, x + column + 1, top + 2 + row, colour);
+        for (int row = 0; row < digitheight; ++row) {
+            for (int column = 0; column < 4; ++column) {
+                if ((rows[static_cast<std::size_t>(row)] >> (3 - column) & 1) != 0) {
+                    fillrect(x + column, top + row, x + column + 1, top + row + 1, colour);
                 }
             }
         }
     }
-    return width;
 }
 
 }  // namespace board

@@ -58,25 +58,20 @@ public:
     // face with hinting, sized for the ratio (surface.cpp says why).
     [[nodiscard]] const QFont& scaledfont() const { return scaledfont_; }
 
-    // A ring: the pixels between two diameters (in pixels), centred as dot centres a disc of the
-    // diameter `around` (the disc it rings).
-    void ring(double outer, double inner, int around, std::uint32_t colour, double xtwips,
-              double ytwips);
     // A straight stroke `width` pixels wide with round ends, between two points in twips.
     void segment(double width, std::uint32_t colour, double x1twips, double y1twips, double x2twips,
                  double y2twips);
     // The rectangle from (left, top) to (right, bottom), exclusive, in logical pixels, filled on
     // whole device pixels: each edge at its rounded device pixel.
     void fillrect(int left, int top, int right, int bottom, std::uint32_t colour);
-    // A number in small digits, 5 pixels tall, on a plate of the board colour one pixel wider
-    // all round: its top-left corner at (left, top) in pixels. The digits are a 3 x 5 grid each,
-    // one pixel apart, every grid cell set on whole device pixels, so they read alike at any
-    // ratio. Returns the plate's width in pixels.
-    int smallnumber(int value, std::uint32_t colour, int left, int top);
-    // The width in pixels of a number's plate.
+    // A number in small digits, 9 pixels tall, its top-left corner at (left, top) in pixels. The
+    // digits are a 4 x 9 grid each, one pixel apart, every grid cell set on whole device pixels,
+    // so they read alike at any ratio.
+    void smallnumber(int value, std::uint32_t colour, int left, int top);
+    // The width in pixels of a number in small digits.
     static int smallnumberwidth(int value);
-    // The rows of a small digit from the top, three columns each, the leftmost the highest bit.
-    static const std::array<std::uint8_t, 5>& smalldigit(int digit);
+    // The rows of a small digit from the top, four columns each, the leftmost the highest bit.
+    static const std::array<std::uint8_t, 9>& smalldigit(int digit);
 
     // A stone's number as an outline in logical pixels from its text rectangle's top-left corner,
     // in the face and at the place the numbers have at large ratios: for drawings without pixels.

@@ -5,6 +5,7 @@
 
 _opening_book_options() {
     case $1 in
+    dump) echo "--notes --help" ;;
     positions | find) echo "--symmetric --help" ;;
     stats) echo "--json --help" ;;
     merge) echo "--force --conflicts --help" ;;

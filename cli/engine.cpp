@@ -17,8 +17,6 @@
 #include <fcntl.h>
 #include <sched.h>
 #include <signal.h>
-#include <sys/prctl.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -42,22 +40,23 @@ const char* const evaldetails = library::trlater(
     "(its win rate for the side to move, turned round), CELL its move and line its best line,\n"
     "in the board's labels; - where the engine gives none (win rate and line are extensions of\n"
     "the protocol that not every engine has). A position whose last move made five in a row is\n"
-    "won: engine 100, and no engine is asked.\n"
+    "won: engine 100, and no engine is asked; moves played on past a five are refused.\n"
     "The engine is any program that speaks the Gomocup protocol: --engine CMD, else the\n"
     "environment variable OPENING_ENGINE, else the setting file\n"
     "$XDG_CONFIG_HOME/opening-editor/engine (~/.config/opening-editor/engine), which holds the\n"
-    "command. A command is the program and its arguments, split at blanks; '...' and \"...\"\n"
-    "quote (inside \"...\", \\\" and \\\\ stand for \" and \\), a backslash outside quotes takes "
-    "the\n"
-    "next character as it is. It is run without a shell, so nothing else in it is interpreted\n"
-    "($, *, ;, | and > reach the program as they are). The program is found as a shell finds it\n"
-    "(a name with a slash from the working folder, any other on PATH) and runs in an empty\n"
-    "folder of its own: relative names among its arguments are relative to that folder.\n"
+    "command (a line of it that begins with # is a remark). A command is the program and its\n"
+    "arguments, split at blanks; '...' and \"...\" quote (inside \"...\", \\\" and \\\\ stand for\n"
+    "\" and \\), a backslash outside quotes takes the next character as it is. It is run\n"
+    "without a shell, so nothing else in it is interpreted ($, *, ;, | and > reach the program\n"
+    "as they are). The program is found as a shell finds it (a name with a slash from the\n"
+    "working folder, any other on PATH) and runs in an empty folder of its own: relative names\n"
+    "among its arguments are relative to that folder.\n"
     "--time MS is the engine's time per position (default 1000); --nodes N a node limit\n"
     "(INFO max_node), under which an engine like Rapfi gives the same answer every time; with\n"
     "--nodes the engine has 60000 ms unless --time is given too. An engine that takes longer\n"
     "than its time and a grace (1 s and a quarter of its time), crashes, prints what is no\n"
-    "move or refuses the position is stopped and reported (exit status 1).\n");
+    "move, answers a position twice or refuses the position is stopped and reported (exit\n"
+    "status 1).\n");
 
 const char* const analysedetails = library::trlater(
     "Asks the engine about every move of BOOK and prints one row per move, in dump order:\n"
@@ -139,34 +138,23 @@ struct Command {
     std::string name;               // for messages: the engine "…" (from --engine)
 };
 
-// Finds and splits the engine command. Returns the exit status of a failure, or 0.
+// Reads the engine command (readengine). Returns the exit status of a fault, or 0.
 int readengine(const char* command, const tool::Args& args, Command& found) {
-    auto where = engine::findcommand(args.value("--engine"));
-    if (auto* failure = std::get_if<library::Failure>(&where)) {
-        if (failure->kind == library::Failure::Kind::notafile) {
-            say(fill(tr("the engine's setting file %s is %s, not a file"),
-                     tool::quoted(failure->file.string()).c_str(),
-                     library::describe(failure->type).c_str()));
+    auto read = engine::readengine(args.value("--engine"));
+    if (const auto* fault = std::get_if<engine::CommandFault>(&read)) {
+        if (fault->kind == engine::CommandFault::Kind::setting) {
+            say(engine::describe(*fault));
             return 1;
         }
-        return tool::failed(*failure);
+        return usageerror(command, engine::describe(*fault));
     }
-    const auto& given = std::get<std::optional<engine::EngineCommand>>(where);
-    if (!given) {
+    auto& choice = std::get<std::optional<engine::EngineChoice>>(read);
+    if (!choice) {
         return 0;
     }
-    auto split = engine::splitcommand(given->text);
-    if (auto* reason = std::get_if<std::string>(&split)) {
-        return usageerror(command, fill(tr("the engine command of %s cannot be read: %s"),
-                                        engine::describe(*given).c_str(), reason->c_str()));
-    }
-    found.argv = std::move(std::get<std::vector<std::string>>(split));
-    if (found.argv.empty()) {
-        return usageerror(command, fill(tr("the engine command of %s names no program"),
-                                        engine::describe(*given).c_str()));
-    }
+    found.argv = std::move(choice->argv);
     found.name = fill(tr("the engine %s (from %s)"), tool::quoted(found.argv[0]).c_str(),
-                      engine::describe(*given).c_str());
+                      engine::describe(choice->command).c_str());
     return 0;
 }
 
@@ -235,32 +223,6 @@ private:
     struct sigaction oldpipe_ {};
 };
 
-// While engines run, the tool is the reaper of every process they start: what an engine leaves
-// when it is stopped (a helper in its process group, killed with it) comes to the tool, not to
-// init, and is reaped before the tool goes on, so nothing of a run is left behind, not even in a
-// container whose first process reaps nothing. Children that went their own way (a new process
-// group) and live on are waited for only briefly.
-class Reaper {
-public:
-    Reaper() { ::prctl(PR_SET_CHILD_SUBREAPER, 1); }
-    Reaper(const Reaper&) = delete;
-    Reaper& operator=(const Reaper&) = delete;
-    ~Reaper() {
-        const auto until = Clock::now() + std::chrono::milliseconds(1000);
-        while (true) {
-            const pid_t pid = ::waitpid(-1, nullptr, WNOHANG);
-            if (pid > 0) {
-                continue;
-            }
-            if (pid < 0 || Clock::now() >= until) {
-                break;  // no child left (ECHILD), or only ones that live on by their own choice
-            }
-            std::this_thread::sleep_for(std::chrono::milliseconds(2));
-        }
-        ::prctl(PR_SET_CHILD_SUBREAPER, 0);
-    }
-};
-
 std::string cellslabel(std::span<const std::uint8_t> cells) {
     std::string text;
     for (const std::uint8_t cell : cells) {
@@ -282,6 +244,17 @@ void saynowinrate(const Command& command) {
              command.name.c_str()));
 }
 
+// An engine that gave a value that is no win rate (1.5, nan) for some positions.
+struct BadWinrates {
+    std::size_t positions = 0;
+    std::string first;  // the first such value
+    void add(const engine::Answer& answer) {
+        if (!answer.winrate && !answer.badwinrate.empty()) {
+            first = positions++ == 0 ? answer.badwinrate : first;
+        }
+    }
+};
+
 int evaluateone(const tool::Args& args) {
     engine::EngineSetup setup;
     if (!readlimits("eval", args, setup.limits)) {
@@ -295,6 +268,12 @@ int evaluateone(const tool::Args& args) {
     if (!tool::readmoves(args.operands[0], cells)) {
         return 1;
     }
+    if (const auto five = engine::firstfive(cells); five && *five < cells.size()) {
+        say(fill(tr("MOVES: move %zu (%s) made five in a row and won the game; the moves after it "
+                    "make no position of a game, and no engine was asked"),
+                 *five, std::string(library::celltext(cells[*five - 1])).c_str()));
+        return 1;
+    }
     if (engine::lastmovemakesfive(cells)) {
         say(tr("the last move makes five in a row: the game is won, and no engine was asked"));
         return tool::writeout("engine 100  best -  line -\n");
@@ -305,7 +284,6 @@ int evaluateone(const tool::Args& args) {
     setup.argv = command.argv;
     std::optional<engine::Evaluation> got;
     const std::vector<std::vector<std::uint8_t>> positions = {cells};
-    Reaper reaper;
     Interrupts interrupts;
     const engine::PoolEnd end =
         engine::evaluate(setup, positions, 1, interrupts.fd(), [&](const engine::Evaluation& e) {
@@ -328,6 +306,10 @@ int evaluateone(const tool::Args& args) {
     std::optional<int> score;
     if (answer.winrate) {
         score = engine::scoreforlastmove(*answer.winrate);
+    } else if (!answer.badwinrate.empty()) {
+        say(fill(tr("note: %s gave INFO WINRATE %s, which is no win rate (win rates run from 0 to "
+                    "1), so it has no score for the position (-)"),
+                 command.name.c_str(), library::quoted(answer.badwinrate, 40).c_str()));
     } else {
         saynowinrate(command);
     }
@@ -446,7 +428,8 @@ struct Tally {
     std::size_t otherlimits = 0;  // rows of the results file made under other limits
     std::size_t evaluated = 0;
     std::size_t failures = 0;
-    bool nowinrate = false;
+    bool nowinrate = false;  // an answer without INFO WINRATE
+    BadWinrates badwinrates;
 };
 
 // The positions whose last move made five, and what the results file holds.
@@ -512,38 +495,52 @@ std::string summaryof(const Tally& tally, const Options& options, const engine::
                 tool::quoted(file).c_str(), tool::positions(plan.positions()).c_str());
 }
 
-// Writes the engine's scores into the book: its tree entered as a merge enters a book, then the
-// engine's score given to each move that has one, and those moves named to replacebook as the
-// scores no one chose, so that a changed score of the book's own keeps the book first.
-int writescores(library::Book& book, const tool::OldBook& old, const engine::AnalysisPlan& plan,
-                const std::vector<std::optional<Known>>& known) {
-    library::TreeBuilder builder;
-    std::vector<library::MergeConflict> none;
-    library::mergeinto(builder, old.tree, 0, none);
-    std::vector<std::int32_t> index;  // the builder's node n is the outline's node index[n]
-    library::outline(builder, &index);
-    std::vector<std::int32_t> engined;
-    std::size_t changed = 0;
-    for (std::int32_t n = 1; n < builder.nodecount(); ++n) {
-        const std::size_t p = plan.positionof(index[static_cast<std::size_t>(n)]);
+// Writes the engine's scores into the book as it is at the write (another writer may have
+// changed it since the run read it): each move the run evaluated is found there by its move
+// order and given the engine's score, unless its score was changed meanwhile; moves added
+// meanwhile keep theirs. A changed score of the book's own keeps the book first.
+int writescores(const std::string& file, const library::Outline& tree,
+                const engine::AnalysisPlan& plan, const std::vector<std::optional<Known>>& known) {
+    library::Rescore rescore;
+    rescore.base = &tree;
+    rescore.scores.resize(static_cast<std::size_t>(tree.size()));
+    for (std::int32_t n = 1; n < tree.size(); ++n) {
+        const std::size_t p = plan.positionof(n);
         const std::optional<Known>& k = known[p];
         if (plan.inshare(p) && k && !k->failed && k->score) {
-            changed += builder.scoreof(n) != *k->score ? 1 : 0;
-            builder.setscore(n, static_cast<std::uint8_t>(*k->score));
-            engined.push_back(n);
+            rescore.scores[static_cast<std::size_t>(n)] = static_cast<std::uint8_t>(*k->score);
         }
     }
+    library::BookWrite write;
+    write.parts = {nullptr};
+    write.rescore = &rescore;
     tool::Writing writing;
     writing.command = "analyse";
     writing.source = tr("the engine's scores");
-    writing.unchosen = &engined;
+    writing.parts = {tool::quoted(file)};
     writing.unchosenscore = library::trlater("the engine's score");
-    if (const int status = tool::replacebook(book, old, builder, writing); status != 0) {
+    library::Book book(file);
+    library::BookWritten done;
+    if (const int status = tool::rewrite(book, write, writing, done); status != 0) {
         return status;
     }
-    say(fill(tr("wrote the engine's scores of %s into %s; %zu of them changed"),
-             tool::moves(engined.size()).c_str(), tool::quoted(book.file().string()).c_str(),
-             changed));
+    std::string text = fill(tr("wrote the engine's scores of %s into %s; %zu of them changed"),
+                            tool::moves(done.scored).c_str(), tool::quoted(file).c_str(),
+                            done.rescored);
+    if (done.leftalone > 0) {
+        text = fill(trn("%s; %zu move whose score was changed while analyse ran kept that score",
+                        "%s; %zu moves whose scores were changed while analyse ran kept those "
+                        "scores",
+                        done.leftalone),
+                    text.c_str(), done.leftalone);
+    }
+    if (done.gone > 0) {
+        text = fill(trn("%s; %zu move evaluated was taken out of the book while analyse ran",
+                        "%s; %zu moves evaluated were taken out of the book while analyse ran",
+                        done.gone),
+                    text.c_str(), done.gone);
+    }
+    say(text);
     return 0;
 }
 
@@ -559,27 +556,12 @@ int analysebook(const tool::Args& args) {
     options.setup.argv = command.argv;
     const std::string& file = tool::bookof(args, 0);
 
-    // The book: with --write looked at as a write looks at the book it replaces.
-    library::Book book(file);
-    tool::OldBook old;
-    std::optional<library::Outline> read;
-    if (options.write) {
-        old = tool::lookat(book);
-        if (old.failure) {
-            return tool::failed(*old.failure);
-        }
-        // A write makes a missing book; an analysis has nothing to write into one.
-        std::error_code error;
-        if (!old.exists && !std::filesystem::exists(file, error)) {
-            return tool::failed(library::filefailure(library::Failure::Action::open, file, ENOENT));
-        }
-    } else {
-        read = tool::readoutline(file);
-        if (!read) {
-            return 1;
-        }
+    // The book as it is now; --write finds it again as it is at the write.
+    const std::optional<library::Outline> read = tool::readoutline(file);
+    if (!read) {
+        return 1;
     }
-    const library::Outline& tree = options.write ? old.tree : *read;
+    const library::Outline& tree = *read;
     const engine::AnalysisPlan plan(tree, options.symmetric, options.shard);
     std::vector<std::optional<Known>> known(plan.positions());
     const std::string limits = engine::describe(options.setup.limits);
@@ -643,7 +625,6 @@ int analysebook(const tool::Args& args) {
     const auto start = Clock::now();
     engine::PoolEnd end;
     if (!pending.empty() && !outfailed) {
-        Reaper reaper;
         Interrupts interrupts;
         progress.update(0, true);
         end = engine::evaluate(
@@ -660,6 +641,8 @@ int analysebook(const tool::Args& args) {
                     Known k{std::nullopt, e.answer.best, false};
                     if (e.answer.winrate) {
                         k.score = engine::scoreforlastmove(*e.answer.winrate);
+                    } else if (!e.answer.badwinrate.empty()) {
+                        tally.badwinrates.add(e.answer);
                     } else {
                         tally.nowinrate = true;
                     }
@@ -712,10 +695,20 @@ int analysebook(const tool::Args& args) {
     if (tally.nowinrate) {
         saynowinrate(command);
     }
+    if (tally.badwinrates.positions > 0) {
+        say(fill(tr("note: %s gave no win rate from 0 to 1 for %s (the first: INFO WINRATE %s), so "
+                    "they have no score (-)"),
+                 command.name.c_str(), tool::positions(tally.badwinrates.positions).c_str(),
+                 library::quoted(tally.badwinrates.first, 40).c_str()));
+    }
     if (!pending.empty() && !end.about.empty() && !end.clearshash) {
         say(fill(tr("note: %s does not know YXHASHCLEAR; its answers may depend on what it was "
                     "asked before"),
                  command.name.c_str()));
+    }
+    if (!end.idle.empty()) {
+        say(fill(tr("note: %s %s, and was stopped; the answers it gave before stand"),
+                 command.name.c_str(), end.idle.c_str()));
     }
     if (end.how == engine::PoolEnd::How::nostart) {
         say(fill(tr("%s could not be started: %s"), command.name.c_str(), end.fault.c_str()));
@@ -734,7 +727,7 @@ int analysebook(const tool::Args& args) {
                        tool::quoted(file).c_str()));
         return 1;
     }
-    return writescores(book, old, plan, known);
+    return writescores(file, tree, plan, known);
 }
 
 }  // namespace

@@ -6,9 +6,7 @@
 // as a RenLib library or as an SGF tree. Each takes its parsed arguments and returns the exit
 // status; the details are the extra lines COMMAND --help prints.
 
-#include "cli/tool.h"
-#include "library/disk/file_io.h"
-#include "library/exchange/source_tree.h"
+#include "cli/import.h"
 
 #include <cstdint>
 #include <span>
@@ -17,15 +15,6 @@
 #include <vector>
 
 namespace exchange {
-
-// What every import takes: the score of a move its source gives none (--score, 0..255, default
-// 50) and how many moves of each line it keeps (--depth, 1..225, default all).
-struct ImportOptions {
-    std::uint8_t score = 50;
-    int depth = core::maxmoves;
-};
-// Reads import's options; a bad one is a usage error (its status, 2), else 0.
-int importoptions(const tool::Args& args, ImportOptions& options);
 
 // Whether import's arguments name a form other than text with --format (renlib, sgf, psq, or
 // one it does not take): runimport reads that source. Otherwise (no --format, or --format text)
@@ -40,40 +29,6 @@ int importsource(const tool::Args& args, const ImportOptions& options, const std
 int runimport(const tool::Args& args);
 int runexport(const tool::Args& args);
 
-// The imports of SGF trees and Piskvork game records (sources.cpp), of a source's bytes.
-int importsgf(const tool::Args& args, const ImportOptions& options, const std::string& source,
-              std::span<const std::uint8_t> bytes);
-int importpsq(const tool::Args& args, const ImportOptions& options, const std::string& source,
-              std::span<const std::uint8_t> bytes);
-
-// Says that a source needs more than the tables hold at the depth asked and at which depth it
-// fits; returns 1.
-int refusefit(const std::string& source, const library::SourceFit& fit);
-// Says how many moves --depth left out, when it left out any.
-void reportdepth(const library::SourceFit& fit);
-// Reads a source file whole (at most library::maxtextbytes), or says why not (false).
-bool readsource(const std::string& file, library::Buffer& bytes);
-// Says where lines ended early, when any did: "lines ended early at 1 pass and 2 moves off the
-// board; 3 moves below were not entered". others are the format's own kinds, as words.
-void reportended(std::size_t passes, std::size_t offboard, std::size_t takencell,
-                 std::vector<std::string> others, std::size_t below);
-
-// Writes an import's tree (read from source, a name for messages) as the book: replacing it, or
-// with --add adding its lines to the book's. unchosen: nodes of tree whose scores were a default.
-// Returns the exit status.
-int writeimport(const tool::Args& args, library::Book& book, const library::TreeBuilder& tree,
-                const std::string& source, const std::vector<std::int32_t>* unchosen);
-
-// How an import's report begins, on standard error: "imported \"x\" (what) into
-// \"Opening.lib\" (5 nodes): <moves>" or, with --add, "read \"x\" (what): <moves>". source is
-// the source's name as a message shows it (quoted, or standard input); moves says how many moves
-// the source gave and how they were scored, beginning with readmoves: "4 new moves" or, with
-// --add, "4 moves".
-void reportstart(const std::string& source, const std::string& what, const std::string& file,
-                 int nodes, const std::string& moves, bool added);
-std::string readmoves(std::size_t moves, bool added);
-
-extern const char* const importdetails;
 extern const char* const exportdetails;
 
 }  // namespace exchange

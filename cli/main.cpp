@@ -6,6 +6,7 @@
 #include "cli/engine.h"
 #include "cli/exchange.h"
 #include "cli/language.h"
+#include "cli/notes.h"
 #include "cli/rules.h"
 #include "cli/salvage.h"
 #include "cli/tool.h"
@@ -15,6 +16,7 @@
 #include "library/disk/printable.h"
 #include "library/disk/words.h"
 #include "library/exchange/source_kind.h"
+#include "library/notes/notes_file.h"
 #include "library/rescue/book_check.h"
 #include "library/tree/book_outline.h"
 
@@ -80,7 +82,10 @@ const char* const checkdetails = trlater(
     "a save writes 0 in those bytes, the kept scores, and each line of the tree once, depth\n"
     "first: a record that adds no move, a record that a later one continues, and lines out of\n"
     "that order are noted too. Notes leave the exit status 0: books written by other programs\n"
-    "may carry them. No note means that the file is exactly what a save of its tree writes.\n");
+    "may carry them. No note means that the file is exactly what a save of its tree writes.\n"
+    "When the book has a notes file (FILE.notes), a row \"note: the notes of MOVES are kept, but\n"
+    "the book has no such move order\" follows for each of its move orders the book does not\n"
+    "hold (the first 20); a notes file that cannot be read is a failure.\n");
 
 int runcount(const Args& args);
 int rundump(const Args& args);
@@ -91,8 +96,9 @@ const Command commands[] = {
     {"count", "[FILE]",
      trlater("print the number of tree nodes the book loads into, root included"), 0, 1, false,
      runcount},
-    {"dump", "[FILE]", trlater("print every line of the book, one per row, as moves like h8:50"), 0,
-     1, false, rundump},
+    {"dump", "[--notes] [FILE]",
+     trlater("print every line of the book, one per row, as moves like h8:50"), 0, 1, false,
+     rundump, "--notes", booknotes::dumpdetails},
     {"check", "[FILE]",
      trlater("say whether the book is sound (or its fault) and where a save differs"), 0, 1, false,
      runcheck, "", checkdetails},
@@ -288,6 +294,10 @@ int rundump(const Args& args) {
             return status;
         }
         const library::Outline book = library::outline(library::stagingbuilder());
+        library::Notes notes;
+        if (args.has("--notes") && !booknotes::readnotes(bookof(args, 0), notes)) {
+            return 1;
+        }
         // Row by row from the text of the row before, out in chunks: the text of the largest
         // book (37 MB) is never held whole.
         library::OrderText order(book, true);
@@ -297,6 +307,9 @@ int rundump(const Args& args) {
                 out.add(order.of(i));
                 out.add('\n');
             }
+        }
+        if (!notes.empty()) {
+            out.add(library::writenotes(notes, book));
         }
         return out.flush();
     });
@@ -334,6 +347,9 @@ int check(const Args& args) {
         const std::string kinds = tool::joined(counted);
         out +=
             fill(tr("note: and %zu more: %s\n"), notes.total - notes.first.size(), kinds.c_str());
+    }
+    if (!booknotes::checkrows(file, library::stagingbuilder(), out)) {
+        return 1;
     }
     return writeout(out);
 }

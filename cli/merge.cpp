@@ -10,6 +10,7 @@
 
 #include <iostream>
 #include <string>
+#include <vector>
 
 namespace workbench {
 
@@ -33,42 +34,42 @@ using library::trn;
 int merge(const tool::Args& args) {
     const std::string& out = args.operands[0];
     const std::vector<std::string> files(args.operands.begin() + 1, args.operands.end());
-    library::TreeBuilder merged;
-    std::vector<library::MergeConflict> conflicts;
-    for (std::size_t k = 0; k < files.size(); ++k) {
-        const auto book = tool::readoutline(files[k]);
-        if (!book) {
-            return 1;
-        }
-        if (const auto fault = library::mergeinto(merged, *book, k, conflicts)) {
-            library::OrderText order(*book, false);
-            tool::say(fill(tr("the move %s of %s %s; nothing was written"),
-                           std::string(order.of(fault->node)).c_str(),
-                           tool::quoted(files[k]).c_str(),
-                           library::describe(fault->status).c_str()));
-            return 1;
-        }
-    }
-
-    library::Book book(out);
-    const tool::OldBook old = tool::lookat(book);
+    // OUT among the books is read as it is at the write, under the folder's lock; the others
+    // now.
+    std::vector<library::Outline> books(files.size());
+    library::BookWrite write;
+    write.force = args.force;
     tool::Writing writing;
     writing.command = "merge";
     writing.source = tr("the books");
-    writing.force = args.force;
     writing.addinstead =
         library::trlater("to merge into it, name it first among the books: merge OUT OUT FILE...");
-    if (const int status = tool::replacebook(book, old, merged, writing); status != 0) {
-        return status;
+    for (std::size_t k = 0; k < files.size(); ++k) {
+        writing.parts.push_back(tool::quoted(files[k]));
+        if (tool::samefile(files[k], out)) {
+            write.parts.push_back(nullptr);
+            continue;
+        }
+        auto book = tool::readoutline(files[k]);
+        if (!book) {
+            return 1;
+        }
+        books[k] = std::move(*book);
+        write.parts.push_back(&books[k]);
     }
 
+    library::Book book(out);
+    library::BookWritten done;
+    if (const int status = tool::rewrite(book, write, writing, done); status != 0) {
+        return status;
+    }
+    const std::vector<library::MergeConflict>& conflicts = done.conflicts;
+
     if (args.has("--conflicts")) {
-        std::vector<std::int32_t> index;
-        const library::Outline tree = library::outline(merged, &index);
-        library::OrderText order(tree, true);
+        library::OrderText order(done.tree, true);
         tool::Output text;
         for (const library::MergeConflict& c : conflicts) {
-            text.add(order.of(index[static_cast<std::size_t>(c.node)]));
+            text.add(order.of(c.node));
             text.add(" (");
             text.add(library::printable(files[c.book], 200));
             text.add(" has ");
@@ -82,7 +83,7 @@ int merge(const tool::Args& args) {
     const std::string text =
         fill(trn("merged %zu book into %s (%s)", "merged %zu books into %s (%s)", files.size()),
              files.size(), tool::quoted(out).c_str(),
-             tool::nodes(static_cast<std::uint64_t>(merged.nodecount())).c_str());
+             tool::nodes(static_cast<std::uint64_t>(done.tree.size())).c_str());
     if (conflicts.empty()) {
         tool::say(fill(tr("%s; no move of the later books had another score"), text.c_str()));
     } else if (args.has("--conflicts")) {

@@ -7,8 +7,6 @@
 #include "library/disk/words.h"
 #include "library/rescue/book_salvage.h"
 
-#include <sys/stat.h>
-
 #include <iostream>
 #include <string>
 
@@ -26,19 +24,13 @@ const char* const salvagedetails = library::trlater(
     "by the bytes it gained or lost. Standard output says what was kept, dropped and skipped,\n"
     "with byte positions. A file from which no line can be read is a failure, and nothing is\n"
     "written. FILE is never changed; OUT must be another file. A sound FILE gives OUT the\n"
-    "same lines.\n");
+    "same lines. Every other line that was read (the records just before a damage, a damaged\n"
+    "record's sound first moves, lines out of the order a save writes) goes to a second book\n"
+    "beside OUT, OUT.unsure.lib (OUT without its \".lib\"), which may hold damage: look\n"
+    "through it, and merge what you recognise. With nothing to vouch for, only that book is\n"
+    "written, and the exit status is 1.\n");
 
 namespace {
-
-// Whether two names stand for the same file (the same one behind links and other spellings).
-bool samefile(const std::string& a, const std::string& b) {
-    struct stat sa {};
-    struct stat sb {};
-    if (::stat(a.c_str(), &sa) != 0 || ::stat(b.c_str(), &sb) != 0) {
-        return false;
-    }
-    return sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
-}
 
 using library::fill;
 using library::tr;
@@ -137,12 +129,48 @@ void report(const std::string& file, const library::SalvageReport& r, tool::Outp
     }
 }
 
+// The unsure book beside OUT: "rescued.lib" gives "rescued.unsure.lib", a name without ".lib"
+// gets ".unsure.lib" added, so that the editor and the tool open it as a book.
+std::string unsurename(const std::string& out) {
+    const std::string ending = ".lib";
+    const bool lib = out.size() > ending.size() &&
+                     out.compare(out.size() - ending.size(), ending.size(), ending) == 0 &&
+                     out[out.size() - ending.size() - 1] != '/';
+    return (lib ? out.substr(0, out.size() - ending.size()) : out) + ".unsure" + ending;
+}
+
+// Writes a tree as the book `name` (a file there that is not a sound book is kept first) and
+// says so: 0, or the failure's exit status.
+int write(const std::string& name, const library::TreeBuilder& tree, const std::string& source,
+          bool force, const char* said) {
+    library::Book book(name);
+    const library::Outline salvaged = library::outline(tree);
+    library::BookWrite write;
+    write.parts = {&salvaged};
+    write.force = force;
+    tool::Writing writing;
+    writing.command = "salvage";
+    writing.source = source;
+    writing.parts = {writing.source};
+    library::BookWritten done;
+    if (const int status = tool::rewrite(book, write, writing, done); status != 0) {
+        return status;
+    }
+    tool::say(fill(said, tool::quoted(name).c_str(),
+                   tool::nodes(static_cast<std::uint64_t>(tree.nodecount())).c_str(),
+                   tool::lines(static_cast<std::uint64_t>(done.lines)).c_str()));
+    return 0;
+}
+
 int salvage(const tool::Args& args) {
     const std::string& file = args.operands[0];
     const std::string& outname = args.operands[1];
-    if (file == outname || samefile(file, outname)) {
-        tool::say(fill(tr("OUT must be another file than FILE (salvage never changes %s)"),
-                       tool::quoted(file).c_str()));
+    const std::string unsurebook = unsurename(outname);
+    if (file == outname || tool::samefile(file, outname) || file == unsurebook ||
+        tool::samefile(file, unsurebook)) {
+        tool::say(fill(tr("OUT must be another file than FILE, and so must %s beside it (salvage "
+                          "never changes %s)"),
+                       tool::quoted(unsurebook).c_str(), tool::quoted(file).c_str()));
         return 2;
     }
     library::Buffer bytes;
@@ -150,33 +178,43 @@ int salvage(const tool::Args& args) {
         return tool::failed(*failure);
     }
     library::TreeBuilder builder;
-    const library::SalvageReport result = library::salvagebook(bytes.span(), builder);
+    library::TreeBuilder unsure;
+    const library::SalvageReport result = library::salvagebook(bytes.span(), builder, &unsure);
     bytes = library::Buffer{};
 
     tool::Output out;
     report(file, result, out);
-    if (!result.loaded && builder.nodecount() <= 1) {
+    const bool vouched = result.loaded || builder.nodecount() > 1;
+    if (!vouched && unsure.nodecount() <= 1) {
         out.flush();
         tool::say(fill(tr("no line of %s can be read soundly; nothing was written"),
                        tool::quoted(file).c_str()));
         return 1;
     }
-    library::Book book(outname);
-    const tool::OldBook old = tool::lookat(book);
-    tool::Writing writing;
-    writing.command = "salvage";
-    writing.source = fill(tr("what could be read of %s"), tool::quoted(file).c_str());
-    writing.force = args.force;
-    int lines = 0;
-    if (const int status = tool::replacebook(book, old, builder, writing, &lines); status != 0) {
-        out.flush();
+    if (const int status = out.flush(); status != 0) {
         return status;
     }
-    const int status = out.flush();
-    tool::say(fill(tr("wrote %s: %s, %s"), tool::quoted(outname).c_str(),
-                   tool::nodes(static_cast<std::uint64_t>(builder.nodecount())).c_str(),
-                   tool::lines(static_cast<std::uint64_t>(lines)).c_str()));
-    return status;
+    if (vouched) {
+        if (const int status =
+                write(outname, builder, fill(tr("what could be read of %s"), tool::quoted(file).c_str()),
+                      args.force, tr("wrote %s: %s, %s"));
+            status != 0) {
+            return status;
+        }
+    } else {
+        tool::say(fill(tr("no line of %s can be vouched for; nothing was written to %s"),
+                       tool::quoted(file).c_str(), tool::quoted(outname).c_str()));
+    }
+    if (unsure.nodecount() > 1) {
+        if (const int status = write(
+                unsurebook, unsure,
+                fill(tr("what was read of %s but cannot be vouched for"), tool::quoted(file).c_str()),
+                args.force, tr("wrote %s: %s, %s read but not vouched for (they may hold damage)"));
+            status != 0) {
+            return status;
+        }
+    }
+    return vouched ? 0 : 1;
 }
 
 }  // namespace

@@ -2,7 +2,7 @@
 // opening-book import --format sgf and --format psq: opening trees from SGF files and games from
 // Piskvork's records.
 
-#include "cli/exchange.h"
+#include "cli/sources.h"
 
 #include "library/disk/printable.h"
 #include "library/disk/words.h"

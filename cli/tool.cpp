@@ -1,15 +1,15 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "cli/tool.h"
 
-#include "library/analysis/book_diff.h"
-#include "library/analysis/book_merge.h"
 #include "library/disk/printable.h"
 #include "library/disk/words.h"
+#include "library/tree/book_labels.h"
 #include "library/exchange/book_text.h"
 #include "library/tree/book_staging.h"
 
 #include <cerrno>
 #include <cstring>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -132,6 +132,15 @@ bool readmoves(const std::string& moves, std::vector<std::uint8_t>& cells) {
     return true;
 }
 
+bool samefile(const std::string& a, const std::string& b) {
+    struct stat sa {};
+    struct stat sb {};
+    if (::stat(a.c_str(), &sa) != 0 || ::stat(b.c_str(), &sb) != 0) {
+        return false;
+    }
+    return sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
+}
+
 const std::string& bookof(const Args& args, std::size_t index) {
     static const std::string defaultbook = library::libname;
     return args.operands.size() > index ? args.operands[index] : defaultbook;
@@ -155,164 +164,118 @@ std::optional<library::Outline> readoutline(const std::string& file) {
     return library::outline(builder);
 }
 
-OldBook lookat(library::Book& book) {
-    OldBook old;
-    int nodes = 0;
-    old.failure = book.inspect(&nodes);
-    old.exists =
-        old.failure ? old.failure->error != std::errc::no_such_file_or_directory : nodes > 0;
-    if (!old.failure) {
-        old.tree = library::outline(library::stagingbuilder());
-    } else {
-        old.tree = library::outline(library::TreeBuilder());
-    }
-    for (std::int32_t i = 1; i < old.tree.size(); ++i) {
-        old.lines += old.tree.leaf(i) ? 1 : 0;
-    }
-    return old;
-}
-
 namespace {
 
-// Leaves of a's subtree at node: the lines through that move.
-int leavesbelow(const library::Outline& a, std::int32_t node) {
-    int leaves = 0;
-    for (std::int32_t i = node; i < a[node].end; ++i) {
-        leaves += a.leaf(i) ? 1 : 0;
+// "h8 i9 j10": a move order as cells.
+std::string cellsof(const std::vector<std::uint8_t>& cells) {
+    std::string text;
+    for (const std::uint8_t cell : cells) {
+        text += text.empty() ? "" : " ";
+        text += library::celltext(cell);
     }
-    return leaves;
+    return text;
 }
 
-// What the new tree loses of the old book: lines (its leaves no longer reached) and scores of
-// its own replaced by ones no one chose.
-struct Loss {
-    int lines = 0;
-    int scores = 0;
-};
+// Says why the write wrote nothing; returns the exit status, 1.
+int sayrefused(const library::Book& book, const library::BookWritten& done,
+               const Writing& writing) {
+    const std::string name = quoted(book.file().string());
+    using Refused = library::BookWritten::Refused;
+    switch (done.refused) {
+    case Refused::no: break;
+    case Refused::emptying:
+        say(fill(tr("%s holds no line of moves, and %s holds a book of %s: not replaced (%s "
+                    "--force writes the empty book)"),
+                 writing.source.c_str(), name.c_str(),
+                 tool::lines(static_cast<std::uint64_t>(done.oldlines)).c_str(), writing.command));
+        break;
+    case Refused::unsound:
+        say(writing.adding
+                ? fill(tr("cannot add to %s: %s; nothing was written (salvage reads what can be "
+                          "read of a damaged book)"),
+                       name.c_str(), library::describe(*done.unsound).c_str())
+                : fill(tr("cannot write %s into %s: %s; nothing was written"),
+                       writing.source.c_str(), name.c_str(),
+                       library::describe(*done.unsound).c_str()));
+        break;
+    case Refused::nofit: {
+        const std::size_t k = done.nofit.book;
+        const std::string move = cellsof(done.nofitline);
+        const std::string status = library::describe(done.nofit.status);
+        if (writing.parts.size() == 2) {
+            say(fill(tr("the move %s of %s %s together with %s; nothing was written"),
+                     move.c_str(), writing.parts[k].c_str(), status.c_str(),
+                     writing.parts[1 - k].c_str()));
+        } else {
+            say(fill(tr("the move %s of %s %s; nothing was written"), move.c_str(),
+                     writing.parts[k].c_str(), status.c_str()));
+        }
+        break;
+    }
+    }
+    return 1;
+}
 
-Loss lossof(const OldBook& old, const library::TreeBuilder& tree, const Writing& writing) {
-    Loss loss;
-    if (old.lines == 0) {
-        return loss;
+// Says what the write kept first, and why.
+void saykept(const library::Book::Kept& kept, const std::string& name,
+             const library::BookWritten& done, const Writing& writing) {
+    const std::string keptname = quoted(kept.file.string());
+    switch (kept.why) {
+    case library::Book::Why::neverread:
+        say(fill(tr("%s was not a sound book; it was kept as %s before the new book was "
+                    "written"),
+                 name.c_str(), keptname.c_str()));
+        return;
+    case library::Book::Why::changed:
+        say(fill(tr("%s was changed on disk while %s ran; that version was kept as %s before "
+                    "the new book was written"),
+                 name.c_str(), writing.command, keptname.c_str()));
+        return;
+    case library::Book::Why::asked: break;
     }
-    std::vector<std::int32_t> index;
-    const library::Outline now = library::outline(tree, &index);
-    std::vector<bool> unchosen(static_cast<std::size_t>(now.size()), false);
-    if (writing.unchosen != nullptr) {
-        for (const std::int32_t node : *writing.unchosen) {
-            unchosen[static_cast<std::size_t>(index[static_cast<std::size_t>(node)])] = true;
-        }
+    const auto rescored = static_cast<std::uint64_t>(done.replacedscores);
+    const char* scoresinstead = tr(writing.unchosenscore);
+    std::string text;
+    if (done.droppedlines == 0) {
+        text = fill(trn("the new book drops no line of %s and gives %d move of it %s instead of "
+                        "its own",
+                        "the new book drops no line of %s and gives %d moves of it %s instead of "
+                        "their own",
+                        rescored),
+                    name.c_str(), done.replacedscores, scoresinstead);
+    } else {
+        const std::string dropped =
+            fill(tr("%d of the %s of %s"), done.droppedlines,
+                 tool::lines(static_cast<std::uint64_t>(done.oldlines)).c_str(), name.c_str());
+        text = done.replacedscores > 0
+                   ? fill(trn("the new book drops %s and gives %d move of it %s instead of its "
+                              "own",
+                              "the new book drops %s and gives %d moves of it %s instead of "
+                              "their own",
+                              rescored),
+                          dropped.c_str(), done.replacedscores, scoresinstead)
+                   : fill(tr("the new book drops %s"), dropped.c_str());
     }
-    for (const library::Difference& d : library::difference(old.tree, now)) {
-        if (d.kind == library::Difference::Kind::onlya) {
-            loss.lines += leavesbelow(old.tree, d.a);
-        } else if (d.kind == library::Difference::Kind::rescored &&
-                   unchosen[static_cast<std::size_t>(d.b)]) {
-            ++loss.scores;
-        }
+    text = fill(tr("%s; the old book was kept as %s"), text.c_str(), keptname.c_str());
+    if (writing.addinstead != nullptr) {
+        text = fill(tr("%s (%s)"), text.c_str(), tr(writing.addinstead));
     }
-    return loss;
+    say(text);
 }
 
 }  // namespace
 
-bool addtobook(const library::Book& book, const OldBook& old, const library::TreeBuilder& tree,
-               const std::string& source, library::TreeBuilder& merged, std::size_t* conflicts) {
-    if (old.failure && old.exists) {
-        say(fill(tr("cannot add to %s: %s; nothing was written (salvage reads what can be read of "
-                    "a damaged book)"),
-                 quoted(book.file().string()).c_str(), library::describe(*old.failure).c_str()));
-        return false;
-    }
-    merged.clear();
-    std::vector<library::MergeConflict> found;
-    const library::Outline adding = library::outline(tree);
-    for (std::size_t k = 0; k < 2; ++k) {
-        const library::Outline& part = k == 0 ? old.tree : adding;
-        if (const auto fault = library::mergeinto(merged, part, k, found)) {
-            library::OrderText order(part, false);
-            const std::string bookname = quoted(book.file().string());
-            say(fill(tr("the move %s of %s %s together with %s; nothing was written"),
-                     std::string(order.of(fault->node)).c_str(),
-                     (k == 0 ? bookname : source).c_str(), library::describe(fault->status).c_str(),
-                     (k == 0 ? source : bookname).c_str()));
-            return false;
-        }
-    }
-    if (conflicts != nullptr) {
-        *conflicts = found.size();
-    }
-    return true;
-}
-
-int replacebook(library::Book& book, const OldBook& old, const library::TreeBuilder& tree,
-                const Writing& writing, int* lines) {
-    const std::string name = quoted(book.file().string());
-    if (tree.nodecount() <= 1 && old.lines > 0 && !writing.force) {
-        say(fill(tr("%s holds no line of moves, and %s holds a book of %s: not replaced (%s "
-                    "--force writes the empty book)"),
-                 writing.source.c_str(), name.c_str(),
-                 tool::lines(static_cast<std::uint64_t>(old.lines)).c_str(), writing.command));
-        return 1;
-    }
-    const Loss loss = lossof(old, tree, writing);
-    if (loss.lines > 0 || loss.scores > 0) {
-        book.keepbeforesave();
-    }
-    if (lines != nullptr) {
-        *lines = 0;
-        for (std::int32_t n = 1; n < tree.nodecount(); ++n) {
-            *lines += tree.firstchild(n) == 0 ? 1 : 0;
-        }
-    }
-    if (auto failure = book.save(tree)) {
+int rewrite(library::Book& book, const library::BookWrite& write, const Writing& writing,
+            library::BookWritten& done) {
+    if (auto failure = library::rewritebook(book, write, done)) {
         return failed(*failure);
     }
+    if (done.refused != library::BookWritten::Refused::no) {
+        return sayrefused(book, done, writing);
+    }
+    const std::string name = quoted(book.file().string());
     if (const auto& kept = book.kept()) {
-        const std::string keptname = quoted(kept->file.string());
-        switch (kept->why) {
-        case library::Book::Why::neverread:
-            say(fill(tr("%s was not a sound book; it was kept as %s before the new book was "
-                        "written"),
-                     name.c_str(), keptname.c_str()));
-            break;
-        case library::Book::Why::changed:
-            say(fill(tr("%s was changed on disk while %s ran; that version was kept as %s before "
-                        "the new book was written"),
-                     name.c_str(), writing.command, keptname.c_str()));
-            break;
-        case library::Book::Why::asked: {
-            const auto rescored = static_cast<std::uint64_t>(loss.scores);
-            const char* scoresinstead = tr(writing.unchosenscore);
-            std::string text;
-            if (loss.lines == 0) {
-                text = fill(trn("the new book drops no line of %s and gives %d move of it %s "
-                                "instead of its own",
-                                "the new book drops no line of %s and gives %d moves of it %s "
-                                "instead of their own",
-                                rescored),
-                            name.c_str(), loss.scores, scoresinstead);
-            } else {
-                const std::string dropped =
-                    fill(tr("%d of the %s of %s"), loss.lines,
-                         tool::lines(static_cast<std::uint64_t>(old.lines)).c_str(), name.c_str());
-                text = loss.scores > 0
-                           ? fill(trn("the new book drops %s and gives %d move of it %s instead "
-                                      "of its own",
-                                      "the new book drops %s and gives %d moves of it %s instead "
-                                      "of their own",
-                                      rescored),
-                                  dropped.c_str(), loss.scores, scoresinstead)
-                           : fill(tr("the new book drops %s"), dropped.c_str());
-            }
-            text = fill(tr("%s; the old book was kept as %s"), text.c_str(), keptname.c_str());
-            if (writing.addinstead != nullptr) {
-                text = fill(tr("%s (%s)"), text.c_str(), tr(writing.addinstead));
-            }
-            say(text);
-            break;
-        }
-        }
+        saykept(*kept, name, done, writing);
     }
     if (!book.locked()) {
         say(fill(tr("note: the folder of %s cannot be locked (its file system does not lock); the "

@@ -7,6 +7,7 @@
 
 #include "core/editor_state.h"
 #include "library/disk/book_file.h"
+#include "library/disk/book_rewrite.h"
 #include "library/disk/words.h"
 #include "library/exchange/source_tree.h"
 #include "library/tree/book_outline.h"
@@ -100,6 +101,10 @@ template <class Fn> int guarded(int trouble, Fn&& body) {
 // after a message when it names a bad cell, a cell twice, or none.
 bool readmoves(const std::string& moves, std::vector<std::uint8_t>& cells);
 
+// Whether two names stand for the same file (the same one behind links and other spellings);
+// false when either is not there.
+bool samefile(const std::string& a, const std::string& b);
+
 // The book at operand index, or Opening.lib when there are fewer operands.
 const std::string& bookof(const Args& args, std::size_t index);
 
@@ -110,44 +115,24 @@ std::unique_ptr<core::EditorState> newstate();
 // not (nullopt).
 std::optional<library::Outline> readoutline(const std::string& file);
 
-// The book a writing command is about to replace, as it is on disk now.
-struct OldBook {
-    library::Outcome failure;  // it could not be read (a damaged book, ...); nullopt: sound or none
-    bool exists = false;       // there is a file (sound or not)
-    library::Outline tree;     // a sound book's tree (the root alone for none or an unsound one)
-    int lines = 0;
-};
-
-// Looks at the book (see Book::inspect): a sound book, or none, is what a save may replace.
-OldBook lookat(library::Book& book);
-
-// What a writing command tells replacebook about its new tree.
-// Its texts for messages: source in the user's language, the others in English, marked with
-// library::trlater (replacebook puts them in the user's language).
+// What a writing command tells rewrite about its write, for the messages. Its texts: source
+// and the part names in the user's language, the others in English, marked with
+// library::trlater (rewrite puts them in the user's language).
 struct Writing {
-    const char* command = "";  // for messages: "import", "merge", ...
-    std::string source;        // what the new tree came from, for messages
-    bool force = false;        // a tree with no line may replace a book with lines
-    // Nodes of the new tree (its builder's numbers) whose scores no one chose (a default score):
-    // the book is kept first when one of them would replace a score of its own.
-    const std::vector<std::int32_t>* unchosen = nullptr;
+    const char* command = "";  // "import", "merge", ...
+    std::string source;        // what the new book comes from
+    // Per part of the write, what it is called (the book's part: the book's name), for a write
+    // whose lines do not fit the tables.
+    std::vector<std::string> parts;
+    bool adding = false;  // the book is added to (--add): its refusals say so
     const char* unchosenscore = library::trlater("a default score");  // what those scores are
     const char* addinstead = nullptr;  // how to add to the book instead, for the message
 };
 
-// Writes tree as the book, installed into fresh tables and saved as the editor saves, unless it
-// would empty a book with lines without force (refused with a message). The old file is kept
-// first, and standard error says so, when it is not a sound book, was changed on disk since
-// `old` looked at it, or when tree lacks some of its lines or would give one of its moves a score
-// no one chose. lines, when given, gets the new book's line count. Returns the exit status.
-int replacebook(library::Book& book, const OldBook& old, const library::TreeBuilder& tree,
-                const Writing& writing, int* lines = nullptr);
-
-// For --add: the old book's tree with every line of tree entered after its own, as loading
-// enters lines (the book's moves keep their scores), into merged. conflicts gets the moves of tree
-// that the book held with another score. False, with a message, when the book cannot be read or
-// the lines do not fit the tables.
-bool addtobook(const library::Book& book, const OldBook& old, const library::TreeBuilder& tree,
-               const std::string& source, library::TreeBuilder& merged, std::size_t* conflicts);
+// Writes the book as write says (library::rewritebook: one read-modify-write under the folder's
+// lock) and says on standard error what the write refused, what it kept first and where, and
+// when the folder could not be locked. Returns the exit status; done says what was written.
+int rewrite(library::Book& book, const library::BookWrite& write, const Writing& writing,
+            library::BookWritten& done);
 
 }  // namespace tool

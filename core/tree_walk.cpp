@@ -3,13 +3,15 @@
 
 namespace core {
 
-int linesthrough(const EditorState& state, std::int32_t node) {
+namespace {
+
+// Visits node and every record below it once, each with whether it is a leaf.
+template <class Visit> void walkbelow(const EditorState& state, std::int32_t node, Visit&& visit) {
     if (node < 0 || node >= maxnodes) {
-        return 0;
+        return;
     }
     std::vector<std::int32_t> pending{node};
     pending.reserve(maxchildren);
-    int lines = 0;
     // A tree visits each record once; the bound keeps a damaged table from looping.
     for (int visits = 0; !pending.empty() && visits < maxnodes; ++visits) {
         const movenode& n = state.movelist[static_cast<std::size_t>(pending.back())];
@@ -21,9 +23,22 @@ int linesthrough(const EditorState& state, std::int32_t node) {
                 pending.push_back(child);
             }
         }
-        lines += leaf ? 1 : 0;
+        visit(leaf);
     }
+}
+
+}  // namespace
+
+int linesthrough(const EditorState& state, std::int32_t node) {
+    int lines = 0;
+    walkbelow(state, node, [&](bool leaf) { lines += leaf ? 1 : 0; });
     return lines;
+}
+
+int movesbelow(const EditorState& state, std::int32_t node) {
+    int moves = 0;
+    walkbelow(state, node, [&](bool) { ++moves; });
+    return moves;
 }
 
 std::int32_t childat(const EditorState& state, std::int32_t node, int x, int y) {

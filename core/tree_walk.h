@@ -17,6 +17,10 @@ namespace core {
 // continuations being one line itself. Every child slot below it is looked at.
 [[nodiscard]] int linesthrough(const EditorState& state, std::int32_t node);
 
+// The records of node's subtree, node itself included: what deleting the move takes out of the
+// book. Every child slot below it is looked at.
+[[nodiscard]] int movesbelow(const EditorState& state, std::int32_t node);
+
 // The continuation of node on cell (x, y), wherever in its slots it stands; -1 when it has none.
 [[nodiscard]] std::int32_t childat(const EditorState& state, std::int32_t node, int x, int y);
 

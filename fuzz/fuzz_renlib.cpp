@@ -79,5 +79,20 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         broken("export and import changed the tree");
     if (!library::isrenlibexport(lib))
         broken("an export is not taken for an earlier export");
+
+    // With notes: the same tree, and an export that carries them reads back to them.
+    static auto* notes = new library::Notes;
+    static auto* notesback = new library::Notes;
+    if (library::parserenlib(bytes, *again, 50, nullptr, core::maxmoves, notes) ||
+        library::writerenlib(library::outline(*again)) != lib)
+        broken("notes changed the tree");
+    const library::Bytes noted = library::writerenlib(library::outline(*builder), notes);
+    library::RenlibRead notedread;
+    if (library::parserenlib(noted, *again, 0, &notedread, core::maxmoves, notesback))
+        broken("an export with notes was refused");
+    if (*notesback != *notes || notedread.comments + notedread.boardtexts != 0)
+        broken("an export did not give back its notes");
+    if (library::writerenlib(library::outline(*again), notesback) != noted)
+        broken("export and import with notes changed the library");
     return 0;
 }

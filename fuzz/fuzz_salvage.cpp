@@ -8,7 +8,9 @@
 // The same bytes also damage one of a few books of different shapes: they name the book, a
 // stretch of it and the bytes that replace the stretch (a flipped byte, bytes put in, taken out,
 // zeroed or cut off are all such replacements). When loading refuses the result, every line
-// salvaged from it must be the beginning of one of the book's lines, scores included.
+// salvaged from it into OUT must be the beginning of one of the book's lines, scores included.
+// The unsure book beside it must be a sound tree too, hold no line OUT holds, and be empty for a
+// book that loads; what it holds may be damage.
 
 #include "library/tree/book_format.h"
 #include "library/rescue/book_salvage.h"
@@ -168,10 +170,14 @@ void damage(const std::uint8_t* data, std::size_t size, library::TreeBuilder& bu
     if (!library::parsebook(plain, builder)) {
         return;  // still loads: not salvage's to read
     }
-    const library::SalvageReport report = library::salvagebook(file, builder);
+    static auto* unsure = new library::TreeBuilder;
+    const library::SalvageReport report = library::salvagebook(file, builder, unsure);
     checkreport(report, file.size());
     if (!within(builder, book.tree)) {
         broken("a damaged book salvaged to a line it does not hold");
+    }
+    if (unsure->nodecount() > 1 && within(*unsure, builder)) {
+        broken("the unsure book holds only lines the salvaged book holds");
     }
 }
 
@@ -181,8 +187,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     static auto* state = new core::EditorState;
     static auto* loaded = new core::EditorState;
     static auto* builder = new library::TreeBuilder;
+    static auto* unsure = new library::TreeBuilder;
 
-    const library::SalvageReport report = library::salvagebook({data, size}, *builder);
+    const library::SalvageReport report = library::salvagebook({data, size}, *builder, unsure);
+    unsure->install(*state);
+    if (const std::string wrong = testsupport::checktree(*state); !wrong.empty()) {
+        broken(("the unsure book: " + wrong).c_str());
+    }
+    const int unsurenodes = unsure->nodecount();
     builder->install(*state);
     if (const std::string wrong = testsupport::checktree(*state); !wrong.empty()) {
         broken(wrong.c_str());
@@ -201,7 +213,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         if (library::writebook(*loaded) != saved) {
             broken("a book that loads salvaged to another tree");
         }
-        if (!report.loaded || report.dropcount != 0 || report.halfrecovered ||
+        if (!report.loaded || report.dropcount != 0 || report.halfrecovered || unsurenodes != 1 ||
             report.half != size / 2 || report.skipcount != (size % 2 == 1 ? 1u : 0u)) {
             broken("a book that loads reported damage");
         }

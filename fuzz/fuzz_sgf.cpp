@@ -3,8 +3,9 @@
 // refused at a byte of the file (or the one past its end) with the builder left empty. An
 // accepted one must be recognised as SGF by its bytes (import without --format) and build a
 // sound tree whose export reads back into the same tree, the same rule and the same bytes, every
-// score taken from its comment; and reading it with --depth must give its tree cut to that
-// depth. Trees passed over are named at a byte of the file.
+// score taken from its comment; read with notes it must give the same tree, and an export that
+// carries the notes must read back to them; and reading it with --depth must give its tree cut
+// to that depth. Trees passed over are named at a byte of the file.
 
 #include "library/exchange/book_export.h"
 #include "library/tree/book_format.h"
@@ -66,7 +67,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     // The export says the rule read (freestyle, the default, by saying none).
     const core::Rule rule = read.rule.value_or(core::Rule::freestyle);
-    const std::string sgf = library::writesgf(tree, rule);
+    const std::string sgf = library::writesgf(tree, nullptr, rule);
     const std::span<const std::uint8_t> out(reinterpret_cast<const std::uint8_t*>(sgf.data()),
                                             sgf.size());
     library::SgfRead back;
@@ -77,8 +78,25 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (back.rule.value_or(core::Rule::freestyle) != rule ||
         back.rule.has_value() != (rule != core::Rule::freestyle))
         broken("the export's rule did not read back");
-    if (library::writesgf(library::outline(*again), rule) != sgf)
+    if (library::writesgf(library::outline(*again), nullptr, rule) != sgf)
         broken("export and import changed the tree");
+
+    // With notes: the same tree, and an export that carries them reads back to them.
+    static auto* notes = new library::Notes;
+    static auto* notesback = new library::Notes;
+    if (library::parsesgf(bytes, *again, 50, nullptr, core::maxmoves, notes) ||
+        library::writesgf(library::outline(*again), nullptr, rule) != sgf)
+        broken("notes changed the tree");
+    const std::string noted = library::writesgf(tree, notes, rule);
+    const std::span<const std::uint8_t> notedbytes(
+        reinterpret_cast<const std::uint8_t*>(noted.data()), noted.size());
+    library::SgfRead notedread;
+    if (library::parsesgf(notedbytes, *again, 0, &notedread, core::maxmoves, notesback))
+        broken("an export with notes was refused");
+    if (*notesback != *notes || notedread.comments + notedread.labels != 0)
+        broken("an export did not give back its notes");
+    if (library::writesgf(library::outline(*again), notesback, rule) != noted)
+        broken("export and import with notes changed the file");
 
     const int depth = size > 0 ? 1 + data[size - 1] % 8 : 1;
     library::SgfRead cut;

@@ -11,21 +11,27 @@
 #      turns, medians of 30;
 #   3. import and export of RenLib libraries (and merge, which writes the book the same way)
 #      against opening-book count on the same two books, taking turns, medians of 30;
-#   4. the engine client: the program's own cost per position (analyse against a fake engine
+#   4. salvage of the largest book with a 4 KiB zeroed hole, and of the sound book, against
+#      opening-book count of it, taking turns, medians of 30;
+#   5. the engine client: the program's own cost per position (analyse against a fake engine
 #      that answers at once, a book of 150 positions against a book of one, medians of 30), and
 #      analyse --jobs 4 against --jobs 1 on the 150 positions with the real engine at a node
 #      limit (medians of 5; skipped without the engine);
-#   5. the join of a sharded analysis (contrib/slurm/join.sbatch) over 1 000 000 result rows
+#   6. the join of a sharded analysis (contrib/slurm/join.sbatch) over 1 000 000 result rows
 #      made by the fake engine, against copying their bytes (medians of 5);
-#   6. the text round trip: dump to a file against copying the same text to a file, import of
+#   7. the text round trip: dump to a file against copying the same text to a file, import of
 #      the dump against merge of the book (medians of 30);
-#   7. SGF: import of a 600 KB opening tree (sgf-tree) against count of the book it makes, and
+#   8. SGF: import of a 600 KB opening tree (sgf-tree) against count of the book it makes, and
 #      export and import of the two books (medians of 30);
-#   8. the editor's save as a user meets it, from the click to the book on disk (save-once after
-#      a load), against a lean durable write of the same bytes (write-floor), medians of 30;
-#   9. the real editor's start-up under Xvfb, timed from the X server's MapNotify of its count
+#   9. the editor's save as a user meets it, from the click to the last scratch file removed
+#      (save-once after a load), and the tool's rewrite of the book (save-once --tool: one
+#      read-modify-write under the folder's lock), against a lean C floor doing the same file
+#      work as the save (write-floor --scratch: both plain halves and their join as scratch
+#      files, the book written, flushed and renamed, the folder flushed, the scratch files
+#      removed) and against a plain durable write of the book alone (write-floor), medians of 30;
+#   10. the real editor's start-up under Xvfb, timed from the X server's MapNotify of its count
 #      box, with the empty and the largest book (medians of 20);
-#   10. the Google Benchmark suite in one process, warm and cold (medians of 5).
+#   11. the Google Benchmark suite in one process, warm and cold (medians of 5).
 # Extra arguments go to the Google Benchmark suite (e.g. --benchmark_filter=Savelib).
 set -euo pipefail
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
@@ -94,6 +100,14 @@ for f in max30000 deep30000; do
            "merge $f=$book merge $work/$f-merged.lib $work/$f.lib")
 done
 "$build/bench/process-bench" --runs 30 "${args[@]:1}"
+
+echo "== salvage of the largest book with a 4 KiB hole against opening-book count (each over its own earlier output)"
+head -c 6000000 "$work/max30000.lib" > "$work/holed.lib"
+head -c 4096 /dev/zero >> "$work/holed.lib"
+tail -c +6004097 "$work/max30000.lib" >> "$work/holed.lib"
+"$build/bench/process-bench" --runs 30 "count max30000=$book count $work/max30000.lib" \
+    "salvage of the sound book=$book salvage $work/max30000.lib $work/sound-salvaged.lib" \
+    "salvage with a 4 KiB hole=$book salvage $work/holed.lib $work/salvaged.lib"
 
 echo "== the engine client: its own cost per position, and --jobs 4 against --jobs 1"
 "$build/tools/book-generator" --shape random --seed 1 151 "$work/engine150.lib"
@@ -171,13 +185,17 @@ done
 "$build/bench/process-bench" --runs 30 "${args[@]:1}"
 printf '%-16s %10d bytes\n' "max30000.sgf" "$(stat -c %s "$work/max30000.sgf")"
 
-echo "== the editor's save from the click to the book on disk, against a lean durable write of its bytes"
+echo "== the editor's save and the tool's rewrite, against the same file work done lean in C"
 args=()
 for f in tree600 max30000 deep30000; do
-    mkdir -p "$work/save-$f" "$work/floor-$f"
+    mkdir -p "$work/save-$f" "$work/rewrite-$f" "$work/floor-$f" "$work/plain-$f"
     cp "$work/$f.lib" "$work/save-$f/Opening.lib"
-    args+=(-- "write floor $f=$build/bench/write-floor $work/$f.lib $work/floor-$f/Opening.lib"
-           "save $f=$build/bench/save-once $work/save-$f/Opening.lib")
+    cp "$work/$f.lib" "$work/rewrite-$f/Opening.lib"
+    cp "$work/$f.lib" "$work/floor-$f/Opening.lib"
+    args+=(-- "save floor $f=$build/bench/write-floor --scratch $work/$f.lib $work/floor-$f/Opening.lib"
+           "save $f=$build/bench/save-once $work/save-$f/Opening.lib"
+           "rewrite $f=$build/bench/save-once --tool $work/rewrite-$f/Opening.lib"
+           "durable write $f=$build/bench/write-floor $work/$f.lib $work/plain-$f/Opening.lib")
 done
 "$build/bench/process-bench" --inner --runs 30 "${args[@]:1}"
 

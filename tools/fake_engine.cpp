@@ -12,6 +12,7 @@
 //     noabout       never answers ABOUT
 //     nohash        answers YXHASHCLEAR with UNKNOWN
 //     nowinrate     prints no INFO lines
+//     winrate=TEXT  prints INFO WINRATE TEXT as its win rate
 //     slow=MS       thinks MS milliseconds about each position
 //     deaf          never reads its input (nor sees its end)
 //     crash=N       on a position of N stones writes a line to standard error and dies of SIGSEGV
@@ -22,9 +23,27 @@
 //     taken=N       answers a position of N stones with the cell of its last stone
 //     endless=N     answers a position of N stones with an endless line
 //     chatter=N     answers a position of N stones with MESSAGE lines without end
+//     twice=N       answers a position of N stones twice at once: INFO WINRATE 0.1 and its move,
+//                   then INFO WINRATE 0.9 and the next free cell
+//     twicelate=N   the same, the second answer 50 ms after the first
+//     strayafter=N  after the ABOUT that follows its answer to a position of N stones, prints a
+//                   move 0,0 with its answer to ABOUT, in one write
+//     straylate=N   the same, the move 50 ms after its answer to ABOUT
+//     mute=N        after its answer to a position of N stones answers nothing more
+//     slowabout=MS  answers the ABOUT after a position MS milliseconds late
+//     long=N        answers a position of N stones with a line of 100 KiB
+//     lingers       ignores END and the end of its input, and waits
 //     closeinput    closes its standard input, answers ABOUT and waits
 //     spawn         starts a child of its own that ignores SIGTERM and waits
+//     setsid        starts a child in a session of its own that ignores SIGTERM and waits
+//     daemon        starts a grandchild in a session of its own that ignores SIGTERM and waits,
+//                   its parent gone (as a daemon detaches)
+//     helper=FILE   starts a child of its own that, on SIGTERM, writes TERM to FILE and ends
+//     stderr=BYTES  before the line crash writes, about BYTES of numbered lines, in one write
+//     told=FILE     appends each line it reads to FILE
+//     signals=FILE  writes the signals it blocks and ignores (SigBlk, SigIgn) to FILE at its start
 //     log=FILE      appends each position it is given to FILE, one row per position
+//     hold=FILE     answers no position before FILE exists (looked for every 10 ms)
 //     where=FILE    writes its working folder and the names in it to FILE at its start
 //     marker=TEXT   nothing; a word for tests to find the process by
 
@@ -47,17 +66,40 @@ namespace {
 
 struct Modes {
     bool silent = false, refusestart = false, noabout = false, nohash = false, nowinrate = false;
-    bool stubborn = false, closeinput = false, spawn = false, deaf = false;
+    bool stubborn = false, closeinput = false, spawn = false, deaf = false, lingers = false;
+    bool setsid = false, daemon = false;
     int slow = 0, crash = 0, hang = 0, garbage = 0, refuse = 0, taken = 0, endless = 0;
-    int chatter = 0;
+    int chatter = 0, twice = 0, twicelate = 0, strayafter = 0, straylate = 0, mute = 0,
+        slowabout = 0, longline = 0, stderrbytes = 0;
     std::string log;
     std::string where;
+    std::string hold;
+    std::string helper;
+    std::string told;
+    std::string signals;
+    std::string winrate;
 };
 
 [[noreturn]] void waitforever() {
     while (true) {
         ::pause();
     }
+}
+
+void appendto(const std::string& file, const std::string& text) {
+    const int fd = ::open(file.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
+    if (fd >= 0) {
+        [[maybe_unused]] const ssize_t n = ::write(fd, text.data(), text.size());
+        ::close(fd);
+    }
+}
+
+// A child that ignores SIGTERM and waits, with nothing of the engine's pipes open.
+void ignoringchild() {
+    ::signal(SIGTERM, SIG_IGN);
+    ::close(0);
+    ::close(1);
+    waitforever();
 }
 
 std::string upper(std::string text) {
@@ -77,18 +119,21 @@ void think(const Modes& modes, int number, const std::vector<std::array<int, 3>>
             row += (row.empty() ? "" : " ") + std::to_string(s[0]) + "," + std::to_string(s[1]) +
                    "," + std::to_string(s[2]);
         }
-        row += "\n";
-        const int fd = ::open(modes.log.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
-        if (fd >= 0) {
-            [[maybe_unused]] const ssize_t n = ::write(fd, row.data(), row.size());
-            ::close(fd);
-        }
+        appendto(modes.log, row + "\n");
     }
     if (modes.slow > 0) {
         std::this_thread::sleep_for(std::chrono::milliseconds(modes.slow));
     }
+    while (!modes.hold.empty() && ::access(modes.hold.c_str(), F_OK) != 0) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
     if (number == modes.crash) {
-        std::cerr << "fake-engine: crashing on a position of " << number << " stones" << std::endl;
+        std::string text;
+        for (int n = 1; static_cast<int>(text.size()) < modes.stderrbytes; ++n) {
+            text += "fake-engine: noise line " + std::to_string(n) + "\n";
+        }
+        text += "fake-engine: crashing on a position of " + std::to_string(number) + " stones\n";
+        [[maybe_unused]] const ssize_t n = ::write(2, text.data(), text.size());
         ::signal(SIGSEGV, SIG_DFL);
         ::raise(SIGSEGV);
     }
@@ -118,6 +163,10 @@ void think(const Modes& modes, int number, const std::vector<std::array<int, 3>>
             std::cout << "MESSAGE still thinking\n";
         }
     }
+    if (number == modes.longline) {
+        std::cout << std::string(100 * 1024, 'x') << std::endl;
+        return;
+    }
     std::array<bool, 225> used{};
     for (const auto& s : stones) {
         used[static_cast<std::size_t>(s[1] * 15 + s[0])] = true;
@@ -131,13 +180,27 @@ void think(const Modes& modes, int number, const std::vector<std::array<int, 3>>
     }
     if (!modes.nowinrate) {
         const double winrate = 0.05 + 0.1 * static_cast<double>(stones.size() % 10);
-        std::cout << "INFO EVAL 0\nINFO WINRATE " << winrate << "\nINFO BESTLINE";
+        std::cout << "INFO EVAL 0\nINFO WINRATE ";
+        if (modes.winrate.empty()) {
+            std::cout << winrate;
+        } else {
+            std::cout << modes.winrate;
+        }
+        std::cout << "\nINFO BESTLINE";
         for (const int cell : free) {
             std::cout << " " << cell % 15 << "," << cell / 15;
         }
         std::cout << "\n";
     }
     std::cout << "MESSAGE thought about " << stones.size() << " stones\n";
+    if (number == modes.twice || number == modes.twicelate) {
+        std::cout << "INFO WINRATE 0.1\n" << free[0] % 15 << "," << free[0] / 15 << std::endl;
+        if (number == modes.twicelate) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        }
+        std::cout << "INFO WINRATE 0.9\n" << free[1] % 15 << "," << free[1] / 15 << std::endl;
+        return;
+    }
     std::cout << free[0] % 15 << "," << free[0] / 15 << std::endl;
 }
 
@@ -165,6 +228,9 @@ int main(int argc, char** argv) {
         modes.closeinput |= key == "closeinput";
         modes.spawn |= key == "spawn";
         modes.deaf |= key == "deaf";
+        modes.lingers |= key == "lingers";
+        modes.setsid |= key == "setsid";
+        modes.daemon |= key == "daemon";
         for (auto [name, field] : {std::pair{"slow", &modes.slow},
                                    {"crash", &modes.crash},
                                    {"hang", &modes.hang},
@@ -172,7 +238,15 @@ int main(int argc, char** argv) {
                                    {"refuse", &modes.refuse},
                                    {"taken", &modes.taken},
                                    {"endless", &modes.endless},
-                                   {"chatter", &modes.chatter}}) {
+                                   {"chatter", &modes.chatter},
+                                   {"twice", &modes.twice},
+                                   {"twicelate", &modes.twicelate},
+                                   {"strayafter", &modes.strayafter},
+                                   {"straylate", &modes.straylate},
+                                   {"mute", &modes.mute},
+                                   {"slowabout", &modes.slowabout},
+                                   {"long", &modes.longline},
+                                   {"stderr", &modes.stderrbytes}}) {
             if (key == name) {
                 *field = number;
             }
@@ -180,10 +254,30 @@ int main(int argc, char** argv) {
         if (key == "log") {
             modes.log = value;
         }
-        if (key == "where") {
-            modes.where = value;
+        for (auto [name, field] : {std::pair{"where", &modes.where},
+                                   {"helper", &modes.helper},
+                                   {"told", &modes.told},
+                                   {"signals", &modes.signals},
+                                   {"winrate", &modes.winrate}}) {
+            if (key == name) {
+                *field = value;
+            }
+        }
+        if (key == "hold") {
+            modes.hold = value;
         }
     }
+    if (!modes.signals.empty()) {
+        std::ifstream status("/proc/self/status");
+        std::string text;
+        for (std::string line; std::getline(status, line);) {
+            if (line.starts_with("SigBlk:") || line.starts_with("SigIgn:")) {
+                text += line + "\n";
+            }
+        }
+        appendto(modes.signals, text);
+    }
+
     if (!modes.where.empty()) {
         std::ofstream out(modes.where);
         out << std::filesystem::current_path().string() << "\n";
@@ -195,7 +289,25 @@ int main(int argc, char** argv) {
         ::signal(SIGTERM, SIG_IGN);
     }
     if (modes.spawn && ::fork() == 0) {
-        ::signal(SIGTERM, SIG_IGN);
+        ignoringchild();
+    }
+    if (modes.setsid && ::fork() == 0) {
+        ::setsid();
+        ignoringchild();
+    }
+    if (modes.daemon && ::fork() == 0) {
+        ::setsid();
+        if (::fork() == 0) {
+            ignoringchild();
+        }
+        ::_exit(0);
+    }
+    if (!modes.helper.empty() && ::fork() == 0) {
+        static std::string file = modes.helper;
+        ::signal(SIGTERM, [](int) {
+            appendto(file, "TERM\n");
+            ::_exit(0);
+        });
         ::close(0);
         ::close(1);
         waitforever();
@@ -203,13 +315,17 @@ int main(int argc, char** argv) {
     if (modes.deaf) {
         waitforever();
     }
+    int lastnumber = -1;  // the stones of the position it answered last
     std::string line;
     while (std::getline(std::cin, line)) {
+        if (!modes.told.empty()) {
+            appendto(modes.told, line + "\n");
+        }
         if (!line.empty() && line.back() == '\r') {
             line.pop_back();
         }
         const std::string command = upper(line.substr(0, line.find(' ')));
-        if (modes.silent) {
+        if (modes.silent || lastnumber == modes.mute) {
             continue;
         }
         if (command == "START") {
@@ -221,7 +337,15 @@ int main(int argc, char** argv) {
             if (modes.closeinput) {
                 ::close(0);
             }
-            std::cout << "name=\"fake\", version=\"1\"" << std::endl;
+            if (lastnumber >= 0 && modes.slowabout > 0) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(modes.slowabout));
+            }
+            std::cout << "name=\"fake\", version=\"1\""
+                      << (lastnumber == modes.strayafter ? "\n0,0" : "") << std::endl;
+            if (lastnumber == modes.straylate) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(50));
+                std::cout << "0,0" << std::endl;
+            }
             if (modes.closeinput) {
                 waitforever();
             }
@@ -231,6 +355,9 @@ int main(int argc, char** argv) {
             std::vector<std::array<int, 3>> stones;
             std::string row;
             while (std::getline(std::cin, row)) {
+                if (!modes.told.empty()) {
+                    appendto(modes.told, row + "\n");
+                }
                 if (!row.empty() && row.back() == '\r') {
                     row.pop_back();
                 }
@@ -242,12 +369,19 @@ int main(int argc, char** argv) {
                     stones.push_back(s);
                 }
             }
-            think(modes, static_cast<int>(stones.size()), stones);
+            lastnumber = static_cast<int>(stones.size());
+            think(modes, lastnumber, stones);
         } else if (command == "END") {
+            if (modes.lingers) {
+                continue;
+            }
             return 0;
         } else if (command != "INFO" && !command.empty()) {
             std::cout << "UNKNOWN " << line << std::endl;
         }
+    }
+    if (modes.lingers) {
+        waitforever();
     }
     return 0;
 }

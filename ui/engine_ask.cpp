@@ -2,11 +2,7 @@
 #include "ui/engine_ask.h"
 
 #include "library/engine/engine_process.h"
-#include "library/disk/printable.h"
 #include "ui/messages.h"
-
-#include <QDir>
-#include <QTemporaryDir>
 
 #include <signal.h>
 #include <unistd.h>
@@ -21,8 +17,6 @@ namespace engine = library::engine;
 
 // After its answer an engine is sent END and has this long to end by itself.
 constexpr int endingms = 500;
-// What of its standard error is kept, for the last line a message quotes.
-constexpr qsizetype keptstderr = 512;
 
 }  // namespace
 
@@ -40,20 +34,17 @@ EngineAsk::~EngineAsk() {
 std::optional<QString> EngineAsk::ask(const engine::EngineSetup& setup,
                                       std::vector<std::uint8_t> cells, Done done) {
     stop();
-    const auto program = setup.argv.empty() ? std::nullopt : engine::findprogram(setup.argv[0]);
-    if (!program) {
-        return enginenoprogram(
-            QString::fromStdString(setup.argv.empty() ? std::string() : setup.argv[0]));
+    const auto checked = engine::checkprogram(setup.argv.empty() ? std::string() : setup.argv[0]);
+    if (const auto* fault = std::get_if<engine::ProgramFault>(&checked)) {
+        return engineprogramfault(*fault);
     }
-    if (auto why = enginenotrunnable(*program)) {
-        return why;
-    }
+    const std::filesystem::path& program = std::get<std::filesystem::path>(checked);
     // A folder of its own, so that nothing in the editor's folder (the book among it) is the
-    // engine's working folder; QTemporaryDir makes it readable by the user alone.
-    auto folder = std::make_unique<QTemporaryDir>(QDir::tempPath() +
-                                                  QStringLiteral("/opening-engine-XXXXXX"));
-    if (!folder->isValid()) {
-        return enginenofolder(folder->errorString());
+    // engine's working folder, readable by the user alone.
+    engine::removedeadfolders();
+    auto folder = engine::makeenginefolder();
+    if (const auto* failure = std::get_if<library::Failure>(&folder)) {
+        return enginenofolder(*failure);
     }
 
     ++run_;
@@ -64,16 +55,16 @@ std::optional<QString> EngineAsk::ask(const engine::EngineSetup& setup,
     errors_.clear();
     inputgone_ = false;
     sent_ = false;
-    folder_ = std::move(folder);
+    folder_ = std::get<std::filesystem::path>(folder);
 
     process_ = new QProcess(this);
-    process_->setProgram(QString::fromStdString(program->string()));
+    process_->setProgram(QString::fromStdString(program.string()));
     QStringList arguments;
     for (std::size_t i = 1; i < setup.argv.size(); ++i) {
         arguments << QString::fromStdString(setup.argv[i]);
     }
     process_->setArguments(arguments);
-    process_->setWorkingDirectory(folder_->path());
+    process_->setWorkingDirectory(QString::fromStdString(folder_.string()));
     // In the child, before the program runs: a process group of its own (the terminal's Ctrl+C
     // reaches the editor alone, and stopping the group stops what the engine starts), killed by
     // the kernel should the editor die, and every signal at its default, as the tool starts its
@@ -111,7 +102,10 @@ void EngineAsk::stop() {
     process_->deleteLater();
     process_ = nullptr;
     pid_ = 0;
-    folder_.reset();
+    engine::endleftovers({});
+    std::error_code ignored;
+    std::filesystem::remove_all(folder_, ignored);
+    folder_.clear();
     talk_.reset();
 }
 
@@ -146,6 +140,10 @@ void EngineAsk::readoutput() {
         send(talk_->output());
         switch (event) {
         case engine::Conversation::Event::none: break;
+        case engine::Conversation::Event::moved:
+            // Its answer stands once ABOUT's answer closes the question, within the grace.
+            timer_.start(engine::graceof(setup_.limits));
+            break;
         case engine::Conversation::Event::ready:
             // The position, with its own deadline: its time and the grace.
             send(talk_->ask(cells_));
@@ -162,9 +160,7 @@ void EngineAsk::readoutput() {
             deliver(std::move(outcome));
             return;
         }
-        case engine::Conversation::Event::failed:
-            fail(engineprotocol(talk_->faultkind(), talk_->faultline()));
-            return;
+        case engine::Conversation::Event::failed: fail(engineprotocol(*talk_)); return;
         }
         if (run != run_ || process_ == nullptr) {
             return;
@@ -179,10 +175,8 @@ void EngineAsk::readerrors() {
     if (process_ == nullptr) {
         return;
     }
-    errors_ += process_->readAllStandardError();
-    if (errors_.size() > 2 * keptstderr) {
-        errors_.remove(0, errors_.size() - keptstderr);
-    }
+    const QByteArray bytes = process_->readAllStandardError();
+    errors_.add(std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())));
 }
 
 void EngineAsk::ended(int code, QProcess::ExitStatus status) {
@@ -200,15 +194,8 @@ void EngineAsk::ended(int code, QProcess::ExitStatus status) {
         stop();  // it ended after its answer, as asked
         return;
     }
-    std::string_view tail(errors_.constData(), static_cast<std::size_t>(errors_.size()));
-    while (!tail.empty() && (tail.back() == '\n' || tail.back() == '\r')) {
-        tail.remove_suffix(1);
-    }
-    if (const std::size_t newline = tail.rfind('\n'); newline != std::string_view::npos) {
-        tail.remove_prefix(newline + 1);
-    }
     fail(engineended(code, status == QProcess::CrashExit,
-                     QString::fromStdString(library::printable(tail, 120))));
+                     QString::fromStdString(errors_.lastline())));
 }
 
 void EngineAsk::erred(QProcess::ProcessError error) {
@@ -259,6 +246,8 @@ void EngineAsk::deadline() {
     const engine::Conversation::Phase phase = talk_->phase();
     const int ms = phase == engine::Conversation::Phase::thinking
                        ? setup_.limits.timems + engine::graceof(setup_.limits)
+                   : phase == engine::Conversation::Phase::fencing
+                       ? engine::graceof(setup_.limits)
                        : static_cast<int>(setup_.startlimit.count());
     fail(enginesilent(phase, ms, setup_.limits));
 }

@@ -10,9 +10,12 @@
 // an empty folder of its own (removed once it has ended), in a process group of its own, with a
 // parent-death signal. Stopping it kills the group with SIGKILL (what the engine started goes
 // too) and reaps it at once (QProcess::kill, waitForFinished), on every path: a fault, stop(),
-// the destructor. After its answer it is sent END and given half a second to end by itself.
+// the destructor; then what it left elsewhere (a new session, a daemon), which came to the
+// editor, its reaper while an EngineAsk lives, is killed and reaped too. After its answer it is
+// sent END and given half a second to end by itself.
 
 #include "library/engine/engine_pool.h"
+#include "library/engine/engine_process.h"
 #include "library/engine/gomocup.h"
 
 #include <QObject>
@@ -21,13 +24,11 @@
 #include <QTimer>
 
 #include <cstdint>
+#include <filesystem>
 #include <functional>
-#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
-
-class QTemporaryDir;
 
 namespace ui {
 
@@ -75,15 +76,16 @@ private:
     void fail(const QString& fault);
     void send(const std::string& text);
 
+    library::engine::Reaping reaping_;  // what an engine leaves comes to the editor
     QProcess* process_ = nullptr;
-    std::unique_ptr<QTemporaryDir> folder_;
+    std::filesystem::path folder_;  // the engine's working folder, while there is one
     std::optional<library::engine::Conversation> talk_;
     library::engine::EngineSetup setup_;
     std::vector<std::uint8_t> cells_;
     Done done_;
     QTimer timer_;
     qint64 pid_ = 0;
-    QByteArray errors_;       // the tail of its standard error
+    library::engine::ErrorTail errors_;
     bool inputgone_ = false;  // a write found its input closed
     bool sent_ = false;       // the position was sent
     int run_ = 0;             // one more at every ask and stop, to tell a handler its run ended

@@ -4,8 +4,10 @@
 #include "board/board_geometry.h"
 #include "library/disk/book_aside.h"
 #include "library/disk/book_file.h"
+#include "library/disk/book_rewrite.h"
 #include "library/engine/engine_command.h"
 #include "ui/messages.h"
+#include "ui/settings.h"
 #include "ui/startup.h"
 #include "ui/text_number.h"
 
@@ -18,6 +20,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMimeData>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPushButton>
@@ -30,6 +33,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <ctime>
 
 namespace ui {
@@ -42,14 +46,11 @@ constexpr const char* enginetimekey = "engine/time";
 constexpr const char* enginenodeskey = "engine/nodes";
 constexpr qint64 maxenginetime = 24LL * 3600 * 1000;
 constexpr qint64 maxenginenodes = qint64{1} << 50;
-
-// The per-user settings: a plain INI file under the application's name in the user's
-// configuration folder ($XDG_CONFIG_HOME/opening-editor/opening-editor.ini).
-std::unique_ptr<QSettings> settings() {
-    return std::make_unique<QSettings>(QSettings::IniFormat, QSettings::UserScope,
-                                       QStringLiteral("opening-editor"),
-                                       QStringLiteral("opening-editor"));
-}
+// A delete of more moves than this asks first.
+constexpr int largedelete = 1000;
+// The first row of the line under the board: one below the column letters' band (its J reaches
+// row 420).
+constexpr int statustop = 422;
 
 // A window manager shortens a title that does not fit beside its title bar's icon and buttons
 // ("澜…" over the node count). Qt leaves 50 pixels beside the title; a spacer under the box's
@@ -86,6 +87,33 @@ Answer ModalBoxes::ask(QWidget* parent, const QString& title, const QString& tex
         return Answer::write;
     }
     return box.clickedButton() == discard ? Answer::discard : Answer::cancel;
+}
+
+Reconcile ModalBoxes::askchanged(QWidget* parent, const QString& title, const QString& text) {
+    QMessageBox box(QMessageBox::Question, title, text, QMessageBox::NoButton, parent);
+    QPushButton* merge = box.addButton(QStringLiteral("合并"), QMessageBox::AcceptRole);
+    QPushButton* overwrite = box.addButton(QStringLiteral("覆盖"), QMessageBox::DestructiveRole);
+    QPushButton* cancel = box.addButton(QStringLiteral("取消"), QMessageBox::RejectRole);
+    box.setDefaultButton(merge);  // Enter loses nothing of either side
+    box.setEscapeButton(cancel);
+    widen(box, title);
+    box.exec();
+    if (box.clickedButton() == merge) {
+        return Reconcile::merge;
+    }
+    return box.clickedButton() == overwrite ? Reconcile::overwrite : Reconcile::cancel;
+}
+
+bool ModalBoxes::confirm(QWidget* parent, const QString& title, const QString& text,
+                         const QString& action, bool actiondefault) {
+    QMessageBox box(QMessageBox::Question, title, text, QMessageBox::NoButton, parent);
+    QPushButton* yes = box.addButton(action, QMessageBox::AcceptRole);
+    QPushButton* cancel = box.addButton(QStringLiteral("取消"), QMessageBox::RejectRole);
+    box.setDefaultButton(actiondefault ? yes : cancel);
+    box.setEscapeButton(cancel);
+    widen(box, title);
+    box.exec();
+    return box.clickedButton() == yes;
 }
 
 QString Form1::caption() {
@@ -143,7 +171,6 @@ Form1::Form1(MessageSink* boxes, std::filesystem::path book)
       state_(std::make_unique<core::EditorState>(this)), surface_(devicePixelRatioF()),
       board_(*state_, surface_), book_(std::move(book)),
       boxes_(boxes != nullptr ? boxes : &modal_) {
-    setWindowTitle(caption());
     setWindowIcon(QIcon(QStringLiteral(":/board/icon.png")));
     setFixedSize(board::clientwidth, board::clientheight);
     // The board colour behind the controls is the surface's own (the window paints all of it);
@@ -200,9 +227,8 @@ Form1::Form1(MessageSink* boxes, std::filesystem::path book)
     Text1->setToolTip(scoreboxtip());
     Command5->setToolTip(storetip());
     Command7->setToolTip(deletetip());
-    Command1->setToolTip(loadtip(book_.file()));
-    Command2->setToolTip(savetip(book_.file()));
     Command3->setToolTip(exittip());
+    namebook();
     setTabOrder(Command1, Command2);
     setTabOrder(Command2, Command3);
     setTabOrder(Command3, HScroll1);
@@ -217,12 +243,22 @@ Form1::Form1(MessageSink* boxes, std::filesystem::path book)
     connect(Command1, &QPushButton::clicked, this, &Form1::Command1_Click);
     connect(Command2, &QPushButton::clicked, this, &Form1::Command2_Click);
     connect(Command3, &QPushButton::clicked, this, &Form1::Command3_Click);
-    // Enter or Return in the score box stores the score, as "修改当前着法评分" does.
-    connect(Text1, &QLineEdit::returnPressed, this, &Form1::Command5_Click);
+    // Enter or Return in the score box stores the score, as "修改当前着法评分" does, and gives the
+    // focus back to the first button, where the keys walk the book again.
+    connect(Text1, &QLineEdit::returnPressed, this, [this] {
+        Command5_Click();
+        Command1->setFocus(Qt::OtherFocusReason);
+    });
+    // A button has no use for the arrows (Qt's would move the focus on to the next control, and
+    // two presses of → from the start-up focus reached "退出"): they walk the book there too.
+    for (QPushButton* b : {Command5, Command7, Command1, Command2, Command3}) {
+        b->installEventFilter(this);
+    }
 
     // Ctrl+Z undoes the last change of the book, Ctrl+Shift+Z and Ctrl+Y redo. The text box,
     // when it has the focus, keeps these keys for its own undo and redo: it claims them before
-    // window shortcuts are looked at. Likewise Ctrl+C, which copies the board as a picture.
+    // window shortcuts are looked at. Likewise Ctrl+C, which copies the board as a picture and its
+    // line as text, and Ctrl+V, which walks to a line.
     auto* undo = new QShortcut(QKeySequence::Undo, this);
     connect(undo, &QShortcut::activated, this, &Form1::undo);
     auto* redo = new QShortcut(this);
@@ -232,6 +268,9 @@ Form1::Form1(MessageSink* boxes, std::filesystem::path book)
     auto* copy = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_C), this);
     copy->setAutoRepeat(false);
     connect(copy, &QShortcut::activated, this, &Form1::copypicture);
+    auto* paste = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_V), this);
+    paste->setAutoRepeat(false);
+    connect(paste, &QShortcut::activated, this, &Form1::pasteline);
     // F2 shows or hides the scores of the continuations; no control uses the key.
     auto* scores = new QShortcut(QKeySequence(Qt::Key_F2), this);
     scores->setAutoRepeat(false);
@@ -248,6 +287,15 @@ Form1::Form1(MessageSink* boxes, std::filesystem::path book)
     auto* escape = new QShortcut(QKeySequence(Qt::Key_Escape), this);
     escape->setAutoRepeat(false);
     connect(escape, &QShortcut::activated, this, &Form1::escape);
+    // Ctrl+O opens another book, Ctrl+R offers the books read before; a book dropped onto the
+    // window opens too. No control uses these keys.
+    auto* open = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_O), this);
+    open->setAutoRepeat(false);
+    connect(open, &QShortcut::activated, this, &Form1::openbook);
+    auto* recent = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_R), this);
+    recent->setAutoRepeat(false);
+    connect(recent, &QShortcut::activated, this, &Form1::showrecent);
+    setAcceptDrops(true);
     // Ctrl+S saves, whatever has the focus: no control uses the key. Held down it saves once.
     auto* save = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_S), this);
     save->setAutoRepeat(false);
@@ -256,13 +304,24 @@ Form1::Form1(MessageSink* boxes, std::filesystem::path book)
 
 Form1::~Form1() = default;
 
-void Form1::startup() {
+bool Form1::startup(bool named) {
+    if (named) {
+        // A mistyped name would otherwise become an empty book at once.
+        std::error_code error;
+        if (std::filesystem::symlink_status(book_.file(), error).type() ==
+                std::filesystem::file_type::not_found &&
+            !boxes_->confirm(nullptr, apptitle(), newbookquestion(book_.file()),
+                             QStringLiteral("新建"), true)) {
+            return false;
+        }
+    }
     state_->moveno = 1;
     state_->curnode = 0;
     state_->nodecount = 1;
     loadlib(true);
     board_.refreshscr();
     boxes_->show(nullptr, apptitle(), QString::number(state_->nodecount), QMessageBox::NoIcon);
+    return true;
 }
 
 void Form1::showstarted() {
@@ -300,8 +359,19 @@ void Form1::Command5_Click() {
 }
 
 void Form1::Command7_Click() {
+    // What the delete takes out: the current move and all below it.
+    const int moves = state_->moveno > 1 ? core::movesbelow(*state_, state_->curnode) : 0;
+    if (moves > largedelete && !boxes_->confirm(nullptr, apptitle(), deletequestion(moves),
+                                                QStringLiteral("删除"), false)) {
+        return;
+    }
     takesavedshape();
-    pressed(board_.deletepressed());
+    const board::Press press = board_.deletepressed();
+    pressed(press);
+    if (press == board::Press::deleted && moves > 1) {
+        status_ = deletedwords(moves);
+        update();
+    }
 }
 
 void Form1::undo() {
@@ -324,7 +394,13 @@ QImage Form1::boardpicture() const {
 
 void Form1::copypicture() {
     if (QClipboard* clipboard = QGuiApplication::clipboard()) {
-        clipboard->setImage(boardpicture());
+        // One copy offers both: a chat or a document takes the picture, a text field the line.
+        auto* copied = new QMimeData;
+        copied->setImageData(boardpicture());
+        if (const QString line = linetext(); !line.isEmpty()) {
+            copied->setText(line);
+        }
+        clipboard->setMimeData(copied);
     }
 }
 
@@ -362,22 +438,77 @@ void Form1::Command3_Click() {
 
 bool Form1::loadlib(bool atstartup) {
     if (const auto failure = book_.load(*state_)) {
-        message(loadfailure(*failure, atstartup), QMessageBox::Warning);
+        message(loadfailure(*failure, atstartup, notabook(book_.file(), book_.file())),
+                QMessageBox::Warning);
         return false;
     }
-    // The changes noted so far name records that now hold other moves.
-    board_.history().clear();
-    remembersaved();
+    bookread();
     return true;
 }
 
+void Form1::bookread() {
+    // The changes noted so far name records that now hold other moves.
+    board_.history().clear();
+    status_.clear();
+    remembersaved();
+    rememberbook();
+}
+
+// A box cannot be shown while the folder's lock is held (every other writer would wait on it),
+// so a save that finds the book changed lets the lock go and writes nothing; the question comes
+// then, and 合并 takes the lock again for its read-modify-write, whose own last look catches a
+// change made while the box was open.
 bool Form1::savelib() {
-    const auto failure = book_.save(*state_);
+    library::Outcome failure = book_.save(*state_, library::Book::Changed::stop);
+    if (failure && failure->kind == library::Failure::Kind::changed) {
+        const Reconcile answer = boxes_->askchanged(nullptr, apptitle(), changedquestion(book_.file()));
+        // The editor was ended while the box was open: that path has kept the work.
+        if (leaving_) {
+            return false;
+        }
+        switch (answer) {
+        case Reconcile::merge: return mergesave();
+        case Reconcile::overwrite: failure = book_.save(*state_); break;
+        case Reconcile::cancel: return false;
+        }
+    }
     // A save that replaced the book and then failed to remove a temporary file has written it.
     const bool written = !failure || failure->committed;
     if (written) {
         remembersaved();
     }
+    saysaved(failure);
+    return written;
+}
+
+bool Form1::mergesave() {
+    library::MergedSave done;
+    const library::Outcome failure = library::mergesave(book_, *state_, done);
+    if (done.refused != library::BookWritten::Refused::no) {
+        const library::Failure* unsound = done.unsound ? &*done.unsound : nullptr;
+        message(mergerefused(book_.file(), unsound,
+                             done.nofit.status == library::TreeBuilder::Status::toomanycontinuations),
+                QMessageBox::Warning);
+        return false;
+    }
+    const bool written = !failure || failure->committed;
+    if (written) {
+        // The tree is the merged book: the current line is where it was, and the position may
+        // have gained continuations.
+        remembersaved();
+        board_.refreshscr();
+        update();
+        if (!failure && !book_.kept()) {
+            message(merged(book_.file(), state_->nodecount - done.grafted.first, done.conflicts),
+                    QMessageBox::Information);
+        }
+    }
+    saysaved(failure);
+    return written;
+}
+
+void Form1::saysaved(const library::Outcome& failure) {
+    const bool written = !failure || failure->committed;
     if (failure) {
         message(savefailure(*failure, book_.file()), QMessageBox::Warning);
     } else if (book_.kept()) {
@@ -389,7 +520,6 @@ bool Form1::savelib() {
         locknoted_ = true;
         message(nofolderlock(book_.file()), QMessageBox::Information);
     }
-    return written;
 }
 
 bool Form1::maydrop(const QString& question) {
@@ -464,6 +594,10 @@ void Form1::keepunsaved(const QString& reason) {
 }
 
 void Form1::pressed(board::Press press) {
+    if (press != board::Press::ignored && !status_.isEmpty()) {
+        status_.clear();  // it told of the action before
+        update();
+    }
     switch (press) {
     case board::Press::ignored: return;
     case board::Press::nochildslot:
@@ -517,8 +651,18 @@ void Form1::showchanges() {
     }
 }
 
+void Form1::namebook() {
+    std::error_code ignored;
+    const std::filesystem::path absolute = std::filesystem::absolute(book_.file(), ignored);
+    const char* home = std::getenv("HOME");
+    bookname_ = bookcaption(absolute, home != nullptr ? home : "");
+    Command1->setToolTip(loadtip(absolute));
+    Command2->setToolTip(savetip(absolute));
+    retitle();
+}
+
 void Form1::retitle() {
-    QString title = caption();
+    QString title = caption() + bookname_;
     const QString apart = QString(2, QChar(0x3000));
     switch (view_.phase) {
     case EngineView::Phase::none: break;
@@ -599,6 +743,10 @@ void Form1::askengine(bool store) {
     }
     stopengine();
     std::vector<std::uint8_t> cells = packedcells(line);
+    if (const auto five = library::engine::firstfive(cells); five && *five < cells.size()) {
+        message(enginepastfive(*five, cells[*five - 1]), QMessageBox::Information);
+        return;
+    }
     // As opening-book eval: a position whose last move made five is won, and no engine is asked
     // (one would play on and score the winner's position lost).
     if (library::engine::lastmovemakesfive(cells)) {
@@ -612,27 +760,18 @@ void Form1::askengine(bool store) {
         return;
     }
 
-    auto where = library::engine::findcommand(nullptr);
-    if (const auto* failure = std::get_if<library::Failure>(&where)) {
-        message(enginesettingfailure(*failure), QMessageBox::Warning);
+    auto read = library::engine::readengine(nullptr);
+    if (const auto* fault = std::get_if<library::engine::CommandFault>(&read)) {
+        message(enginecommandfault(*fault), QMessageBox::Warning);
         return;
     }
-    const auto& given = std::get<std::optional<library::engine::EngineCommand>>(where);
+    const auto& given = std::get<std::optional<library::engine::EngineChoice>>(read);
     if (!given) {
         message(noengine(library::engine::settingfile()), QMessageBox::Information);
         return;
     }
     library::engine::EngineSetup setup;
-    auto split = library::engine::splitcommand(given->text);
-    if (const auto* words = std::get_if<std::vector<std::string>>(&split); words != nullptr) {
-        setup.argv = *words;
-    }
-    if (setup.argv.empty()) {
-        message(enginecommandunreadable(*given,
-                                        std::holds_alternative<std::vector<std::string>>(split)),
-                QMessageBox::Warning);
-        return;
-    }
+    setup.argv = given->argv;
     setup.startlimit = enginestartlimit_;
     if (!readenginelimits(setup.limits)) {
         return;
@@ -640,14 +779,14 @@ void Form1::askengine(bool store) {
     const QString name = QString::fromStdString(setup.argv[0]);
     if (const auto why = engine_.ask(setup, std::move(cells),
                                      [this](const EngineAsk::Outcome& o) { engineanswered(o); })) {
-        message(enginefailure(name, *given, *why, true), QMessageBox::Warning);
+        message(enginefailure(name, given->command, *why, true), QMessageBox::Warning);
         return;
     }
     view_.phase = EngineView::Phase::thinking;
     view_.line = std::move(line);
     view_.store = store;
     view_.name = name;
-    view_.command = *given;
+    view_.command = given->command;
     retitle();
 }
 
@@ -665,6 +804,7 @@ void Form1::engineanswered(const EngineAsk::Outcome& outcome) {
     if (outcome.answer.winrate) {
         view_.score = library::engine::scoreforlastmove(*outcome.answer.winrate);
     }
+    view_.badwinrate = outcome.answer.badwinrate;
     const library::Cell cell = library::unpackpoint(outcome.answer.best);
     board_.setenginemark(board::Board::EngineMark{
         view_.line, {static_cast<std::uint8_t>(cell.x), static_cast<std::uint8_t>(cell.y)}});
@@ -679,7 +819,7 @@ void Form1::engineanswered(const EngineAsk::Outcome& outcome) {
 
 void Form1::storeenginescore() {
     if (!view_.score) {
-        message(enginenoscore(), QMessageBox::Information);
+        message(enginenoscore(view_.badwinrate), QMessageBox::Information);
         return;
     }
     // As a user would: the score onto the bar (and so into the text box), then the button.
@@ -746,6 +886,15 @@ void Form1::boardtip(QHelpEvent* event) {
 }
 
 bool Form1::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::KeyPress && qobject_cast<QPushButton*>(watched) != nullptr) {
+        const auto* key = static_cast<QKeyEvent*>(event);
+        const bool arrow = key->key() == Qt::Key_Left || key->key() == Qt::Key_Right ||
+                           key->key() == Qt::Key_Up || key->key() == Qt::Key_Down;
+        if (arrow && (key->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier) {
+            walk(key->key());
+            return true;
+        }
+    }
     if (watched == Text1 && event->type() == QEvent::KeyPress) {
         const int key = static_cast<QKeyEvent*>(event)->key();
         if (key == Qt::Key_Up || key == Qt::Key_Down) {
@@ -780,6 +929,15 @@ void Form1::paintEvent(QPaintEvent*) {
     }
     QPainter p(this);
     p.drawImage(QPointF(0, 0), surface_.image());
+    if (!status_.isEmpty()) {
+        // The band under the column letters is the one place the fixed layout leaves free; the
+        // words are drawn over the window there, never into the board's picture.
+        p.setFont(controlfont());
+        p.setPen(Qt::black);
+        p.drawText(QRect(board::firstline, statustop, board::picturesize - board::firstline,
+                         board::clientheight - statustop),
+                   Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, status_);
+    }
 }
 
 void Form1::mouseMoveEvent(QMouseEvent* event) {
@@ -808,25 +966,28 @@ void Form1::mousePressEvent(QMouseEvent* event) {
 }
 
 // Keys a control with the focus does not use itself come here: the text box keeps Backspace,
-// Home, End, Left and Right for editing (and Up and Down, see eventFilter), the scroll bar keeps
-// the arrows, Page Up, Page Down, Home and End; the buttons use none of them.
+// Home, End, Left, Right and Delete for editing (and Up and Down, see eventFilter), the scroll bar
+// keeps the arrows, Page Up, Page Down, Home and End; the buttons use none of them (their arrows
+// come through eventFilter).
 void Form1::keyPressEvent(QKeyEvent* event) {
     const Qt::KeyboardModifiers modifiers = event->modifiers() & ~Qt::KeypadModifier;
-    if (modifiers != Qt::NoModifier) {
+    if (modifiers != Qt::NoModifier || !walk(event->key())) {
         QWidget::keyPressEvent(event);
-        return;
     }
-    switch (event->key()) {
+}
+
+bool Form1::walk(int key) {
+    switch (key) {
     case Qt::Key_Backspace:
-    case Qt::Key_Left: pressed(board_.takebackto(state_->moveno - 2)); return;
-    case Qt::Key_Home: pressed(board_.takebackto(0)); return;
-    case Qt::Key_Right: pressed(board_.followbest()); return;
-    case Qt::Key_End: pressed(board_.followtoend()); return;
-    case Qt::Key_Up: pressed(board_.sibling(-1)); return;
-    case Qt::Key_Down: pressed(board_.sibling(1)); return;
-    default: break;
+    case Qt::Key_Left: pressed(board_.takebackto(state_->moveno - 2)); return true;
+    case Qt::Key_Home: pressed(board_.takebackto(0)); return true;
+    case Qt::Key_Right: pressed(board_.followbest()); return true;
+    case Qt::Key_End: pressed(board_.followtoend()); return true;
+    case Qt::Key_Up: pressed(board_.sibling(-1)); return true;
+    case Qt::Key_Down: pressed(board_.sibling(1)); return true;
+    case Qt::Key_Delete: Command7_Click(); return true;
+    default: return false;
     }
-    QWidget::keyPressEvent(event);
 }
 
 }  // namespace ui

@@ -38,6 +38,11 @@ namespace ui {
 // or do nothing.
 enum class Answer { write, discard, cancel };
 
+// What to do when a save finds the book changed on disk since it was read or written: add the
+// lines on disk that the tree lacks and write that (合并), write the tree with the disk's
+// version kept aside first (覆盖), or write nothing (取消).
+enum class Reconcile { merge, overwrite, cancel };
+
 // Where the window's message boxes and questions go: the real modal boxes, or a recorder in tests.
 class MessageSink {
 public:
@@ -46,6 +51,15 @@ public:
                       QMessageBox::Icon icon) = 0;
     // A question with the buttons 写入, 不写入 and 取消; Escape or closing the box is 取消.
     virtual Answer ask(QWidget* parent, const QString& title, const QString& text) = 0;
+    // A question with the buttons 合并, 覆盖 and 取消; Escape or closing the box is 取消.
+    virtual Reconcile askchanged(QWidget* parent, const QString& title, const QString& text) = 0;
+    // A question with two buttons, the action's and 取消; true for the action. Enter is the
+    // action when actiondefault, else 取消; Escape or closing the box is 取消.
+    virtual bool confirm(QWidget* parent, const QString& title, const QString& text,
+                         const QString& action, bool actiondefault) = 0;
+    // The file dialog that picks a book to open, in folder; none when the user cancels it.
+    virtual std::optional<std::filesystem::path>
+    choosebook(QWidget* parent, const std::filesystem::path& folder) = 0;
 };
 
 // Modal message boxes: one OK button, or the three answers.
@@ -54,6 +68,11 @@ public:
     void show(QWidget* parent, const QString& title, const QString& text,
               QMessageBox::Icon icon) override;
     Answer ask(QWidget* parent, const QString& title, const QString& text) override;
+    Reconcile askchanged(QWidget* parent, const QString& title, const QString& text) override;
+    bool confirm(QWidget* parent, const QString& title, const QString& text, const QString& action,
+                 bool actiondefault) override;
+    std::optional<std::filesystem::path> choosebook(QWidget* parent,
+                                                    const std::filesystem::path& folder) override;
 };
 
 class Form1 : public QWidget, public core::ScoreDisplay {
@@ -65,12 +84,16 @@ public:
 
     // Reads the book and draws the board while the window is still hidden, then shows the number
     // of tree nodes in a modal box (after a box for a failed load, if any). The window is shown
-    // afterwards by showstarted().
-    void startup();
+    // afterwards by showstarted(). With named (a FILE given on the command line), a book that is
+    // not there is made only when the user says so; false when the user says 取消: nothing was
+    // made or read, and the editor does not start.
+    bool startup(bool named = false);
     // Shows the window with the keyboard focus on "读取澜枰定式库".
     void showstarted();
 
     core::EditorState& state() { return *state_; }
+    // The line under the board (after a delete of more than one move); empty when none is shown.
+    [[nodiscard]] const QString& status() const { return status_; }
     // Whether the tree holds changes that no save has written (the " *" in the caption).
     [[nodiscard]] bool unsaved() const { return unsaved_; }
 
@@ -90,6 +113,19 @@ public:
     // The board as drawn, at the surface's pixel ratio: the board picture's square with the
     // position on it (what Ctrl+C puts on the clipboard).
     [[nodiscard]] QImage boardpicture() const;
+    // The line on the board as dump writes its moves ("h8 i9 j10"); empty on the empty board.
+    [[nodiscard]] QString linetext() const;
+    // Ctrl+O: after the question about unsaved work, a book chosen in the file dialog replaces
+    // the window's book (openfile). Ctrl+R: the books read before, the latest first, in a menu
+    // under the pointer; one chosen is opened as Ctrl+O opens it.
+    void openbook();
+    void showrecent();
+    // Reads file in place of the window's book, which it then is: the caption, the buttons, the
+    // history, the unsaved marker and the recent books follow. The question about unsaved work
+    // comes first unless asked. A file that is not a book is said, and the window's book stays;
+    // false then, or when the question was answered 取消.
+    bool openfile(const std::filesystem::path& file, bool asked = false);
+
     // F2: shows or hides each continuation's score and the ring round the best one, redraws,
     // and remembers the choice in the per-user settings.
     void togglescores();
@@ -137,6 +173,10 @@ protected:
     void mouseMoveEvent(QMouseEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
+    // One local file dragged onto the window is taken; dropped, it is opened when it is a book
+    // (openfile) and said otherwise.
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
 
 private:
     void Text1_Change();
@@ -149,17 +189,38 @@ private:
     // Ctrl+Z, Ctrl+Shift+Z and Ctrl+Y: undo and redo changes of the book.
     void undo();
     void redo();
-    // Ctrl+C: the board as drawn onto the clipboard, as an image.
+    // Ctrl+C: the board as drawn onto the clipboard, as an image, and beside it the line as
+    // text (linetext). Ctrl+V: the line on the clipboard played from the empty board
+    // (Board::playline), or a box saying why it is no line the book can take.
     void copypicture();
+    void pasteline();
 
     // Reads the book into the tree; says why when it cannot, and keeps the tree then.
     bool loadlib(bool atstartup);
-    // Saves the tree; true when the book was written.
+    // After a book was read: a fresh history, no unsaved marker, the book first of the recent.
+    void bookread();
+    // For a load refused as a damaged book: what file holds when it is one of the forms import
+    // reads (with the command that adds it to into); empty otherwise.
+    QString notabook(const std::filesystem::path& file, const std::filesystem::path& into) const;
+    // The recent books, latest first, as the settings keep them; the book just read put first.
+    [[nodiscard]] std::vector<std::filesystem::path> recentbooks() const;
+    void rememberbook();
+    void forgetbook(const std::filesystem::path& file);
+    // Saves the tree; true when the book was written. A book changed on disk since it was read
+    // or written is the user's to reconcile (Reconcile) before anything is written.
     bool savelib();
+    // 合并: the lines of the book on disk that the tree lacks added to it, and the tree written,
+    // in one read-modify-write under the folder's lock; true when the book was written.
+    bool mergesave();
+    // Says how a save went: its failure, what it kept first, the folder that cannot be locked.
+    void saysaved(const library::Outcome& failure);
     // Before unsaved work would be dropped: asks whether to write it first. True to go on (the
     // book was written, or the user drops the work, or nothing is unsaved).
     bool maydrop(const QString& question);
     void pressed(board::Press press);
+    // The keys that walk the book (Backspace, ←, →, Home, End, ↑, ↓) and Delete, which does what
+    // "删除当前点" does; false for any other key.
+    bool walk(int key);
     void message(const QString& text, QMessageBox::Icon icon);
     // The unsaved marker: the tree's shape as the book was last read or written (taken just
     // before the first action that may change the tree after it), compared with the tree's shape
@@ -171,8 +232,10 @@ private:
     // The tooltip for the board cell under a help event: a stone's number and score, or a
     // continuation's score and the lines through it; none elsewhere.
     void boardtip(QHelpEvent* event);
-    // The caption, the engine's part and the unsaved marker.
+    // The caption, the book's name, the engine's part and the unsaved marker.
     void retitle();
+    // After the book's file is set: the caption's and the buttons' names of it.
+    void namebook();
     // The engine's answer or fault, from the event loop.
     void engineanswered(const EngineAsk::Outcome& outcome);
     // The engine's score into the current move, through the score controls and
@@ -191,6 +254,7 @@ private:
         std::vector<core::histentry> line;       // the position asked about, in move order
         bool store = false;                      // Shift+F5: store the score once it comes
         std::optional<int> score;                // answered: for the player who made the last move
+        std::string badwinrate;                  // answered without a score: what it gave instead
         std::optional<std::uint8_t> best;        // answered: its move; none for a won position
         QString name;                            // the program, as the command names it
         library::engine::EngineCommand command;  // where the command came from
@@ -200,6 +264,8 @@ private:
     board::Surface surface_;
     board::Board board_;
     library::Book book_;  // the book file, as last read or written
+    QString bookname_;    // what follows the caption to name the book
+    QString status_;      // the line under the board, until the next action
     ModalBoxes modal_;
     MessageSink* boxes_;
     core::TreeShape saved_;  // the tree as last read or written; empty: the empty book

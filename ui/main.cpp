@@ -92,7 +92,10 @@ int main(int argc, char** argv) {
     ui::Form1 form(nullptr, book);
     // From here on a signal, the session's end or the display's loss keeps unsaved work.
     ui::Ending ending(form);
-    form.startup();
+    // A FILE that is not there, and the user did not want it made: the editor does not start.
+    if (!form.startup(arguments.file.has_value())) {
+        return ending.finish(1);
+    }
     int status = 0;
     // A signal during the count box has ended the editor already.
     if (ending.signalled() == 0) {

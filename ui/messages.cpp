@@ -5,9 +5,9 @@
 #include "library/engine/engine_process.h"
 #include "library/exchange/book_text.h"
 
-#include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <optional>
@@ -206,6 +206,9 @@ QString cause(const library::Failure& failure) {
         return QStringLiteral("文件夹%1中的%2不是本程序留下的临时文件，而写入定式库要用这个名字的"
                               "临时文件：请把它移走或改名，再写入定式库。")
             .arg(quotedpath(folderof(failure.file)), quoted(failure.file));
+    case library::Failure::Kind::changed:
+        return QStringLiteral("磁盘上的%1在上次读取或写入之后被改动过，没有写入任何内容。")
+            .arg(quoted(failure.file));
     case library::Failure::Kind::file: break;
     }
     if (const auto folder = foldercause(failure)) {
@@ -279,20 +282,20 @@ QString apptitle() {
     return QStringLiteral("澜枰定式编辑器");
 }
 
-QString loadfailure(const library::Failure& failure, bool atstartup) {
+QString loadfailure(const library::Failure& failure, bool atstartup, const QString& because) {
+    const QString why = because.isEmpty() ? cause(failure) : because;
     if (!atstartup) {
-        return QStringLiteral("读取澜枰定式库失败。\n%1\n内存中的定式库保持不变。")
-            .arg(cause(failure));
+        return QStringLiteral("读取澜枰定式库失败。\n%1\n内存中的定式库保持不变。").arg(why);
     }
     using Kind = library::Failure::Kind;
     if (failure.kind == Kind::notafile || failure.kind == Kind::danglinglink) {
         return QStringLiteral("读取澜枰定式库失败。\n%1\n编辑器以空的定式库启动；"
                               "磁盘上的%2没有被改动，写入定式库时也不会替换它。")
-            .arg(cause(failure), quoted(failure.file));
+            .arg(why, quoted(failure.file));
     }
     return QStringLiteral("读取澜枰定式库失败。\n%1\n编辑器以空的定式库启动；磁盘上的%2没有被改动。"
                           "\n写入定式库时，会先把磁盘上的这个文件另存一份，不会覆盖它。")
-        .arg(cause(failure), quoted(failure.file));
+        .arg(why, quoted(failure.file));
 }
 
 QString nofolderlock(const std::filesystem::path& book) {
@@ -312,13 +315,63 @@ QString savefailure(const library::Failure& failure, const std::filesystem::path
         .arg(cause(failure), quoted(book));
 }
 
+namespace {
+
+// A name as one word of a shell command to copy into a terminal (library::shellword).
+QString shellword(const std::filesystem::path& file) {
+    return QString::fromStdString(library::shellword(file.string()));
+}
+
+}  // namespace
+
 QString keptcopy(const library::Book::Kept& kept, const std::filesystem::path& book) {
-    const QString why = kept.why == library::Book::Why::neverread
-                            ? QStringLiteral("启动或读取时未能读取它")
-                            : QStringLiteral("它在上次读取或写入之后被改动过");
-    return QStringLiteral("定式库已写入%1。\n磁盘上原来的%1不是编辑器读取或写入的那一份（%2），"
-                          "已先把它另存为%3。")
-        .arg(quoted(book), why, quotedpath(kept.file));
+    if (kept.why == library::Book::Why::neverread) {
+        return QStringLiteral("定式库已写入%1。\n磁盘上原来的%1不是编辑器读取或写入的那一份"
+                              "（启动或读取时未能读取它），已先把它另存为%2。\n"
+                              "它能读出的着法可以在终端里用 opening-book salvage 取出。")
+            .arg(quoted(book), quotedpath(kept.file));
+    }
+    return QStringLiteral("定式库已写入%1。\n磁盘上原来的%1不是编辑器读取或写入的那一份"
+                          "（它在上次读取或写入之后被改动过），已先把它另存为%2。\n"
+                          "要把它的着法并回定式库，可以在终端里运行：\n"
+                          "opening-book merge %3 %3 %4")
+        .arg(quoted(book), quotedpath(kept.file), shellword(book), shellword(kept.file));
+}
+
+QString changedquestion(const std::filesystem::path& book) {
+    return QStringLiteral(
+               "磁盘上的%1在编辑器上次读取或写入之后被改动过（例如另一个编辑器或 opening-book "
+               "写入了它）。\n"
+               "选“合并”：把磁盘上那一份里有、这里没有的着法加进来（两边都有的着法保留这里的"
+               "评分），再写入；磁盘上那一份的着法都留在定式库里。\n"
+               "选“覆盖”：先把磁盘上那一份另存为一个新文件（%2），再写入这里的定式库；"
+               "它的着法之后可以用 opening-book merge 并回来。\n"
+               "选“取消”：什么都不写入。")
+        .arg(quoted(book), QStringLiteral("%1.kept-日期-时间")
+                               .arg(QString::fromStdString(book.filename().string())));
+}
+
+QString merged(const std::filesystem::path& book, int added, std::size_t conflicts) {
+    QString text = QStringLiteral("定式库已写入%1，并入了磁盘上那一份的 %2 手新着法。")
+                       .arg(quoted(book))
+                       .arg(added);
+    if (conflicts > 0) {
+        text += QStringLiteral("\n两边都有、评分不同的 %1 手保留了这里的评分。").arg(conflicts);
+    }
+    return text;
+}
+
+QString mergerefused(const std::filesystem::path& book, const library::Failure* unsound,
+                     bool toomanycontinuations) {
+    const QString why =
+        unsound != nullptr ? QStringLiteral("磁盘上的%1现在不是完好的定式库：%2")
+                                 .arg(quoted(book), cause(*unsound))
+        : toomanycontinuations
+            ? QStringLiteral("合并后有的局面会超过 100 个后续着法。")
+            : QStringLiteral("合并后会超过定式库的 30000 个节点。");
+    return QStringLiteral("无法合并，没有写入任何内容，编辑器中的定式库保持不变。\n%1\n"
+                          "再次写入时选“覆盖”，磁盘上那一份会先另存为新文件。")
+        .arg(why);
 }
 
 QString exitquestion(const std::filesystem::path& book) {
@@ -386,18 +439,31 @@ QString settingsfailure(const QString& file) {
     return QStringLiteral("无法把显示设置写入“%1”，这次的设置只在本次运行中有效。").arg(file);
 }
 
+namespace {
+
+// A score as the book holds it; one above 100 (from another program) with why the score controls
+// show 100 for it.
+QString storedscore(int score) {
+    return score > 100 ? QStringLiteral("%1（定式库中的评分；评分框最多显示 100）").arg(score)
+                       : QString::number(score);
+}
+
+}  // namespace
+
 QString stonetip(int number, int score) {
-    return QStringLiteral("第 %1 手　评分 %2").arg(number).arg(score);
+    return QStringLiteral("第 %1 手　评分 %2").arg(number).arg(storedscore(score));
 }
 
 QString continuationtip(int score, int lines) {
     return QStringLiteral("后续着法　评分 %1\n定式库中经过这一手的线路：%2 条")
-        .arg(score)
+        .arg(storedscore(score))
         .arg(lines);
 }
 
 QString scoreboxtip() {
-    return QStringLiteral("当前着法的评分（0–100）\n按 Enter 把它存入当前着法");
+    return QStringLiteral("当前着法的评分（0–100）\n按 Enter 把它存入当前着法\n"
+                          "来自其他程序的定式库可能有大于 100 的评分：这里最多显示 100，"
+                          "F2 和棋盘上的提示显示定式库中的评分");
 }
 
 QString storetip() {
@@ -406,8 +472,8 @@ QString storetip() {
 }
 
 QString deletetip() {
-    return QStringLiteral(
-        "删除当前着法和它后面的所有着法\n撤销：Ctrl+Z　重做：Ctrl+Shift+Z 或 Ctrl+Y");
+    return QStringLiteral("删除当前着法和它后面的所有着法\n快捷键：Delete\n"
+                          "撤销：Ctrl+Z　重做：Ctrl+Shift+Z 或 Ctrl+Y");
 }
 
 QString loadtip(const std::filesystem::path& book) {
@@ -489,22 +555,33 @@ QString noengine(const std::filesystem::path& setting) {
              QString::fromStdString(setting.string()));
 }
 
-QString enginesettingfailure(const library::Failure& failure) {
-    if (failure.kind == library::Failure::Kind::notafile) {
-        return QStringLiteral("引擎的设置文件%1是一个%2，不是文件，无法从中读取引擎的命令。")
-            .arg(quotedpath(failure.file), filetype(failure.type));
+QString enginecommandfault(const library::engine::CommandFault& fault) {
+    using Kind = library::engine::CommandFault::Kind;
+    using Split = library::engine::SplitFault::Kind;
+    switch (fault.kind) {
+    case Kind::setting:
+        if (fault.failure.kind == library::Failure::Kind::notafile) {
+            return QStringLiteral("引擎的设置文件%1是一个%2，不是文件，无法从中读取引擎的命令。")
+                .arg(quotedpath(fault.failure.file), filetype(fault.failure.type));
+        }
+        return QStringLiteral("无法读取引擎的设置文件%1：%2。")
+            .arg(quotedpath(fault.failure.file), systemerror(fault.failure.error));
+    case Kind::noprogram:
+        return QStringLiteral("引擎的命令（%1）没有写出程序。").arg(from(fault.command));
+    case Kind::unsplit: break;
     }
-    return QStringLiteral("无法读取引擎的设置文件%1：%2。")
-        .arg(quotedpath(failure.file), systemerror(failure.error));
-}
-
-QString enginecommandunreadable(const library::engine::EngineCommand& command, bool empty) {
-    if (empty) {
-        return QStringLiteral("引擎的命令（%1）没有写出程序。").arg(from(command));
+    QString why;
+    switch (fault.split.kind) {
+    case Split::nul: why = QStringLiteral("其中有 NUL 字节"); break;
+    case Split::backslash: why = QStringLiteral("它以反斜杠结尾"); break;
+    case Split::openquote:
+        why = QStringLiteral("第 %1 个字符处的引号（%2）没有闭合")
+                  .arg(fault.split.at)
+                  .arg(QLatin1Char(fault.split.quote));
+        break;
     }
-    return QStringLiteral("引擎的命令%1（%2）无法拆分成程序和参数：其中有没有闭合的引号、"
-                          "末尾的反斜杠或 NUL 字节。")
-        .arg(enginewords(command.text), from(command));
+    return QStringLiteral("引擎的命令%1（%2）无法拆分成程序和参数：%3。")
+        .arg(enginewords(fault.command.text), from(fault.command), why);
 }
 
 QString enginelimitbad(const QString& file, const QString& key, const QString& value,
@@ -523,30 +600,39 @@ QString enginefailure(const QString& name, const library::engine::EngineCommand&
         .arg(engine, cause);
 }
 
-QString enginenoscore() {
+QString enginenoscore(const std::string& bad) {
+    if (!bad.empty()) {
+        return QStringLiteral("引擎给出的胜率（INFO WINRATE）是%1，不在 0 到 1 之间，不是胜率，"
+                              "所以这个局面没有引擎评分可以存入。")
+            .arg(enginewords(bad));
+    }
     return QStringLiteral("引擎没有给出胜率（INFO WINRATE），所以这个局面没有引擎评分可以存入。");
 }
 
-QString enginenoprogram(const QString& name) {
-    return QStringLiteral("PATH 的文件夹中没有名为“%1”的程序").arg(name);
+QString enginepastfive(std::size_t move, std::uint8_t cell) {
+    return QStringLiteral("第 %1 手（%2）已经连成五子，对局到此结束；之后的棋子不构成对局中的局面，"
+                          "所以没有请引擎评估。")
+        .arg(move)
+        .arg(QString::fromUtf8(library::celltext(cell).data(),
+                               static_cast<qsizetype>(library::celltext(cell).size())));
 }
 
-std::optional<QString> enginenotrunnable(const std::filesystem::path& program) {
-    struct stat st {};
-    if (::stat(program.c_str(), &st) != 0) {
+QString engineprogramfault(const library::engine::ProgramFault& fault) {
+    using Kind = library::engine::ProgramFault::Kind;
+    const QString program = quotedpath(fault.program);
+    switch (fault.kind) {
+    case Kind::notonpath:
+        return QStringLiteral("PATH 的文件夹中没有名为“%1”的程序")
+            .arg(QString::fromStdString(fault.name));
+    case Kind::unreachable:
         return QStringLiteral("程序%1：%2")
-            .arg(quotedpath(program), systemerror(std::error_code(errno, std::generic_category())));
+            .arg(program, systemerror(std::error_code(fault.error, std::generic_category())));
+    case Kind::folder: return QStringLiteral("%1是一个文件夹，不是程序").arg(program);
+    case Kind::notregular:
+        return QStringLiteral("%1是一个%2，不是程序").arg(program, filetype(fault.type));
+    case Kind::notexecutable: return QStringLiteral("程序%1没有执行权限").arg(program);
     }
-    if (S_ISDIR(st.st_mode)) {
-        return QStringLiteral("%1是一个文件夹，不是程序").arg(quotedpath(program));
-    }
-    if (!S_ISREG(st.st_mode)) {
-        return QStringLiteral("%1不是普通文件，不是程序").arg(quotedpath(program));
-    }
-    if (::access(program.c_str(), X_OK) != 0) {
-        return QStringLiteral("程序%1没有执行权限").arg(quotedpath(program));
-    }
-    return std::nullopt;
+    return program;
 }
 
 QString enginecannotrun(const std::filesystem::path& program, const QString& why) {
@@ -575,6 +661,8 @@ QString enginesilent(library::engine::Conversation::Phase phase, int ms,
     case Phase::starting:
         return QStringLiteral("它在 %1 毫秒内没有回答 START %2").arg(ms).arg(core::boardsize);
     case Phase::probing: return QStringLiteral("它在 %1 毫秒内没有回答 ABOUT").arg(ms);
+    case Phase::fencing:
+        return QStringLiteral("它给出着法后在 %1 毫秒内没有回答随后的 ABOUT").arg(ms);
     case Phase::thinking:
     case Phase::ready:
     case Phase::failed: break;
@@ -585,10 +673,10 @@ QString enginesilent(library::engine::Conversation::Phase phase, int ms,
         .arg(library::engine::graceof(limits));
 }
 
-QString engineprotocol(library::engine::Conversation::Fault kind, const std::string& line) {
+QString engineprotocol(const library::engine::Conversation& talk) {
     using Fault = library::engine::Conversation::Fault;
-    const QString words = enginewords(line);
-    switch (kind) {
+    const QString words = enginewords(talk.faultline());
+    switch (talk.faultkind()) {
     case Fault::refusedstart:
         return QStringLiteral("它不接受 %1 × %1 的棋盘：对 START %1 的答复是%2")
             .arg(core::boardsize)
@@ -599,6 +687,12 @@ QString engineprotocol(library::engine::Conversation::Fault kind, const std::str
     case Fault::refusedposition: return QStringLiteral("它拒绝了这个局面：%1").arg(words);
     case Fault::nomove: return QStringLiteral("它的答复%1不是棋盘上的着法").arg(words);
     case Fault::takencell: return QStringLiteral("它的答复%1是一个已经有棋子的点").arg(words);
+    case Fault::twice:
+        return QStringLiteral("它对这个局面答复了两次，先是%1，然后是%2")
+            .arg(enginewords(talk.firstanswer()), words);
+    case Fault::strayline:
+        return QStringLiteral("它在着法%1之后、回答 ABOUT 之前输出了%2")
+            .arg(enginewords(talk.firstanswer()), words);
     case Fault::none: break;
     }
     return words;
@@ -613,12 +707,165 @@ QString engineinputgone() {
     return QStringLiteral("它关闭了自己的输入，不再读取发给它的命令");
 }
 
-QString enginenofolder(const QString& why) {
-    return QStringLiteral("无法在临时文件夹中为它建立工作文件夹（%1）").arg(why);
+QString enginenofolder(const library::Failure& failure) {
+    return QStringLiteral("无法在临时文件夹中为它建立工作文件夹%1（%2）")
+        .arg(quotedpath(failure.file), systemerror(failure.error));
 }
 
 QString enginereadfailure(const QString& why) {
     return QStringLiteral("读取它的输出时出错（%1）").arg(why);
+}
+
+namespace {
+
+// A whole path with the home folder written ~.
+QString homepath(const std::filesystem::path& file, const std::string& home) {
+    const std::string path = file.string();
+    std::string folder = home;
+    while (folder.size() > 1 && folder.back() == '/') {
+        folder.pop_back();
+    }
+    if (!folder.empty() && folder != "/" && path.size() > folder.size() &&
+        path.compare(0, folder.size(), folder) == 0 && path[folder.size()] == '/') {
+        return QLatin1Char('~') + QString::fromStdString(path.substr(folder.size()));
+    }
+    return QString::fromStdString(path);
+}
+
+}  // namespace
+
+QString bookcaption(const std::filesystem::path& book, const std::string& home) {
+    if (book.filename() != library::libname) {
+        return QStringLiteral(" — %1").arg(QString::fromStdString(book.filename().string()));
+    }
+    return QStringLiteral(" — %1").arg(homepath(book, home));
+}
+
+QString recententry(int number, const std::filesystem::path& book, const std::string& home) {
+    QString path = homepath(book, home);
+    path.replace(QLatin1Char('&'), QStringLiteral("&&"));  // a lone & would underline a letter
+    return QStringLiteral("&%1 %2").arg(number).arg(path);
+}
+
+QString newbookquestion(const std::filesystem::path& book) {
+    return QStringLiteral("没有找到定式库%1。\n新建一个空的定式库吗？选“取消”，编辑器不启动，"
+                          "也不创建任何文件。")
+        .arg(quotedpath(book));
+}
+
+QString openquestion(const std::filesystem::path& book) {
+    return QStringLiteral("定式库有未写入的修改。打开另一个定式库之前，先把它写入%1吗？\n"
+                          "选“不写入”，这些修改会丢失。")
+        .arg(quoted(book));
+}
+
+QString opentitle() {
+    return QStringLiteral("打开定式库");
+}
+
+QString openfilters() {
+    return QStringLiteral("定式库 (*.lib);;所有文件 (*)");
+}
+
+QString bookgone(const std::filesystem::path& file) {
+    return QStringLiteral("定式库%1已经不在了，没有打开，也没有新建它；"
+                          "它已从最近打开的定式库中去掉。")
+        .arg(quotedpath(file));
+}
+
+QString norecentbooks() {
+    return QStringLiteral("（还没有打开过其他定式库）");
+}
+
+
+QString sourcecause(const std::filesystem::path& file, library::SourceKind kind,
+                    const std::filesystem::path& into) {
+    using Kind = library::SourceKind;
+    QString what;
+    QLatin1String format("text");
+    switch (kind) {
+    case Kind::renlib:
+        what = QStringLiteral("RenLib 的定式库");
+        format = QLatin1String("renlib");
+        break;
+    case Kind::sgf:
+        what = QStringLiteral("SGF 棋谱");
+        format = QLatin1String("sgf");
+        break;
+    case Kind::psq:
+        what = QStringLiteral("Piskvork 的棋谱（psq）");
+        format = QLatin1String("psq");
+        break;
+    case Kind::text:
+    case Kind::book:  // neither a book nor bytes of no form is named here
+    case Kind::unknown: what = QStringLiteral("着法的文字（每行一条线路，例如 h8 i9 j10）"); break;
+    }
+    std::error_code ignored;
+    const std::filesystem::path source = std::filesystem::absolute(file, ignored);
+    const std::filesystem::path target = std::filesystem::absolute(into, ignored);
+    const QString head =
+        QStringLiteral("%1是%2，不是本编辑器的定式库文件。").arg(quoted(file), what);
+    if (source.lexically_normal() == target.lexically_normal()) {
+        std::filesystem::path made = source;
+        made.replace_filename(source.stem().string() + "-book.lib");
+        return head + QStringLiteral("要用它做一个定式库，在终端里运行：\n\n"
+                                     "    opening-book import --format %1 %2 %3\n\n"
+                                     "再用编辑器打开%4。")
+                          .arg(format, shellword(source), shellword(made), quoted(made));
+    }
+    return head + QStringLiteral("要把其中的线路加入定式库%1，在终端里运行：\n\n"
+                                 "    opening-book import --add --format %2 %3 %4")
+                      .arg(quoted(into), format, shellword(source), shellword(target));
+}
+
+QString notopened(const QString& cause) {
+    return QStringLiteral("没有打开它。\n%1\n编辑器中的定式库保持不变。").arg(cause);
+}
+
+QString pastenotacell(const QString& token) {
+    return QStringLiteral(
+               "粘贴的“%1”不是棋盘上的点（列 a–o、行 1–15，例如 h8；或者 SGF 的两个字母，"
+               "例如 hh），没有走棋。")
+        .arg(token);
+}
+
+QString pastebadscore(const QString& token) {
+    return QStringLiteral("粘贴的“%1”中的评分不是 0–255 之间的整数，没有走棋。").arg(token);
+}
+
+QString pastetwice(const QString& token) {
+    return QStringLiteral("粘贴的线路中，“%1”这个点出现了两次，这不是一条线路，没有走棋。")
+        .arg(token);
+}
+
+QString pasterows(int rows) {
+    return QStringLiteral("剪贴板中的文字有 %1 行；一次只能粘贴一条线路，没有走棋。").arg(rows);
+}
+
+QString pastenothing() {
+    return QStringLiteral("剪贴板中没有着法（例如 h8 i9 j10），没有走棋。");
+}
+
+QString pastenoroom(board::Press press) {
+    if (press == board::Press::nochildslot) {
+        return QStringLiteral("这条线路要在一个已有 %1 个后续着法的局面中添加新的着法，"
+                              "定式库放不下，没有走棋。")
+            .arg(core::maxchildren);
+    }
+    return QStringLiteral("这条线路的新着法需要的节点比定式库剩下的多（定式库最多 %1 个节点），"
+                          "没有走棋。可以先删除不需要的着法，写入定式库后再重新读取。")
+        .arg(core::maxnodes);
+}
+
+QString deletequestion(int moves) {
+    return QStringLiteral("删除当前点会从定式库中去掉 %1 个节点：这一手和它后面的所有着法。\n"
+                          "确定要删除吗？删除之后可以用 Ctrl+Z 恢复。")
+        .arg(moves);
+}
+
+QString deletedwords(int moves) {
+    return QStringLiteral("删除了 %1 个节点（这一手和它后面的着法）。按 Ctrl+Z 可以恢复。")
+        .arg(moves);
 }
 
 }  // namespace ui

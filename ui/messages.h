@@ -7,7 +7,9 @@
 #include "board/board.h"
 #include "library/disk/book_file.h"
 #include "library/engine/engine_command.h"
+#include "library/engine/engine_process.h"
 #include "library/engine/gomocup.h"
+#include "library/exchange/source_kind.h"
 
 #include <QString>
 
@@ -20,8 +22,10 @@ namespace ui {
 QString apptitle();
 
 // A refused load: at start-up the editor goes on with the empty book; from the button the tree
-// in memory stays as it was.
-QString loadfailure(const library::Failure& failure, bool atstartup);
+// in memory stays as it was. because, when given, says why in place of the failure's own words
+// (a file that is no book but another form, sourcecause).
+QString loadfailure(const library::Failure& failure, bool atstartup,
+                    const QString& because = QString());
 // A save that failed; book is the book's name, as the window edits it.
 QString savefailure(const library::Failure& failure, const std::filesystem::path& book);
 // The system's reason in the window's language: the common errno values in words, any other as
@@ -29,8 +33,19 @@ QString savefailure(const library::Failure& failure, const std::filesystem::path
 QString systemerror(const std::error_code& error);
 // After a save in a folder whose file system does not lock (some network file systems).
 QString nofolderlock(const std::filesystem::path& book);
-// A save that first kept the file it replaced, because that was not the book last read or written.
+// A save that first kept the file it replaced, because that was not the book last read or
+// written; it says how to bring back what that file holds.
 QString keptcopy(const library::Book::Kept& kept, const std::filesystem::path& book);
+// A save that found the book changed on disk since it was read or written, the question with
+// the answers 合并, 覆盖 and 取消, each said with what becomes of the other side's work.
+QString changedquestion(const std::filesystem::path& book);
+// After 合并: the book written with added moves of the disk's version; conflicts of them the
+// tree held with another score (its own kept).
+QString merged(const std::filesystem::path& book, int added, std::size_t conflicts);
+// 合并 that could not be done: the book on disk is not sound (unsound), or the moves together
+// do not fit the tables.
+QString mergerefused(const std::filesystem::path& book, const library::Failure* unsound,
+                     bool toomanycontinuations);
 // For Press::nochildslot and Press::norecord.
 QString noroom(board::Press press);
 // For Press::stale: the history did not match the tree and is gone.
@@ -85,36 +100,77 @@ QString continuationtip(int score, int lines);
 // best a packed cell, nullopt for a position won by five in a row).
 QString enginethinking(bool store);
 QString engineanswer(std::optional<int> score, std::optional<std::uint8_t> best);
-// The boxes: no engine is set (setting is the setting file); the setting file cannot be read;
-// the command cannot be split or names no program (empty); a limit in the settings file that
+// The boxes: no engine is set (setting is the setting file); the setting file cannot be read,
+// or the command cannot be split or names no program; a limit in the settings file that
 // does not read; the engine could not be started (starting) or gave no answer;
-// it answered without a win rate, so there is no score to store.
+// it answered without a win rate (or with a value that is none, bad), so there is no score to
+// store.
 QString noengine(const std::filesystem::path& setting);
-QString enginesettingfailure(const library::Failure& failure);
-QString enginecommandunreadable(const library::engine::EngineCommand& command, bool empty);
+QString enginecommandfault(const library::engine::CommandFault& fault);
 QString enginelimitbad(const QString& file, const QString& key, const QString& value,
                        const QString& range);
 QString enginefailure(const QString& name, const library::engine::EngineCommand& command,
                       const QString& cause, bool starting);
-QString enginenoscore();
-// What an engine did, for enginefailure: no program of that name on PATH; why the program is not
-// one that can be run (missing, a folder, another kind of file, no execute permission; nullopt
-// when it looks runnable, as the file is now); the
+QString enginenoscore(const std::string& bad);
+// The position was played on past a five (move number, a packed cell): no engine is asked.
+QString enginepastfive(std::size_t move, std::uint8_t cell);
+// What an engine did, for enginefailure: why its program cannot be run, found before it starts
+// (not on PATH, missing, a folder, another kind of file, no execute permission); the
 // system could not run it (Qt's reason); it ended (its exit status, or the signal that killed
-// it, and its last line on standard error); no answer within ms milliseconds to what phase
-// waits for; a line that breaks the protocol; a line longer than any answer; its input closed;
-// a folder of its own could not be made; reading from it failed.
-QString enginenoprogram(const QString& name);
-std::optional<QString> enginenotrunnable(const std::filesystem::path& program);
+// it, and the last line it printed on standard error); it gave no answer in time; it broke the
+// protocol; it printed a line without end; it closed its input; no folder could be made for it;
+// its output could not be read.
+QString engineprogramfault(const library::engine::ProgramFault& fault);
 QString enginecannotrun(const std::filesystem::path& program, const QString& why);
 QString engineended(int code, bool killed, const QString& lastwords);
 QString enginesilent(library::engine::Conversation::Phase phase, int ms,
                      const library::engine::Limits& limits);
-QString engineprotocol(library::engine::Conversation::Fault kind, const std::string& line);
+QString engineprotocol(const library::engine::Conversation& talk);
 QString enginetoolong();
 QString engineinputgone();
-QString enginenofolder(const QString& why);
+QString enginenofolder(const library::Failure& failure);
 QString enginereadfailure(const QString& why);
+
+// What follows the window's caption to name the book: " — " and the book's file name, or its whole
+// path (the home folder as ~) where the name says nothing: every folder's book is named
+// Opening.lib, the per-user book and a terminal's among them. book is absolute; home may be empty.
+QString bookcaption(const std::filesystem::path& book, const std::string& home);
+// A FILE named on the command line that is not there: made only when the user says 新建.
+QString newbookquestion(const std::filesystem::path& book);
+
+// Another book: the question before unsaved work is dropped for it (Ctrl+O, the recent books, a
+// drop); the file dialog's title and its filters; a recent book no longer there (taken off the
+// list); the recent books' menu when it has none.
+QString openquestion(const std::filesystem::path& book);
+QString opentitle();
+QString openfilters();
+QString bookgone(const std::filesystem::path& file);
+QString norecentbooks();
+// An entry of the recent books' menu: its number (the key that picks it) and the book's whole
+// path, the home folder as ~.
+QString recententry(int number, const std::filesystem::path& book, const std::string& home);
+// A file that is no book but one of the forms opening-book import reads: what it is, and the
+// command that adds it to the book into (or, when into is the file itself, makes a book of it).
+QString sourcecause(const std::filesystem::path& file, library::SourceKind kind,
+                    const std::filesystem::path& into);
+// The same for a file dropped onto the window, which the window then leaves as it was.
+QString notopened(const QString& cause);
+
+// Ctrl+V of what is no line the book can take, each refused whole: a word that is no cell, a
+// score out of 0..255, a cell twice, more than one row of text, nothing at all; a line the
+// tables have no room for (Press::nochildslot, Press::norecord).
+QString pastenotacell(const QString& token);
+QString pastebadscore(const QString& token);
+QString pastetwice(const QString& token);
+QString pasterows(int rows);
+QString pastenothing();
+QString pastenoroom(board::Press press);
+
+// A delete of more moves than a slip of the hand should take, asked first (删除 / 取消); after a
+// delete of more than one move, the line under the board: how many went, and that Ctrl+Z brings
+// them back.
+QString deletequestion(int moves);
+QString deletedwords(int moves);
 
 // The controls' tooltips, each naming the key that does the same.
 QString scoreboxtip();                               // Text1

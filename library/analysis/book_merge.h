@@ -5,12 +5,14 @@
 // enters a book's lines (a move already in the tree is followed and keeps its first score; a new
 // one is appended after its siblings).
 
+#include "core/editor_state.h"
 #include "library/tree/book_outline.h"
 #include "library/tree/book_staging.h"
 
 #include <cstddef>
 #include <cstdint>
 #include <optional>
+#include <utility>
 #include <vector>
 
 namespace library {
@@ -34,5 +36,24 @@ struct MergeFault {
 // before it, and notes each conflict in conflicts. On a fault merged holds part of the book.
 std::optional<MergeFault> mergeinto(TreeBuilder& merged, const Outline& book, std::size_t index,
                                     std::vector<MergeConflict>& conflicts);
+
+// What graft added to the editor's tree, to take it out again: the records it took (from first
+// on, the tree's nodecount before) and the slots of earlier records it filled.
+struct Grafted {
+    std::int32_t first = 0;
+    std::vector<std::pair<std::int32_t, int>> slots;  // (record, slot)
+};
+
+// Enters every line of book into the editor's tree, after the tree's own: a move already there
+// is followed and keeps its score (conflicts counts those book gives another score); a new one
+// takes the next record and the first empty slot after its siblings (the lowest empty one when
+// the last slot is taken, so the holes deletes left stay for their undo while there is room).
+// Nothing the tree held moves: its records, the current line and what the undo history refers
+// to stay as they were. On a fault (a position with no empty slot, or no record left) the tree
+// is as it was.
+std::optional<MergeFault> graft(core::EditorState& state, const Outline& book, Grafted& grafted,
+                                std::size_t& conflicts);
+// Takes out of the tree what graft added, leaving it as it was before.
+void ungraft(core::EditorState& state, const Grafted& grafted);
 
 }  // namespace library

@@ -4,6 +4,7 @@
 #include "library/tree/book_walk.h"
 
 #include <cerrno>
+#include <cstring>
 #include <sys/stat.h>
 
 #include <array>
@@ -139,102 +140,219 @@ Outcome Book::parse(TreeBuilder& builder, Stamp* stamp) {
     }
 }
 
-Outcome Book::save(const core::EditorState& state) {
-    try {
-        return saveplain(writebook(state));
-    } catch (const std::bad_alloc&) {
-        kept_.reset();
-        return memoryfailure(lib_);
+namespace {
+
+// A failure of the book's own file names the book as the user knows it (a link, not its target).
+Failure namedfor(Failure failure, const std::filesystem::path& lib) {
+    if (failure.kind == Failure::Kind::file || failure.kind == Failure::Kind::notafile ||
+        failure.kind == Failure::Kind::busy) {
+        failure.file = lib;
     }
+    return failure;
 }
 
-Outcome Book::save(const TreeBuilder& tree) {
-    try {
-        return saveplain(writebook(tree));
-    } catch (const std::bad_alloc&) {
-        kept_.reset();
-        return memoryfailure(lib_);
-    }
+// The scratch files of a save, in the order it writes them.
+constexpr std::array<const char*, 3> scratchnames = {scorehalfname, movehalfname, decname};
+
+std::filesystem::path scratchof(const std::filesystem::path& lib, const char* name) {
+    return lib.parent_path() / name;
 }
 
-Outcome Book::saveplain(Bytes plain) {
-    kept_.reset();
-    const std::filesystem::path dir = lib_.parent_path();
-    const std::filesystem::path scorehalf = dir / scorehalfname;
-    const std::filesystem::path movehalf = dir / movehalfname;
-    const std::filesystem::path dec = dir / decname;
+// Whether the file seen at target holds exactly the book read as plain (its bytes
+// descrambled): read into into, descrambled and compared.
+bool stillholds(const std::filesystem::path& target, const Seen& seen, const Buffer& plain,
+                Buffer& into) {
+    if (!seen.there || seen.size != plain.size() || readfile(target, into) ||
+        into.size() != plain.size()) {
+        return false;
+    }
+    scramble(into.span());
+    return std::memcmp(into.data(), plain.data(), plain.size()) == 0;
+}
+
+// Whether the file at target is a sound book: its bytes are read into bytes.
+bool soundbook(const std::filesystem::path& target, Buffer& bytes) {
+    if (readfile(target, bytes)) {
+        return false;
+    }
+    scramble(bytes.span());
+    return !parsebook(bytes.span(), stagingbuilder());
+}
+
+std::filesystem::path folderof(const std::filesystem::path& file) {
+    return file.parent_path().empty() ? std::filesystem::path(".") : file.parent_path();
+}
+
+}  // namespace
+
+Outcome Book::prepare(const std::filesystem::path& target, Buffer& plain, Replacement& book) {
+    if (plain.empty()) {
+        Failure f;
+        f.kind = Failure::Kind::internal;
+        f.file = lib_;
+        return f;
+    }
+    const std::size_t t = (plain.size() - 2) / 2;
+    const std::span<const std::uint8_t> all = plain.span();
+    const std::array<std::span<const std::uint8_t>, 3> parts = {all.subspan(0, t),
+                                                                all.subspan(t + 1, t), all};
+    scratchwritten_ = {};
+    for (std::size_t i = 0; i < scratchnames.size(); ++i) {
+        if (auto failure = writefile(scratchof(lib_, scratchnames[i]), parts[i], Replace::scratch)) {
+            return failure;
+        }
+        scratchwritten_[i] = true;
+    }
+    scramble(plain.span());
+    if (auto written = book.write(target, plain.span())) {
+        return namedfor(*written, lib_);
+    }
+    return std::nullopt;
+}
+
+Outcome Book::commit(Replacement& book, const std::filesystem::path& target, const Seen& now,
+                     bool keep, Why why, const FolderLock& lock) {
+    Replaced done;
+    if (auto failure = book.commit(now, keep, done)) {
+        return namedfor(*failure, lib_);
+    }
+    // The rename (and a kept name) reach the disk only with the folder.
+    flushfolder(target);
+    locked_ = lock.held();
+    if (!done.kept.empty()) {
+        kept_ = Kept{done.kept, why};
+    }
+    known_ = done.stamp;
+    return std::nullopt;
+}
+
+Outcome Book::finish(Outcome failure) {
     // The scratch files this save wrote are removed; of the others, only those of ours (a killed
     // save's), never a file of that name the user made.
-    std::array<bool, 3> written{};
-    auto cleanup = [&]() -> Outcome {
-        Outcome first;
-        const std::array<const std::filesystem::path*, 3> files = {&scorehalf, &movehalf, &dec};
-        for (std::size_t i = 0; i < files.size(); ++i) {
-            if (!written[i]) {
-                removescratch(*files[i]);
-            } else if (auto failure = removefile(*files[i]); failure && !first) {
-                first = failure;
-            }
+    Outcome cleaned;
+    for (std::size_t i = 0; i < scratchnames.size(); ++i) {
+        const std::filesystem::path file = scratchof(lib_, scratchnames[i]);
+        if (!scratchwritten_[i]) {
+            removescratch(file);
+        } else if (auto removed = removefile(file); removed && !cleaned) {
+            cleaned = removed;
         }
-        return first;
-    };
+    }
+    scratchwritten_ = {};
+    if (failure || !cleaned) {
+        return failure;
+    }
+    // The book is in place; only a scratch file is left.
+    cleaned->committed = true;
+    return cleaned;
+}
+
+Outcome Book::save(const core::EditorState& state, Changed changed) {
+    kept_.reset();
     try {
         Replaceable found;
         if (auto failure = replaceable(lib_, found)) {
             return failure;
         }
-        Guard guard;
-        guard.keep = keepnext_ ? Guard::Keep::always : Guard::Keep::unlessknown;
-        guard.known = known_;
-
-        if (plain.empty()) {
-            Failure f;
-            f.kind = Failure::Kind::internal;
-            f.file = lib_;
-            return f;
-        }
-        const std::size_t t = (plain.size() - 2) / 2;
-        const std::span<const std::uint8_t> all(plain);
-        Outcome failure = writefile(scorehalf, all.subspan(0, t), Replace::scratch);
-        written[0] = !failure;
+        Buffer plain;
+        // Empty when the tree cannot be walked, which prepare reports.
+        static_cast<void>(writeplain(state, plain));
+        Replacement book;
+        Outcome failure = prepare(found.target, plain, book);
+        FolderLock lock;
         if (!failure) {
-            failure = writefile(movehalf, all.subspan(t + 1, t), Replace::scratch);
-            written[1] = !failure;
-        }
-        if (!failure) {
-            failure = writefile(dec, all, Replace::scratch);
-            written[2] = !failure;
-        }
-        Replaced done;
-        if (!failure) {
-            scramble(plain);
-            failure = replacefile(found.target, plain, guard, &done);
-            if (failure &&
-                (failure->kind == Failure::Kind::file || failure->kind == Failure::Kind::notafile ||
-                 failure->kind == Failure::Kind::busy)) {
-                failure->file = lib_;
+            if (auto busy = lock.take(folderof(found.target), found.target)) {
+                failure = namedfor(*busy, lib_);
             }
         }
-        const Outcome cleaned = cleanup();
-        if (failure) {
+        Seen now;
+        if (!failure) {
+            failure = lookat(found.target, now);
+        }
+        if (!failure) {
+            // The last look: the book's new bytes are on disk, so their memory holds the file
+            // read back, and a look costs no fresh pages.
+            const bool stranger =
+                now.there && now.size > 0 &&
+                (!known_ || !holdsknown(found.target, now, *known_, plain));
+            if (stranger && known_ && changed == Changed::stop && soundbook(found.target, plain)) {
+                Failure f;
+                f.kind = Failure::Kind::changed;
+                f.file = lib_;
+                failure = f;
+            } else {
+                failure = commit(book, found.target, now, stranger,
+                                 known_ ? Why::changed : Why::neverread, lock);
+            }
+        }
+        return finish(failure);
+    } catch (const std::bad_alloc&) {
+        return finish(memoryfailure(lib_));
+    }
+}
+
+Outcome Book::change(BookChange& change) {
+    kept_.reset();
+    try {
+        Replaceable found;
+        if (auto failure = replaceable(lib_, found)) {
             return failure;
         }
-        keepnext_ = false;
-        locked_ = done.locked;
-        if (!done.kept.empty()) {
-            const Why why = done.changed ? Why::changed : !known_ ? Why::neverread : Why::asked;
-            kept_ = Kept{done.kept, why};
+        FolderLock lock;
+        if (auto failure = lock.take(folderof(found.target), found.target)) {
+            return namedfor(*failure, lib_);
         }
-        known_ = done.stamp;
-        if (cleaned) {
-            Failure f = *cleaned;
-            f.committed = true;
-            return f;
+        // The book as it is now, under the lock; its digest only when there is a version to
+        // compare it with.
+        Buffer bytes;
+        Stamp stamp;
+        OnDisk now;
+        TreeBuilder& tree = stagingbuilder();
+        now.failure = readfile(found.target, bytes, known_ ? &stamp : nullptr);
+        now.exists = !missing(now.failure);
+        const bool read = !now.failure;
+        if (!now.exists) {
+            now.failure.reset();
+        } else if (read) {
+            scramble(bytes.span());
+            if (const auto fault = parsebook(bytes.span(), tree)) {
+                now.failure = damaged(lib_, *fault);
+            }
+        } else {
+            now.failure = namedfor(*now.failure, lib_);
         }
-        return std::nullopt;
+        if (now.failure || !now.exists) {
+            tree.clear();
+        }
+        now.tree = &tree;
+        now.known = known_ && (now.exists ? read && known_->exists && known_->size == stamp.size &&
+                                                known_->digest == stamp.digest
+                                          : !known_->exists);
+        Buffer plain;
+        const Rewrite what = change.rewrite(now, plain);
+        if (what == Rewrite::nothing) {
+            return std::nullopt;
+        }
+        Replacement book;
+        Outcome failure = prepare(found.target, plain, book);
+        Seen seen;
+        if (!failure) {
+            failure = lookat(found.target, seen);
+        }
+        if (!failure) {
+            // The last look: another program's write since the read (no writer of ours can
+            // have written meanwhile) is kept first. It compares the file with the bytes read
+            // rather than their digests: the new book's bytes are on disk, and their memory
+            // holds the file read back.
+            const bool stranger = seen.there && seen.size > 0 &&
+                                  !(read && stillholds(found.target, seen, bytes, plain));
+            const bool unsound = now.exists && now.failure.has_value();
+            failure = commit(book, found.target, seen, stranger || what == Rewrite::keep,
+                             stranger ? Why::changed : unsound ? Why::neverread : Why::asked, lock);
+        }
+        return finish(failure);
     } catch (const std::bad_alloc&) {
-        cleanup();
-        return memoryfailure(lib_);
+        return finish(memoryfailure(lib_));
     }
 }
 

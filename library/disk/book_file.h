@@ -11,8 +11,11 @@
 //   file) or leaves the old file byte for byte;
 // - a save never destroys a file it did not read: when the file on disk does not hold the bytes
 //   of the book last read or written (its load was refused, or it was changed since), the file
-//   is first kept under a new name beside it (see kept()); the file is looked at right before
-//   the rename, under a lock on the folder that every writer of this program shares;
+//   is first kept under a new name beside it (see kept()), or nothing is written when the
+//   caller asked to be told first; the file is looked at right before the rename, under a lock
+//   on the folder that every writer of this program shares;
+// - a change of the book (change()) reads it under that lock and holds the lock until its new
+//   book is in place, so no writer of this program writes between its read and its rename;
 // - what is not a regular file is refused at once, a book behind a symbolic link is read and
 //   replaced where the link leads, and a file whose permissions forbid writing is not replaced;
 // - the temporary files are gone when a load or save returns, whether it succeeded or not; the
@@ -28,6 +31,7 @@
 #include "library/disk/failure.h"
 #include "library/disk/file_io.h"
 
+#include <array>
 #include <filesystem>
 #include <optional>
 
@@ -37,6 +41,37 @@ inline constexpr const char* libname = "Opening.lib";
 inline constexpr const char* decname = "Opening.dec";
 inline constexpr const char* scorehalfname = "Openin.dec";
 inline constexpr const char* movehalfname = "Openin.de2";
+
+// The book as a read-modify-write finds it on disk, read while the folder's lock is held (see
+// Book::change).
+struct OnDisk {
+    bool exists = false;  // a file is there, sound or not
+    // Why it is not a sound book (damaged, not a regular file, unreadable, too large); nullopt
+    // for a sound book, or when there is no file.
+    Outcome failure;
+    // Its tree: a sound book's, else the root alone. Valid while the change runs.
+    const TreeBuilder* tree = nullptr;
+    // It holds exactly the bytes of the version the Book last read or wrote.
+    bool known = false;
+};
+
+// What a change writes in place of the book it found.
+enum class Rewrite {
+    write,    // the new book replaces it
+    keep,     // the new book replaces it, and it is kept first under a new name (see kept())
+    nothing,  // nothing is written (the change refused what it found; it says why itself)
+};
+
+// The caller's part of a read-modify-write: the new book, made from the book as it is now.
+class BookChange {
+public:
+    // Called once, with the folder's lock held and the book read under it: puts the new book's
+    // plain bytes into plain (writeplain) unless it returns Rewrite::nothing.
+    virtual Rewrite rewrite(const OnDisk& now, Buffer& plain) = 0;
+
+protected:
+    ~BookChange() = default;
+};
 
 // One book file as an editor or a tool works with it: it remembers which version of the file it
 // last read or wrote, so that a save can tell whether what it replaces is that book.
@@ -64,21 +99,28 @@ public:
     // there is no file).
     Outcome inspect(int* nodes = nullptr);
 
-    // Writes the tree into the book, replacing it atomically. Only reads the state.
-    Outcome save(const core::EditorState& state);
-    // The same for a staging tree, with the bytes a save of it installed would write (for a tool
-    // that built the tree: the editor's tables are never filled).
-    Outcome save(const TreeBuilder& tree);
+    // What a save does when the file it replaces is not the version this Book last read or
+    // wrote (looked at right before the rename, under the folder's lock): keep that file first,
+    // or, when that file is a sound book, write nothing and fail with Kind::changed, for a
+    // caller that asks its user first (a file that is no sound book is still kept first: there
+    // is nothing in it to merge).
+    enum class Changed { keep, stop };
 
-    // The next save keeps the file it replaces first whatever it holds (when it is not empty):
-    // for a writer that knows its new book drops lines of the old one.
-    void keepbeforesave() { keepnext_ = true; }
+    // Writes the tree into the book, replacing it atomically. Only reads the state.
+    Outcome save(const core::EditorState& state, Changed changed = Changed::keep);
+
+    // A read-modify-write of the book: takes the folder's lock, reads the book as it is now,
+    // hands it to change for the new book, writes that, looks at the file once more right
+    // before the rename (what another program put there in that moment is kept first), renames,
+    // and only then lets the lock go. So no writer of this program can write over what another
+    // one wrote meanwhile: each one's change is made from the book the one before left.
+    Outcome change(BookChange& change);
 
     // Why the last save kept the file it replaced, and under which name.
     enum class Why {
-        neverread,  // no book had been read or written (a refused load)
+        neverread,  // no book had been read or written (a refused load), or a change found none
         changed,    // the file was changed on disk since it was last read or written
-        asked,      // keepbeforesave() asked for it
+        asked,      // the change asked for it (Rewrite::keep)
     };
     struct Kept {
         std::filesystem::path file;
@@ -95,14 +137,21 @@ public:
 
 private:
     Outcome parse(TreeBuilder& builder, Stamp* stamp);
-    // The save of a plain book (empty: the tree could not be walked).
-    Outcome saveplain(Bytes plain);
+    // The steps every save shares once the plain book is made: the scratch files, the new book
+    // written beside the book and flushed; with the folder's lock held, the last look, the
+    // rename and the folder's flush.
+    Outcome prepare(const std::filesystem::path& target, Buffer& plain, Replacement& book);
+    Outcome commit(Replacement& book, const std::filesystem::path& target, const Seen& now,
+                   bool keep, Why why, const FolderLock& lock);
+    // Removes the scratch files; a failure to remove one is the save's failure, committed when
+    // the book was written.
+    Outcome finish(Outcome failure);
 
     std::filesystem::path lib_;
     std::optional<Stamp> known_;
     std::optional<Kept> kept_;
-    bool keepnext_ = false;
     bool locked_ = true;
+    std::array<bool, 3> scratchwritten_{};  // which scratch files the save under way wrote
 };
 
 // Makes target a new file holding the whole source, scrambled (the same step descrambles).
@@ -113,7 +162,7 @@ Outcome scramblefile(const std::filesystem::path& source, const std::filesystem:
 
 // One-off forms of the above, for a caller that keeps no Book: a load; a read that creates and
 // changes no file; and a save that replaces a sound book without asking but keeps anything else
-// first (as the command-line tool's import does).
+// first.
 Outcome loadlib(core::EditorState& state, const std::filesystem::path& lib = libname);
 Outcome savelib(const core::EditorState& state, const std::filesystem::path& lib = libname);
 Outcome readbook(const std::filesystem::path& file, core::EditorState& state);

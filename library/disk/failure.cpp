@@ -152,6 +152,9 @@ std::string describe(const Failure& failure) {
         return fill(tr("%s is in the way: a save writes a scratch file of that name, and this file "
                        "is not one this program made; move or rename it; nothing was written"),
                     file);
+    case Failure::Kind::changed:
+        return fill(tr("%s was changed on disk since it was read or written; nothing was written"),
+                    file);
     case Failure::Kind::file: break;
     }
     const std::string why = systemerror(failure.error);

@@ -36,6 +36,8 @@ struct Failure {
         keep,          // the file on disk could not be kept before being replaced; see action
         busy,          // another writer held the folder's lock too long; nothing was written
         inway,  // a file of a scratch name that this program did not make; see file
+        changed,       // the file was changed since it was last read or written; nothing was
+                       // written (for a writer that asks its user first)
     };
     enum class Action { create, open, read, write, sync, rename, remove };
 
@@ -86,8 +88,9 @@ inline constexpr std::uint64_t maxbookbytes = std::uint64_t{256} << 20;
 // file or an endless stream from being read into memory.
 inline constexpr std::uint64_t maxtextbytes = std::uint64_t{64} << 20;
 
-// How long a writer waits for the folder's lock that another writer holds (it is held only for
-// a look and a rename) before giving up (Kind::busy).
+// How long a writer waits for the folder's lock that another writer holds (for a look and a
+// rename, or for a read-modify-write of a book: well under a second even for the largest book)
+// before giving up (Kind::busy).
 inline constexpr int folderlockmilliseconds = 10'000;
 
 }  // namespace library

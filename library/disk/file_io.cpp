@@ -1,8 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "library/disk/file_io.h"
 
-#include "core/fresh_memory.h"
-
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
@@ -77,6 +75,15 @@ FileType filetypeof(std::uint32_t mode) {
 }
 
 namespace {
+
+// What is at file is not a regular file, but what its mode says.
+Failure notafile(const std::filesystem::path& file, std::uint32_t mode) {
+    Failure f;
+    f.kind = Failure::Kind::notafile;
+    f.file = file;
+    f.type = filetypeof(mode);
+    return f;
+}
 
 Stamp stampof(std::uint64_t size, std::span<const std::uint8_t> bytes) {
     Stamp s;
@@ -436,11 +443,7 @@ Outcome readregular(const std::filesystem::path& file, Out& out, Stamp* stamp,
         // A socket cannot be opened at all: say what it is rather than why open refused.
         const int err = errno;
         if (err != ENOENT && ::stat(file.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) {
-            Failure f;
-            f.kind = Failure::Kind::notafile;
-            f.file = file;
-            f.type = filetypeof(st.st_mode);
-            return f;
+            return notafile(file, st.st_mode);
         }
         return fileerror(Action::open, file, err);
     }
@@ -448,11 +451,7 @@ Outcome readregular(const std::filesystem::path& file, Out& out, Stamp* stamp,
         return fileerror(Action::read, file);
     }
     if (!S_ISREG(st.st_mode)) {
-        Failure f;
-        f.kind = Failure::Kind::notafile;
-        f.file = file;
-        f.type = filetypeof(st.st_mode);
-        return f;
+        return notafile(file, st.st_mode);
     }
     if (static_cast<std::uint64_t>(st.st_size) > maxbytes) {
         Failure f;
@@ -497,40 +496,6 @@ Outcome readfile(const std::filesystem::path& file, Bytes& out, Stamp* stamp,
 Outcome readfile(const std::filesystem::path& file, Buffer& out, Stamp* stamp,
                  std::uint64_t maxbytes) {
     return readregular(file, out, stamp, maxbytes);
-}
-
-Buffer::Buffer(Buffer&& other) noexcept
-    : data_(std::exchange(other.data_, nullptr)), size_(std::exchange(other.size_, 0)),
-      capacity_(std::exchange(other.capacity_, 0)) {}
-
-Buffer& Buffer::operator=(Buffer&& other) noexcept {
-    if (this != &other) {
-        core::releasepages(data_, capacity_);
-        data_ = std::exchange(other.data_, nullptr);
-        size_ = std::exchange(other.size_, 0);
-        capacity_ = std::exchange(other.capacity_, 0);
-    }
-    return *this;
-}
-
-Buffer::~Buffer() {
-    core::releasepages(data_, capacity_);
-}
-
-void Buffer::resize(std::size_t size) {
-    if (size > capacity_) {
-        auto* grown = static_cast<std::uint8_t*>(core::freshpages(size));
-        if (grown == nullptr) {
-            throw std::bad_alloc();
-        }
-        if (size_ > 0) {
-            std::memcpy(grown, data_, size_);
-        }
-        core::releasepages(data_, capacity_);
-        data_ = grown;
-        capacity_ = size;
-    }
-    size_ = size;
 }
 
 Outcome writefile(const std::filesystem::path& file, std::span<const std::uint8_t> bytes,
@@ -668,179 +633,220 @@ std::int64_t monotonicmilliseconds() {
     return static_cast<std::int64_t>(t.tv_sec) * 1000 + t.tv_nsec / 1'000'000;
 }
 
-// The exclusive lock on a folder that every writer of this program holds from its last look at
-// a file there to the rename that replaces it. A flock on the folder itself: nothing is created,
-// and the lock goes with the process however it ends.
-class FolderLock {
-public:
-    FolderLock() = default;
-    FolderLock(const FolderLock&) = delete;
-    FolderLock& operator=(const FolderLock&) = delete;
-    ~FolderLock() {
-        if (fd_ >= 0) {
-            ::close(fd_);  // releases the lock
-        }
-    }
+}  // namespace
 
-    // Waits while another writer holds it, up to folderlockmilliseconds. Where the folder cannot
-    // be opened or its file system does not lock, nothing is held and the caller goes on.
-    Outcome take(const std::filesystem::path& dir, const std::filesystem::path& file) {
-        fd_ = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-        if (fd_ < 0) {
-            return std::nullopt;
-        }
-        const std::int64_t deadline = monotonicmilliseconds() + folderlockmilliseconds;
-        while (::flock(fd_, LOCK_EX | LOCK_NB) != 0) {
-            if (errno == EINTR) {
-                continue;
-            }
-            if (errno != EWOULDBLOCK) {
-                ::close(std::exchange(fd_, -1));  // locks do not work here
-                return std::nullopt;
-            }
-            if (monotonicmilliseconds() > deadline) {
-                ::close(std::exchange(fd_, -1));
-                Failure f;
-                f.kind = Failure::Kind::busy;
-                f.file = file;
-                return f;
-            }
-            pause(5);
-        }
-        held_ = true;
+FolderLock::~FolderLock() {
+    release();
+}
+
+Outcome FolderLock::take(const std::filesystem::path& dir, const std::filesystem::path& file) {
+    release();
+    fd_ = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd_ < 0) {
         return std::nullopt;
     }
-    [[nodiscard]] bool held() const { return held_; }
+    const std::int64_t deadline = monotonicmilliseconds() + folderlockmilliseconds;
+    while (::flock(fd_, LOCK_EX | LOCK_NB) != 0) {
+        if (errno == EINTR) {
+            continue;
+        }
+        if (errno != EWOULDBLOCK) {
+            ::close(std::exchange(fd_, -1));  // locks do not work here
+            return std::nullopt;
+        }
+        if (monotonicmilliseconds() > deadline) {
+            ::close(std::exchange(fd_, -1));
+            Failure f;
+            f.kind = Failure::Kind::busy;
+            f.file = file;
+            return f;
+        }
+        pause(5);
+    }
+    held_ = true;
+    return std::nullopt;
+}
 
-private:
-    int fd_ = -1;
-    bool held_ = false;
-};
+void FolderLock::release() {
+    if (fd_ >= 0) {
+        ::close(std::exchange(fd_, -1));  // releases the lock
+    }
+    held_ = false;
+}
 
-// Whether the file at target holds exactly the known version's bytes.
-bool holdsknown(const std::filesystem::path& target, std::uint64_t size, const Stamp& known) {
-    if (!known.exists || known.size != size) {
+Outcome lookat(const std::filesystem::path& target, Seen& seen) {
+    seen = Seen{};
+    struct stat now {};
+    if (::stat(target.c_str(), &now) != 0) {
+        if (errno == ENOENT) {
+            return std::nullopt;
+        }
+        return fileerror(Action::open, target);
+    }
+    if (!S_ISREG(now.st_mode)) {
+        return notafile(target, now.st_mode);
+    }
+    seen.there = true;
+    seen.size = static_cast<std::uint64_t>(now.st_size);
+    seen.mode = now.st_mode & 07777;
+    seen.owner = now.st_uid;
+    seen.group = now.st_gid;
+    seen.device = now.st_dev;
+    seen.inode = now.st_ino;
+    return std::nullopt;
+}
+
+bool holdsknown(const std::filesystem::path& target, const Seen& seen, const Stamp& known,
+                Buffer& into) {
+    if (!seen.there || !known.exists || known.size != seen.size) {
         return false;
     }
-    try {
-        Buffer bytes;
-        return !readfile(target, bytes) && bytes.size() == known.size &&
-               digest(bytes.span()) == known.digest;
-    } catch (const std::bad_alloc&) {
-        return false;
+    Stamp now;
+    return !readfile(target, into, &now) && now.size == known.size && now.digest == known.digest;
+}
+
+Replacement::~Replacement() {
+    if (!temp_.empty()) {
+        ::unlink(temp_.c_str());
+    }
+    if (fd_ >= 0) {
+        ::close(fd_);
     }
 }
 
-}  // namespace
+Outcome Replacement::write(const std::filesystem::path& target,
+                           std::span<const std::uint8_t> bytes) {
+    target_ = target;
+    struct stat old {};
+    const bool existed = ::stat(target.c_str(), &old) == 0 && S_ISREG(old.st_mode);
+    if (existed) {
+        first_.there = true;
+        first_.device = old.st_dev;
+        first_.inode = old.st_ino;
+    }
+    for (unsigned attempt = 0; attempt < 100 && fd_ < 0; ++attempt) {
+        temp_ = temporaryname(target, attempt);
+        fd_ = ::open(temp_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+        if (fd_ < 0 && errno != EEXIST) {
+            break;
+        }
+    }
+    if (fd_ < 0) {
+        const int err = errno;
+        temp_.clear();
+        return fileerror(Action::create, target, err);
+    }
+    // Held while the file is being written, so that another writer's clean-up of leftovers
+    // never takes it for one. Where the file system cannot lock, that clean-up goes by the
+    // file's age instead (see removeleftovers).
+    static_cast<void>(::flock(fd_, LOCK_EX | LOCK_NB));
+    if (existed) {
+        giveowner(old.st_uid, old.st_gid);
+    }
+    if (!writeall(fd_, bytes)) {
+        return failed(Action::write);
+    }
+    // The disk takes the bytes while the digest of the new file is made: the flush then waits
+    // for what is left (on the largest book the digest is 1.5 ms of a 14 ms flush). The flush
+    // alone says whether they reached the disk.
+    static_cast<void>(::sync_file_range(fd_, 0, 0, SYNC_FILE_RANGE_WRITE));
+    stamp_ = stampof(bytes.size(), bytes);
+    if (::fsync(fd_) != 0) {
+        return failed(Action::sync);
+    }
+    return std::nullopt;
+}
+
+void Replacement::giveowner(std::uint32_t owner, std::uint32_t group) {
+    // Root saving a user's book leaves it the user's; others can at most pass on the group.
+    if (owner != ::geteuid() || group != ::getegid()) {
+        [[maybe_unused]] const int given = ::fchown(fd_, owner, group);
+    }
+}
+
+Failure Replacement::failed(Action action) {
+    const int err = errno;
+    ::unlink(temp_.c_str());
+    temp_.clear();
+    return fileerror(action, target_, err);
+}
+
+Outcome Replacement::commit(const Seen& now, bool keep, Replaced& done) {
+    done = Replaced{};
+    if (now.there && (!first_.there || now.device != first_.device || now.inode != first_.inode)) {
+        giveowner(now.owner, now.group);  // another file took its place since the first look
+    }
+    // What stands there now is what the rename replaces, so its permissions are the ones to pass
+    // on (a new file gets the umask's). Only the finished file is opened up to them; the
+    // folder's flush takes the change to disk with the rename.
+    const std::vector<char> acl = now.there ? aclof(target_) : std::vector<char>{};
+    const mode_t mode = now.there ? static_cast<mode_t>(now.mode) : (0666 & ~currentumask());
+    if (!dress(fd_, mode, acl)) {
+        return failed(Action::write);
+    }
+    std::filesystem::path keptfile;
+    if (keep && now.there && now.size > 0) {
+        if (auto failure = keepfile(target_, mode, acl, keptfile)) {
+            ::unlink(temp_.c_str());
+            temp_.clear();
+            return failure;
+        }
+    }
+    if (::rename(temp_.c_str(), target_.c_str()) != 0) {
+        const int err = errno;
+        if (!keptfile.empty()) {
+            ::unlink(keptfile.c_str());  // a second name of the old file, or a copy of it
+        }
+        errno = err;
+        return failed(Action::rename);
+    }
+    temp_.clear();
+    done.kept = keptfile;
+    done.stamp = stamp_;
+    return std::nullopt;
+}
+
+void flushfolder(const std::filesystem::path& file) {
+    syncdirectory(file);
+}
 
 Outcome replacefile(const std::filesystem::path& target, std::span<const std::uint8_t> bytes,
                     const Guard& guard, Replaced* result) {
     Replaced local;
     Replaced& done = result != nullptr ? *result : local;
     done = Replaced{};
-    struct stat old {};
-    const bool existed = ::stat(target.c_str(), &old) == 0 && S_ISREG(old.st_mode);
-    // A new file gets the umask's permissions; an existing one passes its own on (taken again at
-    // the last look below, unless it has gone by then).
-    std::vector<char> acl = existed ? aclof(target) : std::vector<char>{};
-    mode_t mode = existed ? (old.st_mode & 07777) : (0666 & ~currentumask());
-    std::filesystem::path temp;
-    int raw = -1;
-    for (unsigned attempt = 0; attempt < 100 && raw < 0; ++attempt) {
-        temp = temporaryname(target, attempt);
-        raw = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
-        if (raw < 0 && errno != EEXIST) {
-            break;
-        }
-    }
-    if (raw < 0) {
-        return fileerror(Action::create, target);
-    }
-    Descriptor fd(raw);
-    // Held while the file is being written, so that another writer's clean-up of leftovers
-    // never takes it for one. Where the file system cannot lock, that clean-up goes by the
-    // file's age instead (see removeleftovers).
-    static_cast<void>(::flock(fd.get(), LOCK_EX | LOCK_NB));
-    std::filesystem::path keptfile;
-    auto fail = [&](Action action) {
-        const int err = errno;
-        ::unlink(temp.c_str());
-        if (!keptfile.empty()) {
-            ::unlink(keptfile.c_str());  // a second name of the old file, or a copy of it
-        }
-        return fileerror(action, target, err);
-    };
-    auto owner = [&](const struct stat& of) {
-        // Root saving a user's book leaves it the user's; others can at most pass on the group.
-        if (of.st_uid != ::geteuid() || of.st_gid != ::getegid()) {
-            [[maybe_unused]] const int given = ::fchown(fd.get(), of.st_uid, of.st_gid);
-        }
-    };
-    if (existed) {
-        owner(old);
-    }
-    if (!writeall(fd.get(), bytes)) {
-        return fail(Action::write);
-    }
-    if (::fsync(fd.get()) != 0) {
-        return fail(Action::sync);
-    }
-
-    FolderLock lock;
-    if (auto failure = lock.take(directoryof(target), target)) {
-        ::unlink(temp.c_str());
+    Replacement replacement;
+    if (auto failure = replacement.write(target, bytes)) {
         return failure;
     }
-    done.locked = lock.held();
-    // The last look, right before the rename: what stands there now is what the rename
-    // replaces, so its permissions are the ones to pass on and its bytes the ones to keep.
-    struct stat now {};
-    const bool there = ::stat(target.c_str(), &now) == 0;
-    if (there && !S_ISREG(now.st_mode)) {
-        ::unlink(temp.c_str());
-        Failure f;
-        f.kind = Failure::Kind::notafile;
-        f.file = target;
-        f.type = filetypeof(now.st_mode);
-        return f;
+    FolderLock lock;
+    if (auto failure = lock.take(directoryof(target), target)) {
+        return failure;
     }
-    if (there && (!existed || now.st_dev != old.st_dev || now.st_ino != old.st_ino)) {
-        owner(now);  // another file took its place since the first look
-    }
-    if (there) {
-        acl = aclof(target);
-        mode = now.st_mode & 07777;
-    }
-    // Only the finished file is opened up to the book's permissions; the directory's flush
-    // below takes the change to disk with the rename.
-    if (!dress(fd.get(), mode, acl)) {
-        return fail(Action::write);
+    // The last look, right before the rename.
+    Seen now;
+    if (auto failure = lookat(target, now)) {
+        return failure;
     }
     bool keep = false;
-    if (there && now.st_size > 0) {
-        const auto size = static_cast<std::uint64_t>(now.st_size);
-        switch (guard.keep) {
-        case Guard::Keep::never: break;
-        case Guard::Keep::always: keep = true; break;
-        case Guard::Keep::unlessknown:
-            keep = !guard.known || !holdsknown(target, size, *guard.known);
-            done.changed = keep && guard.known.has_value();
-            break;
-        }
+    bool changed = false;
+    switch (guard.keep) {
+    case Guard::Keep::never: break;
+    case Guard::Keep::always: keep = true; break;
+    case Guard::Keep::unlessknown: {
+        Buffer bytesnow;
+        keep = !guard.known || !holdsknown(target, now, *guard.known, bytesnow);
+        changed = keep && guard.known.has_value();
+        break;
     }
-    if (keep) {
-        if (auto failure = keepfile(target, mode, acl, keptfile)) {
-            ::unlink(temp.c_str());
-            return failure;
-        }
     }
-    if (::rename(temp.c_str(), target.c_str()) != 0) {
-        return fail(Action::rename);
+    if (auto failure = replacement.commit(now, keep, done)) {
+        return failure;
     }
     // The rename (and a kept name) reach the disk only with the directory.
     syncdirectory(target);
-    done.stamp = stampof(bytes.size(), bytes);
-    done.kept = keptfile;
+    done.changed = changed && !done.kept.empty();
+    done.locked = lock.held();
     return std::nullopt;
 }
 

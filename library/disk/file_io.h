@@ -28,36 +28,6 @@ struct Stamp {
     std::uint64_t digest = 0;
 };
 
-// A whole file's bytes in fresh memory (see core/fresh_memory.h): never zero-filled here, and in
-// huge pages where the system offers them, so reading a large book costs few page faults. It
-// grows, keeping its bytes, when a file read into it turns out longer than it said.
-class Buffer {
-public:
-    Buffer() = default;
-    Buffer(const Buffer&) = delete;
-    Buffer& operator=(const Buffer&) = delete;
-    Buffer(Buffer&& other) noexcept;
-    Buffer& operator=(Buffer&& other) noexcept;
-    ~Buffer();
-
-    [[nodiscard]] std::uint8_t* data() { return data_; }
-    [[nodiscard]] const std::uint8_t* data() const { return data_; }
-    [[nodiscard]] std::size_t size() const { return size_; }
-    [[nodiscard]] bool empty() const { return size_ == 0; }
-    [[nodiscard]] std::span<std::uint8_t> span() { return {data_, size_}; }
-    [[nodiscard]] std::span<const std::uint8_t> span() const { return {data_, size_}; }
-
-    // Sets the size, making room first (the new bytes are whatever the memory holds); throws
-    // std::bad_alloc when the memory cannot be had.
-    void resize(std::size_t size);
-    void clear() { size_ = 0; }
-
-private:
-    std::uint8_t* data_ = nullptr;
-    std::size_t size_ = 0;
-    std::size_t capacity_ = 0;
-};
-
 // The type of a file from the mode bits stat reports.
 FileType filetypeof(std::uint32_t mode);
 
@@ -160,6 +130,86 @@ struct Replaced {
 // neither the temporary file nor the kept name is left.
 Outcome replacefile(const std::filesystem::path& target, std::span<const std::uint8_t> bytes,
                     const Guard& guard = {}, Replaced* result = nullptr);
+
+// replacefile in its steps, for a writer that holds the folder's lock itself, for longer than
+// the last look (a read-modify-write of the book, which reads the book under it), or across the
+// replacement of more than one file of the folder.
+
+// The exclusive lock on a folder that every writer of this program holds at least from its last
+// look at a file there to the rename that replaces it. A flock on the folder itself: nothing is
+// created, and the lock goes with the process however it ends (or with release).
+class FolderLock {
+public:
+    FolderLock() = default;
+    FolderLock(const FolderLock&) = delete;
+    FolderLock& operator=(const FolderLock&) = delete;
+    ~FolderLock();
+
+    // Waits while another writer holds it, up to folderlockmilliseconds (then Kind::busy, naming
+    // file). Where the folder cannot be opened or its file system does not lock, nothing is held
+    // and the caller goes on (held() is false).
+    Outcome take(const std::filesystem::path& dir, const std::filesystem::path& file);
+    void release();
+    [[nodiscard]] bool held() const { return held_; }
+
+private:
+    int fd_ = -1;
+    bool held_ = false;
+};
+
+// The file at a target as a look finds it: whether a regular file is there, and what a
+// replacement passes on from it.
+struct Seen {
+    bool there = false;
+    std::uint64_t size = 0;
+    std::uint32_t mode = 0;  // the permission bits
+    std::uint32_t owner = 0;
+    std::uint32_t group = 0;
+    std::uint64_t device = 0;
+    std::uint64_t inode = 0;
+};
+// Looks at target (already resolved); something there that is not a regular file is refused
+// (Kind::notafile).
+Outcome lookat(const std::filesystem::path& target, Seen& seen);
+
+// Whether the file seen at target holds exactly the known version's bytes. Its bytes are read
+// into `into` (whose memory may be reused: a buffer the caller is done with costs no fresh
+// pages), where a caller that wants them finds them afterwards.
+bool holdsknown(const std::filesystem::path& target, const Seen& seen, const Stamp& known,
+                Buffer& into);
+
+// A new version of a file, written beside it and flushed, and renamed over it only by commit:
+// otherwise the temporary file is removed when the replacement ends.
+class Replacement {
+public:
+    Replacement() = default;
+    Replacement(const Replacement&) = delete;
+    Replacement& operator=(const Replacement&) = delete;
+    ~Replacement();
+
+    // Writes bytes to a new hidden temporary file beside target (already resolved), 0600 and
+    // locked while it is written, with the owner of the file there now, and flushes it.
+    Outcome write(const std::filesystem::path& target, std::span<const std::uint8_t> bytes);
+    // With the folder's lock held, right after a look at the target (now): gives the new file
+    // that file's permissions, access ACL and owner, keeps that file first when keep (an empty
+    // one is never kept), and renames the new file over it. The folder is flushed by the caller
+    // (flushfolder), once for every file it replaced. done gets the kept name and the new stamp.
+    Outcome commit(const Seen& now, bool keep, Replaced& done);
+
+private:
+    void giveowner(std::uint32_t owner, std::uint32_t group);
+    Failure failed(Failure::Action action);
+
+    std::filesystem::path target_;
+    std::filesystem::path temp_;  // empty once renamed (or never made)
+    int fd_ = -1;
+    Seen first_;  // the file there when the writing began
+    Stamp stamp_;
+};
+
+// Flushes the folder of file, so that renames and kept names there reach the disk.
+void flushfolder(const std::filesystem::path& file);
+
 
 // A hidden name beside target that no other writer uses: ".<name>.<pid>.<n>.<try>.tmp", with
 // the process id and a counter. Where the folder's limit on a name's length (255 bytes on most

@@ -26,6 +26,7 @@ struct Slot {
     std::unique_ptr<EngineProcess> process;
     std::unique_ptr<Conversation> talk;
     std::optional<std::size_t> position;  // the position it thinks about
+    bool ready = false;                   // it answered ABOUT at its start
     Clock::time_point deadline{};
 };
 
@@ -36,12 +37,6 @@ std::string withlasterror(std::string fault, const EngineProcess& process) {
             fill(tr("%s (its last words on standard error: \"%s\")"), fault.c_str(), last.c_str());
     }
     return fault;
-}
-
-// Stops one engine that misbehaved: SIGTERM, then SIGKILL, reaped.
-void stopnow(EngineProcess& process) {
-    EngineProcess* one[] = {&process};
-    stopall(one, "", milliseconds(0), termgrace);
 }
 
 class Pool {
@@ -61,6 +56,8 @@ private:
     bool failed(Slot& slot, std::string fault);
     // Handles the lines and the state of one slot after poll; false when the run is to end.
     bool service(Slot& slot, short outevents, short errevents, short inevents);
+    // Stops one engine that misbehaved (SIGTERM, then SIGKILL, reaped) and what it left.
+    void stopnow(EngineProcess& process);
     void stopeverything(bool polite);
     // What became of an engine whose pipe closed: how it ended, or otherwise when it goes on.
     std::string gone(Slot& slot, const char* otherwise);
@@ -76,6 +73,7 @@ private:
 bool Pool::startin(Slot& slot) {
     slot.process = std::make_unique<EngineProcess>();
     slot.talk = std::make_unique<Conversation>(setup_.limits);
+    slot.ready = false;
     ++end_.started;
     if (auto why = slot.process->start(setup_.argv)) {
         end_.how = PoolEnd::How::nostart;
@@ -106,10 +104,18 @@ bool Pool::failed(Slot& slot, std::string fault) {
     slot.process->readerrors();
     stopnow(*slot.process);
     fault = withlasterror(std::move(fault), *slot.process);
-    if (!position) {
+    if (!position && !slot.ready) {
         end_.how = PoolEnd::How::nostart;
         end_.fault = std::move(fault);
         return false;
+    }
+    if (!position) {
+        // Between two positions: every answer it gave was closed by its answer to ABOUT, and
+        // stands; a fresh engine takes the positions left.
+        if (end_.idle.empty()) {
+            end_.idle = std::move(fault);
+        }
+        return nextposition_ < positions_.size() ? startin(slot) : true;
     }
     Evaluation evaluation;
     evaluation.position = *position;
@@ -140,6 +146,11 @@ bool Pool::service(Slot& slot, short outevents, short errevents, short inevents)
     }
     std::vector<std::string> lines;
     const EngineProcess::Read read = process.read(lines);
+    // The event that closed a question (ready at the start, answered after a position). The
+    // lines read with it were in the pipe before the next question goes out, so they can be no
+    // answer to it: anything but a remark among them is a fault of the engine (the
+    // conversation's ready phase says so), and the position has no answer.
+    Conversation::Event closed = Conversation::Event::none;
     for (const std::string& line : lines) {
         const Conversation::Event event = slot.talk->feed(line);
         if (std::string more = slot.talk->output(); !more.empty() && !process.send(more)) {
@@ -147,43 +158,45 @@ bool Pool::service(Slot& slot, short outevents, short errevents, short inevents)
         }
         switch (event) {
         case Conversation::Event::none: break;
+        case Conversation::Event::moved:
+            // The question is closed by ABOUT's answer, which needs no more than the grace.
+            slot.deadline = Clock::now() + milliseconds(graceof(setup_.limits));
+            break;
         case Conversation::Event::failed: return failed(slot, slot.talk->fault());
         case Conversation::Event::ready:
-            if (end_.about.empty()) {
-                end_.about = slot.talk->about();
-                end_.clearshash = slot.talk->clearshash();
-            }
-            if (!next(slot)) {
-                return failed(slot, gone(slot, trlater("stopped reading its input")));
-            }
-            break;
-        case Conversation::Event::answered: {
-            Evaluation evaluation;
-            evaluation.position = *slot.position;
-            slot.position.reset();
-            evaluation.ok = true;
-            evaluation.answer = slot.talk->answer();
-            if (!done_(evaluation)) {
-                end_.how = PoolEnd::How::stopped;
-                return false;
-            }
-            if (!next(slot)) {
-                return failed(slot, gone(slot, trlater("stopped reading its input")));
-            }
-            break;
-        }
+        case Conversation::Event::answered: closed = event; break;
         }
     }
     if (read == EngineProcess::Read::toolong) {
         return failed(slot, tr("printed a line of more than 64 KiB"));
     }
+    if (closed == Conversation::Event::ready) {
+        if (end_.about.empty()) {
+            end_.about = slot.talk->about();
+            end_.clearshash = slot.talk->clearshash();
+        }
+        slot.ready = true;
+    } else if (closed == Conversation::Event::answered) {
+        Evaluation evaluation;
+        evaluation.position = *slot.position;
+        slot.position.reset();
+        evaluation.ok = true;
+        evaluation.answer = slot.talk->answer();
+        if (!done_(evaluation)) {
+            end_.how = PoolEnd::How::stopped;
+            return false;
+        }
+    }
     if (read == EngineProcess::Read::end) {
-        const Conversation::Phase phase = slot.talk->phase();
-        if (phase == Conversation::Phase::ready && nextposition_ >= positions_.size()) {
+        if (slot.talk->phase() == Conversation::Phase::ready &&
+            nextposition_ >= positions_.size()) {
             return true;  // an idle engine that ended by itself at the end
         }
         // It closed its output: it has ended, or is about to.
         return failed(slot, gone(slot, trlater("closed its output")));
+    }
+    if (closed != Conversation::Event::none && !next(slot)) {
+        return failed(slot, gone(slot, trlater("stopped reading its input")));
     }
     return true;
 }
@@ -201,7 +214,21 @@ std::string Pool::gone(Slot& slot, const char* otherwise) {
         return tr(otherwise);
     }
     return slot.position ? fill(tr("%s while thinking about it"), process.howended().c_str())
-                         : fill(tr("%s while starting"), process.howended().c_str());
+           : slot.ready
+               ? fill(tr("%s when it had no position to think about"), process.howended().c_str())
+               : fill(tr("%s while starting"), process.howended().c_str());
+}
+
+void Pool::stopnow(EngineProcess& process) {
+    EngineProcess* one[] = {&process};
+    stopall(one, "", milliseconds(0), termgrace);
+    std::vector<pid_t> working;
+    for (const Slot& slot : slots_) {
+        if (slot.process && slot.process->running()) {
+            working.push_back(slot.process->pid());
+        }
+    }
+    endleftovers(working);
 }
 
 void Pool::stopeverything(bool polite) {
@@ -216,6 +243,7 @@ void Pool::stopeverything(bool polite) {
     } else {
         stopall(processes, "", milliseconds(0), termgrace);
     }
+    endleftovers({});
 }
 
 PoolEnd Pool::run(int jobs, int interruptfd) {
@@ -273,9 +301,12 @@ PoolEnd Pool::run(int jobs, int interruptfd) {
             Slot& slot = slots_[i];
             if (slot.process->running() && slot.talk->phase() != Conversation::Phase::ready &&
                 later >= slot.deadline) {
-                const bool thinking = slot.talk->phase() == Conversation::Phase::thinking;
+                const Conversation::Phase phase = slot.talk->phase();
+                const bool thinking = phase == Conversation::Phase::thinking;
                 const long ms = thinking ? setup_.limits.timems + graceof(setup_.limits)
-                                         : static_cast<long>(setup_.startlimit.count());
+                                : phase == Conversation::Phase::fencing
+                                    ? graceof(setup_.limits)
+                                    : static_cast<long>(setup_.startlimit.count());
                 going =
                     failed(slot, fill(thinking ? tr("gave no move within %ld ms (waiting for %s)")
                                                : tr("gave no answer within %ld ms (waiting for "
@@ -292,6 +323,8 @@ PoolEnd Pool::run(int jobs, int interruptfd) {
 
 PoolEnd evaluate(const EngineSetup& setup, std::span<const std::vector<std::uint8_t>> positions,
                  int jobs, int interruptfd, const std::function<bool(const Evaluation&)>& done) {
+    // What the engines start comes here when it is orphaned, to be ended with them.
+    const Reaping reaping;
     Pool pool(setup, positions, done);
     return pool.run(jobs, interruptfd);
 }

@@ -9,7 +9,8 @@
 // garbage, refuses the position) is stopped, that position is reported as failed, and a fresh
 // engine takes the next one. An engine that cannot be started (no program, an exec failure, no
 // OK to START, no answer to ABOUT in time) ends the run: every engine would fail the same way.
-// Every engine started is reaped before evaluate returns, on every path.
+// Every engine started, and everything it started, wherever it went, is ended and reaped before
+// evaluate returns, on every path (meanwhile this process is the reaper of its descendants).
 
 #include "library/engine/engine_process.h"
 #include "library/engine/gomocup.h"
@@ -51,6 +52,9 @@ struct PoolEnd {
     std::string about;       // the first engine's answer to ABOUT
     bool clearshash = true;  // whether it knows YXHASHCLEAR
     int started = 0;         // engines started, fresh ones after a failure included
+    // The first fault of an engine that had no position to think about (it printed a line
+    // unasked, or ended): it was stopped, and the answers it gave before stand.
+    std::string idle;
 };
 
 // Evaluates each position (its cells in move order) on up to jobs engines, handing each

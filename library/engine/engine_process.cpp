@@ -2,6 +2,7 @@
 #include "library/engine/engine_process.h"
 
 #include "library/disk/failure.h"
+#include "library/disk/file_io.h"
 #include "library/disk/printable.h"
 #include "library/disk/words.h"
 
@@ -14,7 +15,9 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <thread>
@@ -58,7 +61,209 @@ void closefd(int& fd) {
     }
 }
 
+constexpr std::string_view folderprefix = "opening-engine-";
+
+// The owner's pid in a name makeenginefolder makes, or nullopt for any other name.
+std::optional<pid_t> ownerof(std::string_view name) {
+    if (!name.starts_with(folderprefix)) {
+        return std::nullopt;
+    }
+    name.remove_prefix(folderprefix.size());
+    const std::size_t dash = name.find('-');
+    if (dash == std::string_view::npos || dash == 0 || dash > 9 || name.size() != dash + 7) {
+        return std::nullopt;
+    }
+    pid_t pid = 0;
+    for (const char c : name.substr(0, dash)) {
+        if (c < '0' || c > '9') {
+            return std::nullopt;
+        }
+        pid = pid * 10 + (c - '0');
+    }
+    for (const char c : name.substr(dash + 1)) {
+        const bool alnum =
+            (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+        if (!alnum) {
+            return std::nullopt;
+        }
+    }
+    return pid > 0 ? std::optional<pid_t>(pid) : std::nullopt;
+}
+
+// The parent and process group of a process, from /proc (nullopt when it is gone).
+struct ProcessState {
+    pid_t parent = 0;
+    pid_t group = 0;
+};
+
+std::optional<ProcessState> stateof(pid_t pid) {
+    const std::string file = "/proc/" + std::to_string(pid) + "/stat";
+    const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
+        return std::nullopt;
+    }
+    char buffer[512];
+    const ssize_t n = ::read(fd, buffer, sizeof buffer - 1);
+    ::close(fd);
+    if (n <= 0) {
+        return std::nullopt;
+    }
+    buffer[n] = '\0';
+    // pid (comm) state ppid pgrp ...: comm may hold blanks and parentheses.
+    const char* close = std::strrchr(buffer, ')');
+    ProcessState found;
+    if (close == nullptr ||
+        std::sscanf(close + 1, " %*c %d %d", &found.parent, &found.group) != 2) {
+        return std::nullopt;
+    }
+    return found;
+}
+
+// The numbers a file of /proc lists, separated by blanks; nullopt when it cannot be read.
+std::optional<std::vector<pid_t>> pidsin(const std::string& file) {
+    const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
+        return std::nullopt;
+    }
+    std::string text;
+    char buffer[4096];
+    ssize_t n = 0;
+    while ((n = ::read(fd, buffer, sizeof buffer)) > 0) {
+        text.append(buffer, static_cast<std::size_t>(n));
+    }
+    ::close(fd);
+    if (n < 0) {
+        return std::nullopt;
+    }
+    std::vector<pid_t> pids;
+    for (std::size_t at = 0; at < text.size();) {
+        const std::size_t end = text.find(' ', at);
+        const std::string word = text.substr(at, end - at);
+        if (!word.empty() && word.find_first_not_of("0123456789\n") == std::string::npos) {
+            pids.push_back(static_cast<pid_t>(std::stol(word)));
+        }
+        at = end == std::string::npos ? text.size() : end + 1;
+    }
+    return pids;
+}
+
+// The children of this process: those of each of its threads, which the kernel lists in
+// /proc/self/task/TID/children; where it keeps no such list, every process whose parent it is.
+std::vector<pid_t> ownchildren() {
+    std::vector<pid_t> found;
+    std::error_code error;
+    bool listed = true;
+    for (std::filesystem::directory_iterator it("/proc/self/task", error), end;
+         listed && !error && it != end; it.increment(error)) {
+        if (auto pids = pidsin(it->path() / "children")) {
+            found.insert(found.end(), pids->begin(), pids->end());
+        } else {
+            listed = false;
+        }
+    }
+    if (listed && !error) {
+        return found;
+    }
+    found.clear();
+    const pid_t self = ::getpid();
+    for (std::filesystem::directory_iterator it("/proc", error), end; !error && it != end;
+         it.increment(error)) {
+        const std::string name = it->path().filename().string();
+        if (name.empty() || name.find_first_not_of("0123456789") != std::string::npos) {
+            continue;
+        }
+        const pid_t pid = static_cast<pid_t>(std::stol(name));
+        if (const auto state = stateof(pid); state && state->parent == self) {
+            found.push_back(pid);
+        }
+    }
+    return found;
+}
+
+// The children of this process outside its process group.
+std::vector<pid_t> childrenelsewhere() {
+    std::vector<pid_t> found = ownchildren();
+    const pid_t self = ::getpid();
+    const pid_t group = ::getpgrp();
+    std::erase_if(found, [&](pid_t pid) {
+        const auto state = stateof(pid);
+        return !state || state->parent != self || state->group == group;
+    });
+    return found;
+}
+
 }  // namespace
+
+std::variant<std::filesystem::path, Failure> makeenginefolder() {
+    std::error_code error;
+    std::filesystem::path temporary = std::filesystem::temp_directory_path(error);
+    if (error) {
+        temporary = "/tmp";
+    }
+    std::string name =
+        (temporary / (std::string(folderprefix) + std::to_string(::getpid()) + "-XXXXXX")).string();
+    if (::mkdtemp(name.data()) == nullptr) {
+        return filefailure(Failure::Action::create, name, errno);
+    }
+    return std::filesystem::path(name);
+}
+
+void removedeadfolders() {
+    static bool looked = false;
+    if (looked) {
+        return;
+    }
+    looked = true;
+    std::error_code error;
+    const std::filesystem::path temporary = std::filesystem::temp_directory_path(error);
+    if (error) {
+        return;
+    }
+    std::vector<std::filesystem::path> dead;
+    for (std::filesystem::directory_iterator it(temporary, error), end; !error && it != end;
+         it.increment(error)) {
+        const auto owner = ownerof(it->path().filename().string());
+        struct stat st {};
+        if (!owner || ::lstat(it->path().c_str(), &st) != 0 || !S_ISDIR(st.st_mode) ||
+            st.st_uid != ::getuid()) {
+            continue;
+        }
+        if (::kill(*owner, 0) != 0 && errno == ESRCH) {
+            dead.push_back(it->path());
+        }
+    }
+    for (const std::filesystem::path& folder : dead) {
+        std::filesystem::remove_all(folder, error);
+    }
+}
+
+Reaping::Reaping() {
+    ::prctl(PR_GET_CHILD_SUBREAPER, &before_);
+    ::prctl(PR_SET_CHILD_SUBREAPER, 1);
+}
+
+Reaping::~Reaping() {
+    ::prctl(PR_SET_CHILD_SUBREAPER, before_);
+}
+
+void endleftovers(std::span<const pid_t> keep) {
+    const auto until = Clock::now() + std::chrono::seconds(1);
+    while (true) {
+        std::vector<pid_t> left = childrenelsewhere();
+        std::erase_if(left, [&](pid_t pid) {
+            return std::find(keep.begin(), keep.end(), pid) != keep.end();
+        });
+        if (left.empty() || Clock::now() >= until) {
+            return;
+        }
+        // Each is a child of ours, so its pid stays its own until it is reaped here.
+        for (const pid_t pid : left) {
+            ::kill(pid, SIGKILL);
+            ::waitpid(pid, nullptr, WNOHANG);
+        }
+        std::this_thread::sleep_for(std::chrono::microseconds(500));
+    }
+}
 
 void becomeengine(pid_t parent) {
     ::setpgid(0, 0);
@@ -102,6 +307,55 @@ std::optional<std::filesystem::path> findprogram(const std::string& name) {
     return std::nullopt;
 }
 
+std::string describe(const ProgramFault& fault) {
+    const std::string program = library::quoted(fault.program.string());
+    switch (fault.kind) {
+    case ProgramFault::Kind::notonpath:
+        return fill(tr("there is no program %s in the folders of PATH"),
+                    library::quoted(fault.name).c_str());
+    case ProgramFault::Kind::unreachable:
+        return fill(tr("cannot start %s: %s"), program.c_str(), systemerror(fault.error).c_str());
+    case ProgramFault::Kind::folder:
+        return fill(tr("%s is a folder, not a program"), program.c_str());
+    case ProgramFault::Kind::notregular:
+        return fill(tr("%s is %s, not a program"), program.c_str(),
+                    library::describe(fault.type).c_str());
+    case ProgramFault::Kind::notexecutable:
+        return fill(tr("%s is not executable (it has no execute permission)"), program.c_str());
+    }
+    return "";
+}
+
+std::variant<std::filesystem::path, ProgramFault> checkprogram(const std::string& name) {
+    ProgramFault fault;
+    fault.name = name;
+    const auto found = findprogram(name);
+    if (!found) {
+        return fault;
+    }
+    fault.program = *found;
+    struct stat st {};
+    if (::stat(found->c_str(), &st) != 0) {
+        fault.kind = ProgramFault::Kind::unreachable;
+        fault.error = errno;
+        return fault;
+    }
+    if (S_ISDIR(st.st_mode)) {
+        fault.kind = ProgramFault::Kind::folder;
+        return fault;
+    }
+    if (!S_ISREG(st.st_mode)) {
+        fault.kind = ProgramFault::Kind::notregular;
+        fault.type = filetypeof(st.st_mode);
+        return fault;
+    }
+    if (::access(found->c_str(), X_OK) != 0) {
+        fault.kind = ProgramFault::Kind::notexecutable;
+        return fault;
+    }
+    return *found;
+}
+
 EngineProcess::~EngineProcess() {
     if (running()) {
         kill();
@@ -114,22 +368,19 @@ std::optional<std::string> EngineProcess::start(const std::vector<std::string>& 
     if (argv.empty() || argv[0].empty()) {
         return std::string(tr("the command names no program"));
     }
-    const auto found = findprogram(argv[0]);
-    if (!found) {
-        return fill(tr("there is no program %s in the folders of PATH"),
-                    library::quoted(argv[0]).c_str());
+    auto found = checkprogram(argv[0]);
+    if (const auto* fault = std::get_if<ProgramFault>(&found)) {
+        return describe(*fault);
     }
-    program_ = *found;
+    program_ = std::get<std::filesystem::path>(found);
 
-    std::string pattern =
-        (std::filesystem::temp_directory_path() / "opening-engine-XXXXXX").string();
-    if (::mkdtemp(pattern.data()) == nullptr) {
-        const int error = errno;
-        return fill(tr("cannot make a folder for it in %s: %s"),
-                    library::quoted(std::filesystem::temp_directory_path().string()).c_str(),
-                    systemerror(error).c_str());
+    removedeadfolders();
+    auto made = makeenginefolder();
+    if (const auto* failure = std::get_if<Failure>(&made)) {
+        return describe(*failure);
     }
-    folder_ = pattern;
+    folder_ = std::get<std::filesystem::path>(made);
+    const std::string folder = folder_.string();
 
     // Everything the child needs is made before the fork: after it, the child only makes
     // system calls.
@@ -171,7 +422,7 @@ std::optional<std::string> EngineProcess::start(const std::vector<std::string>& 
     if (pid == 0) {
         becomeengine(parent);
         int error = 0;
-        if (::chdir(pattern.c_str()) != 0 || ::dup2(in[0], 0) < 0 || ::dup2(out[1], 1) < 0 ||
+        if (::chdir(folder.c_str()) != 0 || ::dup2(in[0], 0) < 0 || ::dup2(out[1], 1) < 0 ||
             ::dup2(err[1], 2) < 0) {
             error = errno;
         } else {
@@ -297,15 +548,23 @@ void EngineProcess::readerrors() {
             }
             return;
         }
-        errors_.append(buffer, static_cast<std::size_t>(n));
-        if (errors_.size() > 2 * keptstderr) {
-            errors_.erase(0, errors_.size() - keptstderr);
-        }
+        errors_.add(std::string_view(buffer, static_cast<std::size_t>(n)));
     }
 }
 
 std::string EngineProcess::lasterror() const {
-    std::string_view text = errors_;
+    return errors_.lastline();
+}
+
+void ErrorTail::add(std::string_view bytes) {
+    kept_.append(bytes);
+    if (kept_.size() > 2 * keptstderr) {
+        kept_.erase(0, kept_.size() - keptstderr);
+    }
+}
+
+std::string ErrorTail::lastline() const {
+    std::string_view text = kept_;
     while (!text.empty() && (text.back() == '\n' || text.back() == '\r')) {
         text.remove_suffix(1);
     }

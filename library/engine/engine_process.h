@@ -11,6 +11,12 @@
 // config.toml from its working folder), in a process group of its own (so the terminal's Ctrl+C
 // reaches the caller alone, which then stops it, and stopping it stops what it started too), and
 // with a parent-death signal: should the caller die, the kernel kills it.
+//
+// What an engine starts may leave its group (a new session, a daemon's double fork) and ignore
+// SIGTERM. While a Reaping lives the caller is the reaper of its orphaned descendants, so what
+// an engine leaves comes to the caller, which ends it (endleftovers) and reaps it.
+
+#include "library/disk/failure.h"
 
 #include <sys/types.h>
 
@@ -21,6 +27,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <variant>
 #include <vector>
 
 namespace library::engine {
@@ -37,11 +44,75 @@ inline constexpr std::size_t maxlinebytes = 64 * 1024;
 // has none.
 std::optional<std::filesystem::path> findprogram(const std::string& name);
 
+// The folder an engine runs in, made under the temporary folder: opening-engine-<pid>-XXXXXX,
+// the pid being this process's, so that a later run can tell a folder its owner was killed
+// before it could remove it. Returns the folder, or why it cannot be made (a failure to create
+// the folder named there).
+std::variant<std::filesystem::path, Failure> makeenginefolder();
+
+// Removes, from the temporary folder, the engine folders whose owner no longer runs: folders
+// (not links or files) of this user named as makeenginefolder names them, whose pid no process
+// has. Looked at once in a process, before its first engine.
+void removedeadfolders();
+
+// While one lives, this process is the reaper of its orphaned descendants
+// (PR_SET_CHILD_SUBREAPER), as it was before once it ends.
+class Reaping {
+public:
+    Reaping();
+    Reaping(const Reaping&) = delete;
+    Reaping& operator=(const Reaping&) = delete;
+    ~Reaping();
+
+private:
+    int before_ = 0;
+};
+
+// Ends what engines left: every child of this process outside its process group (engines run in
+// groups of their own, and nothing else this program starts does) that is not in keep, with
+// SIGKILL, and reaps it; again for what each one's end hands on, until none is left (at most a
+// second). Within a Reaping, what an engine started and left, wherever it went, is among them.
+void endleftovers(std::span<const pid_t> keep);
+
+// Why the program a command names cannot be run, found before anything starts.
+struct ProgramFault {
+    enum class Kind {
+        notonpath,      // no executable file of that name in a folder of PATH
+        unreachable,    // named with a slash, and it cannot be looked at: error
+        folder,         // a folder
+        notregular,     // not a regular file: type
+        notexecutable,  // no execute permission
+    };
+    Kind kind = Kind::notonpath;
+    std::string name;                 // as the command names it
+    std::filesystem::path program;    // all but notonpath: the file, made absolute
+    int error = 0;                    // unreachable
+    FileType type = FileType::other;  // notregular
+};
+// In English for library::tr, e.g. "there is no program \"x\" in the folders of PATH".
+std::string describe(const ProgramFault& fault);
+
+// The program a command names (findprogram), or why it cannot be run. What this cannot tell (a
+// file the system will not run, for want of a #! line, say) comes from the exec.
+std::variant<std::filesystem::path, ProgramFault> checkprogram(const std::string& name);
+
 // In a child forked to run an engine, before the exec: a process group of its own, SIGKILL from
 // the kernel should the parent die (and at once when parent is gone already), every signal at its
 // default and none held back. Only system calls: safe between fork and exec, also in a QProcess's
 // child.
 void becomeengine(pid_t parent);
+
+// The tail of what an engine prints on standard error, kept for the messages about its end.
+class ErrorTail {
+public:
+    void add(std::string_view bytes);
+    void clear() { kept_.clear(); }
+    // The last line it printed, as it can be shown (at most 120 characters); empty when none.
+    [[nodiscard]] std::string lastline() const;
+
+private:
+    std::string kept_;  // between 512 bytes and 1 KiB of the end, once it printed that much
+};
 
 class EngineProcess {
 public:
@@ -50,9 +121,9 @@ public:
     EngineProcess& operator=(const EngineProcess&) = delete;
     ~EngineProcess();
 
-    // Starts the program argv[0] with the arguments after it. A program named with a slash is
-    // found from the caller's working folder, any other on PATH, as a shell finds it; no shell
-    // runs. Returns why it could not start (no such program, not executable, ...).
+    // Starts the program argv[0] with the arguments after it, found and looked at as
+    // checkprogram does; no shell runs. Returns why it could not start (no such program, not
+    // executable, ...).
     std::optional<std::string> start(const std::vector<std::string>& argv);
 
     // Whether it was started and has not been reaped yet.
@@ -109,7 +180,7 @@ private:
     std::filesystem::path folder_;
     std::string queued_;
     std::string partial_;  // output after the last complete line
-    std::string errors_;   // the tail of its standard error
+    ErrorTail errors_;
 };
 
 // Stops engines and reaps them all: each still running gets lastwords (the protocol's END; empty

@@ -46,12 +46,19 @@ std::optional<std::string_view> after(std::string_view field, std::string_view k
 }  // namespace
 
 std::string describe(const Limits& limits) {
+    std::string text;
     if (limits.nodes <= 0) {
-        return "time " + std::to_string(limits.timems);
+        text = "time " + std::to_string(limits.timems);
+    } else {
+        text = "nodes " + std::to_string(limits.nodes);
+        if (limits.timems != nodelimittimems) {
+            text += " time " + std::to_string(limits.timems);
+        }
     }
-    std::string text = "nodes " + std::to_string(limits.nodes);
-    if (limits.timems != nodelimittimems) {
-        text += " time " + std::to_string(limits.timems);
+    switch (limits.rule) {
+    case Rule::freestyle: break;
+    case Rule::standard: text += " rule standard"; break;
+    case Rule::renju: text += " rule renju"; break;
     }
     return text;
 }

@@ -32,7 +32,8 @@ struct ResultRow {
     std::string limits;
 };
 
-// "nodes 20000", "time 1000", "nodes 20000 time 500".
+// "nodes 20000", "time 1000", "nodes 20000 time 500", and " rule standard" or " rule renju" after
+// them under another rule than freestyle.
 std::string describe(const Limits& limits);
 
 // The row as the file holds it, with its newline.

@@ -124,6 +124,15 @@ bool lastmovemakesfive(std::span<const std::uint8_t> cells, core::Rule rule) {
     return core::fiveruns(stones, last.x, last.y, rule).count > 0;
 }
 
+std::optional<std::size_t> firstfive(std::span<const std::uint8_t> cells, core::Rule rule) {
+    for (std::size_t n = 1; n <= cells.size(); ++n) {
+        if (lastmovemakesfive(cells.first(n), rule)) {
+            return n;
+        }
+    }
+    return std::nullopt;
+}
+
 Conversation::Conversation(const Limits& limits) : limits_(limits) {}
 
 std::string Conversation::begin() {
@@ -142,6 +151,7 @@ const char* Conversation::waitingfor() const {
     case Phase::starting: return trlater("its answer to START");
     case Phase::probing: return trlater("its answer to ABOUT");
     case Phase::thinking: return trlater("its move");
+    case Phase::fencing: return trlater("its answer to ABOUT after its move");
     case Phase::ready:
     case Phase::failed: break;
     }
@@ -159,7 +169,13 @@ Conversation::Event Conversation::fail(Fault kind, std::string_view line, std::s
 std::string Conversation::ask(std::span<const std::uint8_t> cells) {
     taken_ = {};
     answer_ = Answer{};
-    std::string text = clearshash_ ? "YXHASHCLEAR\nBOARD\n" : "BOARD\n";
+    firstanswer_.clear();
+    // Freestyle is every engine's default; another rule is said before each position, so that
+    // no engine can judge one under the rule of another.
+    std::string text = limits_.rule == Rule::freestyle
+                           ? std::string()
+                           : "INFO rule " + std::to_string(static_cast<int>(limits_.rule)) + "\n";
+    text += clearshash_ ? "YXHASHCLEAR\nBOARD\n" : "BOARD\n";
     const bool blacktomove = cells.size() % 2 == 0;
     for (std::size_t i = 0; i < cells.size(); ++i) {
         const bool black = i % 2 == 0;
@@ -217,6 +233,7 @@ Conversation::Event Conversation::feed(std::string_view line) {
         }
         return fail(Fault::unasked, line, fill(tr("printed %s unasked"), quotedline(line).c_str()));
     case Phase::thinking: return think(line);
+    case Phase::fencing: return fence(line);
     case Phase::failed: break;
     }
     return Event::none;
@@ -233,6 +250,7 @@ Conversation::Event Conversation::think(std::string_view line) {
         const std::string_view key = firstword(rest, &value);
         if (iskeyword(key, "WINRATE")) {
             answer_.winrate = parsewinrate(value);
+            answer_.badwinrate = answer_.winrate ? std::string() : std::string(value);
         } else if (iskeyword(key, "BESTLINE")) {
             // The cells up to the first that does not read or cannot be played there.
             answer_.line.clear();
@@ -269,8 +287,31 @@ Conversation::Event Conversation::think(std::string_view line) {
     if (!answer_.line.empty() && answer_.line.front() != *cell) {
         answer_.line.clear();  // the line of an earlier, shallower search
     }
-    phase_ = Phase::ready;
-    return Event::answered;
+    firstanswer_ = std::string(line);
+    phase_ = Phase::fencing;
+    output_ += "ABOUT\n";
+    return Event::moved;
+}
+
+Conversation::Event Conversation::fence(std::string_view line) {
+    std::string_view rest;
+    const std::string_view word = firstword(line, &rest);
+    if (isremark(word) || iskeyword(word, "OK") || iskeyword(word, "INFO")) {
+        return Event::none;
+    }
+    if (line == about_) {
+        phase_ = Phase::ready;
+        return Event::answered;
+    }
+    const std::string first = quotedline(firstanswer_);
+    if (parseenginecell(line)) {
+        return fail(Fault::twice, line,
+                    fill(tr("answered the position twice, %s and then %s"), first.c_str(),
+                         quotedline(line).c_str()));
+    }
+    return fail(Fault::strayline, line,
+                fill(tr("printed %s after its move %s, before its answer to ABOUT"),
+                     quotedline(line).c_str(), first.c_str()));
 }
 
 }  // namespace library::engine

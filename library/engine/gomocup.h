@@ -12,8 +12,10 @@
 //   INFO show_detail 2, YXHASHCLEAR, ABOUT
 //                              -> one line about the engine; an ERROR or UNKNOWN before it means
 //                                 it does not know YXHASHCLEAR, which is then never sent again
-//   per position: YXHASHCLEAR, BOARD, one row x,y,who per stone in move order, DONE
+//   per position: INFO rule N (under another rule than freestyle), YXHASHCLEAR, BOARD, one row
+//                 x,y,who per stone in move order, DONE
 //                              -> INFO, MESSAGE and DEBUG lines, then its move x,y
+//                 ABOUT        -> the same line as at the start, which closes the question
 //   END
 // Cells are x,y from the top-left corner, 0-based; who is 1 for the stones of the side to move
 // (the engine's own) and 2 for the other side's. Of the extensions only INFO WINRATE (the side to
@@ -24,6 +26,12 @@
 //
 // Each command is sent only once the answer to the one before it came (YXHASHCLEAR and the INFO
 // lines have none): some engines drop a command that arrives while they finish a move.
+//
+// The protocol numbers no question, so each answer is fenced: the move is held until the engine
+// has answered the ABOUT sent after it. Whatever it prints between its move and that answer, but
+// for remarks, is a fault of the engine (a second move: it answered twice), and the position
+// has no answer; so no line printed about one position is ever taken for the answer to the
+// next one.
 
 #include "core/rules.h"
 #include "library/tree/book_bytes.h"
@@ -38,11 +46,16 @@
 
 namespace library::engine {
 
-// How long an engine thinks about one position. With nodes alone the engine is still given a
-// time per position, so that a search that never reaches the node limit ends.
+// The rule a position is judged under, as INFO rule numbers it: freestyle (five or more in a row
+// wins), standard (exactly five), renju (black's forbidden moves).
+enum class Rule { freestyle = 0, standard = 1, renju = 4 };
+
+// How long an engine thinks about one position, and under which rule. With nodes alone the engine
+// is still given a time per position, so that a search that never reaches the node limit ends.
 struct Limits {
-    int timems = 1000;       // INFO timeout_turn
-    std::int64_t nodes = 0;  // INFO max_node; 0: no node limit
+    int timems = 1000;            // INFO timeout_turn
+    std::int64_t nodes = 0;       // INFO max_node; 0: no node limit
+    Rule rule = Rule::freestyle;  // INFO rule before each position, when not freestyle
 };
 
 // The time per position with a node limit and no time given.
@@ -55,6 +68,7 @@ int graceof(const Limits& limits);
 struct Answer {
     std::uint8_t best = 0;           // its move, a packed point
     std::optional<double> winrate;   // for the side to move, 0..1; nullopt: not given
+    std::string badwinrate;          // the last INFO WINRATE's value when it is none (1.5, nan)
     std::vector<std::uint8_t> line;  // its best line from its move on; empty: not given
 };
 
@@ -72,6 +86,10 @@ int scoreforlastmove(double winrate);
 // would mean nothing.
 bool lastmovemakesfive(std::span<const std::uint8_t> cells,
                        core::Rule rule = core::Rule::freestyle);
+// The number of the first move that made a winning five under the rule, counted from 1; nullopt
+// when none did. A position played on past it is no position of a game.
+std::optional<std::size_t> firstfive(std::span<const std::uint8_t> cells,
+                                     core::Rule rule = core::Rule::freestyle);
 
 class Conversation {
 public:
@@ -80,9 +98,12 @@ public:
         probing,   // the settings and ABOUT sent, waiting for its answer
         ready,     // waiting for a position
         thinking,  // a position sent, waiting for the move
+        fencing,   // the move came, ABOUT sent after it, waiting for its answer
         failed,    // the engine broke the protocol; see fault()
     };
-    enum class Event { none, ready, answered, failed };
+    // moved: the move came and ABOUT is to be sent (output()); the answer is answered's, once
+    // ABOUT's answer closed the question.
+    enum class Event { none, ready, moved, answered, failed };
     // How the engine broke the protocol, for a caller that words the fault in its own language
     // (the window): fault() says the same in English, with the line.
     enum class Fault {
@@ -93,6 +114,8 @@ public:
         refusedposition,  // ERROR or UNKNOWN to a position
         nomove,           // an answer that is no cell of the board
         takencell,        // an answer on a cell that holds a stone
+        twice,            // a second move after its move, before ABOUT's answer
+        strayline,        // another line after its move that is not ABOUT's answer
     };
 
     explicit Conversation(const Limits& limits);
@@ -116,6 +139,9 @@ public:
     [[nodiscard]] Fault faultkind() const { return faultkind_; }
     // The line that broke the protocol, as the engine printed it (blanks at its ends trimmed).
     [[nodiscard]] const std::string& faultline() const { return faultline_; }
+    // Its move to the position, as it printed it, while the question is being closed and after a
+    // fault then (twice, strayline); empty before.
+    [[nodiscard]] const std::string& firstanswer() const { return firstanswer_; }
     // The engine's answer to ABOUT, e.g. name="Rapfi", version="0.43".
     [[nodiscard]] const std::string& about() const { return about_; }
     [[nodiscard]] bool clearshash() const { return clearshash_; }
@@ -126,6 +152,7 @@ public:
 private:
     Event fail(Fault kind, std::string_view line, std::string reason);
     Event think(std::string_view line);
+    Event fence(std::string_view line);
 
     Limits limits_;
     Phase phase_ = Phase::starting;
@@ -133,6 +160,7 @@ private:
     std::string fault_;
     Fault faultkind_ = Fault::none;
     std::string faultline_;
+    std::string firstanswer_;
     std::string about_;
     bool clearshash_ = true;
     Answer answer_;

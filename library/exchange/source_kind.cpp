@@ -4,6 +4,7 @@
 #include "library/disk/words.h"
 #include "library/exchange/book_renlib.h"
 #include "library/exchange/book_text.h"
+#include "library/notes/notes_file.h"
 #include "library/tree/book_bytes.h"
 
 #include <array>
@@ -82,7 +83,8 @@ bool cellat(Bytes b, std::size_t at) {
     return after == -1 || after == ':' || after == '\n' || isblank(static_cast<char>(after));
 }
 
-// Rows empty or of comments, then a row that begins with a cell; or no such row at all.
+// Rows empty or of comments, then a row that begins with a cell or the notes after the lines
+// (their first row as the text's reader tells it); or no such row at all.
 bool text(Bytes b) {
     std::size_t at = afterbom(b);
     while (at < b.size()) {
@@ -101,7 +103,13 @@ bool text(Bytes b) {
             }
             at = static_cast<std::size_t>(static_cast<const std::uint8_t*>(end) - b.data()) + 1;
         } else {
-            return cellat(b, at);
+            const void* end = std::memchr(b.data() + at, '\n', b.size() - at);
+            const std::size_t rowend =
+                end == nullptr
+                    ? b.size()
+                    : static_cast<std::size_t>(static_cast<const std::uint8_t*>(end) - b.data());
+            const std::string_view row(reinterpret_cast<const char*>(b.data()) + at, rowend - at);
+            return cellat(b, at) || notesbegin(row);
         }
     }
     return true;

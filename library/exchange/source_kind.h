@@ -16,8 +16,9 @@
 // - SGF: "(" and ";" after a byte-order mark and white space, then what may follow a node's ";"
 //   (a property's letter, ";", "(", ")" or the file's end);
 // - text: after a byte-order mark, rows that are empty or comments ('#' first), then a row that
-//   begins with a cell (a..o, 1..15, either case) ended by ':', a blank or the row's end; a text
-//   of comments and empty rows alone is a text too (the empty book's).
+//   begins with a cell (a..o, 1..15, either case) ended by ':', a blank or the row's end, or the
+//   first row of the notes a text carries after its lines ("[" or "settings", notesbegin: a text
+//   of notes alone); a text of comments and empty rows alone is a text too (the empty book's).
 // These marks exclude one another (each begins with another byte once the byte-order mark and
 // blanks are passed), and none begins with the 1 of a saved book. Then a file is a book when its
 // first byte is 1 or it has the book's framing (records within the halves, counts up to 225,

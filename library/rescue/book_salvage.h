@@ -68,6 +68,9 @@ struct SalvageDrop {
     // this record held the damage; 0 when reading did not go on.
     std::size_t next = 0;
     int kept = 0;  // the record's first moves that went into the tree (only when the tables fill)
+    // The record's first moves that were read soundly but cannot be vouched for: they went to
+    // the unsure book, the whole line when it framed.
+    int unsure = 0;
 };
 
 // Bytes no record was read from. first..last are 1-based file positions, inclusive.
@@ -124,7 +127,14 @@ struct SalvageReport {
 // (cleared first). `scrambled` is the file's bytes as they lie on disk. The builder always ends
 // up holding a sound tree; a book that loads gives exactly the tree loading gives. A file that
 // does not load and gives the empty tree held nothing that could be read.
-SalvageReport salvagebook(std::span<const std::uint8_t> scrambled, TreeBuilder& builder);
+//
+// Every line read but not vouched for (the records framed just before a damage, records out of
+// the order a save writes, the sound first moves of a damaged record, records cut short to fit
+// the tables, lines the half lengths borne out alike read differently) goes into `unsure`
+// (cleared first) when given, but for those the builder's tree holds: a lost-and-found the user
+// can look through. Its lines may hold damage.
+SalvageReport salvagebook(std::span<const std::uint8_t> scrambled, TreeBuilder& builder,
+                          TreeBuilder* unsure = nullptr);
 
 // English, for the command-line tool and logs: e.g. "record 17 at byte 4123: packed point 240 at
 // byte 4126 is not a board cell; reading went on at byte 4130".

@@ -1,11 +1,14 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "library/tree/book_bytes.h"
 
+#include "core/fresh_memory.h"
 #include "library/disk/words.h"
 
 #include <array>
 #include <bit>
 #include <cstring>
+#include <new>
+#include <utility>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -54,6 +57,40 @@ std::size_t commonbytes(const std::uint8_t* a, const std::uint8_t* b, std::size_
 
 // For an even length the keys run 1..h twice (mod 256); positions h and L, where i mod h would be
 // 0, take h mod 256 instead. A file of one byte has h = 0 and gets the key 0 at its only position.
+Buffer::Buffer(Buffer&& other) noexcept
+    : data_(std::exchange(other.data_, nullptr)), size_(std::exchange(other.size_, 0)),
+      capacity_(std::exchange(other.capacity_, 0)) {}
+
+Buffer& Buffer::operator=(Buffer&& other) noexcept {
+    if (this != &other) {
+        core::releasepages(data_, capacity_);
+        data_ = std::exchange(other.data_, nullptr);
+        size_ = std::exchange(other.size_, 0);
+        capacity_ = std::exchange(other.capacity_, 0);
+    }
+    return *this;
+}
+
+Buffer::~Buffer() {
+    core::releasepages(data_, capacity_);
+}
+
+void Buffer::resize(std::size_t size) {
+    if (size > capacity_) {
+        auto* grown = static_cast<std::uint8_t*>(core::freshpages(size));
+        if (grown == nullptr) {
+            throw std::bad_alloc();
+        }
+        if (size_ > 0) {
+            std::memcpy(grown, data_, size_);
+        }
+        core::releasepages(data_, capacity_);
+        data_ = grown;
+        capacity_ = size;
+    }
+    size_ = size;
+}
+
 std::uint8_t scramblekey(std::size_t position, std::size_t length) {
     const std::size_t h = length / 2;
     if (position == h || position == length) {

@@ -22,6 +22,36 @@ namespace library {
 
 using Bytes = std::vector<std::uint8_t>;
 
+// A whole file's bytes in fresh memory (see core/fresh_memory.h): never zero-filled here, and in
+// huge pages where the system offers them, so reading a large book costs few page faults. It
+// grows, keeping its bytes, when a file read into it turns out longer than it said.
+class Buffer {
+public:
+    Buffer() = default;
+    Buffer(const Buffer&) = delete;
+    Buffer& operator=(const Buffer&) = delete;
+    Buffer(Buffer&& other) noexcept;
+    Buffer& operator=(Buffer&& other) noexcept;
+    ~Buffer();
+
+    [[nodiscard]] std::uint8_t* data() { return data_; }
+    [[nodiscard]] const std::uint8_t* data() const { return data_; }
+    [[nodiscard]] std::size_t size() const { return size_; }
+    [[nodiscard]] bool empty() const { return size_ == 0; }
+    [[nodiscard]] std::span<std::uint8_t> span() { return {data_, size_}; }
+    [[nodiscard]] std::span<const std::uint8_t> span() const { return {data_, size_}; }
+
+    // Sets the size, making room first (the new bytes are whatever the memory holds); throws
+    // std::bad_alloc when the memory cannot be had.
+    void resize(std::size_t size);
+    void clear() { size_ = 0; }
+
+private:
+    std::uint8_t* data_ = nullptr;
+    std::size_t size_ = 0;
+    std::size_t capacity_ = 0;
+};
+
 inline constexpr std::uint8_t fillerbyte = 0;
 inline constexpr int cellcount = core::boardsize * core::boardsize;
 

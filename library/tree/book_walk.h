@@ -6,6 +6,7 @@
 
 #include "core/editor_state.h"
 #include "library/tree/book_bytes.h"
+#include "library/tree/book_outline.h"
 #include "library/tree/book_staging.h"
 
 #if defined(__SSE2__)
@@ -41,6 +42,12 @@ Bytes writebook(const core::EditorState& state);
 // were entered): without the editor's tables, so a tool that writes a tree it built never fills
 // and walks them.
 Bytes writebook(const TreeBuilder& tree);
+
+// The same bytes into plain, replacing what it held, in fresh memory and with no copy (what a
+// save writes from): for the editor's tree (false, with plain empty, when it cannot be walked)
+// and for a book's outline, whose save order is the order its lines are written in.
+bool writeplain(const core::EditorState& state, Buffer& plain);
+void writeplain(const Outline& book, Buffer& plain);
 
 // ---------------------------------------------------------------------------------------------
 

@@ -10,11 +10,15 @@
 
 #include <QFile>
 #include <QFontInfo>
+#include <QLineF>
+#include <QPainter>
+#include <QXmlStreamReader>
 #include <QtTest>
 
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstring>
 #include <set>
 
 namespace {
@@ -604,6 +608,25 @@ private Q_SLOTS:
         QCOMPARE(b.takebackto(0), board::Press::ignored);
     }
 
+    // → and End follow a line of the book to its last move, also the 225th of a full board: End
+    // from the empty board, → from the 224th stone; past the last there is nothing to follow.
+    void walksToTheEndOfAFullLine() {
+        for (int cell = 0; cell < core::maxmoves; ++cell)
+            QCOMPARE(play(cell % 15, cell / 15), board::Press::placed);
+        QCOMPARE(b.takebackto(0), board::Press::takenback);
+        QCOMPARE(b.followtoend(), board::Press::followed);
+        QCOMPARE(state.moveno, core::maxmoves + 1);
+        QCOMPARE(state.board[14][14], core::maxmoves);
+        QCOMPARE(b.followbest(), board::Press::ignored);
+        QCOMPARE(b.followtoend(), board::Press::ignored);
+        QCOMPARE(b.takebackto(core::maxmoves - 1), board::Press::takenback);
+        QCOMPARE(state.board[14][14], 0);
+        QCOMPARE(b.followbest(), board::Press::followed);
+        QCOMPARE(state.moveno, core::maxmoves + 1);
+        QCOMPARE(state.board[14][14], core::maxmoves);
+        QCOMPARE(state.curnode, core::maxmoves);
+    }
+
     // "删除当前点" removes the move; placing it again makes a new node with the bar's value, and
     // the vacated cell carries no mark.
     void deleteThenPlaceAgain() {
@@ -781,6 +804,175 @@ private Q_SLOTS:
         about(one.mark, scaled.mark, "mark");
         state.board[3][3] = 0;
         state.board[8][8] = 0;
+    }
+
+    // At every ratio a number's ink is centred where its ink at ratio 1 is, scaled, to the
+    // nearest device pixel across and down, for every number 1..225. Where two pixels are as near
+    // (a shift of the face's own ink by a half), the ink is moved by the whole pixel, as a half
+    // rounds away from zero: the same way for every number, up, down and across.
+    void numberCentredAsAtRatioOne_data() {
+        QTest::addColumn<double>("ratio");
+        for (const double r : {1.25, 1.5, 2.0, 3.0})
+            QTest::newRow(qPrintable(QString::number(r))) << r;
+    }
+    void numberCentredAsAtRatioOne() {
+        QFETCH(double, ratio);
+        // The centre of a number's ink on cell (3, 3), from the device pixel of its text's corner.
+        const auto centreof = [](board::Surface& onto, int n) {
+            onto.clear();
+            onto.settextcolor(board::markcolour);
+            core::textbox rect;
+            rect.left = board::numberleft(3, n);
+            rect.top = board::numbertop(3);
+            onto.drawtext(QString::number(n), rect);
+            const double r = onto.devicepixelratio();
+            const QRectF box(inkbox(
+                onto.image(),
+                QRectF(QPointF(cellbox(3, 3).topLeft()) * r, QSizeF(cellbox(3, 3).size()) * r)
+                    .toRect(),
+                rgb(board::markcolour)));
+            return box.center() - QPointF(static_cast<double>(std::lround(rect.left * r)),
+                                          static_cast<double>(std::lround(rect.top * r)));
+        };
+        // Where the face itself puts a text's ink, drawn from its corner as the surface draws it.
+        const auto faceink = [](const QFont& face, int n) {
+            QImage scratch(200, 100, QImage::Format_RGB32);
+            scratch.fill(Qt::black);
+            QPainter p(&scratch);
+            p.setFont(face);
+            p.setPen(Qt::white);
+            p.drawText(QRectF(0, 0, 0, 0),
+                       Qt::AlignLeft | Qt::AlignTop | Qt::TextDontClip | Qt::TextSingleLine,
+                       QString::number(n));
+            p.end();
+            return QRectF(inkbox(scratch, scratch.rect(), 0xFFFFFFFFu)).center();
+        };
+        board::Surface one(1.0);
+        board::Surface scaled(ratio);
+        QStringList off;
+        for (int n = 1; n <= core::maxmoves; ++n) {
+            const QPointF expected = centreof(one, n) * ratio;
+            const QPointF got = centreof(scaled, n);
+            const QPointF face = faceink(scaled.scaledfont(), n);
+            const auto placed = [](double g, double e, double f) {
+                const double miss = std::abs(g - e);
+                if (miss > 0.5 + 1e-9)
+                    return false;
+                // A tie: moved a whole pixel from the face's place, away from it.
+                return miss < 0.5 - 1e-9 || std::abs(g - f) >= std::abs(e - f);
+            };
+            if (!placed(got.x(), expected.x(), face.x()) ||
+                !placed(got.y(), expected.y(), face.y()))
+                off << QStringLiteral("%1 at (%2, %3), not (%4, %5)")
+                           .arg(n)
+                           .arg(got.x())
+                           .arg(got.y())
+                           .arg(expected.x())
+                           .arg(expected.y());
+        }
+        QVERIFY2(off.isEmpty(), qPrintable(off.mid(0, 6).join(QStringLiteral("; "))));
+    }
+
+    // The two digits of a row label (10 to 15) are one logical pixel apart at every ratio: the
+    // columns without ink between them are the ratio rounded, one at the least.
+    void rowLabelDigitsApart_data() {
+        QTest::addColumn<double>("ratio");
+        for (const double r : {1.0, 1.25, 1.5, 2.0, 3.0})
+            QTest::newRow(qPrintable(QString::number(r))) << r;
+    }
+    void rowLabelDigitsApart() {
+        QFETCH(double, ratio);
+        const QImage& pic = board::Surface::picture(ratio);
+        const int gap = std::max(1, static_cast<int>(std::lround(ratio)));
+        for (int k = 0; k <= 5; ++k) {  // the rows labelled 15 down to 10
+            const int line = 15 + 27 * k;
+            const QRect area =
+                QRectF(QPointF(395, line - 13) * ratio, QSizeF(40, 27) * ratio).toRect();
+            const QRect label = inkbox(pic, area, rgb(board::black));
+            QVERIFY(label.isValid());
+            std::vector<int> blank;
+            int run = 0;
+            for (int x = label.left(); x <= label.right(); ++x) {
+                bool inked = false;
+                for (int y = label.top(); y <= label.bottom() && !inked; ++y)
+                    inked = pic.pixel(x, y) == rgb(board::black);
+                if (!inked) {
+                    ++run;
+                } else if (run > 0) {
+                    blank.push_back(run);
+                    run = 0;
+                }
+            }
+            QCOMPARE(blank, std::vector<int>{gap});
+        }
+    }
+
+    // The SVG draws the scene where the window does: the line through five runs from the centre
+    // of the stone at one end to that of the stone at the other (across, down and on a diagonal,
+    // so no end is dropped or taken from the other axis), and a white stone's outline is centred
+    // a third of a pixel below the stone.
+    void svgLinesAndOutlines_data() {
+        QTest::addColumn<QString>("moves");  // "x,y" in move order; the last one makes five
+        QTest::newRow("down") << "3,3 9,0 3,4 9,2 3,5 9,4 3,6 9,6 3,7";
+        QTest::newRow("a diagonal") << "2,2 9,0 3,3 11,0 4,4 13,0 5,5 13,2 6,6";
+        QTest::newRow("the other diagonal") << "10,4 0,0 9,5 0,2 8,6 0,4 7,7 0,6 6,8";
+        QTest::newRow("across") << "3,12 3,0 4,12 5,0 5,12 7,0 6,12 9,0 7,12";
+    }
+    void svgLinesAndOutlines() {
+        QFETCH(QString, moves);
+        core::EditorState s;
+        for (const QString& m : moves.split(u' ')) {
+            const auto x = static_cast<std::uint8_t>(m.section(u',', 0, 0).toInt());
+            const auto y = static_cast<std::uint8_t>(m.section(u',', 1).toInt());
+            s.movehist[static_cast<std::size_t>(s.moveno)] = {x, y};
+            s.board[x][y] = static_cast<std::uint8_t>(s.moveno++);
+        }
+        const board::Scene scene = board::describe(s, false);
+        QCOMPARE(scene.fives.count, 1);
+        const core::Run run = scene.fives.runs[0];
+        QXmlStreamReader svg(board::svgpicture(scene, 1.0));
+        std::vector<QPointF> stones;  // black or white discs, in the order drawn
+        std::vector<QPointF> outlines;
+        std::vector<QLineF> lines;
+        const auto at = [&](const char* across, const char* down) {
+            return QPointF(svg.attributes().value(QLatin1String(across)).toDouble(),
+                           svg.attributes().value(QLatin1String(down)).toDouble());
+        };
+        while (!svg.atEnd()) {
+            if (svg.readNext() != QXmlStreamReader::StartElement)
+                continue;
+            const auto fill = svg.attributes().value(QLatin1String("fill"));
+            const double r = svg.attributes().value(QLatin1String("r")).toDouble();
+            if (svg.name() == QLatin1String("circle") && r > 10) {
+                (fill == QLatin1String("none") ? outlines : stones).push_back(at("cx", "cy"));
+            } else if (svg.name() == QLatin1String("line")) {
+                lines.emplace_back(at("x1", "y1"), at("x2", "y2"));
+            }
+        }
+        QVERIFY(!svg.hasError());
+        QCOMPARE(lines.size(), std::size_t{1});
+        // The stones in the scene's order, which is the SVG's.
+        const auto stoneat = [&](int x, int y) {
+            for (int i = 0; i < scene.stonecount; ++i)
+                if (scene.stones[static_cast<std::size_t>(i)].x == x &&
+                    scene.stones[static_cast<std::size_t>(i)].y == y)
+                    return stones.at(static_cast<std::size_t>(i));
+            return QPointF(-1, -1);
+        };
+        QCOMPARE(lines[0].p1(), stoneat(run.x1, run.y1));
+        QCOMPARE(lines[0].p2(), stoneat(run.x2, run.y2));
+        QVERIFY(lines[0].length() >= 4 * board::cellpixels);
+        // Each outline a third of a pixel below a white stone, the white stones in order.
+        std::vector<QPointF> whites;
+        for (int i = 0; i < scene.stonecount; ++i)
+            if (scene.stones[static_cast<std::size_t>(i)].number % 2 == 0)
+                whites.push_back(stones[static_cast<std::size_t>(i)]);
+        QCOMPARE(outlines.size(), whites.size());
+        for (std::size_t i = 0; i < whites.size(); ++i) {
+            QCOMPARE(outlines[i].x(), whites[i].x());
+            QVERIFY2(std::abs(outlines[i].y() - whites[i].y() - 1.0 / 3) < 1e-4,
+                     qPrintable(QString::number(outlines[i].y() - whites[i].y())));
+        }
     }
 
     // At a fractional ratio a number starts on the device pixel nearest its place: the same
@@ -970,10 +1162,96 @@ private Q_SLOTS:
         }
     }
 
+    // F2's scores: each continuation's mark a plate of the marks' blue bearing its score in the
+    // board's colour, the digits at least 9 pixels tall at ratio 1 and 9 times the ratio (give or
+    // take a device pixel) at the others; a score above 100 as the book holds it. All of it stays
+    // near its cell's centre, clear of the stones beside it, and clear of the board's labels with
+    // a device pixel between, on row 1 and column O too.
+    void scoresAtRatio_data() {
+        QTest::addColumn<double>("ratio");
+        for (const double r : {1.0, 1.25, 1.5, 2.0, 3.0})
+            QTest::newRow(qPrintable(QString::number(r))) << r;
+    }
+    void scoresAtRatio() {
+        QFETCH(double, ratio);
+        struct Continuation {
+            std::uint8_t x, y, score;
+            const char* shown;
+        };
+        const std::vector<Continuation> continuations = {
+            {7, 7, 7, "7"},    {14, 14, 100, "100"}, {0, 14, 200, "200"},
+            {14, 0, 65, "65"}, {9, 14, 88, "88"},    {14, 9, 4, "4"},
+        };
+        core::EditorState s;
+        for (const Continuation& c : continuations) {
+            s.moveno = 1;
+            s.curnode = 0;
+            s.movehist[1] = {c.x, c.y};
+            s.addmovelistex(c.score);
+        }
+        s.curnode = 0;
+        board::Scene scene = board::describe(s, true);
+        board::Surface with(ratio);
+        board::draw(scene, with, s.textrect);
+        scene.scores = false;
+        board::Surface without(ratio);
+        board::draw(scene, without, s.textrect);
+        const QImage& on = with.image();
+        const QImage& off = without.image();
+        const QImage& picture = board::Surface::picture(ratio);
+
+        // The labels' ink: the picture's black outside the grid's square.
+        const auto device = [ratio](double logical) {
+            return static_cast<int>(std::lround(logical * ratio));
+        };
+        const QRect grid(QPoint(device(board::firstline) - 1, device(board::firstline) - 1),
+                         QPoint(device(board::lastline + 1), device(board::lastline + 1)));
+        const auto nearlabel = [&](int x, int y) {
+            for (int dy = -1; dy <= 1; ++dy)
+                for (int dx = -1; dx <= 1; ++dx) {
+                    const QPoint p(x + dx, y + dy);
+                    if (!grid.contains(p) && p.x() < picture.width() && p.y() < picture.height() &&
+                        picture.pixel(p) == rgb(board::black))
+                        return true;
+                }
+            return false;
+        };
+        for (const Continuation& c : continuations) {
+            // Within the logical pixels 13 about the centre's, where no stone beside it reaches.
+            const QRect near(QPoint(device(centre(c.x) - 13), device(centre(c.y) - 13)),
+                             QPoint(device(centre(c.x) + 14) - 1, device(centre(c.y) + 14) - 1));
+            for (int y = near.top() - 3 * device(1); y <= near.bottom() + 3 * device(1); ++y)
+                for (int x = near.left() - 3 * device(1); x <= near.right() + 3 * device(1); ++x) {
+                    if (x < 0 || y < 0 || x >= on.width() || y >= on.height() ||
+                        on.pixel(x, y) == off.pixel(x, y))
+                        continue;
+                    QVERIFY2(near.contains(x, y) && !nearlabel(x, y),
+                             qPrintable(QStringLiteral("%1 at %2, %3")
+                                            .arg(QLatin1String(c.shown))
+                                            .arg(x)
+                                            .arg(y)));
+                }
+            // The plate: the blue within 8 logical pixels across and 5 down of the centre's (the
+            // best one's frame lies beyond); the digits: the board's colour within it.
+            const QRect about(QPoint(device(centre(c.x) - 8), device(centre(c.y) - 5)),
+                              QPoint(device(centre(c.x) + 9) - 1, device(centre(c.y) + 6) - 1));
+            const QRect plate = inkbox(on, about, rgb(board::markcolour));
+            const QRect digits = inkbox(on, plate.adjusted(1, 1, -1, -1), rgb(board::background));
+            QVERIFY2(digits.isValid(), c.shown);
+            QVERIFY2(digits.height() >= 9, qPrintable(QString::number(digits.height())));
+            QVERIFY2(std::abs(digits.height() - 9 * ratio) <= 1.0,
+                     qPrintable(QStringLiteral("%1: %2 tall")
+                                    .arg(QLatin1String(c.shown))
+                                    .arg(digits.height())));
+            QCOMPARE(static_cast<int>(digitsin(on, digits, rgb(board::background)).size()),
+                     static_cast<int>(std::strlen(c.shown)));
+        }
+    }
+
     // The engine's move: a bracket at each corner of its cell in its own colour, on whole device
     // pixels at every ratio. It covers nothing but the board: not the cell's grid lines, its
-    // continuation's mark, ring and score, nor the stones and outlines all round it; and every
-    // other pixel is the drawing without it.
+    // continuation's plate, its frame and its score, nor the stones and outlines all round it; and
+    // every other pixel is the drawing without it.
     void engineMark_data() {
         QTest::addColumn<double>("ratio");
         for (const double ratio : {1.0, 1.25, 1.5, 2.0, 3.0})
@@ -989,7 +1267,7 @@ private Q_SLOTS:
             QCOMPARE(on.pointerpressed(board::leftbutton, 50), board::Press::placed);
         }
         // h8 a continuation of this position (placed and taken back), scored 100: its mark, the
-        // best one's ring and a plate of three digits.
+        // best one's frame and a plate of three digits.
         on.pointermoved(board::centreof(7), board::centreof(7));
         QCOMPARE(on.pointerpressed(board::leftbutton, 100), board::Press::placed);
         QCOMPARE(on.pointerpressed(board::rightbutton, 50), board::Press::takenback);

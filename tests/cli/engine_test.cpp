@@ -100,15 +100,16 @@ protected:
         testsupport::reapleftovers();
     }
     // The command line that runs the tool in the test's folder, with HOME there and no engine
-    // set in the environment unless env sets one.
-    std::string commandline(const std::string& args, const std::vector<std::string>& env) {
+    // set in the environment unless env sets one; its output goes to files of that folder.
+    std::string commandline(const std::string& args, const std::vector<std::string>& env,
+                            const std::string& out = "stdout", const std::string& err = "stderr") {
         std::string command =
             "cd " + q(dir.path().string()) +
             " && exec env -u XDG_CONFIG_HOME -u OPENING_ENGINE HOME=" + q((dir / "home").string());
         for (const std::string& assignment : env) {
             command += " " + q(assignment);
         }
-        return command + " " + q(OPENING_BOOK_EXE) + " " + args + " > stdout 2> stderr";
+        return command + " " + q(OPENING_BOOK_EXE) + " " + args + " > " + out + " 2> " + err;
     }
     Result run(const std::string& args, const std::vector<std::string>& env = {}) {
         const int raw = std::system(commandline(args, env).c_str());
@@ -136,6 +137,16 @@ protected:
     std::string logmode(const std::string& name = "log") {
         return q("log=" + (dir / name).string());
     }
+    // The kept copies of the book in the folder.
+    std::vector<std::string> kept() const {
+        std::vector<std::string> found;
+        for (const std::string& entry : testsupport::entries(dir.path())) {
+            if (entry.starts_with("Opening.lib.kept-")) {
+                found.push_back(entry);
+            }
+        }
+        return found;
+    }
 
     TempDir dir;
 };
@@ -153,14 +164,40 @@ TEST_F(EngineToolTest, EvalPrintsScoreMoveAndLine) {
     EXPECT_EQ(bare.out, "engine -  best i8  line -\n");
     EXPECT_TRUE(has(bare.err, "gives no win rate (INFO WINRATE)")) << bare.err;
 
+    // A value that is no win rate is said as what it is.
+    for (const char* value : {"1.5", "nan", "-3", "inf"}) {
+        const Result bad = run("eval " + fake(std::string("winrate=") + value) + " h8");
+        EXPECT_EQ(bad.status, 0) << bad.err;
+        EXPECT_EQ(bad.out, "engine -  best i8  line i8 j8\n");
+        EXPECT_TRUE(has(bad.err, "gave INFO WINRATE \"" + std::string(value) +
+                                     "\", which is no win rate (win rates run from 0 to 1), so it "
+                                     "has no score for the position (-)"))
+            << bad.err;
+        EXPECT_FALSE(has(bad.err, "gives no win rate")) << bad.err;
+    }
+    book("h8:50 i9:50\n");
+    const Result badrows = run("analyse " + fake("winrate=1.5"));
+    EXPECT_EQ(badrows.out, "h8:50  engine -  best i8\nh8:50 i9:50  engine -  best i8\n");
+    EXPECT_TRUE(has(badrows.err, "gave no win rate from 0 to 1 for 2 positions (the first: INFO "
+                                 "WINRATE \"1.5\"), so they have no score (-)"))
+        << badrows.err;
+
     const Result old = run("eval " + fake("nohash") + " h8");
     EXPECT_EQ(old.out, "engine 85  best i8  line i8 j8\n");
     EXPECT_TRUE(has(old.err, "does not know YXHASHCLEAR")) << old.err;
 
-    // A five is won: no engine is needed for it.
+    // A five is won: no engine is needed for it; moves played on past a five are no position,
+    // and no engine is asked.
     const Result five = run("eval 'a1 a15 b1 b15 c1 c15 d1 d15 e1'");
     EXPECT_EQ(five.status, 0) << five.err;
     EXPECT_EQ(five.out, "engine 100  best -  line -\n");
+    const Result past = run("eval " + fake(logmode()) + " 'a1 a15 b1 b15 c1 c15 d1 d15 e1 h8'");
+    EXPECT_EQ(past.status, 1) << past.err;
+    EXPECT_EQ(past.out, "");
+    EXPECT_TRUE(has(past.err, "MOVES: move 9 (e1) made five in a row and won the game; the moves "
+                              "after it make no position of a game, and no engine was asked"))
+        << past.err;
+    EXPECT_EQ(logged(), 0u);
 }
 
 // Mistakes in what the user gave are usage errors (2) or refusals (1) that say what is wrong.
@@ -209,8 +246,10 @@ TEST_F(EngineToolTest, EngineFromWhereTheUserPutIt) {
     std::filesystem::create_directories(dir / "my engines");
     std::filesystem::create_symlink(FAKE_ENGINE, dir / "my engines/fake");
     std::filesystem::create_directories(dir / "home/.config/opening-editor");
+    // As an editor may save it: a byte-order mark, and a remark on a line of its own.
     std::ofstream(dir / "home/.config/opening-editor/engine")
-        << "'" << (dir / "my engines/fake").string() << "' nowinrate\n";
+        << "\xEF\xBB\xBF# the engine for the book\n'" << (dir / "my engines/fake").string()
+        << "' nowinrate\n";
     EXPECT_EQ(run("eval h8").out, "engine -  best i8  line -\n");
 
     const std::string env = "OPENING_ENGINE=" + std::string(FAKE_ENGINE);
@@ -298,6 +337,68 @@ TEST_F(EngineToolTest, ResultsAreKeptAndReused) {
     EXPECT_TRUE(has(refused.err, "nothing was evaluated")) << refused.err;
     EXPECT_EQ(testsupport::slurp(dir, "notes.txt"), "my notes\n");
     EXPECT_EQ(logged(), 9u + 7u + 9u);
+}
+
+// --time and --nodes reach the engine as INFO timeout_turn and max_node (a node limit alone gives
+// it 60 s a position) and are the limits a results row records.
+TEST_F(EngineToolTest, LimitsReachTheEngineAndTheRows) {
+    book("h8:50\n");
+    struct Case {
+        std::string options;
+        std::string turn;     // the INFO line the engine got
+        std::string maxnode;  // "" when none
+        std::string limits;   // as the results row has them
+    };
+    const std::vector<Case> cases = {
+        {"", "INFO timeout_turn 1000", "", "time 1000"},
+        {"--time 300", "INFO timeout_turn 300", "", "time 300"},
+        {"--nodes 5", "INFO timeout_turn 60000", "INFO max_node 5", "nodes 5"},
+        {"--nodes 5 --time 300", "INFO timeout_turn 300", "INFO max_node 5", "nodes 5 time 300"},
+    };
+    for (const Case& c : cases) {
+        std::filesystem::remove(dir / "told");
+        std::filesystem::remove(dir / "results.txt");
+        const Result r = run("analyse --results results.txt " + c.options + " " +
+                             fake(q("told=" + (dir / "told").string())));
+        EXPECT_EQ(r.status, 0) << c.options << "\n" << r.err;
+        const std::vector<std::string> told = rowsof(testsupport::slurp(dir, "told"));
+        EXPECT_NE(std::find(told.begin(), told.end(), c.turn), told.end()) << c.options;
+        const bool maxnode = std::any_of(told.begin(), told.end(), [](const std::string& line) {
+            return line.starts_with("INFO max_node");
+        });
+        EXPECT_EQ(maxnode, !c.maxnode.empty()) << c.options;
+        if (!c.maxnode.empty()) {
+            EXPECT_NE(std::find(told.begin(), told.end(), c.maxnode), told.end()) << c.options;
+        }
+        EXPECT_EQ(testsupport::slurp(dir, "results.txt"),
+                  "h8  engine 85  best i8  line i8 j8  " + c.limits + "\n")
+            << c.options;
+    }
+    // An engine that uses its whole time still has the grace (1 s and a quarter of the time).
+    const Result slow = run("eval --time 200 " + fake("slow=600") + " h8");
+    EXPECT_EQ(slow.status, 0) << slow.err;
+    EXPECT_EQ(slow.out, "engine 85  best i8  line i8 j8\n");
+}
+
+// A results row is found by its stones: in another move order always, as a rotation or
+// reflection only with --symmetric, and then its move is turned as the position is.
+TEST_F(EngineToolTest, ResultsOfImagesOnlyWithSymmetric) {
+    book("h8:50 i9:50\n");
+    // h8 i7 is h8 i9 mirrored top to bottom; its row's j6 is j10 in the book's position.
+    const auto rows = [&] {
+        std::ofstream(dir / "results.txt") << "h8 i7  engine 33  best j6  line -  time 1000\n"
+                                           << "h8  engine 12  best a1  line -  time 1000\n";
+    };
+    rows();
+    const Result plain = run("analyse --results results.txt " + fake(logmode()));
+    EXPECT_EQ(plain.status, 0) << plain.err;
+    EXPECT_EQ(plain.out, "h8:50  engine 12  best a1\nh8:50 i9:50  engine 75  best i8\n");
+    EXPECT_EQ(logged(), 1u);
+    rows();
+    const Result symmetric = run("analyse --symmetric --results results.txt " + fake(logmode()));
+    EXPECT_EQ(symmetric.status, 0) << symmetric.err;
+    EXPECT_EQ(symmetric.out, "h8:50  engine 12  best a1\nh8:50 i9:50  engine 33  best j10\n");
+    EXPECT_EQ(logged(), 1u);
 }
 
 // What eval and analyse print for scripts, and the results file's rows, are the same under a
@@ -408,12 +509,7 @@ TEST_F(EngineToolTest, WriteKeepsTheHandScoredBook) {
     EXPECT_TRUE(has(written.err, "wrote the engine's scores of 11 moves into \"Opening.lib\"; 11 "
                                  "of them changed"))
         << written.err;
-    std::vector<std::string> keptcopies;
-    for (const std::string& entry : testsupport::entries(dir.path())) {
-        if (entry.starts_with("Opening.lib.kept-")) {
-            keptcopies.push_back(entry);
-        }
-    }
+    const std::vector<std::string> keptcopies = kept();
     ASSERT_EQ(keptcopies.size(), 1u);
     EXPECT_EQ(testsupport::readbytes(dir / keptcopies[0]), handscored);
     EXPECT_EQ(run("dump").out, "h8:85 i9:75 j10:65 g7:55\nh8:85 g9:75 f10:65\nh8:85 h9:75\n"
@@ -430,6 +526,52 @@ TEST_F(EngineToolTest, WriteKeepsTheHandScoredBook) {
     EXPECT_TRUE(has(bare.err, "wrote the engine's scores of 0 moves")) << bare.err;
     EXPECT_EQ(run("dump").out, "h8:85 i9:75 j10:65 g7:55\nh8:85 g9:75 f10:65\nh8:85 h9:75\n"
                                "j10:85 i9:75 h8:65 g7:55\n");
+}
+
+// --write applies the engine's scores to the book as it is at the write: a line another writer
+// added while the engine thought stays with its own scores, a score someone changed meanwhile is
+// left as they set it (and counted), and every other move gets the engine's score.
+TEST_F(EngineToolTest, WriteOverABookChangedMeanwhile) {
+    book(workbook);
+    const std::string before = run("dump").out;
+    const pid_t pid = ::fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+        // Its output goes elsewhere than the import's below.
+        const std::string command = commandline(
+            "analyse --write --jobs 1 --time 60000 " +
+                fake(logmode() + " " + q("hold=" + (dir / "go").string())),
+            {}, "analyse.out", "analyse.err");
+        ::execl("/bin/sh", "sh", "-c", command.c_str(), nullptr);
+        ::_exit(127);
+    }
+    const auto until = Clock::now() + std::chrono::seconds(20);
+    while (logged() < 1 && Clock::now() < until) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    std::string edited = before;
+    edited.replace(edited.find("h8:50 h9:50"), 11, "h8:50 h9:20");
+    edited += "a1:7 b2:8\n";
+    std::ofstream(dir / "edited.txt") << edited;
+    const Result meanwhile = run("import edited.txt");
+    EXPECT_EQ(meanwhile.status, 0) << meanwhile.err;
+    std::ofstream(dir / "go") << "";
+    int raw = 0;
+    ASSERT_EQ(::waitpid(pid, &raw, 0), pid);
+    const Result written{WIFEXITED(raw) ? WEXITSTATUS(raw) : -1,
+                         testsupport::slurp(dir, "analyse.out"),
+                         testsupport::slurp(dir, "analyse.err")};
+    EXPECT_EQ(written.status, 0) << written.err;
+    EXPECT_EQ(rowsof(written.out), workrows);
+    EXPECT_EQ(run("dump").out, "h8:85 i9:75 j10:65 g7:55\nh8:85 g9:75 f10:65\nh8:85 h9:20\n"
+                               "j10:85 i9:75 h8:65 g7:55\na1:7 b2:8\n");
+    EXPECT_TRUE(has(written.err, "wrote the engine's scores of 10 moves into \"Opening.lib\"; 10 "
+                                 "of them changed; 1 move whose score was changed while analyse "
+                                 "ran kept that score"))
+        << written.err;
+    const std::vector<std::string> keptcopies = kept();
+    ASSERT_EQ(keptcopies.size(), 1u) << written.err;
+    EXPECT_EQ(run("dump " + keptcopies[0]).out, edited);
 }
 
 // An engine that breaks down on a position is reported with that position and what it did, the
@@ -468,17 +610,165 @@ TEST_F(EngineToolTest, BreakdownsThroughTheTool) {
     EXPECT_EQ(nostart.out, "");
 }
 
-// What an engine starts is stopped with it and reaped by the tool (which is their reaper while
-// engines run), whether the engine ends well or crashes.
+// An engine that answers a position twice (the second answer at once or 50 ms later) fails on
+// that position, named as what it did: no row carries either of its answers, the next position
+// never gets the stray one, and --write leaves the book as it was.
+TEST_F(EngineToolTest, StrayAnswersMakeNoRow) {
+    book(workbook);
+    const std::vector<std::uint8_t> before = testsupport::readbytes(dir / "Opening.lib");
+    std::vector<std::string> rest;  // the rows of the positions of other than two stones
+    for (const std::string& row : workrows) {
+        if (!has(row, "engine 75")) {
+            rest.push_back(row);
+        }
+    }
+    for (const char* mode : {"twice", "twicelate"}) {
+        for (const char* write : {"", "--write "}) {
+            const std::string args =
+                std::string("analyse --jobs 1 ") + write + fake(std::string(mode) + "=2");
+            const Result r = run(args);
+            EXPECT_EQ(r.status, 1) << args << "\n" << r.err;
+            EXPECT_EQ(rowsof(r.out), rest) << args << "\n" << r.out;
+            EXPECT_TRUE(has(r.err, "(from --engine) failed on h8 i9: answered the position twice, "
+                                   "\"8,7\" and then \"9,7\""))
+                << args << "\n"
+                << r.err;
+            EXPECT_TRUE(has(r.err, "4 failed")) << args << "\n" << r.err;
+            EXPECT_FALSE(has(r.err, "could not be started")) << args << "\n" << r.err;
+            EXPECT_EQ(testsupport::readbytes(dir / "Opening.lib"), before) << args;
+        }
+        const Result eval = run("eval " + fake(std::string(mode) + "=1") + " h8");
+        EXPECT_EQ(eval.status, 1) << mode << "\n" << eval.err;
+        EXPECT_EQ(eval.out, "");
+        EXPECT_TRUE(has(eval.err, "failed on the position: answered the position twice, \"8,7\" "
+                                  "and then \"9,7\""))
+            << mode << "\n"
+            << eval.err;
+    }
+
+    // A line printed while the engine had nothing to think about (the other engine hangs on a1)
+    // is said as what it is; the answer before it stands.
+    book("a1:50 b1:50\n");
+    const Result idle = run("analyse --jobs 2 --time 100 " + fake("hang=1 straylate=2"));
+    EXPECT_EQ(idle.status, 1) << idle.err;
+    EXPECT_EQ(idle.out, "a1:50 b1:50  engine 75  best h8\n");
+    EXPECT_TRUE(has(idle.err, "failed on a1: gave no move within 1125 ms")) << idle.err;
+    EXPECT_TRUE(has(idle.err, "(from --engine) printed \"0,0\" unasked, and was stopped; the "
+                              "answers it gave before stand"))
+        << idle.err;
+    EXPECT_FALSE(has(idle.err, "could not be started")) << idle.err;
+}
+
+// Nothing an engine starts outlives eval, analyse or the tool's Ctrl+C: children in its process
+// group, in a session of their own, detached as a daemon is, all ignoring SIGTERM, whether the
+// engine ends well or crashes. The tool is their reaper while engines run, ends them and reaps
+// them.
 TEST_F(EngineToolTest, WhatAnEngineStartsIsReapedToo) {
     book(workbook);
-    for (const char* modes : {"spawn", "spawn crash=3"}) {
-        const Result r = run("analyse --jobs 2 " + fake(modes));
-        EXPECT_EQ(r.status, std::string(modes) == "spawn" ? 0 : 1) << r.err;
+    const std::string marker = "marker=" + dir.path().string();
+    const auto nothingleft = [&](const std::string& what) {
         const std::vector<pid_t> left = testsupport::children();
-        EXPECT_EQ(left, std::vector<pid_t>{}) << modes << ": " << describe(left);
+        EXPECT_EQ(left, std::vector<pid_t>{}) << what << ": " << describe(left);
+        EXPECT_EQ(testsupport::processeswith(marker), std::vector<pid_t>{}) << what;
         testsupport::reapleftovers();
+    };
+    for (const char* child : {"spawn", "setsid", "daemon"}) {
+        for (const char* crash : {"", " crash=3"}) {
+            const std::string modes = std::string(child) + crash + " " + marker;
+            const Result r = run("analyse --jobs 2 " + fake(modes));
+            EXPECT_EQ(r.status, *crash == '\0' ? 0 : 1) << r.err;
+            nothingleft("analyse " + modes);
+        }
+        const Result eval = run("eval " + fake(std::string(child) + " " + marker) + " h8");
+        EXPECT_EQ(eval.status, 0) << eval.err;
+        nothingleft(std::string("eval ") + child);
+
+        // Ctrl+C while every engine thinks.
+        const pid_t pid = ::fork();
+        ASSERT_GE(pid, 0);
+        if (pid == 0) {
+            const std::string command = commandline(
+                "analyse --jobs 2 " + fake(std::string(child) + " slow=5000 " + marker), {});
+            ::execl("/bin/sh", "sh", "-c", command.c_str(), nullptr);
+            ::_exit(127);
+        }
+        const auto until = Clock::now() + std::chrono::seconds(10);
+        while (testsupport::processeswith(marker).size() < 4 && Clock::now() < until) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        ASSERT_EQ(::kill(pid, SIGINT), 0);
+        int raw = 0;
+        ASSERT_EQ(::waitpid(pid, &raw, 0), pid);
+        EXPECT_EQ(collect(WIFEXITED(raw) ? WEXITSTATUS(raw) : -1).status, 130);
+        nothingleft(std::string("Ctrl+C ") + child);
     }
+}
+
+// The engine's folder goes with it. A tool killed with SIGKILL cannot remove it; the next run
+// removes the folders of owners no longer running, and only those: a live owner's, the folders
+// of other names, a file or a link of that name stay.
+TEST_F(EngineToolTest, FoldersOfDeadRunsAreRemoved) {
+    book(workbook);
+    const std::filesystem::path tmp = dir / "tmp";
+    std::filesystem::create_directory(tmp);
+    const std::string tmpdir = "TMPDIR=" + tmp.string();
+    const Result r = run("eval " + fake() + " h8", {tmpdir});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(testsupport::entries(tmp), std::vector<std::string>{});
+
+    const pid_t pid = ::fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+        const std::string command =
+            commandline("analyse --jobs 1 " +
+                            fake("hang=1 " + logmode() + " where=" + (dir / "where").string()),
+                        {tmpdir});
+        ::execl("/bin/sh", "sh", "-c", command.c_str(), nullptr);
+        ::_exit(127);
+    }
+    const auto until = Clock::now() + std::chrono::seconds(10);
+    while (logged() < 1 && Clock::now() < until) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    ASSERT_EQ(::kill(pid, SIGKILL), 0);
+    ASSERT_EQ(::waitpid(pid, nullptr, 0), pid);
+    collect(0);
+    const std::string left = rowsof(testsupport::slurp(dir, "where")).at(0);
+    EXPECT_EQ(std::filesystem::path(left).parent_path(), tmp);
+    EXPECT_TRUE(std::filesystem::is_directory(left));
+    testsupport::reapleftovers();
+
+    // A dead owner: a child that has ended and been reaped.
+    const pid_t dead = ::fork();
+    if (dead == 0) {
+        ::_exit(0);
+    }
+    ::waitpid(dead, nullptr, 0);
+    const std::string live = std::to_string(::getpid());
+    const std::string gone = std::to_string(dead);
+    std::filesystem::create_directory(tmp / ("opening-engine-" + gone + "-aB3xYz"));
+    std::ofstream(tmp / ("opening-engine-" + gone + "-aB3xYz") / "left") << "by the engine\n";
+    for (const std::string& name : std::vector<std::string>{
+             "opening-engine-" + live + "-aB3xYz", "opening-engine-aB3xYz",
+             "opening-engines-" + gone, "opening-engine-" + gone + "-aB3xY", "other-" + gone}) {
+        std::filesystem::create_directory(tmp / name);
+    }
+    std::ofstream(tmp / ("opening-engine-" + gone + "-file00")) << "a file\n";
+    std::filesystem::create_directory_symlink(tmp / ("other-" + gone),
+                                              tmp / ("opening-engine-" + gone + "-link00"));
+    const std::vector<std::string> kept = {"opening-engine-" + gone + "-aB3xY",
+                                           "opening-engine-" + gone + "-file00",
+                                           "opening-engine-" + gone + "-link00",
+                                           "opening-engine-" + live + "-aB3xYz",
+                                           "opening-engine-aB3xYz",
+                                           "opening-engines-" + gone,
+                                           "other-" + gone};
+    const Result next = run("eval " + fake() + " h8", {tmpdir});
+    EXPECT_EQ(next.status, 0) << next.err;
+    std::vector<std::string> sorted = kept;
+    std::sort(sorted.begin(), sorted.end());
+    EXPECT_EQ(testsupport::entries(tmp), sorted);
+    EXPECT_FALSE(std::filesystem::exists(left));
 }
 
 // A closed standard output (a pager quit early) is a message, never a death by SIGPIPE; the

@@ -123,6 +123,26 @@ TEST_F(ExchangeTest, ScoreOptionTakesEveryByte) {
     }
 }
 
+// An option given twice takes the later value, also when the earlier one would be refused.
+TEST_F(ExchangeTest, OptionGivenTwiceTakesTheLaterValue) {
+    struct Case {
+        const char* options;
+        const char* dump;
+    };
+    for (const Case c : {Case{"--score 10 --score 20", "h8:20 i9:60 j10:20\n"},
+                         Case{"--score=20 --score 10", "h8:10 i9:60 j10:10\n"},
+                         Case{"--score 300 --score 0", "h8:0 i9:60 j10:0\n"},
+                         Case{"--depth 1 --depth 2", "h8:50 i9:60\n"},
+                         Case{"--depth=2 --depth 3 --format sgf --format text",
+                              "h8:50 i9:60 j10:50\n"}}) {
+        SCOPED_TRACE(c.options);
+        std::ofstream(dir / "twice.txt") << "h8 i9:60 j10\n";
+        const Result r = run(std::string("import ") + c.options + " twice.txt twice.lib");
+        ASSERT_EQ(r.status, 0) << r.err;
+        EXPECT_EQ(run("dump twice.lib").out, c.dump);
+    }
+}
+
 // book -> RenLib -> book gives the same book file; the text export is what dump prints.
 TEST_F(ExchangeTest, RoundTrips) {
     book("Opening.lib", "h8:50 i9:60 j10:255\nh8:50 g7:0\na1:100\no15:3 n14:4\n");

@@ -124,7 +124,8 @@ TEST_F(LanguageTest, SalvageReportInChinese) {
     const Result zh = run(chinese, "salvage damaged.lib zh.lib");
     ASSERT_EQ(zh.status, 0) << zh.err;
     const std::string nearby =
-        "：读取完好，但它紧挨在受损的字节之前，受损处可能始于它的内部；未保留\n";
+        "：读取完好，但它紧挨在受损的字节之前，受损处可能始于它的内部；这条线路放进了存疑库，"
+        "或已在保留的线路中\n";
     EXPECT_EQ(zh.out, "“damaged.lib”：116 字节，按半长 58 读取\n"
                       "完整保留了 8 条记录\n"
                       "丢弃或截短了 4 条记录：\n"
@@ -132,15 +133,18 @@ TEST_F(LanguageTest, SalvageReportInChinese) {
                           nearby + "  第 7 条记录（第 88 字节）" + nearby +
                           "  第 8 条记录（第 93 字节）" + nearby +
                           "  第 9 条记录（第 98 字节）：坐标值 239（第 100 字节）不是棋盘上的点；"
-                          "从第 102 字节起继续读取；未保留\n"
+                          "从第 102 字节起继续读取；它的第一步放进了存疑库，或已在保留的线路中\n"
                           "跳过了 1 段：\n"
                           "  第 41..43 字节及第 99..101 字节：这里没有能对齐的一串记录\n");
-    EXPECT_EQ(zh.err, "opening-book：已写入“zh.lib”：18 个节点、8 条线路\n");
+    EXPECT_EQ(zh.err, "opening-book：已写入“zh.lib”：18 个节点、8 条线路\n"
+                      "opening-book：已写入“zh.unsure.lib”：7 个节点、3 条线路，"
+                      "均已读出但无法担保（其中可能含有受损的内容）\n");
 
     const Result en = run(english, "salvage damaged.lib en.lib");
     ASSERT_EQ(en.status, 0) << en.err;
     EXPECT_TRUE(has(en.out, "  record 9 at byte 98: packed point 239 at byte 100 is not a board "
-                            "cell; reading went on at byte 102; not kept\n"))
+                            "cell; reading went on at byte 102; its first move is in the unsure book or "
+                            "among the lines kept\n"))
         << en.out;
     EXPECT_TRUE(has(en.out, "  bytes 41..43 and 99..101: no run of records frames here\n"))
         << en.out;
@@ -151,7 +155,7 @@ TEST_F(LanguageTest, HelpInChinese) {
     const Result general = run(chinese, "--help");
     EXPECT_EQ(general.status, 0);
     EXPECT_TRUE(general.out.starts_with("用法：opening-book COMMAND [ARGS]\n")) << general.out;
-    for (const char* line : {"  dump [FILE]                     "
+    for (const char* line : {"  dump [--notes] [FILE]           "
                              "输出定式库的每条线路，每行一条，着法写成 h8:50 的样子\n",
                              "FILE 默认为工作目录中的 Opening.lib。", "退出状态：0 成功"}) {
         EXPECT_TRUE(has(general.out, line)) << line << "\n" << general.out;

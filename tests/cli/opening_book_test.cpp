@@ -166,7 +166,7 @@ TEST_F(OpeningBookTest, Usage) {
     const Result help = run("--help");
     EXPECT_EQ(help.status, 0);
     for (const char* command :
-         {"count [FILE]", "dump [FILE]", "check [FILE]",
+         {"count [FILE]", "dump [--notes] [FILE]", "check [FILE]",
           "import [--add] [--force] [--format text|renlib|sgf|psq] [--score N] [--depth N] SOURCE "
           "[FILE]"}) {
         EXPECT_NE(help.out.find(command), std::string::npos) << command;
@@ -489,11 +489,16 @@ TEST_F(OpeningBookTest, SalvageKeepsWhatCanBeRead) {
     EXPECT_NE(r.out.find("kept 8 records whole"), std::string::npos) << r.out;
     EXPECT_NE(r.out.find("record 9 at byte 98: packed point 239 at byte 100"), std::string::npos)
         << r.out;
-    // The three records before it may hold where the damage begins: dropped with it.
+    // The three records before it may hold where the damage begins: they are not vouched for,
+    // and go with the damaged record's sound first move to the unsure book beside OUT.
     EXPECT_NE(r.out.find("record 6 at byte 84: read soundly, but it lies just before damaged"),
               std::string::npos)
         << r.out;
-    EXPECT_EQ(r.err, "opening-book: wrote \"out.lib\": 18 nodes, 8 lines\n");
+    EXPECT_EQ(r.err, "opening-book: wrote \"out.lib\": 18 nodes, 8 lines\n"
+                     "opening-book: wrote \"out.unsure.lib\": 7 nodes, 3 lines read but not "
+                     "vouched for (they may hold damage)\n");
+    EXPECT_EQ(run("dump out.unsure.lib").out,
+              "h8:50 g9:48 f10:52\nh8:50 g9:48 i7:46 j6:44\nh8:50 g9:48 i7:46 g7:43\n");
     const std::string kept =
         "h8:50 i9:55 j10:60 g7:40\nh8:50 i9:55 j10:60 k11:45\n"
         "h8:50 i9:55 g9:52 f10:48 e11:47\nh8:50 i9:55 g9:52 h10:51\nh8:50 i9:55 h10:53\n"
@@ -508,6 +513,13 @@ TEST_F(OpeningBookTest, SalvageKeepsWhatCanBeRead) {
     const Result self = run("salvage book.lib book.lib");
     EXPECT_EQ(self.status, 2);
     EXPECT_NE(self.err.find("another file"), std::string::npos) << self.err;
+    // Nor may the unsure book beside OUT be FILE.
+    ASSERT_EQ(run("import - out.unsure.lib", lines).status, 0);
+    const Result beside = run("salvage out.unsure.lib out.lib");
+    EXPECT_EQ(beside.status, 2);
+    EXPECT_NE(beside.err.find("so must \"out.unsure.lib\" beside it"), std::string::npos)
+        << beside.err;
+    EXPECT_EQ(run("dump out.unsure.lib").out, lines);
     EXPECT_EQ(run("salvage missing.lib out.lib").status, 1);
     EXPECT_EQ(run("dump out.lib").out, kept);
 }

@@ -164,6 +164,30 @@ TEST_F(SourcesTest, ImportTakesTheFormItsBytesAre) {
     EXPECT_FALSE(std::filesystem::exists(dir / "my book.lib"));
 }
 
+// The text dump --notes prints of a book with notes and no line is a text by its bytes too: its
+// notes begin where its lines would, and import reads it as the empty book, counting the notes
+// it does not keep; check, count and dump name it as a text.
+TEST_F(SourcesTest, ATextOfNotesAloneIsAText) {
+    write("Opening.lib", "");
+    write("Opening.lib.notes", "[]\n> the empty board\n");
+    const Result noted = run("dump --notes");
+    ASSERT_EQ(noted.status, 0) << noted.err;
+    ASSERT_FALSE(noted.out.empty());
+    write("notes.txt", noted.out);
+    const Result r = run("import notes.txt fresh.lib");
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_TRUE(has(r.err, "read \"notes.txt\" (text)") ||
+                has(r.err, "imported \"notes.txt\" (text)"))
+        << r.err;
+    EXPECT_TRUE(has(r.err, "not kept: the notes of 1 move order after the lines")) << r.err;
+    EXPECT_EQ(dump("fresh.lib"), "");
+    const Result count = run("count notes.txt");
+    EXPECT_EQ(count.status, 1);
+    EXPECT_TRUE(has(count.err, "\"notes.txt\" is a text, not a book: opening-book import --add "
+                               "notes.txt"))
+        << count.err;
+}
+
 // check, count and dump given a file of another form name it and the command that imports it,
 // the name one word for a shell whatever it holds, before reading it as a book: the small RenLib
 // library here has a book's framing, and check would read it as a sound book. A damaged book is

@@ -14,6 +14,7 @@
 
 #include <algorithm>
 #include <fstream>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -216,8 +217,56 @@ TEST_F(WritesTest, AddAddsToTheBook) {
     const auto wide = bytes("wide.lib");
     const Result full = run("import --add - wide.lib", wide2);
     EXPECT_EQ(full.status, 1);
-    EXPECT_TRUE(has(full.err, "more than 100 continuations")) << full.err;
+    EXPECT_TRUE(has(full.err, "the move h8 k11 of standard input would give a position more "
+                              "than 100 continuations together with \"wide.lib\"; nothing was "
+                              "written"))
+        << full.err;
     EXPECT_EQ(bytes("wide.lib"), wide);
+}
+
+// Twelve adds at once on a book of one line, each of a line of its own: every one succeeds and
+// says it added its move, and the book holds all twelve beside its own, with nothing else in the
+// folder. Each add reads the book under the folder's lock and lets the lock go only once the
+// book it wrote is in place, so no add writes over another.
+TEST_F(WritesTest, ParallelAddsAllStayInTheBook) {
+    book("Opening.lib", "h8:50 i9:60\n");
+    std::string script;
+    std::string expected = "h8:50 i9:60\n";
+    for (int n = 1; n <= 12; ++n) {
+        const std::string cell = std::string(1, static_cast<char>('a' + n - 1)) + "1";
+        const std::string name = "add" + std::to_string(n);
+        script += "(echo '" + cell + ":" + std::to_string(n) + "' | \"$1\" import --add - 2> " +
+                  name + ".err; echo $? > " + name + ".status) &\n";
+        expected += cell + ":" + std::to_string(n) + "\n";
+    }
+    script += "wait\n";
+    write("adds.sh", script);
+    const std::string command = "cd '" + dir.path().string() + "' && bash adds.sh '" +
+                                OPENING_BOOK_EXE + "' > /dev/null 2>&1";
+    ASSERT_EQ(std::system(command.c_str()), 0);
+    std::filesystem::remove(dir / "adds.sh");
+    for (int n = 1; n <= 12; ++n) {
+        const std::string name = "add" + std::to_string(n);
+        const std::string err = testsupport::slurp(dir, name + ".err");
+        EXPECT_EQ(testsupport::slurp(dir, name + ".status"), "0\n") << name << ": " << err;
+        EXPECT_TRUE(has(err, "added 1 new move of standard input to \"Opening.lib\"")) << err;
+        std::filesystem::remove(dir / (name + ".err"));
+        std::filesystem::remove(dir / (name + ".status"));
+    }
+    std::vector<std::string> rows;
+    std::istringstream text(dump());
+    for (std::string row; std::getline(text, row);) {
+        rows.push_back(row + "\n");
+    }
+    std::sort(rows.begin(), rows.end());
+    std::vector<std::string> want;
+    std::istringstream wanted(expected);
+    for (std::string row; std::getline(wanted, row);) {
+        want.push_back(row + "\n");
+    }
+    std::sort(want.begin(), want.end());
+    EXPECT_EQ(rows, want);
+    EXPECT_EQ(testsupport::entries(dir.path()), std::vector<std::string>{"Opening.lib"});
 }
 
 // salvage never writes over the damaged file itself, however OUT names it.
@@ -237,9 +286,8 @@ TEST_F(WritesTest, SalvageOutIsNeverTheFile) {
 }
 
 // An export replaces OUT only when OUT is empty, holds the very bytes, or is an earlier export
-// that no one changed since. A book (the book itself, too), a library RenLib saved and a text
-// edited by hand, even one that still looks like a dump, are refused and left as they are;
-// --force keeps them first.
+// that no one changed since. A book, a library RenLib saved and a text edited by hand, even one
+// that still looks like a dump, are refused and left as they are; --force keeps them first.
 TEST_F(WritesTest, ExportReplacesOnlyWhatItWrote) {
     book("Opening.lib", "h8:50 i9:60\n");
     book("friend.lib", "a1:1\n");
@@ -258,8 +306,7 @@ TEST_F(WritesTest, ExportReplacesOnlyWhatItWrote) {
     for (const Case c :
          {Case{"export --format renlib friend.lib", "friend.lib", "a book of 2"},
           Case{"export --format renlib renlib.lib", "renlib.lib", "not an earlier"},
-          Case{"export book.txt", "book.txt", "not an earlier export"},
-          Case{"export --format renlib Opening.lib", "Opening.lib", "a book of 3"}}) {
+          Case{"export book.txt", "book.txt", "not an earlier export"}}) {
         SCOPED_TRACE(c.args);
         const auto old = bytes(c.out);
         const Result refused = run(c.args);
@@ -294,10 +341,62 @@ TEST_F(WritesTest, ExportReplacesOnlyWhatItWrote) {
     EXPECT_TRUE(kept("empty.txt").empty());
 }
 
+// A write that fails before it has written anything (a scratch file's name taken by a folder,
+// which is not ours to remove) says what is in the way and never that the book was saved; the
+// book stays byte for byte and the command fails.
+TEST_F(WritesTest, WriteThatCannotBeginSaysNothingWasSaved) {
+    book("Opening.lib", "h8:50 i9:60\n");
+    book("friend.lib", friends);
+    const auto before = bytes("Opening.lib");
+    for (const char* blocker : {"Openin.dec", "Openin.de2", "Opening.dec"}) {
+        for (const char* args : {"import -", "import --add -", "merge Opening.lib friend.lib"}) {
+            SCOPED_TRACE(std::string(blocker) + ", " + args);
+            std::filesystem::create_directories(dir / blocker / "inside");
+            const Result r = run(args, "a1:5\n");
+            std::filesystem::remove_all(dir / blocker);
+            EXPECT_EQ(r.status, 1);
+            EXPECT_TRUE(has(r.err, std::string("\"") + blocker + "\" is in the way")) << r.err;
+            EXPECT_FALSE(has(r.err, "saved")) << r.err;
+            EXPECT_FALSE(has(r.err, "added")) << r.err;
+            EXPECT_EQ(bytes("Opening.lib"), before);
+            EXPECT_EQ(testsupport::entries(dir.path()),
+                      (std::vector<std::string>{"Opening.lib", "friend.lib"}));
+        }
+    }
+}
+
+// An export never writes over the book it exports, --force or not, however OUT names it: the
+// book's own name (FILE is Opening.lib when not given), another path to it, or a link to it. The
+// book stays byte for byte and nothing is kept beside it.
+TEST_F(WritesTest, ExportNeverReplacesItsBook) {
+    book("Opening.lib", "h8:50 i9:60\n");
+    book("other.lib", "a1:1\n");
+    std::filesystem::create_directory(dir / "sub");
+    std::filesystem::create_symlink("../Opening.lib", dir / "sub" / "link.lib");
+    std::filesystem::create_symlink("other.lib", dir / "tolink.lib");
+    const auto before = bytes("Opening.lib");
+    const auto other = bytes("other.lib");
+    for (const char* args :
+         {"export --force Opening.lib", "export Opening.lib", "export --force ./Opening.lib",
+          "export --force --format renlib sub/../Opening.lib", "export --force sub/link.lib",
+          "export --force --format sgf other.lib tolink.lib",
+          "export --force tolink.lib other.lib"}) {
+        SCOPED_TRACE(args);
+        const Result r = run(args);
+        EXPECT_EQ(r.status, 2) << r.err;
+        EXPECT_TRUE(has(r.err, "is the book it exports")) << r.err;
+        EXPECT_TRUE(has(r.err, "nothing was written")) << r.err;
+        EXPECT_EQ(bytes("Opening.lib"), before);
+        EXPECT_EQ(bytes("other.lib"), other);
+        EXPECT_TRUE(kept().empty());
+        EXPECT_TRUE(kept("other.lib").empty());
+    }
+}
+
 // Writers racing on one book lose nothing: three processes each add eight lines of their own,
-// one import --add at a time, all at once on a book of 1 440 lines. Each writer's last look at
-// the book comes right before its rename, under the folder's lock, so a version another writer
-// put there meanwhile is kept: every line added is in the book or in a kept copy of it.
+// one import --add at a time, all at once on a book of 1 440 lines. Each writer reads the book
+// under the folder's lock and renames its new book before it lets the lock go, so every line
+// added is in the book itself, and nothing is kept aside.
 TEST_F(WritesTest, RacingWritersLoseNothing) {
     std::string base;
     for (const std::string reply : {"h9", "g7", "j10", "g9", "i7", "h10", "g8", "k8", "j9", "i10",
@@ -330,15 +429,11 @@ TEST_F(WritesTest, RacingWritersLoseNothing) {
     std::filesystem::remove(dir / "race.sh");
     std::filesystem::remove(dir / "race.err");
     EXPECT_EQ(WIFEXITED(status) ? WEXITSTATUS(status) : -1, 0) << err;
-    std::string seen = dump();
-    for (const std::string& copy : kept()) {
-        seen += dump(copy);
-    }
+    const std::string book = dump();
     for (const std::string& line : added) {
-        EXPECT_TRUE(has(seen, line + "\n"))
-            << line << " is lost; " << kept().size() << " kept copies\n"
-            << err;
+        EXPECT_TRUE(has(book, line + "\n")) << line << " is not in the book\n" << err;
     }
+    EXPECT_EQ(kept(), std::vector<std::string>{}) << err;
 }
 
 }  // namespace

@@ -60,6 +60,20 @@ TEST_F(TreeWalkTest, LinesThroughCountTheLeavesBelow) {
     EXPECT_EQ(core::linesthrough(*state, 0), 5);
 }
 
+// The moves a delete takes out: the move and every move below it, wherever in the slots.
+TEST_F(TreeWalkTest, MovesBelowCountTheSubtree) {
+    const std::int32_t h8 = child(0, 7, 7);
+    const std::int32_t i9 = child(h8, 8, 6);
+    EXPECT_EQ(core::movesbelow(*state, h8), 6);
+    EXPECT_EQ(core::movesbelow(*state, i9), 3);
+    EXPECT_EQ(core::movesbelow(*state, child(i9, 9, 5)), 1);
+    EXPECT_EQ(core::movesbelow(*state, 0), 8);  // the root is no move of the book, but counted
+    // A move in the last slot, after holes.
+    auto& next = state->movelist[static_cast<std::size_t>(i9)].next;
+    std::swap(next[0], next[core::maxchildren - 1]);
+    EXPECT_EQ(core::movesbelow(*state, i9), 3);
+}
+
 // A deleted move leaves a hole in its parent's slots: the children after it still count, and the
 // detached subtree, whose records keep their links, no longer does.
 TEST_F(TreeWalkTest, LinesThroughSkipHolesAndDetachedMoves) {

@@ -4,7 +4,7 @@
 # caption says the engine thinks, then shows its score and move, the move marked on the board),
 # Shift+F5 stores the score (the caption's " *", a save writes it), Esc stops an engine at work,
 # and SIGTERM, SIGKILL or the display's end while it thinks end the editor with nothing of the
-# engine left. Against the fake
+# engine left (after SIGKILL its folder stays, and the next F5 removes it). Against the fake
 # engine, answering slowly, and then against the real engine when it is built: its answer in the
 # window is what opening-book eval prints for the position.
 # Usage: engine_e2e.sh OPENING-EDITOR OPENING-BOOK FAKE-ENGINE [REAL-ENGINE] [SCREENSHOT-FOLDER]
@@ -17,6 +17,9 @@ shots=${5:-}
 
 source "$(dirname "${BASH_SOURCE[0]}")/xvfb_session.sh"
 export XDG_CONFIG_HOME=$work/config
+# The engines' folders in a temporary folder of this test's own, to see what is left there.
+export TMPDIR=$work/tmp
+mkdir "$TMPDIR"
 unset OPENING_ENGINE
 marker="engine-e2e-$$"
 crimson=220,20,60
@@ -38,6 +41,10 @@ expect_title() {
 markedat() {
     expect "$(( 27 * $1 + 3 ))" "$(( 27 * $2 + 3 ))" "$crimson" "$3 (top left)"
     expect "$(( 27 * $1 + 27 ))" "$(( 27 * $2 + 27 ))" "$crimson" "$3 (bottom right)"
+}
+# enginefolders: the engines' folders in TMPDIR (Qt keeps its runtime folder there too).
+enginefolders() {
+    ls "$TMPDIR" | grep '^opening-engine-' || true
 }
 # noengine WHAT: no process with the marker is left.
 noengine() {
@@ -95,6 +102,7 @@ expect_title "引擎思考中" "F5 before SIGKILL"
 kill -KILL "$app"
 ended 137 "SIGKILL ended the editor"
 noengine "the engine went with it"
+[ -n "$(enginefolders)" ] || fail "no engine folder after SIGKILL: the test no longer shows one"
 
 # The display goes away while the engine thinks: Qt ends the editor, the engine goes first.
 starteditor
@@ -108,6 +116,8 @@ wait "$xvfb" 2>/dev/null || true
 xvfb=""
 ended 1 "the editor ended with its display"
 noengine "nothing of the engine is left after the display"
+[ -z "$(enginefolders)" ] || fail "engine folders left: $(enginefolders)"
+echo "ok: the folder SIGKILL left was removed at the next F5, and no other is left"
 startxvfb
 
 if [ -n "$real" ] && [ -x "$real" ]; then

@@ -1,11 +1,12 @@
 #!/usr/bin/env bash
 # SPDX-License-Identifier: GPL-3.0-or-later
-# The keys of the workbench in the real window under Xvfb, as real key events with the focus on
-# the board: → follows the best continuation, End to the end of the line, ↑ and ↓ go between
-# the continuations of a position, ← takes the last stone back, none of them changing the book;
-# Ctrl+Z undoes a new move and a stored score, Ctrl+Y and Ctrl+Shift+Z redo them; F2 shows the
-# scores and is remembered in the settings file; then the book saved is the changed one, and
-# Ctrl+C puts on the clipboard the picture --picture draws of the position.
+# The keys of the workbench in the real window under Xvfb, as real key events from the start-up
+# focus on, with no click first: → follows the best continuation, End to the end of the line,
+# ↑ and ↓ go between the continuations of a position, ← takes the last stone back, none of them
+# changing the book, and after Enter in the score box they walk again; Ctrl+Z undoes a new move
+# and a stored score, Ctrl+Y and Ctrl+Shift+Z redo them; F2 shows the scores and is remembered in
+# the settings file; then the book saved is the changed one, and Ctrl+C puts on the clipboard the
+# picture --picture draws of the position.
 # Usage: keys_e2e.sh OPENING-EDITOR OPENING-BOOK [SCREENSHOT-FOLDER]
 set -euo pipefail
 editor=$1
@@ -26,13 +27,11 @@ whiteat() { expect "$(( $(centre "$1") - 7 ))" "$(( $(centre "$2") - 7 ))" "$whi
 emptyat() { expect "$(( $(centre "$1") - 7 ))" "$(( $(centre "$2") - 7 ))" "$board" "$3"; }
 
 starteditor
-# The start-up focus is on 读取澜枰定式库, whose arrows move the focus as on any button: a press
-# off the grid gives the focus to the board, as a press on it does.
-xdotool mousemove --window "$win" 420 425 click 1
+# The start-up focus is on 读取澜枰定式库: → walks the book from there, with no click first.
 xdotool windowfocus --sync "$win"
 
 xdotool key Right
-blackat 7 7 "→ placed the best first move, h8"
+blackat 7 7 "→ placed the best first move, h8, from the start-up focus"
 xdotool key Right
 whiteat 6 6 "→ followed the best reply, g9 (65 over i9's 60)"
 xdotool key Up
@@ -45,6 +44,13 @@ blackat 7 7 "Home, then End: h8 again"
 whiteat 6 6 "End followed to the end of the best line"
 xdotool key Left
 emptyat 6 6 "← took g9 back"
+# Enter in the score box stores the score shown and gives the focus back to the buttons, where
+# End walks again.
+xdotool mousemove --window "$win" 498 20 click 1
+xdotool key Return
+xdotool key End
+whiteat 6 6 "after Enter in the score box, End followed to the end again"
+xdotool key Left
 expect_caption saved "walking the book changed nothing"
 cmp Opening.lib original.lib || fail "the keys wrote the book"
 
@@ -62,14 +68,15 @@ whiteat 10 4 "Ctrl+Z, Ctrl+Shift+Z: back again"
 
 xdotool key Left                                     # back to h8: i9, g9 and k11 marked
 xdotool key F2
-# i9's "60" on its plate under the mark: the plate hides the grid line, the 6 inks its left column.
-expect "$(centre 8)" "$(( $(centre 6) + 9 ))" "$board" "F2: a plate under i9's mark"
-expect "$(( $(centre 8) - 3 ))" "$(( $(centre 6) + 10 ))" "$mark" "F2: i9's score under its mark"
+# i9's "60" on a plate in the mark's place: the plate covers the grid line beside the mark, and
+# the 6's top, in the board's colour, is on it.
+expect "$(( $(centre 8) - 5 ))" "$(centre 6)" "$mark" "F2: a plate over the grid line at i9"
+expect "$(( $(centre 8) - 3 ))" "$(( $(centre 6) - 4 ))" "$board" "F2: i9's score on its plate"
 [ -n "$shots" ] && shot && cp "$work/shot.png" "$shots/keys-scores.png"
 grep -qx 'scores=true' "$XDG_CONFIG_HOME/opening-editor/opening-editor.ini" ||
     fail "F2 is not in the settings file"
 xdotool key F2
-expect "$(centre 8)" "$(( $(centre 6) + 9 ))" "$black" "F2 again: the grid line there again"
+expect "$(( $(centre 8) - 5 ))" "$(centre 6)" "$black" "F2 again: the grid line there again"
 grep -qx 'scores=false' "$XDG_CONFIG_HOME/opening-editor/opening-editor.ini" ||
     fail "F2 off is not in the settings file"
 

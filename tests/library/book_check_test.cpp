@@ -119,6 +119,19 @@ TEST(CheckBook, NotesEachDifferenceFromASave) {
          Bytes{},
          {"the file is empty; a save of the empty book writes 4 bytes: a record of no move and "
           "the two filler bytes"}},
+        {"the same wrong score for a shared move in two records in a row",
+         plainbook({{h8, i9}, {scored(h8, 60), j10}, {scored(h8, 60), g9}}),
+         {"byte 5: record 2 gives move 1 (h8) the score 60; the tree keeps 50 from record 1",
+          "byte 8: record 3 gives move 1 (h8) the score 60; the tree keeps 50 from record 1"}},
+        {"a record's own note found at the end, before its first byte's",
+         [] {
+             Bytes b = plainbook({{h8, i9}, {h8, i9, j10}});
+             b[0] = 7;
+             return b;
+         }(),
+         {"byte 1: record 1 ends inside a line that record 2 continues; a save writes only the "
+          "longer line",
+          "byte 1: the score half's record-start byte of record 1 is 7; a save writes 0"}},
         {"a repeated record's own first byte, after the record",
          [] {
              Bytes b = plainbook({{h8}, {h8}});

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <random>
 #include <string>
 #include <vector>
@@ -136,6 +137,95 @@ TEST(Merge, CapacityIsRefused) {
     ASSERT_TRUE(full.fault);
     EXPECT_EQ(full.fault->book, 2u);
     EXPECT_EQ(full.fault->status, library::TreeBuilder::Status::toomanyrecords);
+}
+
+// The editor's tree, every record in use, field by field.
+struct Records {
+    std::vector<std::array<std::int32_t, core::maxchildren + 4>> records;
+    int nodecount;
+    bool operator==(const Records&) const = default;
+};
+Records recordsof(const core::EditorState& state) {
+    Records r{{}, state.nodecount};
+    for (std::int32_t n = 0; n < core::maxnodes; ++n) {
+        const core::movenode& m = state.movelist[static_cast<std::size_t>(n)];
+        std::array<std::int32_t, core::maxchildren + 4> fields{m.x, m.y, m.score, m.parent};
+        std::copy(m.next.begin(), m.next.end(), fields.begin() + 4);
+        r.records.push_back(fields);
+    }
+    return r;
+}
+
+// graft enters a book's lines into the editor's tree after the tree's own without moving what
+// the tree held: a move already there keeps its score (another score is a conflict), a new one
+// goes after its siblings, so a hole a delete left stays for its undo, and into the lowest hole
+// only when the last slot is taken. ungraft leaves every record as it was; a graft the tables
+// cannot hold changes nothing.
+TEST(Merge, GraftIntoTheEditorsTree) {
+    core::EditorState state;
+    testsupport::enterline(state, {{7, 7, 50}, {8, 6, 60}});
+    testsupport::enterline(state, {{7, 7, 50}, {6, 8, 40}});
+    testsupport::enterline(state, {{7, 7, 50}, {9, 5, 30}});
+    state.movelist[1].next[1] = 0;  // g7 deleted: a hole in slot 1
+    state.curnode = 3;
+    const Records before = recordsof(state);
+    library::Grafted grafted;
+    std::size_t conflicts = 0;
+    ASSERT_FALSE(library::graft(state, testsupport::outlineof("h8:70 k11:5\na1:1\n"), grafted,
+                                conflicts));
+    EXPECT_EQ(conflicts, 1u);
+    EXPECT_EQ(grafted.first, 5);
+    EXPECT_EQ(state.nodecount, 7);
+    EXPECT_EQ(state.curnode, 3);
+    EXPECT_EQ(state.movelist[1].next[1], 0);  // the hole stays
+    EXPECT_EQ(state.movelist[1].next[3], 5);  // k11 after j10
+    EXPECT_EQ(state.movelist[0].next[1], 6);  // a1 after h8
+    EXPECT_EQ(state.movelist[1].score, 50);
+    EXPECT_EQ(state.movelist[5].parent, 1);
+    EXPECT_EQ(state.movelist[5].score, 5);
+    library::ungraft(state, grafted);
+    EXPECT_EQ(recordsof(state), before);
+
+    // The last slot taken: the lowest hole.
+    core::EditorState full;
+    for (int p = 0, taken = 0; taken < core::maxchildren; ++p) {
+        if (p != library::packpoint(7, 7)) {
+            const library::Cell c = library::unpackpoint(static_cast<std::uint8_t>(p));
+            testsupport::enterline(full, {{7, 7, 1},
+                                          {static_cast<std::uint8_t>(c.x),
+                                           static_cast<std::uint8_t>(c.y), 1}});
+            ++taken;
+        }
+    }
+    full.movelist[1].next[5] = 0;
+    const Records hole = recordsof(full);
+    ASSERT_FALSE(library::graft(full, testsupport::outlineof("h8:1 o15:2\n"), grafted, conflicts));
+    EXPECT_EQ(library::unpackpoint(library::packpoint(14, 0)),
+              (library::Cell{full.movelist[static_cast<std::size_t>(full.movelist[1].next[5])].x,
+                             full.movelist[static_cast<std::size_t>(full.movelist[1].next[5])].y}));
+    library::ungraft(full, grafted);
+    EXPECT_EQ(recordsof(full), hole);
+
+    // No slot left, or no record: nothing changes.
+    ASSERT_FALSE(library::graft(full, testsupport::outlineof("h8:1 o15:2\n"), grafted, conflicts));
+    const Records nohole = recordsof(full);
+    const auto fault = library::graft(full, testsupport::outlineof("a1:3\nh8:1 o14:2\n"),
+                                      grafted, conflicts);
+    ASSERT_TRUE(fault);
+    EXPECT_EQ(fault->status, library::TreeBuilder::Status::toomanycontinuations);
+    EXPECT_EQ(fault->node, 3);
+    EXPECT_EQ(recordsof(full), nohole);
+    core::EditorState packed;
+    for (const testsupport::Line& line : testsupport::countedlines(core::maxnodes - 1)) {
+        testsupport::enterline(packed, line);
+    }
+    ASSERT_EQ(packed.nodecount, core::maxnodes);
+    const Records atcapacity = recordsof(packed);
+    const auto norecord =
+        library::graft(packed, testsupport::outlineof("o15:1\n"), grafted, conflicts);
+    ASSERT_TRUE(norecord);
+    EXPECT_EQ(norecord->status, library::TreeBuilder::Status::toomanyrecords);
+    EXPECT_EQ(recordsof(packed), atcapacity);
 }
 
 }  // namespace

@@ -5,8 +5,10 @@
 
 #include "library/disk/book_aside.h"
 #include "library/disk/book_file.h"
+#include "library/disk/book_rewrite.h"
 
 #include "support/book_support.h"
+#include "support/outline_support.h"
 #include "support/temp_dir.h"
 
 #include <gtest/gtest.h>
@@ -322,6 +324,30 @@ TEST_F(SeamTest, RenameHappensUnderTheFolderLock) {
     EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(150));
     release.join();
     EXPECT_TRUE(book.locked());
+}
+
+// A read-modify-write renames its book while the lock it took for its read is still held, and
+// lets it go afterwards; so does the editor's merge at a save.
+TEST_F(SeamTest, ChangeRenamesUnderItsLock) {
+    int renames = 0;
+    seam::rename = [&](const char*, const char* to) {
+        if (std::filesystem::path(to).filename() == "Opening.lib") {
+            ++renames;
+            EXPECT_FALSE(folderfree(dir.path()));
+        }
+    };
+    library::Book book(lib());
+    const library::Outline adding = testsupport::outlineof("a1:3\n");
+    library::BookWrite write;
+    write.parts = {nullptr, &adding};
+    library::BookWritten done;
+    ASSERT_FALSE(library::rewritebook(book, write, done));
+    library::MergedSave merged;
+    ASSERT_FALSE(library::mergesave(book, state, merged));
+    EXPECT_EQ(renames, 2);
+    EXPECT_TRUE(folderfree(dir.path()));
+    EXPECT_EQ(testsupport::rowsof(lib()),
+              (std::vector<std::string>{"h8:50 i9:60", "b14:10", "a1:3"}));
 }
 
 // A lock held far longer than any look and rename takes (here the clock jumps a second at every

@@ -7,10 +7,14 @@
 #include "library/exchange/book_text.h"
 
 #include "support/book_support.h"
+#include "support/notes_support.h"
 #include "support/outline_support.h"
+#include "tools/book_shapes.h"
+#include "tools/note_shapes.h"
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <optional>
 #include <random>
 #include <string>
@@ -355,14 +359,14 @@ TEST(BookSgf, ExportReadsBack) {
     EXPECT_EQ(library::writesgf(testsupport::outlineof("")), "(;FF[4]GM[4]SZ[15]CA[UTF-8])\n");
     // The book's rule is said on the root when it is not freestyle, and read back.
     for (const core::Rule rule : {core::Rule::standard, core::Rule::renju}) {
-        const std::string ruled = library::writesgf(book, rule);
+        const std::string ruled = library::writesgf(book, nullptr, rule);
         EXPECT_EQ(ruled, "(;FF[4]GM[4]SZ[15]CA[UTF-8]RU[" + std::string(core::rulename(rule)) +
                              "]" + sgf.substr(sgf.find('\n')));
         library::SgfRead counts;
         EXPECT_EQ(read(ruled, &counts), library::linestext(book));
         EXPECT_EQ(counts.rule, rule);
     }
-    EXPECT_EQ(library::writesgf(book, core::Rule::freestyle), sgf);
+    EXPECT_EQ(library::writesgf(book, nullptr, core::Rule::freestyle), sgf);
     EXPECT_EQ(read("(;FF[4]GM[4]SZ[15]CA[UTF-8])\n"), "");
 
     std::mt19937 rng(5);
@@ -419,6 +423,165 @@ TEST(BookSgf, DepthAndTrees) {
     ASSERT_FALSE(library::parsesgf(bytesof(sgf), builder, 50, &counts, 2));
     EXPECT_EQ(builder.nodecount(), 1641);
     EXPECT_EQ(counts.fit.beyond, 64000u);
+}
+
+}  // namespace
+
+namespace {
+
+// The tree and notes an SGF file gives.
+struct Noted {
+    std::string dump;
+    library::Notes notes;
+    library::SgfRead counts;
+};
+Noted readnoted(const std::string& sgf) {
+    Noted r;
+    library::TreeBuilder builder;
+    const auto fault =
+        library::parsesgf(bytesof(sgf), builder, 50, &r.counts, core::maxmoves, &r.notes);
+    EXPECT_FALSE(fault) << library::describe(*fault);
+    r.dump = library::linestext(library::outline(builder));
+    return r;
+}
+
+// Import keeps C[] (less its score line) on the move of its node, the root's on the empty board
+// and a moveless node's on the move before it; LB[] on the position its node shows. Escapes are
+// taken out; the first of two comments on a move is kept, and a label off the board is not.
+TEST(SgfNotes, ImportKeepsCommentsAndLabels) {
+    const std::string sgf =
+        "(;FF[4]GM[4]SZ[15]CA[UTF-8]C[root comment]LB[hh:A][aa:corner]\n"
+        " ;B[hh]C[centre\\\nstill line one\r\nsecond line]LB[ii:x\\:y][gg:\\]]\n"
+        " (;W[ii]C[good move\nscore 70];B[jj]C[score 60])\n"
+        " (;W[gg]C[a]V[40];C[after white]LB[kk:K];B[kk]LB[pp:off][]))\n";
+    const Noted r = readnoted(sgf);
+    EXPECT_EQ(r.dump, "h8:50 i7:70 j6:60\nh8:50 g9:40 k5:50\n");
+    EXPECT_EQ(r.notes,
+              testsupport::notesof({
+                  {"", "root comment", {{"h8", "A"}, {"a15", "corner"}}},
+                  {"h8", "centrestill line one\nsecond line", {{"i7", "x:y"}, {"g9", "]"}}},
+                  {"h8 i7", "good move", {}},
+                  {"h8 g9", "a", {{"k5", "K"}}},
+              }));
+    EXPECT_EQ(r.counts.notecomments, 4u);
+    EXPECT_EQ(r.counts.notelabels, 5u);
+    EXPECT_EQ(r.counts.comments, 1u);  // "after white": g9 has its own
+    EXPECT_EQ(r.counts.labels, 2u);    // pp is off the board, [] no label
+    EXPECT_FALSE(r.counts.gb18030);
+    EXPECT_EQ(r.counts.commented, 2u);
+    EXPECT_EQ(r.counts.valued, 1u);
+
+    // --depth 1: what is on the empty board and on h8 stays; the rest is counted.
+    library::TreeBuilder builder;
+    library::SgfRead cut;
+    library::Notes notes;
+    ASSERT_FALSE(library::parsesgf(bytesof(sgf), builder, 50, &cut, 1, &notes));
+    EXPECT_EQ(notes, testsupport::notesof({
+                         {"", "root comment", {{"h8", "A"}, {"a15", "corner"}}},
+                         {"h8", "centrestill line one\nsecond line", {{"i7", "x:y"}, {"g9", "]"}}},
+                     }));
+    EXPECT_EQ(cut.comments, 3u);
+    EXPECT_EQ(cut.labels, 3u);
+
+    // The same tree without notes, everything counted as not kept.
+    library::SgfRead plain;
+    EXPECT_EQ(read(sgf, &plain), r.dump);
+    EXPECT_EQ(plain.comments, 5u);
+    EXPECT_EQ(plain.labels, 7u);
+    EXPECT_EQ(plain.notecomments + plain.notelabels, 0u);
+}
+
+// The texts of a file are UTF-8 when every one of them is, else GB18030 (the CA[] aside): a GBK
+// character that is also UTF-8 ("胜", CA A4, is UTF-8's U+02A4) is read as GBK in a GBK file;
+// a byte neither reads is U+FFFD, counted.
+TEST(SgfNotes, CharsetOfTheWholeFile) {
+    const std::string gbk = "\xba\xda\xca\xa4";  // 黑胜
+    const Noted gbkfile = readnoted("(;CA[UTF-8];B[hh]C[" + gbk + "];W[ii]LB[aa:\xca\xa4])");
+    EXPECT_TRUE(gbkfile.counts.gb18030);
+    EXPECT_EQ(gbkfile.notes,
+              testsupport::notesof({{"h8", "黑胜", {}}, {"h8 i7", "", {{"a15", "胜"}}}}));
+    const Noted utf8file = readnoted("(;CA[GB2312];B[hh]C[黑胜];W[ii]LB[aa:\xca\xa4])");
+    EXPECT_FALSE(utf8file.counts.gb18030);
+    EXPECT_EQ(utf8file.notes,
+              testsupport::notesof({{"h8", "黑胜", {}}, {"h8 i7", "", {{"a15", "ʤ"}}}}));
+    const Noted broken = readnoted("(;B[hh]C[" + gbk + "\xff])");
+    EXPECT_EQ(broken.notes, testsupport::notesof({{"h8", "黑胜\uFFFD", {}}}));
+    EXPECT_EQ(broken.counts.replaced, 1u);
+}
+
+// The export with notes: the empty board's comment and labels on the root, a move's comment
+// before its score line, labels as LB[] by cell with ']', '\' and ':' escaped.
+TEST(SgfNotes, ExportExact) {
+    const library::Outline book = testsupport::outlineof("h8:50 i9:60\nh8:50 a1:0\n");
+    const library::Notes notes = testsupport::notesof({
+        {"", "root", {{"a15", "corner"}}},
+        {"h8", "two\nlines ] \\", {{"i9", "a:b"}, {"o1", "]\\"}}},
+        {"h8 a1", "", {{"b2", "B"}}},
+        {"h8 a1 b2", "not in the book", {}},
+    });
+    const std::string sgf = library::writesgf(book, &notes);
+    EXPECT_EQ(sgf, "(;FF[4]GM[4]SZ[15]CA[UTF-8]C[root]LB[aa:corner]"
+                   ";B[hh]C[two\nlines \\] \\\\\nscore 50]LB[oo:\\]\\\\][ig:a\\:b]\n"
+                   "(;W[ig]C[score 60])\n"
+                   "(;W[ao]C[score 0]LB[bn:B]))\n");
+    const Noted back = readnoted(sgf);
+    EXPECT_EQ(back.dump, library::linestext(book));
+    EXPECT_EQ(back.notes, testsupport::inbookonly(notes, book));
+    EXPECT_EQ(library::writesgf(book, nullptr), library::writesgf(book));
+}
+
+// Notes in a collection: a tree passed over (another game, stones set up on its root) gives none
+// and counts none, while a GM[5] tree's root, whose AE clears nothing, keeps its comment and
+// labels on the empty board. The export says the rule before the root's notes, and both read
+// back.
+TEST(SgfNotes, TreesPassedOverGiveNone) {
+    const Noted r = readnoted("(;GM[1]SZ[19]C[go root]LB[aa:A];B[pd]C[go move])\n"
+                              "(;GM[5]SZ[15]AE[hh]C[renju root]LB[hh:R];B[hh]C[first\nscore 70]"
+                              ";W[ii]LB[jj:J])\n"
+                              "(;AB[hh]C[set up];W[ii]C[after])\n");
+    EXPECT_EQ(r.dump, "h8:70 i7:50\n");
+    const library::Notes expected = testsupport::notesof({
+        {"", "renju root", {{"h8", "R"}}},
+        {"h8", "first", {}},
+        {"h8 i7", "", {{"j6", "J"}}},
+    });
+    EXPECT_EQ(r.notes, expected);
+    EXPECT_EQ(r.counts.skipped.size(), 2u);
+    EXPECT_TRUE(r.counts.gm5);
+    EXPECT_EQ(r.counts.notecomments, 2u);
+    EXPECT_EQ(r.counts.notelabels, 2u);
+    EXPECT_EQ(r.counts.comments + r.counts.labels, 0u);
+
+    const library::Outline book = testsupport::outlineof(r.dump);
+    const std::string sgf = library::writesgf(book, &expected, core::Rule::renju);
+    EXPECT_TRUE(sgf.starts_with("(;FF[4]GM[4]SZ[15]CA[UTF-8]RU[renju]C[renju root]LB[hh:R];B[hh]"))
+        << sgf;
+    const Noted back = readnoted(sgf);
+    EXPECT_EQ(back.dump, r.dump);
+    EXPECT_EQ(back.notes, expected);
+    EXPECT_EQ(back.counts.rule, core::Rule::renju);
+}
+
+// Random books with random notes: SGF -> book and notes -> SGF gives back every comment and label
+// of the book's moves, and the same text.
+TEST(SgfNotes, RandomBooksAndNotesRoundTrip) {
+    for (unsigned seed = 1; seed <= 6; ++seed) {
+        auto state = std::make_unique<core::EditorState>();
+        shapes::randombook(*state, 300 * static_cast<int>(seed), seed, 12);
+        library::TreeBuilder builder;
+        ASSERT_FALSE(library::parsebook(library::writebook(*state), builder));
+        const library::Outline book = library::outline(builder);
+        const library::Notes notes =
+            shapes::randomnotes(book, 40 * static_cast<int>(seed), seed, true);
+        const std::string sgf = library::writesgf(book, &notes);
+        const Noted back = readnoted(sgf);
+        EXPECT_EQ(back.dump, library::linestext(book)) << seed;
+        EXPECT_EQ(back.notes, testsupport::inbookonly(notes, book)) << seed;
+        EXPECT_EQ(back.counts.comments + back.counts.labels + back.counts.replaced, 0u) << seed;
+        library::TreeBuilder again;
+        ASSERT_FALSE(library::parsesgf(bytesof(sgf), again, 50));
+        EXPECT_EQ(library::writesgf(library::outline(again), &back.notes), sgf) << seed;
+    }
 }
 
 }  // namespace

@@ -8,10 +8,12 @@
 #include "library/engine/engine_process.h"
 
 #include "support/children.h"
+#include "support/run_tool.h"
 #include "support/temp_dir.h"
 
 #include <gtest/gtest.h>
 
+#include <pthread.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -133,6 +135,10 @@ TEST_F(EngineTest, BreakdownsAreReportedAndTheRestGoesOn) {
         {{"crash=3"},
          "was killed by signal 11 (Segmentation fault) while thinking about it",
          "its last words on standard error: \"fake-engine: crashing on a position of 3 stones\""},
+        // Its last line alone, also after more than 1 KiB of others before it.
+        {{"stderr=2000", "crash=3"},
+         "was killed by signal 11 (Segmentation fault) while thinking about it",
+         "standard error: \"fake-engine: crashing on a position of 3 stones\")"},
         {{"hang=3"}, "gave no move within 1375 ms (waiting for its move)", ""},
         {{"hang=3", "stubborn"}, "gave no move within 1375 ms", ""},
         {{"garbage=3"}, "answered the position with \"banana\", which is no move", ""},
@@ -140,6 +146,13 @@ TEST_F(EngineTest, BreakdownsAreReportedAndTheRestGoesOn) {
         {{"taken=3"}, "a cell that already holds a stone", ""},
         {{"endless=3"}, "printed a line of more than 64 KiB", ""},
         {{"chatter=3"}, "gave no move within 1375 ms", ""},
+        {{"long=3"}, "printed a line of more than 64 KiB", ""},
+        {{"twice=3"}, "answered the position twice, \"8,7\" and then \"9,7\"", ""},
+        {{"twicelate=3"}, "answered the position twice, \"8,7\" and then \"9,7\"", ""},
+        {{"strayafter=3"}, "printed \"0,0\" unasked", ""},
+        {{"mute=3"},
+         "gave no answer within 1075 ms (waiting for its answer to ABOUT after its move)",
+         ""},
     };
     for (const Case& c : cases) {
         const std::string name = testing::PrintToString(c.modes);
@@ -168,6 +181,63 @@ TEST_F(EngineTest, BreakdownsAreReportedAndTheRestGoesOn) {
     ::sigaction(SIGPIPE, &old, nullptr);
 }
 
+// An engine that prints a line unasked while it has no position (all were handed out) is stopped
+// and said, not taken for an engine that could not start: the answers it gave stand, and the run
+// goes on.
+TEST_F(EngineTest, StrayLineWhileIdleIsNoStartFailure) {
+    // The first engine hangs on h8 i9; the second answers h8 and is idle when its stray comes.
+    const std::vector<std::vector<std::uint8_t>> two = {positions[1], positions[0]};
+    const Outcome r = run(fake({"straylate=1", "hang=2"}, 100), 2, two);
+    EXPECT_EQ(r.end.how, engine::PoolEnd::How::done) << r.end.fault;
+    EXPECT_EQ(r.end.idle, "printed \"0,0\" unasked");
+    ASSERT_EQ(r.got.size(), 2u);
+    EXPECT_TRUE(r.got[0].ok && r.got[0].position == 1) << r.got[0].fault;
+    EXPECT_EQ(r.got[0].answer.best, fakemove(positions[0]));
+    EXPECT_FALSE(r.got[1].ok);
+    EXPECT_NE(r.got[1].fault.find("gave no move within 1125 ms"), std::string::npos)
+        << r.got[1].fault;
+}
+
+// The program is found as a shell finds it: the first executable regular file of the name along
+// PATH (a file without the execute bit or a folder of that name earlier on it is passed over; an
+// empty entry is the working folder), and a name with a slash from the working folder; made
+// absolute either way.
+TEST_F(EngineTest, FindsTheProgramAsAShellDoes) {
+    testsupport::TempDir dir;
+    for (const char* folder : {"plain", "folder", "bin", "here"}) {
+        std::filesystem::create_directory(dir / folder);
+    }
+    std::ofstream(dir / "plain/engine") << "#!/bin/sh\n";
+    std::filesystem::create_directory(dir / "folder/engine");
+    std::filesystem::copy_file(FAKE_ENGINE, dir / "bin/engine");
+    std::filesystem::copy_file(FAKE_ENGINE, dir / "here/local");
+    const char* oldpath = std::getenv("PATH");
+    const std::string keep = oldpath != nullptr ? oldpath : "";
+    const std::filesystem::path before = std::filesystem::current_path();
+    std::filesystem::current_path(dir / "here");
+    ::setenv("PATH",
+             ((dir / "plain").string() + ":" + (dir / "folder").string() + ":" +
+              (dir / "bin").string() + "::")
+                 .c_str(),
+             1);
+    EXPECT_EQ(engine::findprogram("engine"), dir / "bin/engine");
+    EXPECT_EQ(engine::findprogram("local"), dir / "here/./local");
+    EXPECT_EQ(engine::findprogram("../plain/engine"), dir / "here/../plain/engine");
+    EXPECT_EQ(engine::findprogram("nowhere"), std::nullopt);
+    ::setenv("PATH", keep.c_str(), 1);
+    std::filesystem::current_path(before);
+}
+
+// The fence's answer has the grace from the move on: an engine that moves late in its grace and
+// answers ABOUT a moment later has answered.
+TEST_F(EngineTest, FenceHasTheGraceFromTheMove) {
+    // 300 ms and a grace of 1075 ms: the move at 1200 ms, ABOUT's answer 300 ms later.
+    const Outcome r = run(fake({"slow=1200", "slowabout=300"}, 300), 1, {positions[0]});
+    EXPECT_EQ(r.end.how, engine::PoolEnd::How::done) << r.end.fault;
+    ASSERT_EQ(r.got.size(), 1u);
+    EXPECT_TRUE(r.got[0].ok) << r.got[0].fault;
+}
+
 // An engine that cannot be started ends the run, saying why, and evaluates nothing.
 TEST_F(EngineTest, EnginesThatDoNotStartEndTheRun) {
     testsupport::TempDir dir;
@@ -189,8 +259,8 @@ TEST_F(EngineTest, EnginesThatDoNotStartEndTheRun) {
         {{"no-such-engine-anywhere"},
          "there is no program \"no-such-engine-anywhere\" in the folders of PATH"},
         {{(dir / "missing").string()}, "No such file or directory"},
-        {{(dir / "text").string()}, "Permission denied"},
-        {{(dir / "folder").string()}, "Permission denied"},
+        {{(dir / "text").string()}, "text\" is not executable (it has no execute permission)"},
+        {{(dir / "folder").string()}, "folder\" is a folder, not a program"},
         {{(dir / "script").string()}, "Exec format error"},
         {{}, "the command names no program"},
     };
@@ -205,19 +275,66 @@ TEST_F(EngineTest, EnginesThatDoNotStartEndTheRun) {
     }
 }
 
-// Stopping an engine stops what it started too (its process group), even what ignores SIGTERM.
+// Nothing an engine started outlives the run, ignoring SIGTERM, in a session of its own or
+// detached from it as a daemon is, whether the engine ends well or crashes: it is gone and
+// reaped when evaluate returns.
 TEST_F(EngineTest, StopsWhatTheEngineStarted) {
     testsupport::TempDir dir;
     const std::string marker = "marker=" + dir.path().string();
-    for (const char* mode : {"crash=1", "marker"}) {
-        const Outcome r = run(fake({"spawn", mode, marker}), 1, {positions[0]});
-        EXPECT_EQ(r.end.how, engine::PoolEnd::How::done);
-        const auto until = Clock::now() + milliseconds(2000);
-        while (!testsupport::processeswith(marker).empty() && Clock::now() < until) {
-            std::this_thread::sleep_for(milliseconds(10));
+    for (const char* child : {"spawn", "setsid", "daemon"}) {
+        for (const char* mode : {"crash=1", "marker"}) {
+            const Outcome r = run(fake({child, mode, marker}), 1, {positions[0]});
+            EXPECT_EQ(r.end.how, engine::PoolEnd::How::done);
+            EXPECT_EQ(testsupport::processeswith(marker), std::vector<pid_t>{})
+                << child << " " << mode;
+            EXPECT_EQ(testsupport::children(), std::vector<pid_t>{}) << child << " " << mode;
         }
-        EXPECT_EQ(testsupport::processeswith(marker), std::vector<pid_t>{}) << mode;
     }
+}
+
+// SIGTERM goes to the engine's process group: a helper of the engine that tidies up on SIGTERM
+// gets to, before the SIGKILL that follows.
+TEST_F(EngineTest, TermReachesTheEnginesGroup) {
+    testsupport::TempDir dir;
+    engine::EngineProcess deaf;
+    ASSERT_FALSE(deaf.start({FAKE_ENGINE, "deaf", "helper=" + (dir / "helper").string()}));
+    const auto until = Clock::now() + milliseconds(2000);
+    while (testsupport::processeswith("helper=" + (dir / "helper").string()).size() < 2 &&
+           Clock::now() < until) {
+        std::this_thread::sleep_for(milliseconds(5));
+    }
+    engine::EngineProcess* one[] = {&deaf};
+    engine::stopall(one, "END\n", milliseconds(100), milliseconds(1000));
+    EXPECT_EQ(deaf.howended(), "was killed by signal 15 (Terminated)");
+    // The helper writes as it ends, which may come a moment after its engine's end.
+    const auto written = Clock::now() + milliseconds(2000);
+    while (testsupport::slurp(dir, "helper").empty() && Clock::now() < written) {
+        std::this_thread::sleep_for(milliseconds(5));
+    }
+    EXPECT_EQ(testsupport::slurp(dir, "helper"), "TERM\n");
+    testsupport::reapleftovers();
+}
+
+// The engine starts with no signal held back or ignored, whatever its starter blocks or ignores:
+// one started with SIGTERM blocked would never see the SIGTERM that stops it.
+TEST_F(EngineTest, EngineSignalsAtTheirDefaults) {
+    testsupport::TempDir dir;
+    sigset_t blocked;
+    sigemptyset(&blocked);
+    sigaddset(&blocked, SIGTERM);
+    sigaddset(&blocked, SIGINT);
+    sigset_t old;
+    ASSERT_EQ(::pthread_sigmask(SIG_BLOCK, &blocked, &old), 0);
+    struct sigaction ignore {};
+    ignore.sa_handler = SIG_IGN;
+    struct sigaction oldhup {};
+    ::sigaction(SIGHUP, &ignore, &oldhup);
+    const Outcome r = run(fake({"signals=" + (dir / "signals").string()}), 1, {positions[0]});
+    ::sigaction(SIGHUP, &oldhup, nullptr);
+    ::pthread_sigmask(SIG_SETMASK, &old, nullptr);
+    EXPECT_EQ(r.end.how, engine::PoolEnd::How::done) << r.end.fault;
+    EXPECT_EQ(testsupport::slurp(dir, "signals"),
+              "SigBlk:\t0000000000000000\nSigIgn:\t0000000000000000\n");
 }
 
 // stopall gives an engine END and time to go, then SIGTERM, then SIGKILL for one that ignores

@@ -49,6 +49,7 @@ Conversation readyconversation(const engine::Limits& limits = {}) {
     EXPECT_EQ(talk.begin(), "START 15\n");
     EXPECT_EQ(talk.feed("OK"), Event::none);
     EXPECT_EQ(talk.feed("name=\"e\", version=\"1\""), Event::ready);
+    (void)talk.output();
     return talk;
 }
 
@@ -76,7 +77,9 @@ TEST(Conversation, SpeaksTheProtocolInOrder) {
           "INFO BESTLINE 7,6 8,6 6,7", "INFO PV DONE", "MESSAGE Bestline H7 I7", "DEBUG x"}) {
         EXPECT_EQ(talk.feed(line), Event::none) << line;
     }
-    EXPECT_EQ(talk.feed("7,6\r"), Event::answered);
+    EXPECT_EQ(talk.feed("7,6\r"), Event::moved);
+    EXPECT_EQ(talk.output(), "ABOUT\n");
+    EXPECT_EQ(talk.feed("name=\"Rapfi\", version=\"0.43\""), Event::answered);
     EXPECT_EQ(library::celltext(talk.answer().best), "h9");
     ASSERT_TRUE(talk.answer().winrate);
     EXPECT_DOUBLE_EQ(*talk.answer().winrate, 0.345247);
@@ -85,9 +88,22 @@ TEST(Conversation, SpeaksTheProtocolInOrder) {
 
     // Two stones: black to move; the answer of one position never leaks into the next.
     EXPECT_EQ(talk.ask(cellsof("a1 o15")), "YXHASHCLEAR\nBOARD\n0,14,1\n14,0,2\nDONE\n");
-    EXPECT_EQ(talk.feed("7,7"), Event::answered);
+    EXPECT_EQ(talk.feed("7,7"), Event::moved);
+    EXPECT_EQ(talk.feed("name=\"Rapfi\", version=\"0.43\""), Event::answered);
     EXPECT_FALSE(talk.answer().winrate);
     EXPECT_TRUE(talk.answer().line.empty());
+
+    // Under another rule than freestyle, INFO rule comes before each position.
+    for (const auto& [rule, number] :
+         {std::pair{engine::Rule::standard, 1}, std::pair{engine::Rule::renju, 4}}) {
+        Conversation ruled = readyconversation(engine::Limits{1000, 0, rule});
+        EXPECT_EQ(ruled.ask(cellsof("h8")),
+                  "INFO rule " + std::to_string(number) + "\nYXHASHCLEAR\nBOARD\n7,7,2\nDONE\n");
+        EXPECT_EQ(ruled.feed("7,6"), Event::moved);
+        EXPECT_EQ(ruled.feed("name=\"e\", version=\"1\""), Event::answered);
+        EXPECT_EQ(ruled.ask(cellsof("a1")),
+                  "INFO rule " + std::to_string(number) + "\nYXHASHCLEAR\nBOARD\n0,14,2\nDONE\n");
+    }
 
     // Without a node limit no max_node is sent.
     Conversation timed(engine::Limits{250, 0});
@@ -124,6 +140,8 @@ TEST(Conversation, FaultsSayWhatTheEnginePrinted) {
         {"start refused", true, "ERROR no such board", "refused START 15: \"ERROR no such board\"",
          Fault::refusedstart},
         {"start garbage", true, "hello", "answered START 15 with \"hello\", not OK", Fault::notok},
+        {"start OK and more", true, "OK foo", "answered START 15 with \"OK foo\", not OK",
+         Fault::notok},
         {"refused", false, "ERROR bad coordinate", "refused the position: \"ERROR bad coordinate\"",
          Fault::refusedposition},
         {"unknown", false, "UNKNOWN BOARD", "refused the position: \"UNKNOWN BOARD\"",
@@ -160,6 +178,56 @@ TEST(Conversation, FaultsSayWhatTheEnginePrinted) {
     EXPECT_EQ(talk.faultkind(), Fault::unasked);
 }
 
+// Each answer is fenced: after the move comes ABOUT, and the answer counts only once ABOUT's answer
+// (the same line as at the start) closes the question. A second move before it, or any other
+// line that is no remark, is a fault of the engine, so no line is ever taken as the answer to
+// a later position; an engine that answers twice has no answer.
+TEST(Conversation, FencesEachQuestion) {
+    Conversation talk = readyconversation();
+    EXPECT_EQ(talk.ask(cellsof("h8")), "YXHASHCLEAR\nBOARD\n7,7,2\nDONE\n");
+    EXPECT_EQ(talk.feed("INFO WINRATE 0.3"), Event::none);
+    EXPECT_EQ(talk.feed("8,7"), Event::moved);
+    EXPECT_EQ(talk.output(), "ABOUT\n");
+    EXPECT_EQ(talk.phase(), Conversation::Phase::fencing);
+    for (const char* remark : {"MESSAGE done", "INFO PV 0", "DEBUG x", "OK", ""}) {
+        EXPECT_EQ(talk.feed(remark), Event::none) << remark;
+    }
+    EXPECT_EQ(talk.feed("name=\"e\", version=\"1\""), Event::answered);
+    EXPECT_EQ(library::celltext(talk.answer().best), "i8");
+    EXPECT_EQ(talk.answer().winrate, 0.3);
+    EXPECT_EQ(talk.phase(), Conversation::Phase::ready);
+    EXPECT_EQ(talk.output(), "");
+
+    using Fault = Conversation::Fault;
+    struct Case {
+        const char* stray;
+        Fault kind;
+        const char* fault;
+    };
+    const std::vector<Case> cases = {
+        {"9,7", Fault::twice, "answered the position twice, \"8,7\" and then \"9,7\""},
+        {"8,7", Fault::twice, "answered the position twice, \"8,7\" and then \"8,7\""},
+        {"ERROR late", Fault::strayline,
+         "printed \"ERROR late\" after its move \"8,7\", before its answer to ABOUT"},
+        {"name=\"other\"", Fault::strayline,
+         "printed \"name=\"other\"\" after its move \"8,7\", before its answer to ABOUT"},
+    };
+    for (const Case& c : cases) {
+        Conversation strayed = readyconversation();
+        (void)strayed.ask(cellsof("h8"));
+        EXPECT_EQ(strayed.feed("INFO WINRATE 0.1"), Event::none);
+        EXPECT_EQ(strayed.feed("8,7"), Event::moved);
+        EXPECT_EQ(strayed.feed("INFO WINRATE 0.9"), Event::none);
+        EXPECT_EQ(strayed.feed(c.stray), Event::failed) << c.stray;
+        EXPECT_EQ(strayed.faultkind(), c.kind) << c.stray;
+        EXPECT_EQ(strayed.fault(), c.fault) << c.stray;
+        EXPECT_EQ(strayed.faultline(), c.stray);
+        EXPECT_EQ(strayed.firstanswer(), "8,7");
+        // Nothing after the fault counts: not even the fence's own answer.
+        EXPECT_EQ(strayed.feed("name=\"e\", version=\"1\""), Event::none) << c.stray;
+    }
+}
+
 // The extensions are optional: a win rate or a line that does not read is not given, a line stops
 // at its first cell that cannot be played, and a line that does not begin with the move is an
 // earlier search's and is dropped.
@@ -168,15 +236,19 @@ TEST(Conversation, ReadsExtensionsWhereTheyMakeSense) {
         std::vector<std::string> info;
         std::optional<double> winrate;
         const char* line;
+        const char* bad = "";  // the win rate given that is none
     };
     const std::vector<Case> cases = {
         {{}, std::nullopt, ""},
         {{"INFO WINRATE 1"}, 1.0, ""},
         {{"INFO WINRATE 0"}, 0.0, ""},
-        {{"INFO WINRATE 1.5"}, std::nullopt, ""},
-        {{"INFO WINRATE -0.1"}, std::nullopt, ""},
-        {{"INFO WINRATE abc"}, std::nullopt, ""},
-        {{"INFO WINRATE 0.3", "INFO WINRATE nan"}, std::nullopt, ""},
+        {{"INFO WINRATE 1.5"}, std::nullopt, "", "1.5"},
+        {{"INFO WINRATE -0.1"}, std::nullopt, "", "-0.1"},
+        {{"INFO WINRATE -3"}, std::nullopt, "", "-3"},
+        {{"INFO WINRATE inf"}, std::nullopt, "", "inf"},
+        {{"INFO WINRATE abc"}, std::nullopt, "", "abc"},
+        {{"INFO WINRATE 0.3", "INFO WINRATE nan"}, std::nullopt, "", "nan"},
+        {{"INFO WINRATE nan", "INFO WINRATE 0.3"}, 0.3, ""},
         {{"info winrate 0.25"}, 0.25, ""},
         {{"INFO BESTLINE 8,7 9,7 x 10,7"}, std::nullopt, "i8 j8"},
         {{"INFO BESTLINE 8,7 7,7 9,7"}, std::nullopt, "i8"},  // 7,7 holds a stone
@@ -190,8 +262,10 @@ TEST(Conversation, ReadsExtensionsWhereTheyMakeSense) {
         for (const std::string& line : c.info) {
             EXPECT_EQ(talk.feed(line), Event::none) << line;
         }
-        ASSERT_EQ(talk.feed("8,7"), Event::answered);
+        ASSERT_EQ(talk.feed("8,7"), Event::moved);
+        ASSERT_EQ(talk.feed("name=\"e\", version=\"1\""), Event::answered);
         EXPECT_EQ(talk.answer().winrate, c.winrate) << testing::PrintToString(c.info);
+        EXPECT_EQ(talk.answer().badwinrate, c.bad) << testing::PrintToString(c.info);
         EXPECT_EQ(labels(talk.answer().line), c.line) << testing::PrintToString(c.info);
     }
 }
@@ -252,6 +326,11 @@ TEST(Scores, FiveInARowThroughTheLastMove) {
     for (const Case& c : cases) {
         EXPECT_EQ(engine::lastmovemakesfive(cellsof(c.moves)), c.five) << c.moves;
     }
+    // The first move that made five, wherever it is in the line.
+    EXPECT_EQ(engine::firstfive(cellsof("a1 a15 b1 b15 c1 c15 d1 d15 e1")), 9u);
+    EXPECT_EQ(engine::firstfive(cellsof("a1 a15 b1 b15 c1 c15 d1 d15 e1 h8 o1")), 9u);
+    EXPECT_EQ(engine::firstfive(cellsof("a1 a15 b1 b15 c1 c15 d1 h8")), std::nullopt);
+    EXPECT_EQ(engine::firstfive(cellsof("")), std::nullopt);
 }
 
 // Under another rule the five is that rule's: six is none in standard, and in renju none for
@@ -282,6 +361,7 @@ TEST(EngineCommand, SplitsWithoutAShell) {
         {"a'b c'd", {"ab cd"}},
         {"\"say \\\"hi\\\" \\\\ \\n\"", {"say \"hi\" \\ \\n"}},
         {"'it\\'", {"it\\"}},
+        {"'a\\\\b'", {"a\\\\b"}},
         {"'' x", {"", "x"}},
         {"e $HOME ~ *.lib a;b c|d >out `x` $(y)",
          {"e", "$HOME", "~", "*.lib", "a;b", "c|d", ">out", "`x`", "$(y)"}},
@@ -301,8 +381,8 @@ TEST(EngineCommand, SplitsWithoutAShell) {
     };
     for (const auto& [command, reason] : refused) {
         const auto split = engine::splitcommand(command);
-        ASSERT_TRUE(std::holds_alternative<std::string>(split)) << command;
-        EXPECT_EQ(std::get<std::string>(split), reason);
+        ASSERT_TRUE(std::holds_alternative<engine::SplitFault>(split)) << command;
+        EXPECT_EQ(engine::describe(std::get<engine::SplitFault>(split)), reason);
     }
 }
 
@@ -375,11 +455,96 @@ TEST(EngineCommand, FoundWhereTheUserPutIt) {
     EXPECT_EQ(found(&option)->text, "from-option");
     EXPECT_EQ(found(&option)->from, engine::EngineCommand::From::option);
 
+    // A byte-order mark is no part of the command, nor is a line that begins with #.
+    env.set("OPENING_ENGINE", nullptr);
+    struct Case {
+        std::string file;
+        std::optional<std::string> command;  // nullopt: names no engine
+    };
+    const std::vector<Case> cases = {
+        {"\xEF\xBB\xBF/opt/e/pbrain\n", "/opt/e/pbrain\n"},
+        {"\xEF\xBB\xBF", std::nullopt},
+        {"# my engine, with its threads\n  # another\n/opt/e/pbrain --threads 1\n",
+         "/opt/e/pbrain --threads 1\n"},
+        {"\xEF\xBB\xBF# mine\r\n/opt/e/pbrain\r\n", "/opt/e/pbrain\r\n"},
+        {"# /opt/e/pbrain\n", std::nullopt},
+        {"/opt/e/pbrain #1", "/opt/e/pbrain #1"},
+        {"x\xEF\xBB\xBF", "x\xEF\xBB\xBF"},
+    };
+    for (const Case& c : cases) {
+        std::ofstream(setting, std::ios::binary) << c.file;
+        const Found got = found(nullptr);
+        EXPECT_EQ(got.has_value(), c.command.has_value()) << c.file;
+        if (got && c.command) {
+            EXPECT_EQ(got->text, *c.command) << c.file;
+        }
+    }
+
     std::filesystem::remove(setting);
     std::filesystem::create_directory(setting);
     auto where = engine::findcommand(nullptr);
     ASSERT_TRUE(std::holds_alternative<library::Failure>(where));
     EXPECT_EQ(std::get<library::Failure>(where).kind, library::Failure::Kind::notafile);
+}
+
+// readengine is what both programs call: the command found and split, or the fault with where
+// it came from, as each program words it.
+TEST(EngineCommand, ReadAndCheckedInOnePlace) {
+    testsupport::TempDir dir;
+    Environment env;
+    env.set("XDG_CONFIG_HOME", (dir / "config").c_str());
+    env.set("OPENING_ENGINE", nullptr);
+    const std::filesystem::path setting = dir / "config/opening-editor/engine";
+    using Kind = engine::CommandFault::Kind;
+    struct Case {
+        std::optional<std::string> option;
+        std::string file;  // the setting file's bytes; "/": a folder there
+        std::optional<Kind> fault;
+        std::string text;  // the fault's words, or the words of the command joined by |
+    };
+    const std::vector<Case> cases = {
+        {"'/my engine/e' x", "", std::nullopt, "/my engine/e|x"},
+        {std::nullopt, "# e\n'a b' c\n", std::nullopt, "a b|c"},
+        {"'open", "", Kind::unsplit,
+         "the engine command of --engine cannot be read: the quote (') at character 1 is not "
+         "closed"},
+        {std::nullopt, "e \\", Kind::unsplit,
+         "the engine command of the setting file \"" + setting.string() +
+             "\" cannot be read: it ends in a backslash"},
+        {" ", "", Kind::noprogram, "the engine command of --engine names no program"},
+        {"'' x", "", Kind::noprogram, "the engine command of --engine names no program"},
+        {std::nullopt, "/", Kind::setting,
+         "the engine's setting file \"" + setting.string() + "\" is a directory, not a file"},
+    };
+    for (const Case& c : cases) {
+        std::filesystem::remove_all(setting);
+        std::filesystem::create_directories(setting.parent_path());
+        if (c.file == "/") {
+            std::filesystem::create_directory(setting);
+        } else if (!c.file.empty()) {
+            std::ofstream(setting) << c.file;
+        }
+        const auto read = engine::readengine(c.option ? &*c.option : nullptr);
+        if (c.fault) {
+            ASSERT_TRUE(std::holds_alternative<engine::CommandFault>(read)) << c.text;
+            const auto& fault = std::get<engine::CommandFault>(read);
+            EXPECT_EQ(fault.kind, *c.fault) << c.text;
+            EXPECT_EQ(engine::describe(fault), c.text);
+            continue;
+        }
+        ASSERT_TRUE(std::holds_alternative<std::optional<engine::EngineChoice>>(read)) << c.text;
+        const auto& choice = std::get<std::optional<engine::EngineChoice>>(read);
+        ASSERT_TRUE(choice) << c.text;
+        std::string words;
+        for (const std::string& word : choice->argv) {
+            words += (words.empty() ? "" : "|") + word;
+        }
+        EXPECT_EQ(words, c.text);
+    }
+    std::filesystem::remove_all(setting);
+    const auto none = engine::readengine(nullptr);
+    ASSERT_TRUE(std::holds_alternative<std::optional<engine::EngineChoice>>(none));
+    EXPECT_FALSE(std::get<std::optional<engine::EngineChoice>>(none));
 }
 
 engine::ResultRow row(const std::string& cells, std::optional<int> score, const char* best,
@@ -532,6 +697,10 @@ TEST(ResultRows, LimitsAsText) {
     EXPECT_EQ(engine::describe(engine::Limits{1000, 0}), "time 1000");
     EXPECT_EQ(engine::describe(engine::Limits{engine::nodelimittimems, 20000}), "nodes 20000");
     EXPECT_EQ(engine::describe(engine::Limits{300, 20000}), "nodes 20000 time 300");
+    EXPECT_EQ(engine::describe(engine::Limits{1000, 0, engine::Rule::standard}),
+              "time 1000 rule standard");
+    EXPECT_EQ(engine::describe(engine::Limits{engine::nodelimittimems, 5, engine::Rule::renju}),
+              "nodes 5 rule renju");
 }
 
 // Each position once: transposed move orders share the position of the first in save order, with

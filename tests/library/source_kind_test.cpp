@@ -14,6 +14,7 @@
 
 #include "support/book_support.h"
 #include "support/outline_support.h"
+#include "support/renlib_support.h"
 #include "support/temp_dir.h"
 
 #include <gtest/gtest.h>
@@ -74,7 +75,7 @@ TEST(SourceKind, TheSuitesFiles) {
     const std::vector<Folder> folders = {
         {corpus / "load", SourceKind::book, true},
         {corpus / "salvage", SourceKind::book, false},
-        {SALVAGE_ASKEW_FOLDER, SourceKind::book, false},
+        {SALVAGE_INVENTED_FOLDER, SourceKind::book, false},
         {corpus / "text", SourceKind::text, true},
         {corpus / "renlib", SourceKind::renlib, true},
         {corpus / "sgf", SourceKind::sgf, false},
@@ -121,7 +122,8 @@ TEST(SourceKind, TheFormsOfRandomBooks) {
         EXPECT_EQ(library::sourcekind(book), SourceKind::book) << round;
         EXPECT_EQ(kindof(library::linestext(outline)), SourceKind::text) << round;
         EXPECT_EQ(library::sourcekind(library::writerenlib(outline)), SourceKind::renlib) << round;
-        EXPECT_EQ(kindof(library::writesgf(outline, core::Rule::renju)), SourceKind::sgf) << round;
+        EXPECT_EQ(kindof(library::writesgf(outline, nullptr, core::Rule::renju)), SourceKind::sgf)
+            << round;
         // A book another program wrote, whose first byte (which no reader reads) is not 1, of
         // even length and of odd (the last byte is not read either).
         book[0] = static_cast<std::uint8_t>(0x80 + round);
@@ -134,6 +136,11 @@ TEST(SourceKind, TheFormsOfRandomBooks) {
 
 // Where one kind could pass for another, and what decides.
 TEST(SourceKind, TrickyCases) {
+    using testsupport::Library;
+    namespace flag = testsupport::renlibflag;
+    const auto textof = [](const std::vector<std::uint8_t>& bytes) {
+        return std::string(bytes.begin(), bytes.end());
+    };
     struct Case {
         std::string bytes;
         SourceKind kind;
@@ -191,6 +198,34 @@ TEST(SourceKind, TrickyCases) {
         {"ab", SourceKind::book},
         {"(;\x01", SourceKind::book},
         {"\x07", SourceKind::unknown},
+        // The window's cases, which it asks of a file it is given: RenLib libraries as the
+        // suite writes them byte by byte, a parenthesis without a node, texts of lines with
+        // comments and empty rows, of moves without scores and no row end.
+        {textof(Library().header().root().node("h8", flag::leaf).bytes), SourceKind::renlib},
+        {textof(Library().header(3, 9).root().node("h8", flag::leaf).bytes), SourceKind::renlib},
+        {textof(Library().node("h8", 0).node("i9", flag::leaf).bytes), SourceKind::renlib},
+        {"(;GM[4]SZ[15];B[hh];W[ii])", SourceKind::sgf},
+        {"\xEF\xBB\xBF \r\n( ;FF[4])", SourceKind::sgf},
+        {"(hello)", SourceKind::unknown},
+        {"Piskvorky 20x20, 11:11, 0\n", SourceKind::psq},
+        {"h8:50 i9:60\n# a comment\n\nH8 g9\r\n", SourceKind::text},
+        {"h8 i9 j10", SourceKind::text},
+        // A text is told by how it begins, as the other forms are: a later row that is no line,
+        // or a cell twice in a line, is the reader's to name with its row.
+        {"h8 i9\nhello\n", SourceKind::text},
+        {"h8 h8\n", SourceKind::text},
+        // The centre's byte begins a library without header only when the whole library reads;
+        // these three bytes have the framing any file of three bytes has.
+        {std::string("\x78\x00\x00", 3), SourceKind::book},
+        {std::string("\x01\x30\x31\x04\x03\x72\x83\x04", 8), SourceKind::book},
+        // The notes a text carries after its lines, alone: the text's reader begins them at a
+        // row that begins with "[" or is "settings", after comments and empty rows.
+        {"[h8 i9]\n> a comment\n", SourceKind::text},
+        {"\xEF\xBB\xBF# opening-book notes\n\n[]\n@ h8 A\n", SourceKind::text},
+        {"settings rule=renju\n", SourceKind::text},
+        {"  settings\n", SourceKind::text},
+        {"settingsx\n", SourceKind::unknown},
+        {"h8:50\n[h8]\n> on h8\n", SourceKind::text},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(kindof(c.bytes), c.kind) << library::printable(c.bytes);

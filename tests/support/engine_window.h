@@ -9,6 +9,7 @@
 
 #include "board/board_geometry.h"
 #include "ui/form1.h"
+#include "ui/messages.h"
 #include "ui/startup.h"
 
 #include "support/children.h"
@@ -78,7 +79,9 @@ protected:
     }
     // The caption with the engine's part and the unsaved marker.
     static QString title(const QString& engine = QString(), bool unsaved = false) {
-        QString t = ui::Form1::caption();
+        QString t =
+            ui::Form1::caption() + ui::bookcaption(std::filesystem::absolute(library::libname),
+                                                   qgetenv("HOME").toStdString());
         if (!engine.isEmpty())
             t += QString(2, QChar(0x3000)) + engine;
         return unsaved ? t + QStringLiteral(" *") : t;
@@ -123,6 +126,14 @@ protected:
         while (f().engine().thinking() && clock.elapsed() < ms)
             QTest::qWait(5);
         return !f().engine().thinking();
+    }
+    // The processes with the marker, each as /proc shows it, for a message.
+    QByteArray marked() {
+        QByteArray text;
+        for (const pid_t pid : processeswith(marker.toStdString()))
+            text += QByteArray::fromStdString(slurpfile("/proc/" + std::to_string(pid) + "/stat")) +
+                    "; ";
+        return text;
     }
     // No engine is left: not as a child of this process (running or a zombie), nor anything
     // with the marker (what an engine started).

@@ -4,11 +4,15 @@
 // Small books written as text, laid out as the tool's commands see them, and their nodes read
 // back as move orders.
 
-#include "library/tree/book_outline.h"
+#include "library/disk/book_file.h"
 #include "library/exchange/book_text.h"
+#include "library/tree/book_outline.h"
+#include "library/tree/book_walk.h"
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -32,6 +36,37 @@ inline std::vector<std::string> ordersof(const library::Outline& outline,
         orders.emplace_back(text.of(node));
     }
     return orders;
+}
+
+// The lines of a book as dump rows, in save order.
+inline std::vector<std::string> rowsof(const library::Outline& outline) {
+    std::vector<std::int32_t> leaves;
+    for (std::int32_t i = 1; i < outline.size(); ++i) {
+        if (outline.leaf(i)) {
+            leaves.push_back(i);
+        }
+    }
+    return ordersof(outline, leaves, true);
+}
+
+// A book file holding the book given as import text, as a save writes it.
+inline void writetextbook(const std::filesystem::path& file, const std::string& text) {
+    library::TreeBuilder builder;
+    ASSERT_FALSE(library::parsetext(text, builder));
+    library::Bytes bytes = library::writebook(builder);
+    library::scramble(bytes);
+    std::ofstream out(file, std::ios::binary | std::ios::trunc);
+    out.write(reinterpret_cast<const char*>(bytes.data()),
+              static_cast<std::streamsize>(bytes.size()));
+}
+
+// The lines of the book file as dump rows; empty when it is not a sound book.
+inline std::vector<std::string> rowsof(const std::filesystem::path& file) {
+    library::TreeBuilder builder;
+    if (library::readbook(file, builder)) {
+        return {};
+    }
+    return rowsof(library::outline(builder));
 }
 
 }  // namespace testsupport

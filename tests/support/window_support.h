@@ -8,6 +8,7 @@
 #include "board/board_geometry.h"
 #include "core/editor_state.h"
 #include "library/disk/book_file.h"
+#include "support/book_support.h"
 #include "library/tree/book_staging.h"
 #include "ui/form1.h"
 
@@ -17,6 +18,7 @@
 
 #include <filesystem>
 #include <functional>
+#include <optional>
 #include <vector>
 
 namespace testsupport {
@@ -39,6 +41,19 @@ public:
         if (duringbox)
             duringbox();
     }
+    bool confirm(QWidget*, const QString& title, const QString& text, const QString& action,
+                 bool actiondefault) override {
+        confirmations.push_back(
+            {title, text, QMessageBox::Question, *window_ != nullptr && (*window_)->isVisible()});
+        actions.push_back(action);
+        enteracts.push_back(actiondefault);
+        return confirmed;
+    }
+    std::optional<std::filesystem::path> choosebook(QWidget*,
+                                                    const std::filesystem::path& folder) override {
+        dialogs.push_back(folder);
+        return chosen;
+    }
     ui::Answer ask(QWidget*, const QString& title, const QString& text) override {
         questions.push_back(
             {title, text, QMessageBox::Question, *window_ != nullptr && (*window_)->isVisible()});
@@ -46,18 +61,39 @@ public:
             duringquestion();
         return answer;
     }
+    ui::Reconcile askchanged(QWidget*, const QString& title, const QString& text) override {
+        questions.push_back(
+            {title, text, QMessageBox::Question, *window_ != nullptr && (*window_)->isVisible()});
+        if (duringquestion)
+            duringquestion();
+        return reconcile;
+    }
     void clear() {
         boxes.clear();
         questions.clear();
+        confirmations.clear();
+        actions.clear();
+        enteracts.clear();
         answer = ui::Answer::cancel;
+        reconcile = ui::Reconcile::cancel;
+        confirmed = false;
+        dialogs.clear();
+        chosen.reset();
         duringquestion = nullptr;
         duringbox = nullptr;
     }
     std::vector<Box> boxes;
     std::vector<Box> questions;
+    std::vector<Box> confirmations;  // the questions of an action and 取消
+    std::vector<QString> actions;    // their action's button
+    std::vector<bool> enteracts;     // whether Enter is the action there, rather than 取消
     ui::Answer answer = ui::Answer::cancel;
-    std::function<void()> duringquestion;  // what happens while the question is open
-    std::function<void()> duringbox;       // what happens while a box is open
+    ui::Reconcile reconcile = ui::Reconcile::cancel;  // the answer when the book changed on disk
+    bool confirmed = false;                       // the action, rather than 取消
+    std::vector<std::filesystem::path> dialogs;   // the folders the file dialog opened in
+    std::optional<std::filesystem::path> chosen;  // the file it gives; none: 取消
+    std::function<void()> duringquestion;         // what happens while the question is open
+    std::function<void()> duringbox;              // what happens while a box is open
 
 private:
     QWidget** window_;
@@ -76,6 +112,22 @@ inline void writebook(const std::filesystem::path& file,
         }
     }
     QVERIFY(!library::savelib(state, file));
+}
+
+// The tree's lines as dump writes them ("h8:50 i9:60"), in the order a save writes them.
+inline QStringList dumprows(const core::EditorState& state) {
+    QStringList rows;
+    for (const auto& line : linesof(state)) {
+        QStringList moves;
+        for (const library::Move& m : line) {
+            moves << QStringLiteral("%1%2:%3")
+                         .arg(QChar(u'a' + m.x))
+                         .arg(core::boardsize - m.y)
+                         .arg(m.score);
+        }
+        rows << moves.join(QLatin1Char(' '));
+    }
+    return rows;
 }
 
 // The window's point at the centre of a board cell.

@@ -48,6 +48,9 @@ private Q_SLOTS:
         row("crashes", "%F crash=1", 0, false,
             QStringLiteral("它被信号 11（段错误）终止了；它在标准错误上的最后一行是“fake-engine: "
                            "crashing on a position of 1 stones”"));
+        row("crashes after 2000 bytes of other lines", "%F stderr=2000 crash=1", 0, false,
+            QStringLiteral("它在标准错误上的最后一行是“fake-engine: crashing on a position of 1 "
+                           "stones”"));
         row("hangs", "%F hang=1", 100, false,
             QStringLiteral("它在 1125 毫秒内没有给出着法（思考时间 100 毫秒，另有 1025 "
                            "毫秒的宽限）"));
@@ -64,6 +67,14 @@ private Q_SLOTS:
         row("a taken cell", "%F taken=1", 0, false,
             QStringLiteral("它的答复“7,7”是一个已经有棋子的点"));
         row("an endless line", "%F endless=1", 0, false,
+            QStringLiteral("它输出了一行超过 64 KiB 还没有结束的文字"));
+        row("answers twice", "%F twice=1", 0, false,
+            QStringLiteral("它对这个局面答复了两次，先是“8,7”，然后是“9,7”"));
+        row("answers twice, the second 50 ms later", "%F twicelate=1", 0, false,
+            QStringLiteral("它对这个局面答复了两次，先是“8,7”，然后是“9,7”"));
+        row("answers, then nothing more", "%F mute=1", 100, false,
+            QStringLiteral("它给出着法后在 1025 毫秒内没有回答随后的 ABOUT"));
+        row("a line of 100 KiB", "%F long=1", 0, false,
             QStringLiteral("它输出了一行超过 64 KiB 还没有结束的文字"));
         row("closes its input", "%F closeinput", 0, false,
             QStringLiteral("它关闭了自己的输入，不再读取发给它的命令"));
@@ -120,7 +131,7 @@ private Q_SLOTS:
         // The deadline, and no longer than it and a moment: the window went on meanwhile.
         if (cause.contains(QStringLiteral("毫秒内"))) {
             const int deadline =
-                cause.section(QStringLiteral("它在 "), 1).section(u' ', 0, 0).toInt();
+                cause.section(QStringLiteral(" 毫秒内"), 0, 0).section(u' ', -1).toInt();
             QVERIFY2(took >= deadline && took < deadline + 1500, qPrintable(QString::number(took)));
             QVERIFY2(ticks >= 3, qPrintable(QString::number(ticks)));
         }

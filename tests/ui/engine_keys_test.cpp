@@ -169,8 +169,9 @@ private Q_SLOTS:
         std::filesystem::create_directories(folder);
         std::filesystem::copy_file(FAKE_ENGINE, folder / "pbrain-fake");
         std::filesystem::create_directories(settingfile().parent_path());
-        std::ofstream(settingfile()) << "'" << (folder / "pbrain-fake").string()
-                                     << "' marker=" << marker.toStdString() << "\n";
+        std::ofstream(settingfile())
+            << "\xEF\xBB\xBF# the engine\n'" << (folder / "pbrain-fake").string()
+            << "' marker=" << marker.toStdString() << "\n";
         key(Qt::Key_F5);
         QVERIFY(settled());
         QCOMPARE(f().windowTitle(), title(QStringLiteral("引擎评分 85　最佳着法 i8")));
@@ -308,36 +309,57 @@ private Q_SLOTS:
         QCOMPARE(sink.boxes.size(), std::size_t{1});
     }
 
-    // The window's close and a signal that ends the editor stop the engine at work and what it
-    // started, killed and reaped before the editor goes.
+    // The window's close, a signal that ends the editor, Esc and the engine's own end after its
+    // answer stop the engine and what it started, in its group, in a session of its own or
+    // detached as a daemon is, all ignoring SIGTERM: killed and reaped before the editor goes
+    // on, and its folder removed.
     void endingStopsTheEngine_data() {
         QTest::addColumn<QString>("end");
-        QTest::newRow("close") << QStringLiteral("close");
-        QTest::newRow("SIGTERM") << QStringLiteral("SIGTERM");
+        QTest::addColumn<QString>("child");
+        for (const char* end : {"close", "SIGTERM", "Esc", "answer"})
+            for (const char* child : {"spawn", "setsid", "daemon"})
+                QTest::addRow("%s, %s", end, child)
+                    << QString::fromUtf8(end) << QString::fromUtf8(child);
     }
     void endingStopsTheEngine() {
         QFETCH(QString, end);
-        fake(QStringLiteral("slow=5000 spawn"));
+        QFETCH(QString, child);
+        const std::filesystem::path where = dir->path() / "where";
+        const bool answers = end == QStringLiteral("answer");
+        fake((answers ? QStringLiteral("slow=500 ") : QStringLiteral("slow=5000 ")) + child +
+             QStringLiteral(" where=") + QString::fromStdString(where.string()));
+        // A minute a position: no deadline comes before the ending the row is about.
+        setting(QStringLiteral("engine/time"), answers ? QVariant() : QVariant(60000));
         start();
         click(7, 7);
         key(Qt::Key_F5);
-        QTRY_VERIFY(testsupport::processeswith(marker.toStdString()).size() == 2);
+        QTRY_VERIFY(std::filesystem::exists(where));
+        QTRY_VERIFY2(testsupport::processeswith(marker.toStdString()).size() == 2, marked());
+        std::string folder;
+        std::getline(std::ifstream(where), folder);
+        QVERIFY(std::filesystem::is_directory(folder));
         if (end == QStringLiteral("close")) {
             sink.answer = ui::Answer::discard;  // h8 is a new move
             f().close();
             QVERIFY(!f().isVisible());
-        } else {
+        } else if (end == QStringLiteral("SIGTERM")) {
             std::vector<int> quits;
             ui::Ending ending(f(), [&](int status) { quits.push_back(status); });
             ::raise(SIGTERM);
             QTRY_COMPARE(quits.size(), std::size_t{1});
+        } else if (end == QStringLiteral("Esc")) {
+            key(Qt::Key_Escape);
+        } else {
+            QVERIFY(settled());
+            QTRY_VERIFY(!f().engine().running());
         }
         QVERIFY(!f().engine().running());
         noengineleft();
+        QVERIFY2(!std::filesystem::exists(folder), folder.c_str());
     }
 
     // A position whose last move made five in a row is won: 100, and no engine is asked (none
-    // needs to be set); Shift+F5 stores the 100.
+    // needs to be set); Shift+F5 stores the 100. One played on past a five is none to ask about.
     void wonPositionAsksNoEngine() {
         start();
         for (const auto& [x, y] : std::vector<std::pair<int, int>>{
@@ -349,10 +371,22 @@ private Q_SLOTS:
         key(Qt::Key_F5, Qt::ShiftModifier);
         QCOMPARE(score(), 100);
         QCOMPARE(sink.boxes.size(), std::size_t{1});
+        // A stone played on past the five: no position of a game, so no engine is asked (and
+        // none is set: the box says why, not that there is no engine).
+        click(0, 0);
+        key(Qt::Key_F5);
+        QCOMPARE(sink.boxes.size(), std::size_t{2});
+        QCOMPARE(
+            sink.boxes.back().text,
+            QStringLiteral("第 9 手（h8）已经连成五子，对局到此结束；之后的棋子不构成对局中的局面，"
+                           "所以没有请引擎评估。"));
+        QVERIFY(!f().engine().running());
+        QVERIFY2(!f().windowTitle().contains(QStringLiteral("引擎")),
+                 qPrintable(f().windowTitle()));
     }
 
-    // An engine without win rates: its move is marked, the caption says it has no score, and
-    // Shift+F5 says there is none to store, storing nothing.
+    // An engine without win rates, or with one that is none: its move is marked, the caption says
+    // it has no score, and Shift+F5 says there is none to store and why, storing nothing.
     void noWinRate() {
         testsupport::writebook(lib(), {{{7, 7, 50}}});
         fake(QStringLiteral("nowinrate"));
@@ -364,9 +398,21 @@ private Q_SLOTS:
         QVERIFY(marked(8, 7));
         key(Qt::Key_F5, Qt::ShiftModifier);
         QCOMPARE(sink.boxes.size(), std::size_t{2});
-        QCOMPARE(sink.boxes.back().text, ui::enginenoscore());
+        QCOMPARE(sink.boxes.back().text, ui::enginenoscore(""));
         QCOMPARE(score(), 50);
         QVERIFY(!f().unsaved());
+        // A value that is no win rate is said as what it is.
+        fake(QStringLiteral("winrate=1.5"));
+        key(Qt::Key_F5);
+        QVERIFY(settled());
+        QCOMPARE(f().windowTitle(), title(QStringLiteral("引擎没有评分　最佳着法 i8")));
+        key(Qt::Key_F5, Qt::ShiftModifier);
+        QCOMPARE(sink.boxes.size(), std::size_t{3});
+        QCOMPARE(
+            sink.boxes.back().text,
+            QStringLiteral("引擎给出的胜率（INFO WINRATE）是“1.5”，不在 0 到 1 之间，不是胜率，"
+                           "所以这个局面没有引擎评分可以存入。"));
+        QCOMPARE(score(), 50);
     }
 
     // The limits come from the per-user settings (engine/time, engine/nodes), as eval's --time
@@ -386,6 +432,33 @@ private Q_SLOTS:
         QVERIFY(settled());
         QVERIFY2(sink.boxes.back().text.contains(QStringLiteral("思考时间 100 毫秒")),
                  qPrintable(sink.boxes.back().text));
+        // The fence's answer has the grace from the move on: a move at 1000 ms (within 100 ms
+        // and the grace of 1025 ms) and ABOUT's answer 300 ms later is an answer.
+        fake(QStringLiteral("slow=1000 slowabout=300"));
+        key(Qt::Key_F5);
+        QVERIFY(settled());
+        QCOMPARE(f().windowTitle(), title(QStringLiteral("引擎评分 85　最佳着法 i8")));
+        fake(QStringLiteral("slow=1200"));
+        // The node limit reaches the engine with its 60 s a position, or the time also set.
+        const std::filesystem::path told = dir->path() / "told";
+        fake(QStringLiteral("told=") + QString::fromStdString(told.string()));
+        for (const auto& [time, turn] : std::vector<std::pair<int, std::string>>{
+                 {0, "INFO timeout_turn 60000"}, {300, "INFO timeout_turn 300"}}) {
+            setting(QStringLiteral("engine/time"), time > 0 ? QVariant(time) : QVariant());
+            setting(QStringLiteral("engine/nodes"), 5);
+            std::filesystem::remove(told);
+            key(Qt::Key_F5);
+            QVERIFY(settled());
+            QCOMPARE(f().windowTitle(), title(QStringLiteral("引擎评分 85　最佳着法 i8")));
+            std::vector<std::string> lines;
+            std::ifstream in(told);
+            for (std::string line; std::getline(in, line);)
+                lines.push_back(line);
+            QVERIFY2(std::find(lines.begin(), lines.end(), turn) != lines.end(), turn.c_str());
+            QVERIFY(std::find(lines.begin(), lines.end(), "INFO max_node 5") != lines.end());
+        }
+        setting(QStringLiteral("engine/nodes"), QVariant());
+        fake(QStringLiteral("slow=1200"));
         for (const auto& [name, value] : std::vector<std::pair<QString, QString>>{
                  {QStringLiteral("engine/time"), QStringLiteral("fast")},
                  {QStringLiteral("engine/time"), QStringLiteral("0")},
@@ -404,6 +477,24 @@ private Q_SLOTS:
             QVERIFY(!f().engine().running());
             setting(name, QVariant());
         }
+    }
+
+    // After its answer the engine is sent END and has half a second to end; one that ignores END
+    // and the end of its input is killed then, not at the deadline of its position.
+    void lingeringEngineKilledAfterHalfASecond() {
+        testsupport::writebook(lib(), {{{7, 7, 50}}});
+        fake(QStringLiteral("lingers"));
+        start();
+        click(7, 7);
+        key(Qt::Key_F5);
+        QVERIFY(settled());
+        QElapsedTimer clock;
+        clock.start();
+        QVERIFY(f().engine().running());
+        QTRY_VERIFY_WITH_TIMEOUT(!f().engine().running(), 5000);
+        QVERIFY2(clock.elapsed() >= 450 && clock.elapsed() < 1000,
+                 qPrintable(QString::number(clock.elapsed())));
+        QCOMPARE(f().windowTitle(), title(QStringLiteral("引擎评分 85　最佳着法 i8")));
     }
 
     // The real engine (Rapfi, built by the test-engine target) under a node limit answers the

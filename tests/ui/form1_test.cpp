@@ -4,6 +4,7 @@
 
 #include "board/board_geometry.h"
 #include "core/five.h"
+#include "core/tree_walk.h"
 #include "library/disk/book_file.h"
 #include "library/exchange/book_sgf.h"
 #include "ui/ending.h"
@@ -22,6 +23,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QMimeData>
 #include <QPushButton>
 #include <QScrollBar>
 #include <QSettings>
@@ -129,9 +131,11 @@ private:
         qApp->notify(&f(), &event);
         return event.isAccepted() && QToolTip::isVisible() ? QToolTip::text() : QString();
     }
-    // The caption, and the caption with the unsaved marker.
-    static QString caption(bool unsaved) {
-        return ui::Form1::caption() + (unsaved ? QStringLiteral(" *") : QString());
+    // The caption naming the book in the test's folder, and with the unsaved marker.
+    QString caption(bool unsaved) const {
+        return ui::Form1::caption() +
+               ui::bookcaption(std::filesystem::absolute(lib()), qgetenv("HOME").toStdString()) +
+               (unsaved ? QStringLiteral(" *") : QString());
     }
     // A key as the keyboard sends it: to the widget with the focus, or the window when none has.
     void key(Qt::Key k, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
@@ -168,6 +172,19 @@ private:
         return shot;
     }
 
+    // The stones on the board in move order, as dump writes cells, each checked against its
+    // number on the board.
+    QString stonesshown() {
+        QStringList shown;
+        for (int k = 1; k < f().state().moveno; ++k) {
+            const core::histentry h = f().state().movehist[static_cast<std::size_t>(k)];
+            if (f().state().board[h.x][h.y] != k)
+                return QStringLiteral("stone %1 is not on its cell").arg(k);
+            shown << QStringLiteral("%1%2").arg(QChar(u'a' + h.x)).arg(15 - h.y);
+        }
+        return shown.join(u' ');
+    }
+
     // The files beside the book whose names begin with prefix.
     std::vector<std::string> named(const std::string& prefix) const {
         std::vector<std::string> found;
@@ -188,6 +205,55 @@ private:
         } else {
             QTest::mouseClick(f().Command1, Qt::LeftButton);
         }
+    }
+
+    // What a real box showed while `show` ran it, answered by pressing `press`: a button's text,
+    // "Escape", "Enter" or "close". Noted while the box is open and checked once it is closed: a
+    // failed check inside would leave the box open.
+    struct BoxSeen {
+        QString title, text, defaultbutton;
+        QStringList buttons;  // sorted
+        QMessageBox::Icon icon;
+        int width;
+        bool windowvisible;  // whether `watched` was visible then
+    };
+    std::optional<BoxSeen> answerbox(const QString& press, const std::function<void()>& show,
+                                     const QWidget* watched = nullptr) {
+        std::optional<BoxSeen> seen;
+        QTimer poll;
+        poll.setInterval(20);
+        connect(&poll, &QTimer::timeout, this, [&] {
+            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            if (box == nullptr || seen)
+                return;
+            seen = BoxSeen{box->windowTitle(),
+                           box->text(),
+                           box->defaultButton() ? box->defaultButton()->text() : QString(),
+                           {},
+                           box->icon(),
+                           box->width(),
+                           watched != nullptr && watched->isVisible()};
+            for (QAbstractButton* b : box->buttons())
+                seen->buttons << b->text();
+            seen->buttons.sort();
+            if (press == QStringLiteral("Escape")) {
+                QTest::keyClick(box, Qt::Key_Escape);
+            } else if (press == QStringLiteral("Enter")) {
+                QTest::keyClick(box, Qt::Key_Return);
+            } else if (press == QStringLiteral("close")) {
+                box->close();
+            } else {
+                for (QAbstractButton* b : box->buttons())
+                    if (b->text() == press)
+                        b->click();
+            }
+            if (QApplication::activeModalWidget() == box)
+                box->done(0);  // never leave the test waiting
+        });
+        poll.start();
+        show();
+        poll.stop();
+        return seen;
     }
 
 private Q_SLOTS:
@@ -318,6 +384,7 @@ private Q_SLOTS:
     // No book: it is created empty and the count is 1.
     void startupWithoutBook() {
         start(false);
+        QVERIFY(sink.confirmations.empty());
         QCOMPARE(sink.boxes.back().text, QStringLiteral("1"));
         QVERIFY(std::filesystem::exists(lib()));
         QCOMPARE(std::filesystem::file_size(lib()), 0u);
@@ -362,22 +429,105 @@ private Q_SLOTS:
         QCOMPARE(testsupport::entries(dir->path()).size(), std::size_t{2});
     }
 
-    // A book changed on disk after the load (here by a second editor's save) is kept before the
-    // save replaces it, and the box says why.
+    // A save that finds the book changed on disk since the load (here by opening-book import
+    // --add while the window was open) asks first, and the question says what becomes of the
+    // other side's work. 合并 adds the lines on disk the tree lacks, the tree's own scores
+    // first, and writes that: the window's tree is the merged book, the current line stays
+    // where it was, the marker goes and the history still undoes. 覆盖 keeps the disk's version
+    // aside and says how to bring it back. 取消 writes nothing.
+    void bookChangedOnDisk_data() {
+        QTest::addColumn<int>("answer");
+        QTest::addColumn<QStringList>("book");   // the book on disk afterwards, as dump rows
+        QTest::addColumn<QStringList>("window");  // the window's tree afterwards
+        QTest::addColumn<bool>("kept");           // the disk's version was kept aside
+        QTest::addColumn<QString>("box");         // a part of the box after the save
+        const QStringList mine = {QStringLiteral("h8:55 i9:60"), QStringLiteral("h8:55 g7:55")};
+        const QStringList theirs = {QStringLiteral("h8:50 i9:60 j10:70"),
+                                    QStringLiteral("h8:50 g7:33 f6:20"), QStringLiteral("a1:7")};
+        const QStringList both = {QStringLiteral("h8:55 i9:60 j10:70"),
+                                  QStringLiteral("h8:55 g7:55 f6:20"), QStringLiteral("a1:7")};
+        QTest::newRow("合并") << int(ui::Reconcile::merge) << both << both << false
+                            << QStringLiteral("并入了磁盘上那一份的 3 手新着法。\n"
+                                              "两边都有、评分不同的 2 手保留了这里的评分。");
+        QTest::newRow("覆盖") << int(ui::Reconcile::overwrite) << mine << mine << true
+                            << QStringLiteral(
+                                   "opening-book merge Opening.lib Opening.lib Opening.lib.kept-");
+        QTest::newRow("取消") << int(ui::Reconcile::cancel) << theirs << mine << false
+                            << QString();
+    }
     void bookChangedOnDisk() {
-        writebook(lib(), {{{7, 7, 50}}});
+        QFETCH(int, answer);
+        QFETCH(QStringList, book);
+        QFETCH(QStringList, window);
+        QFETCH(bool, kept);
+        QFETCH(QString, box);
+        writebook(lib(), {{{7, 7, 50}, {8, 6, 60}}});
         start();
-        writebook(lib(), {{{1, 1, 10}}, {{2, 2, 20}}});
+        click(cellpoint(7, 7));  // h8, followed
+        f().HScroll1->setValue(55);
+        QTest::mouseClick(f().Command5, Qt::LeftButton);  // h8 now 55
+        click(cellpoint(6, 8));                           // g7, new, at 55
+        const Snapshot before = snapshot();
+        const std::string add = "cd '" + dir->path().string() +
+                                "' && printf 'h8:50 i9:60 j10:70\\nh8:50 g7:33 f6:20\\na1:7\\n' | '" OPENING_BOOK_EXE
+                                "' import --add - 2>/dev/null";
+        QCOMPARE(std::system(add.c_str()), 0);
         const auto theirs = testsupport::readbytes(lib());
-        click(cellpoint(3, 3));
-        sink.boxes.clear();
-        QTest::mouseClick(f().Command2, Qt::LeftButton);
-        QCOMPARE(sink.boxes.size(), std::size_t{1});
-        QVERIFY2(sink.boxes[0].text.contains(QStringLiteral("改动过")),
-                 qPrintable(sink.boxes[0].text));
-        const auto names = testsupport::entries(dir->path());
-        QCOMPARE(names.size(), std::size_t{2});
-        QCOMPARE(testsupport::readbytes(dir->path() / names[1]), theirs);
+        sink.clear();
+        sink.reconcile = static_cast<ui::Reconcile>(answer);
+        key(Qt::Key_S, Qt::ControlModifier);
+
+        QCOMPARE(sink.questions.size(), std::size_t{1});
+        const QString question = sink.questions[0].text;
+        for (const QString& part :
+             {QStringLiteral("改动过"), QStringLiteral("选“合并”"),
+              QStringLiteral("磁盘上那一份的着法都留在定式库里"), QStringLiteral("选“覆盖”"),
+              QStringLiteral("另存为一个新文件（Opening.lib.kept-日期-时间）"),
+              QStringLiteral("opening-book merge"), QStringLiteral("选“取消”：什么都不写入")}) {
+            QVERIFY2(question.contains(part), qPrintable(question));
+        }
+        core::EditorState disk;
+        QVERIFY(!library::readbook(lib(), disk));
+        QCOMPARE(testsupport::dumprows(disk), book);
+        QCOMPARE(testsupport::dumprows(f().state()), window);
+        QCOMPARE(named("Opening.lib.kept-").size(), std::size_t(kept ? 1 : 0));
+        if (kept) {
+            QCOMPARE(testsupport::readbytes(dir->path() / named("Opening.lib.kept-")[0]), theirs);
+        }
+        QCOMPARE(testsupport::entries(dir->path()).size(), std::size_t(kept ? 2 : 1));
+        if (box.isEmpty()) {
+            QVERIFY(sink.boxes.empty());
+        } else {
+            QCOMPARE(sink.boxes.size(), std::size_t{1});
+            QVERIFY2(sink.boxes[0].text.contains(box), qPrintable(sink.boxes[0].text));
+            QCOMPARE(sink.boxes[0].icon, QMessageBox::Information);
+        }
+        const bool cancelled = answer == int(ui::Reconcile::cancel);
+        QCOMPARE(f().windowTitle(), caption(cancelled));
+        // The current line is where it was, on the same record, and the board shows what the
+        // position continues with now (f6 after 合并).
+        const Snapshot after = snapshot();
+        QCOMPARE(after.moveno, before.moveno);
+        QCOMPARE(after.curnode, before.curnode);
+        QCOMPARE(after.board, before.board);
+        QCOMPARE(pixelat(cellpoint(5, 9)) == (0xFF000000u | board::markcolour),
+                 answer == int(ui::Reconcile::merge));
+        // The history still undoes the window's own change, and redoing it is the book written.
+        ctrlz();
+        QCOMPARE(f().windowTitle(), caption(true));
+        key(Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier);
+        QCOMPARE(testsupport::dumprows(f().state()), window);
+        QCOMPARE(f().windowTitle(), caption(cancelled));
+
+        // After 合并 or 覆盖 the book on disk is the one the window wrote: the next save asks
+        // nothing.
+        if (!cancelled) {
+            sink.clear();
+            click(cellpoint(3, 3));
+            key(Qt::Key_S, Qt::ControlModifier);
+            QVERIFY(sink.questions.empty());
+            QVERIFY(sink.boxes.empty());
+        }
     }
 
     // The per-user book folder follows the XDG rules: $XDG_DATA_HOME when it is an absolute
@@ -464,43 +614,13 @@ private Q_SLOTS:
     void realCountBox() {
         writebook(lib(), {{{7, 7, 50}}});
         ui::Form1 real;
-        // What the box showed, noted while it is open and checked once it is closed: a failed
-        // check inside would leave the box open.
-        struct Seen {
-            QString text, title, button;
-            QMessageBox::Icon icon;
-            int buttons, width;
-            bool windowvisible;
-        };
-        std::optional<Seen> seen;
-        QTimer poll;
-        poll.setInterval(20);
-        connect(&poll, &QTimer::timeout, this, [&] {
-            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
-            if (box == nullptr || seen)
-                return;
-            seen = Seen{box->text(),
-                        box->windowTitle(),
-                        box->button(QMessageBox::Ok) ? box->button(QMessageBox::Ok)->text()
-                                                     : QString(),
-                        box->icon(),
-                        static_cast<int>(box->buttons().size()),
-                        box->width(),
-                        real.isVisible()};
-            if (QAbstractButton* ok = box->button(QMessageBox::Ok))
-                ok->click();
-            else
-                box->done(0);
-        });
-        poll.start();
-        real.startup();
-        poll.stop();
+        const std::optional<BoxSeen> seen = answerbox(
+            QStringLiteral("确定"), [&] { real.startup(); }, &real);
         QVERIFY(seen);
         QCOMPARE(seen->text, QStringLiteral("2"));
         QCOMPARE(seen->icon, QMessageBox::NoIcon);
         QCOMPARE(seen->title, ui::apptitle());
-        QCOMPARE(seen->buttons, 1);
-        QCOMPARE(seen->button, QStringLiteral("确定"));
+        QCOMPARE(seen->buttons, QStringList{QStringLiteral("确定")});
         const QFontMetrics title(QApplication::font("QMdiSubWindowTitleBar"));
         QVERIFY2(seen->width >= title.horizontalAdvance(seen->title) + 100,
                  qPrintable(QString::number(seen->width)));
@@ -869,6 +989,89 @@ private Q_SLOTS:
         QCOMPARE(f().state().moveno, 2);
     }
 
+    // A delete of more than one move says under the board how many moves went and that Ctrl+Z
+    // brings them back (drawn over the window, not into the board's picture); the words go with
+    // the next action. A delete of one move says nothing.
+    void deleteSaysWhatWent() {
+        writebook(lib(), {{{7, 7, 50}, {8, 6, 60}, {9, 5, 70}},
+                          {{7, 7, 50}, {8, 6, 60}, {10, 4, 70}},
+                          {{7, 7, 50}, {6, 6, 65}}});
+        start();
+        QVERIFY(QTest::qWaitForWindowActive(&f()));
+        // The band under the column letters, where the words go.
+        const QRect band(0, 421, board::picturesize, board::clientheight - 421);
+        const auto bandof = [&] { return f().grab(band).toImage(); };
+        const QImage empty = bandof();
+        click(cellpoint(7, 7));
+        click(cellpoint(8, 6));
+        click(cellpoint(9, 5));
+        key(Qt::Key_Delete);  // j10, a leaf: one move
+        QCOMPARE(f().state().moveno, 3);
+        QVERIFY(f().status().isEmpty());
+        QCOMPARE(bandof(), empty);
+        const QImage surface = f().surface().image();
+        QTest::mouseClick(f().Command7, Qt::LeftButton);  // i9 and k11 below it
+        QCOMPARE(f().state().moveno, 2);
+        QVERIFY2(f().status().contains(QStringLiteral("2 个")), qPrintable(f().status()));
+        QVERIFY2(f().status().contains(QStringLiteral("Ctrl+Z")), qPrintable(f().status()));
+        QVERIFY(bandof() != empty);
+        QCOMPARE(f().surface().image().copy(band), surface.copy(band));
+        // Every ink of the words lies in the band, clear of the letters above it.
+        const QImage words = bandof();
+        for (int x = 0; x < words.width(); ++x)
+            QCOMPARE(words.pixel(x, 0), empty.pixel(x, 0));
+        ctrlz();
+        QVERIFY(f().status().isEmpty());
+        QCOMPARE(bandof(), empty);
+        QCOMPARE(testsupport::linesof(f().state()).size(), std::size_t{2});
+    }
+
+    // A delete of more than 1000 moves asks first (删除 / 取消, Enter is 取消); 取消 deletes
+    // nothing. 1000 moves are deleted without asking.
+    void bigDeleteAsks_data() {
+        QTest::addColumn<int>("replies");  // to h8, each with `below` replies of its own
+        QTest::addColumn<int>("below");
+        QTest::addColumn<bool>("asks");
+        QTest::newRow("1000 moves") << 27 << 36 << false;
+        QTest::newRow("1001 moves") << 25 << 39 << true;
+    }
+    void bigDeleteAsks() {
+        QFETCH(int, replies);
+        QFETCH(int, below);
+        QFETCH(bool, asks);
+        std::vector<testsupport::Line> lines;
+        for (int r = 0; r < replies; ++r)
+            for (int b = 0; b < below; ++b)
+                lines.push_back(
+                    {{7, 7, 50},
+                     {static_cast<std::uint8_t>(r % 15), static_cast<std::uint8_t>(r / 15), 50},
+                     {static_cast<std::uint8_t>(b % 15), static_cast<std::uint8_t>(8 + b / 15),
+                      50}});
+        writebook(lib(), lines);
+        const int moves = 1 + replies * (1 + below);
+        start();
+        QCOMPARE(sink.boxes.back().text, QString::number(moves + 1));
+        click(cellpoint(7, 7));
+        sink.confirmed = false;
+        key(Qt::Key_Delete);
+        QCOMPARE(sink.confirmations.size(), std::size_t{asks ? 1u : 0u});
+        if (asks) {
+            QVERIFY2(sink.confirmations[0].text.contains(QString::number(moves)),
+                     qPrintable(sink.confirmations[0].text));
+            QCOMPARE(sink.actions[0], QStringLiteral("删除"));
+            QVERIFY(!sink.enteracts[0]);
+            QCOMPARE(f().state().moveno, 2);
+            QCOMPARE(testsupport::linesof(f().state()).size(), lines.size());
+            QVERIFY(f().status().isEmpty());
+            sink.confirmed = true;
+            key(Qt::Key_Delete);
+        }
+        QCOMPARE(f().state().moveno, 1);
+        QCOMPARE(core::movesbelow(f().state(), 0), 1);  // the root alone
+        QVERIFY2(f().status().contains(QStringLiteral("%1 个").arg(moves)),
+                 qPrintable(f().status()));
+    }
+
     // Two deletes taken back with Ctrl+Z, last first: the tree is the book again, the board shows
     // the move restored last as the current one with its score, and a save writes the book as it
     // was read.
@@ -1200,14 +1403,25 @@ private Q_SLOTS:
         QCOMPARE(f().windowTitle(), caption(true));
     }
 
-    // A save that replaced the book but could not remove a temporary file has written the book:
-    // the box says so and the marker goes.
-    void unsavedMarkerAfterASaveThatCouldNotCleanUp() {
+    // A scratch file that cannot be removed: when it is one a killed save left (in the way before
+    // anything is written), the save fails and says the book stayed as it was, and the marker
+    // stays; when it is the save's own, after the book was written, the box says the book was
+    // written and the marker goes.
+    void saveThatCouldNotRemoveAScratchFile_data() {
+        QTest::addColumn<bool>("leftover");
+        QTest::newRow("left by a killed save") << true;
+        QTest::newRow("the save's own") << false;
+    }
+    void saveThatCouldNotRemoveAScratchFile() {
+        QFETCH(bool, leftover);
         start();
         click(cellpoint(7, 7));
         QCOMPARE(f().windowTitle(), caption(true));
+        const auto before = testsupport::readbytes(lib());
+        if (leftover) {
+            testsupport::writebytes(dir->path() / "Openin.dec", {1, 2, 3});
+        }
         seam::unlink = [](const char* path) {
-            // Only the removal after the book is written: the name is free before it is written.
             if (std::filesystem::path(path).filename() == "Openin.dec" &&
                 std::filesystem::exists(path)) {
                 errno = EACCES;
@@ -1218,12 +1432,19 @@ private Q_SLOTS:
         QTest::mouseClick(f().Command2, Qt::LeftButton);
         seam::unlink = nullptr;
         QCOMPARE(sink.boxes.size(), std::size_t{2});
-        QVERIFY2(sink.boxes[1].text.contains(QStringLiteral("清理临时文件时出错")),
-                 qPrintable(sink.boxes[1].text));
-        QCOMPARE(f().windowTitle(), caption(false));
-        core::EditorState reread;
-        QVERIFY(!library::readbook(lib(), reread));
-        QCOMPARE(reread.nodecount, 2);
+        const QString text = sink.boxes[1].text;
+        QCOMPARE(text.contains(QStringLiteral("定式库已写入")), !leftover);
+        QCOMPARE(text.contains(QStringLiteral("清理临时文件时出错")), !leftover);
+        QCOMPARE(text.contains(QStringLiteral("写入澜枰定式库失败")), leftover);
+        QCOMPARE(text.contains(QStringLiteral("保持不变")), leftover);
+        QCOMPARE(f().windowTitle(), caption(leftover));
+        if (leftover) {
+            QCOMPARE(testsupport::readbytes(lib()), before);
+        } else {
+            core::EditorState reread;
+            QVERIFY(!library::readbook(lib(), reread));
+            QCOMPARE(reread.nodecount, 2);
+        }
     }
 
     // Where the folder cannot be locked, the first save says so once, after it has written the
@@ -1318,62 +1539,47 @@ private Q_SLOTS:
     // The arrows and End walk the book from the board, adding nothing: → the best-scored
     // continuation (the first in slot order of equal ones), End to the end of that line, ↑ and ↓
     // the continuation before or after the current move in its position, ← the last stone back.
-    // A focused scroll bar or text box keeps these keys; a button passes End on (the arrows move
-    // the focus from a button, as Qt's buttons do).
+    // A focused button has no use for them and passes them on, so they walk from the start-up
+    // focus; a focused scroll bar or text box keeps them, also on a position whose move has
+    // siblings (where ↑ or ↓ reaching the board would put another move in its place).
     void walkKeys_data() {
         QTest::addColumn<QString>("focused");
+        QTest::addColumn<QString>("before");  // pressed first, with the focus on the board
         QTest::addColumn<QString>("keys");
         QTest::addColumn<QString>("stones");  // on the board afterwards
-        QTest::newRow("→ the best first move") << "board"
-                                               << "Right"
-                                               << "h8";
-        QTest::newRow("→ → the first of two best") << "board"
-                                                   << "Right Right"
-                                                   << "h8 g9";
-        QTest::newRow("End") << "board"
-                             << "End"
-                             << "h8 g9 f10";
-        QTest::newRow("End at the end") << "board"
-                                        << "End End Right"
-                                        << "h8 g9 f10";
-        QTest::newRow("↑ the one before") << "board"
-                                          << "Right Right Up"
-                                          << "h8 i9";
-        QTest::newRow("↑ at the first") << "board"
-                                        << "Right Right Up Up"
-                                        << "h8 i9";
-        QTest::newRow("↓ the one after") << "board"
-                                         << "Right Right Down"
-                                         << "h8 i7";
-        QTest::newRow("↓ at the last") << "board"
-                                       << "Right Right Down Down"
-                                       << "h8 i7";
-        QTest::newRow("↓ among first moves") << "board"
-                                             << "Right Down"
-                                             << "d4";
-        QTest::newRow("← after End") << "board"
-                                     << "End Left"
-                                     << "h8 g9";
-        QTest::newRow("← to the empty board") << "board"
-                                              << "Right Left Left"
-                                              << "";
-        QTest::newRow("↑ on the empty board") << "board"
-                                              << "Up Down"
-                                              << "";
-        QTest::newRow("End, a button") << "Command1"
-                                       << "End"
-                                       << "h8 g9 f10";
-        QTest::newRow("the scroll bar") << "HScroll1"
-                                        << "Right End Up Down Left"
-                                        << "";
-        QTest::newRow("the text box") << "Text1"
-                                      << "Right End Up Down Left"
-                                      << "";
+        QTest::addColumn<int>("bar");         // the bar afterwards; -1: the current move's score
+        const auto row = [](const char* name, const char* focused, const char* before,
+                            const char* keys, const char* stones, int bar = -1) {
+            QTest::newRow(name) << QString::fromUtf8(focused) << QString::fromUtf8(before)
+                                << QString::fromUtf8(keys) << QString::fromUtf8(stones) << bar;
+        };
+        row("→ the best first move", "board", "", "Right", "h8");
+        row("→ → the first of two best", "board", "", "Right Right", "h8 g9");
+        row("End", "board", "", "End", "h8 g9 f10");
+        row("End at the end", "board", "", "End End Right", "h8 g9 f10");
+        row("↑ the one before", "board", "", "Right Right Up", "h8 i9");
+        row("↑ at the first", "board", "", "Right Right Up Up", "h8 i9");
+        row("↓ the one after", "board", "", "Right Right Down", "h8 i7");
+        row("↓ at the last", "board", "", "Right Right Down Down", "h8 i7");
+        row("↓ among first moves", "board", "", "Right Down", "d4");
+        row("← after End", "board", "", "End Left", "h8 g9");
+        row("← to the empty board", "board", "", "Right Left Left", "");
+        row("↑ on the empty board", "board", "", "Up Down", "", 50);
+        row("→ on 读取澜枰定式库, the start-up focus", "Command1", "", "Right Right", "h8 g9");
+        row("End on a button", "Command1", "", "End", "h8 g9 f10");
+        row("↑ ↓ ← on 删除当前点", "Command7", "", "Right Right Up Down Down Left", "h8");
+        row("→ on 退出", "Command3", "", "Right Right Right", "h8 g9 f10");
+        row("→ on 修改当前着法评分", "Command5", "", "End Left", "h8 g9");
+        row("the scroll bar", "HScroll1", "Right Right", "Right End Up Down Left", "h8 g9", 99);
+        row("the text box", "Text1", "Right Right", "Right End Down Left", "h8 g9");
+        row("the text box, ↑", "Text1", "Right Right", "Up", "h8 g9");
     }
     void walkKeys() {
         QFETCH(QString, focused);
+        QFETCH(QString, before);
         QFETCH(QString, keys);
         QFETCH(QString, stones);
+        QFETCH(int, bar);
         writebook(lib(), {{{7, 7, 50}, {8, 6, 60}, {9, 5, 70}},
                           {{7, 7, 50}, {6, 6, 65}, {5, 5, 30}},
                           {{7, 7, 50}, {8, 8, 65}},
@@ -1381,41 +1587,35 @@ private Q_SLOTS:
         start();
         QVERIFY(QTest::qWaitForWindowActive(&f()));
         const auto lines = testsupport::linesof(f().state());
-        control(focused)->setFocus();
-        f().HScroll1->setValue(50);
         const std::map<QString, Qt::Key> names = {{QStringLiteral("Left"), Qt::Key_Left},
                                                   {QStringLiteral("Right"), Qt::Key_Right},
                                                   {QStringLiteral("Up"), Qt::Key_Up},
                                                   {QStringLiteral("Down"), Qt::Key_Down},
                                                   {QStringLiteral("End"), Qt::Key_End}};
-        for (const QString& k : keys.split(u' '))
-            key(names.at(k));
+        const auto press = [&](const QString& sequence) {
+            for (const QString& k : sequence.split(u' ', Qt::SkipEmptyParts))
+                key(names.at(k));
+        };
+        f().setFocus();
+        press(before);
+        control(focused)->setFocus();
+        press(keys);
 
-        QStringList shown;
-        for (int k = 1; k < f().state().moveno; ++k) {
-            const core::histentry h = f().state().movehist[static_cast<std::size_t>(k)];
-            QCOMPARE(int(f().state().board[h.x][h.y]), k);
-            shown << QStringLiteral("%1%2").arg(QChar(u'a' + h.x)).arg(15 - h.y);
-        }
-        QCOMPARE(shown.join(u' '), stones);
+        QCOMPARE(stonesshown(), stones);
         QCOMPARE(testsupport::linesof(f().state()), lines);
         QCOMPARE(f().windowTitle(), caption(false));
         QCOMPARE(sink.boxes.size(), std::size_t{1});
         QCOMPARE(QApplication::focusWidget(), control(focused));
-        if (!stones.isEmpty()) {
-            // The controls show the current move's score, and its continuations are marked.
-            const int score =
-                f().state().movelist[static_cast<std::size_t>(f().state().curnode)].score;
-            QCOMPARE(f().HScroll1->value(), score);
-            QCOMPARE(f().Text1->text(), QString::number(score));
-        } else if (focused == QStringLiteral("HScroll1")) {
-            QCOMPARE(f().HScroll1->value(), 99);  // Right, End (100), Up, Down, Left
-        }
+        // The controls show the score of the move arrived at (the empty board's is 0), unless
+        // the bar had the keys or nothing moved.
+        const int score = f().state().movelist[static_cast<std::size_t>(f().state().curnode)].score;
+        QCOMPARE(f().HScroll1->value(), bar >= 0 ? bar : score);
+        QCOMPARE(f().Text1->text(), QString::number(f().HScroll1->value()));
     }
 
-    // F2 shows each continuation's score under its mark and a ring round the best one, and F2
-    // again takes them away, the board then pixel for pixel as before. The choice is the user's:
-    // written to the settings file when toggled, and a new window starts with it.
+    // F2 shows each continuation's score on its mark, a plate bearing it, and a frame round the
+    // best one, and F2 again takes them away, the board then pixel for pixel as before. The choice
+    // is the user's: written to the settings file when toggled, and a new window starts with it.
     void scoresView() {
         writebook(lib(), {{{7, 7, 50}, {8, 6, 60}},
                           {{7, 7, 50}, {6, 6, 65}},
@@ -1432,50 +1632,64 @@ private Q_SLOTS:
         QVERIFY(f().board().scores());
         const QImage on = f().surface().image().copy();
         QVERIFY(on != off);
-        // Each score read back from the small digits under its mark; the ring round f6 (100)
-        // alone.
-        const auto read = [&](int x, int y) {
-            // The plate is centred under the mark; its digits are 3 x 5 cells one pixel apart.
+        // Each score read back from the small digits on its mark's plate; the frame round f6
+        // (100) alone.
+        const QRgb blue = 0xFF0020FDu;
+        const QRgb yellow = 0xFFFFDF02u;
+        const auto plateat = [&](int x, int y) {
+            QRect plate;
             const QPoint mark = cellpoint(x, y);
-            for (int count = 1; count <= 3; ++count) {
-                const int width = 4 * count + 1;
-                const int left = mark.x() - width / 2 + 1;
-                const int top = mark.y() + board::scorebelow + 1;
-                QString text;
-                for (int d = 0; d < count; ++d) {
-                    for (int digit = 0; digit < 10; ++digit) {
-                        const auto& rows = board::Surface::smalldigit(digit);
-                        bool same = true;
-                        for (int row = 0; row < 5 && same; ++row)
-                            for (int col = 0; col < 3 && same; ++col)
-                                same = (pixelat(QPoint(left + 4 * d + col, top + row)) ==
-                                        0xFF0020FDu) == ((rows[row] >> (2 - col) & 1) != 0);
-                        if (same) {
-                            text += QChar(u'0' + digit);
-                            break;
-                        }
-                    }
+            for (int py = mark.y() - 5; py <= mark.y() + 5; ++py)
+                for (int px = mark.x() - 8; px <= mark.x() + 8; ++px)
+                    if (pixelat(QPoint(px, py)) == blue)
+                        plate = plate.united(QRect(px, py, 1, 1));
+            return plate;
+        };
+        const auto read = [&](int x, int y) {
+            const QRect plate = plateat(x, y);
+            QRect ink;
+            for (int py = plate.top(); py <= plate.bottom(); ++py)
+                for (int px = plate.left(); px <= plate.right(); ++px)
+                    if (pixelat(QPoint(px, py)) == yellow)
+                        ink = ink.united(QRect(px, py, 1, 1));
+            // Digits of 4 x 9 grid cells one pixel apart, each as the small digits draw it.
+            if (ink.height() != board::digitheight || (ink.width() + 1) % 5 != 0)
+                return QStringLiteral("?");
+            QString text;
+            for (int d = 0; d < (ink.width() + 1) / 5; ++d) {
+                QChar shown = u'?';
+                for (int digit = 0; digit < 10; ++digit) {
+                    const auto& rows = board::Surface::smalldigit(digit);
+                    bool same = true;
+                    for (int row = 0; row < board::digitheight && same; ++row)
+                        for (int col = 0; col < 4 && same; ++col)
+                            same = (pixelat(QPoint(ink.left() + 5 * d + col, ink.top() + row)) ==
+                                    yellow) == ((rows[row] >> (3 - col) & 1) != 0);
+                    if (same)
+                        shown = QChar(u'0' + digit);
                 }
-                // Nothing of a digit before or after: every digit inks its left and right columns.
-                bool alone = text.size() == count;
-                for (int row = 0; row < 5 && alone; ++row)
-                    alone = pixelat(QPoint(left - 2, top + row)) != 0xFF0020FDu &&
-                            pixelat(QPoint(left + 4 * count, top + row)) != 0xFF0020FDu;
-                if (alone)
-                    return text;
+                text += shown;
             }
-            return QString();
+            return text;
         };
         QCOMPARE(read(8, 6), QStringLiteral("60"));
         QCOMPARE(read(6, 6), QStringLiteral("65"));
         QCOMPARE(read(8, 8), QStringLiteral("7"));
         QCOMPARE(read(5, 9), QStringLiteral("100"));
-        const auto ringed = [&](int x, int y) {
-            return pixelat(cellpoint(x, y) + QPoint(-6, 0)) == 0xFF0020FDu &&
-                   pixelat(cellpoint(x, y) + QPoint(0, -6)) == 0xFF0020FDu;
+        // Off the grid lines through the centre: one row below the plate's top, one column
+        // right of the centre.
+        const auto framed = [&](int x, int y) {
+            const QRect plate = plateat(x, y);
+            const int row = plate.top() + 1;
+            const int column = cellpoint(x, y).x() + 1;
+            return pixelat(QPoint(plate.left() - 2, row)) == blue &&
+                   pixelat(QPoint(plate.left() - 1, row)) == yellow &&
+                   pixelat(QPoint(plate.right() + 2, row)) == blue &&
+                   pixelat(QPoint(column, plate.top() - 2)) == blue &&
+                   pixelat(QPoint(column, plate.bottom() + 2)) == blue;
         };
-        QVERIFY(ringed(5, 9));
-        QVERIFY(!ringed(8, 6) && !ringed(6, 6) && !ringed(8, 8));
+        QVERIFY(framed(5, 9));
+        QVERIFY(!framed(8, 6) && !framed(6, 6) && !framed(8, 8));
 
         const QString file =
             QString::fromStdString((config / "opening-editor" / "opening-editor.ini").string());
@@ -1495,16 +1709,25 @@ private Q_SLOTS:
         QCOMPARE(sink.boxes.size(), std::size_t{2});  // the two count boxes
     }
 
-    // Ctrl+C puts the board as drawn on the clipboard, as an image; in the text box it copies the
-    // text.
+    // Ctrl+C puts the board as drawn on the clipboard as a picture and, beside it in the same
+    // copy, the line as text, as dump writes its moves; the empty board has no line to give. In
+    // the text box Ctrl+C copies the box's text.
     void copyPicture() {
         writebook(lib(), {{{7, 7, 50}, {8, 6, 60}}});
         start();
         QVERIFY(QTest::qWaitForWindowActive(&f()));
+        key(Qt::Key_C, Qt::ControlModifier);
+        QVERIFY(QGuiApplication::clipboard()->mimeData()->hasImage());
+        QVERIFY(!QGuiApplication::clipboard()->mimeData()->hasText());
         click(cellpoint(7, 7));
+        click(cellpoint(8, 6));
+        click(cellpoint(9, 14));
         QGuiApplication::clipboard()->clear();
         key(Qt::Key_C, Qt::ControlModifier);
-        const QImage copied = QGuiApplication::clipboard()->image();
+        const QMimeData* data = QGuiApplication::clipboard()->mimeData();
+        QVERIFY(data->hasImage());
+        QCOMPARE(data->text(), QStringLiteral("h8 i9 j1"));
+        const QImage copied = qvariant_cast<QImage>(data->imageData());
         const qreal ratio = f().devicePixelRatioF();
         const int side = qRound(board::picturesize * ratio);
         QCOMPARE(copied.size(), QSize(side, side));
@@ -1514,7 +1737,145 @@ private Q_SLOTS:
         f().Text1->setFocus();
         f().Text1->selectAll();
         key(Qt::Key_C, Qt::ControlModifier);
-        QCOMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("50"));
+        QCOMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("60"));
+        QVERIFY(!QGuiApplication::clipboard()->mimeData()->hasImage());
+    }
+
+    // Ctrl+V of a line as text walks there from the empty board as clicks would: the book's
+    // moves followed, those it lacks entered with the score written beside them, else the one
+    // the bar shows then (the move before's, as after a click). Cells as dump writes them (any
+    // case, scores after a colon) or SGF points; blanks or commas between them. What is no line
+    // (a word that is no cell, a cell twice, a bad score, several rows, nothing) is refused with
+    // a box, and the board and the book stay as they were.
+    void pasteLine_data() {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("stones");   // on the board afterwards; empty: refused
+        QTest::addColumn<QString>("entered");  // the new moves, as dump writes them
+        QTest::addColumn<QString>("said");     // in the box of a refusal
+        QTest::newRow("the book's line") << "h8 i9 j10"
+                                         << "h8 i9 j10"
+                                         << ""
+                                         << "";
+        QTest::newRow("a move the book lacks") << "h8 i9 k11"
+                                               << "h8 i9 k11"
+                                               << "k11:60"
+                                               << "";
+        QTest::newRow("with scores") << "h8:50 g9:77 f10"
+                                     << "h8 g9 f10"
+                                     << "g9:77 f10:77"
+                                     << "";
+        QTest::newRow("a new first move: the empty board's score, as after Home") << "a1"
+                                                                                  << "a1"
+                                                                                  << "a1:0"
+                                                                                  << "";
+        QTest::newRow("SGF points") << "hh ig jf"
+                                    << "h8 i9 j10"
+                                    << ""
+                                    << "";
+        QTest::newRow("the corners in SGF") << "aa oo ao"
+                                            << "a15 o1 a1"
+                                            << "a15:0 o1:0 a1:0"
+                                            << "";
+        QTest::newRow("capitals, commas, a line end") << "H8, I9\n"
+                                                      << "h8 i9"
+                                                      << ""
+                                                      << "";
+        QTest::newRow("not a cell") << "h8 z9"
+                                    << ""
+                                    << ""
+                                    << "“z9”";
+        QTest::newRow("a cell twice") << "h8 i9 hh"
+                                      << ""
+                                      << ""
+                                      << "两次";
+        QTest::newRow("a bad score") << "h8:300"
+                                     << ""
+                                     << ""
+                                     << "“h8:300”";
+        QTest::newRow("two rows") << "h8 i9\nd4"
+                                  << ""
+                                  << ""
+                                  << "2 行";
+        QTest::newRow("nothing") << "  \n "
+                                 << ""
+                                 << ""
+                                 << "没有着法";
+    }
+    void pasteLine() {
+        QFETCH(QString, text);
+        QFETCH(QString, stones);
+        QFETCH(QString, entered);
+        QFETCH(QString, said);
+        text.replace(QStringLiteral("\\n"), QStringLiteral("\n"));
+        writebook(lib(), {{{7, 7, 50}, {8, 6, 60}, {9, 5, 70}}, {{3, 11, 40}}});
+        start();
+        QVERIFY(QTest::qWaitForWindowActive(&f()));
+        click(cellpoint(3, 11));  // d4: the paste starts from the empty board all the same
+        const Snapshot before = snapshot();
+        const QImage drawn = f().surface().image();
+        QGuiApplication::clipboard()->setText(text);
+        key(Qt::Key_V, Qt::ControlModifier);
+        if (stones.isEmpty()) {
+            QVERIFY(snapshot() == before);
+            QCOMPARE(f().surface().image(), drawn);
+            QCOMPARE(sink.boxes.size(), std::size_t{2});
+            QVERIFY2(sink.boxes[1].text.contains(said), qPrintable(sink.boxes[1].text));
+            QCOMPARE(f().windowTitle(), caption(false));
+            return;
+        }
+        QCOMPARE(sink.boxes.size(), std::size_t{1});
+        QCOMPARE(stonesshown(), stones);
+        // The new moves are new records, in the order they were entered; the controls show the
+        // last move's score.
+        QStringList added;
+        for (int n = before.nodecount; n < f().state().nodecount; ++n) {
+            const core::movenode& m = f().state().movelist[static_cast<std::size_t>(n)];
+            added << QStringLiteral("%1%2:%3").arg(QChar(u'a' + m.x)).arg(15 - m.y).arg(m.score);
+        }
+        QCOMPARE(added.join(u' '), entered);
+        QCOMPARE(f().windowTitle(), caption(!entered.isEmpty()));
+        const int score = f().state().movelist[static_cast<std::size_t>(f().state().curnode)].score;
+        QCOMPARE(f().HScroll1->value(), score);
+        QCOMPARE(f().Text1->text(), QString::number(score));
+        // One paste is one step: Ctrl+Z takes all its new moves out, Ctrl+Y puts them back.
+        if (!entered.isEmpty()) {
+            const auto pasted = testsupport::linesof(f().state());
+            ctrlz();
+            QCOMPARE(testsupport::linesof(f().state()), before.lines);
+            QCOMPARE(f().windowTitle(), caption(false));
+            key(Qt::Key_Y, Qt::ControlModifier);
+            QCOMPARE(testsupport::linesof(f().state()), pasted);
+        }
+    }
+
+    // A line the tables cannot hold is refused whole: a position with all 100 continuations, or
+    // fewer records left than the line's new moves need. Nothing is placed.
+    void pasteLineWithoutRoom() {
+        start();
+        for (int i = 0; i < core::maxchildren; ++i) {
+            click(cellpoint(i % 15, i / 15));
+            click(cellpoint(14, 14), Qt::RightButton);
+        }
+        const Snapshot full = snapshot();
+        sink.boxes.clear();
+        QGuiApplication::clipboard()->setText(QStringLiteral("o1 a1"));
+        key(Qt::Key_V, Qt::ControlModifier);
+        QVERIFY(snapshot() == full);
+        QCOMPARE(sink.boxes.size(), std::size_t{1});
+        QVERIFY2(sink.boxes[0].text.contains(QStringLiteral("100 个后续着法")),
+                 qPrintable(sink.boxes[0].text));
+
+        f().state().nodecount = core::maxnodes - 1;  // one record left
+        QGuiApplication::clipboard()->setText(QStringLiteral("a15 o1 n1"));
+        key(Qt::Key_V, Qt::ControlModifier);
+        QCOMPARE(f().state().moveno, 1);
+        QCOMPARE(sink.boxes.size(), std::size_t{2});
+        QVERIFY2(sink.boxes[1].text.contains(QStringLiteral("30000")),
+                 qPrintable(sink.boxes[1].text));
+        QGuiApplication::clipboard()->setText(QStringLiteral("a15 o1"));
+        key(Qt::Key_V, Qt::ControlModifier);
+        QCOMPARE(f().state().moveno, 3);
+        QCOMPARE(f().state().nodecount, core::maxnodes);
     }
 
     // --picture draws what the window draws: the PNG at the window's ratio is its board's
@@ -1706,10 +2067,12 @@ private Q_SLOTS:
         QVERIFY(!library::readbook(book, read));
         QCOMPARE(testsupport::linesof(read).size(), std::size_t{2});
 
-        // Changed on disk by someone else: kept beside it before the next save.
+        // Changed on disk by someone else: the save asks, and 覆盖 keeps it beside it first.
         writebook(book, {{{0, 0, 1}}});
         click(cellpoint(4, 4));
+        sink.reconcile = ui::Reconcile::overwrite;
         QTest::mouseClick(f().Command2, Qt::LeftButton);
+        QCOMPARE(sink.questions.size(), std::size_t{1});
         QCOMPARE(sink.boxes.back().icon, QMessageBox::Information);
         const auto names = testsupport::entries(other);
         QCOMPARE(names.size(), std::size_t{2});
@@ -1720,6 +2083,50 @@ private Q_SLOTS:
         QCOMPARE(testsupport::entries(other).size(), std::size_t{3});
         QVERIFY(testsupport::entries(other)[2].starts_with("friend.lib.unsaved-"));
         QCOMPARE(testsupport::entries(dir->path()), std::vector<std::string>{"other"});
+    }
+
+    // The caption begins as the window's own and then names the book: a FILE by its name (the
+    // working folder's Opening.lib by its whole path, as every test here checks), " *" last.
+    void captionNamesTheBook() {
+        const std::filesystem::path book = dir->path() / "friend.lib";
+        writebook(book, {{{7, 7, 50}}});
+        form = std::make_unique<ui::Form1>(&sink, book);
+        window = form.get();
+        f().startup(true);
+        QCOMPARE(f().windowTitle(), ui::Form1::caption() + QStringLiteral(" — friend.lib"));
+        QVERIFY(sink.confirmations.empty());
+        click(cellpoint(3, 3));
+        QCOMPARE(f().windowTitle(), ui::Form1::caption() + QStringLiteral(" — friend.lib *"));
+    }
+
+    // A FILE named on the command line that is not there is made only when the user says so
+    // (新建): 取消 starts no editor and makes no file. The working folder's Opening.lib is made
+    // without a question (startupWithoutBook).
+    void missingFileAsks_data() {
+        QTest::addColumn<bool>("make");
+        QTest::newRow("新建") << true;
+        QTest::newRow("取消") << false;
+    }
+    void missingFileAsks() {
+        QFETCH(bool, make);
+        const std::filesystem::path book = dir->path() / "typo-nosuch.lib";
+        sink.confirmed = make;
+        form = std::make_unique<ui::Form1>(&sink, book);
+        window = form.get();
+        QCOMPARE(f().startup(true), make);
+        QCOMPARE(sink.confirmations.size(), std::size_t{1});
+        QVERIFY2(sink.confirmations[0].text.contains(QStringLiteral("typo-nosuch.lib")),
+                 qPrintable(sink.confirmations[0].text));
+        QCOMPARE(sink.confirmations[0].title, ui::apptitle());
+        QVERIFY(!sink.confirmations[0].windowvisible);
+        QCOMPARE(std::filesystem::exists(book), make);
+        if (make) {
+            QCOMPARE(sink.boxes.size(), std::size_t{1});
+            QCOMPARE(sink.boxes[0].text, QStringLiteral("1"));
+        } else {
+            QVERIFY(sink.boxes.empty());
+            QCOMPARE(testsupport::entries(dir->path()), std::vector<std::string>{});
+        }
     }
 
     // A damaged FILE is refused as Opening.lib is: a box names it, the editor starts with the
@@ -1883,7 +2290,8 @@ private Q_SLOTS:
     }
 
     // Enter or Return in the score box stores the score as "修改当前着法评分" does; with the score
-    // already stored nothing changes.
+    // already stored nothing changes. Either way the focus then leaves the box for
+    // "读取澜枰定式库", so the keys that walk the book work again at once.
     void returnInTheScoreBox_data() {
         QTest::addColumn<Qt::Key>("key");
         QTest::newRow("Return") << Qt::Key_Return;
@@ -1891,7 +2299,7 @@ private Q_SLOTS:
     }
     void returnInTheScoreBox() {
         QFETCH(Qt::Key, key);
-        writebook(lib(), {{{7, 7, 50}}});
+        writebook(lib(), {{{7, 7, 50}, {8, 6, 60}}});
         start();
         QVERIFY(QTest::qWaitForWindowActive(&f()));
         click(cellpoint(7, 7));
@@ -1901,7 +2309,9 @@ private Q_SLOTS:
         QTest::keyClick(f().Text1, key);  // the score shown is the one stored
         QVERIFY(snapshot() == before);
         QCOMPARE(f().windowTitle(), caption(false));
+        QCOMPARE(QApplication::focusWidget(), f().Command1);
 
+        f().Text1->setFocus();
         f().Text1->selectAll();
         QTest::keyClicks(f().Text1, QStringLiteral("77"));
         f().HScroll1->setFocus();  // leaving the box stores nothing
@@ -1912,7 +2322,48 @@ private Q_SLOTS:
         QCOMPARE(f().windowTitle(), caption(true));
         QCOMPARE(f().state().moveno, 2);
         QCOMPARE(sink.boxes.size(), std::size_t{1});
-        QCOMPARE(QApplication::focusWidget(), f().Text1);
+        QCOMPARE(QApplication::focusWidget(), f().Command1);
+        testsupport::keyto(f(), Qt::Key_Right);
+        QCOMPARE(f().state().moveno, 3);
+        QCOMPARE(f().state().board[8][6], 2);
+    }
+
+    // Delete does what "删除当前点" does, with the focus on the board, a button or the scroll bar
+    // (none of which uses the key); in the text box it deletes a character and the book is left
+    // alone.
+    void deleteKey_data() {
+        QTest::addColumn<QString>("focused");
+        QTest::addColumn<bool>("deletes");
+        QTest::newRow("the board") << "board" << true;
+        QTest::newRow("读取澜枰定式库") << "Command1" << true;
+        QTest::newRow("删除当前点") << "Command7" << true;
+        QTest::newRow("the scroll bar") << "HScroll1" << true;
+        QTest::newRow("the text box") << "Text1" << false;
+    }
+    void deleteKey() {
+        QFETCH(QString, focused);
+        QFETCH(bool, deletes);
+        writebook(lib(), {{{7, 7, 50}, {8, 6, 60}, {9, 5, 70}}, {{7, 7, 50}, {6, 6, 65}}});
+        start();
+        QVERIFY(QTest::qWaitForWindowActive(&f()));
+        click(cellpoint(7, 7));
+        click(cellpoint(8, 6));
+        control(focused)->setFocus();
+        f().Text1->setCursorPosition(0);
+        key(Qt::Key_Delete);
+        if (!deletes) {
+            QCOMPARE(f().state().moveno, 3);
+            QCOMPARE(f().Text1->text(), QStringLiteral("0"));
+            QCOMPARE(f().windowTitle(), caption(false));
+            return;
+        }
+        QCOMPARE(f().state().moveno, 2);
+        QCOMPARE(testsupport::linesof(f().state()),
+                 (std::vector<testsupport::Line>{{{7, 7, 50}, {6, 6, 65}}}));
+        QCOMPARE(f().windowTitle(), caption(true));
+        QCOMPARE(QApplication::focusWidget(), control(focused));
+        ctrlz();
+        QCOMPARE(testsupport::linesof(f().state()).size(), std::size_t{2});
     }
 
     // Ctrl+left press on a stone takes back every stone after it, ending exactly where that many
@@ -2004,9 +2455,15 @@ private Q_SLOTS:
         QCOMPARE(tipat(cellpoint(6, 6)), QString());  // h8's other reply, not a continuation here
         QCOMPARE(f().surface().image(), drawn);
 
-        // A score above 100 is shown as stored; the tip leaves when the pointer rests elsewhere.
+        // A score above 100 is shown as stored, with why the score controls show 100 for it; the
+        // tip leaves when the pointer rests elsewhere.
         click(cellpoint(0, 0), Qt::RightButton);
         QCOMPARE(tipat(cellpoint(6, 6)), ui::continuationtip(150, 1));
+        QCOMPARE(ui::continuationtip(150, 1),
+                 QStringLiteral("后续着法　评分 150（定式库中的评分；评分框最多显示 100）\n"
+                                "定式库中经过这一手的线路：1 条"));
+        QCOMPARE(ui::stonetip(2, 150),
+                 QStringLiteral("第 2 手　评分 150（定式库中的评分；评分框最多显示 100）"));
         QVERIFY(QToolTip::isVisible());
         QCOMPARE(tipat(cellpoint(5, 5)), QString());
         QTRY_VERIFY(!QToolTip::isVisible());
@@ -2024,8 +2481,12 @@ private Q_SLOTS:
                                                               << "Shift+F5";
         QTest::newRow("the score box") << "Text1"
                                        << "Enter";
+        QTest::newRow("the score box, scores above 100") << "Text1"
+                                                         << "大于 100";
         QTest::newRow("删除当前点") << "Command7"
                                     << "Ctrl+Z";
+        QTest::newRow("删除当前点, its key") << "Command7"
+                                             << "Delete";
     }
     void controlTooltips() {
         QFETCH(QString, name);
@@ -2242,56 +2703,58 @@ private Q_SLOTS:
     void realQuestionBox() {
         QFETCH(QString, press);
         QFETCH(ui::Answer, answer);
-        struct Seen {
-            QString title, text, defaultbutton;
-            QStringList buttons;
-            QMessageBox::Icon icon;
-        };
-        std::optional<Seen> seen;
-        QTimer poll;
-        poll.setInterval(20);
-        connect(&poll, &QTimer::timeout, this, [&] {
-            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
-            if (box == nullptr || seen)
-                return;
-            seen = Seen{box->windowTitle(),
-                        box->text(),
-                        box->defaultButton() ? box->defaultButton()->text() : QString(),
-                        {},
-                        box->icon()};
-            for (QAbstractButton* b : box->buttons())
-                seen->buttons << b->text();
-            if (press == QStringLiteral("Escape")) {
-                QTest::keyClick(box, Qt::Key_Escape);
-            } else if (press == QStringLiteral("Enter")) {
-                QTest::keyClick(box, Qt::Key_Return);
-            } else if (press == QStringLiteral("close")) {
-                box->close();
-            } else {
-                for (QAbstractButton* b : box->buttons())
-                    if (b->text() == press)
-                        b->click();
-            }
-            if (QApplication::activeModalWidget() == box)
-                box->done(0);  // never leave the test waiting
-        });
-        poll.start();
         ui::ModalBoxes boxes;
-        const ui::Answer got = boxes.ask(nullptr, ui::apptitle(),
-                                         ui::exitquestion(std::filesystem::path("Opening.lib")));
-        poll.stop();
+        ui::Answer got = ui::Answer::cancel;
+        const std::optional<BoxSeen> seen = answerbox(press, [&] {
+            got = boxes.ask(nullptr, ui::apptitle(),
+                            ui::exitquestion(std::filesystem::path("Opening.lib")));
+        });
         QVERIFY(seen);
         QCOMPARE(got, answer);
         QCOMPARE(seen->title, ui::apptitle());
         QCOMPARE(seen->icon, QMessageBox::Question);
         QVERIFY2(seen->text.contains(QStringLiteral("“Opening.lib”")), qPrintable(seen->text));
-        QStringList buttons = seen->buttons;
-        buttons.sort();
         QStringList expected = {QStringLiteral("写入"), QStringLiteral("不写入"),
                                 QStringLiteral("取消")};
         expected.sort();
-        QCOMPARE(buttons, expected);
+        QCOMPARE(seen->buttons, expected);
         QCOMPARE(seen->defaultbutton, QStringLiteral("写入"));
+    }
+
+    // The real box of an action and 取消 (新建 for a missing FILE, 删除 for a large delete): the
+    // action's button, 取消, and Enter on the default the caller asks for; Escape and closing it
+    // are 取消.
+    void realConfirmBox_data() {
+        QTest::addColumn<bool>("actiondefault");
+        QTest::addColumn<QString>("press");
+        QTest::addColumn<bool>("confirmed");
+        QTest::newRow("Enter on 新建") << true << QStringLiteral("Enter") << true;
+        QTest::newRow("Enter on 取消") << false << QStringLiteral("Enter") << false;
+        QTest::newRow("the action") << false << QStringLiteral("删除") << true;
+        QTest::newRow("取消") << true << QStringLiteral("取消") << false;
+        QTest::newRow("Escape") << true << QStringLiteral("Escape") << false;
+        QTest::newRow("closing the box") << true << QStringLiteral("close") << false;
+    }
+    void realConfirmBox() {
+        QFETCH(bool, actiondefault);
+        QFETCH(QString, press);
+        QFETCH(bool, confirmed);
+        const QString action = actiondefault ? QStringLiteral("新建") : QStringLiteral("删除");
+        const QString pressed = press == QStringLiteral("删除") ? action : press;
+        ui::ModalBoxes boxes;
+        bool got = !confirmed;
+        const std::optional<BoxSeen> seen = answerbox(pressed, [&] {
+            got = boxes.confirm(nullptr, ui::apptitle(), ui::deletequestion(1001), action,
+                                actiondefault);
+        });
+        QVERIFY(seen);
+        QCOMPARE(got, confirmed);
+        QCOMPARE(seen->title, ui::apptitle());
+        QCOMPARE(seen->icon, QMessageBox::Question);
+        QStringList expected = {action, QStringLiteral("取消")};
+        expected.sort();
+        QCOMPARE(seen->buttons, expected);
+        QCOMPARE(seen->defaultbutton, actiondefault ? action : QStringLiteral("取消"));
     }
 
     // A click on a button presses it and leaves the keyboard focus where it was (here the window,

@@ -256,6 +256,39 @@ private Q_SLOTS:
         QCOMPARE(ui::signalreason(SIGHUP), QStringLiteral("收到 SIGHUP"));
         QCOMPARE(ui::signalreason(SIGINT), QStringLiteral("收到 SIGINT"));
     }
+
+    // The caption names the book after the window's own caption: by its file name alone, or by
+    // its whole path (home as ~) where the name says nothing, as every folder's book is named
+    // Opening.lib (the per-user book and a terminal's among them).
+    void bookcaption_data() {
+        QTest::addColumn<QString>("book");
+        QTest::addColumn<QString>("home");
+        QTest::addColumn<QString>("caption");
+        QTest::newRow("another name") << "/home/me/books/friend.lib"
+                                      << "/home/me"
+                                      << " — friend.lib";
+        QTest::newRow("Opening.lib at home") << "/home/me/books/Opening.lib"
+                                             << "/home/me"
+                                             << " — ~/books/Opening.lib";
+        QTest::newRow("the per-user book") << "/home/me/.local/share/opening-editor/Opening.lib"
+                                           << "/home/me/"
+                                           << " — ~/.local/share/opening-editor/Opening.lib";
+        QTest::newRow("Opening.lib elsewhere") << "/srv/books/Opening.lib"
+                                               << "/home/me"
+                                               << " — /srv/books/Opening.lib";
+        QTest::newRow("a folder beginning like home") << "/home/meat/Opening.lib"
+                                                      << "/home/me"
+                                                      << " — /home/meat/Opening.lib";
+        QTest::newRow("no home") << "/home/me/Opening.lib"
+                                 << ""
+                                 << " — /home/me/Opening.lib";
+    }
+    void bookcaption() {
+        QFETCH(QString, book);
+        QFETCH(QString, home);
+        QFETCH(QString, caption);
+        QCOMPARE(ui::bookcaption(book.toStdString(), home.toStdString()), caption);
+    }
 };
 
 QTEST_GUILESS_MAIN(MessagesTest)

@@ -5,7 +5,7 @@
 // (its moves and their scores) must be the beginning of a line of the book it came from. The
 // share of the book kept is printed per kind, to show what the caution costs.
 
-#include "library/rescue/book_salvage.h"
+#include "salvage/salvage_support.h"
 
 #include "tools/book_shapes.h"
 
@@ -24,6 +24,8 @@
 
 namespace {
 
+using salvagetest::compare;
+using salvagetest::Match;
 using library::Bytes;
 using library::TreeBuilder;
 
@@ -42,7 +44,7 @@ constexpr bool sanitized = false;
 // Refused damaged books per kind: the sanitizer build runs a tenth of them.
 constexpr int trials = sanitized ? 1000 : 10000;
 
-enum class Damage { flip, count, cut, zeroed, inserted, deleted };
+enum class Damage { flip, count, cut, zeroed, inserted, deleted, framesin, framesout };
 
 const char* nameof(Damage d) {
     switch (d) {
@@ -52,6 +54,8 @@ const char* nameof(Damage d) {
     case Damage::zeroed: return "a zeroed stretch";
     case Damage::inserted: return "inserted bytes";
     case Damage::deleted: return "deleted bytes";
+    case Damage::framesin: return "256, 512 or 1024 bytes inserted";
+    case Damage::framesout: return "256, 512 or 1024 bytes deleted";
     }
     return "";
 }
@@ -189,9 +193,12 @@ std::string damage(Bytes& file, const Bytes& plain, Damage kind, std::mt19937& r
         std::fill_n(file.begin() + static_cast<std::ptrdiff_t>(at), count, std::uint8_t{0});
         return std::to_string(count) + " bytes zeroed from byte " + std::to_string(at + 1);
     }
-    case Damage::inserted: {
+    case Damage::inserted:
+    case Damage::framesin: {
         const std::size_t at = rng() % (length + 1);
-        const std::size_t count = spread(rng, 512);
+        // Whole multiples of the keys' period read the moved bytes with the right keys.
+        const std::size_t count =
+            kind == Damage::framesin ? std::size_t{256} << (rng() % 3) : spread(rng, 512);
         Bytes bytes(count);
         for (auto& b : bytes) {
             b = static_cast<std::uint8_t>(rng());
@@ -199,9 +206,12 @@ std::string damage(Bytes& file, const Bytes& plain, Damage kind, std::mt19937& r
         file.insert(file.begin() + static_cast<std::ptrdiff_t>(at), bytes.begin(), bytes.end());
         return std::to_string(count) + " bytes inserted before byte " + std::to_string(at + 1);
     }
-    case Damage::deleted: {
+    case Damage::deleted:
+    case Damage::framesout: {
         const std::size_t at = rng() % length;
-        const std::size_t count = std::min(spread(rng, 512), length - at);
+        const std::size_t count = std::min(
+            kind == Damage::framesout ? std::size_t{256} << (rng() % 3) : spread(rng, 512),
+            length - at);
         file.erase(file.begin() + static_cast<std::ptrdiff_t>(at),
                    file.begin() + static_cast<std::ptrdiff_t>(at + count));
         return std::to_string(count) + " bytes deleted from byte " + std::to_string(at + 1);
@@ -210,41 +220,13 @@ std::string damage(Bytes& file, const Bytes& plain, Damage kind, std::mt19937& r
     return "";
 }
 
-// How the nodes of `kept` stand against `book`: found where book has a node on the same cell with
-// the same score, or not (with everything below them). No wrong node exactly when every line of
-// kept is the beginning of a line of book.
-struct Match {
-    int found = 0;
-    int wrong = 0;
-};
-
-Match compare(const TreeBuilder& kept, const TreeBuilder& book) {
-    Match m;
-    std::vector<std::pair<std::int32_t, std::int32_t>> stack{{0, 0}};
-    while (!stack.empty()) {
-        const auto [k, b] = stack.back();
-        stack.pop_back();
-        for (std::int32_t c = kept.firstchild(k); c != 0; c = kept.nextsibling(c)) {
-            std::int32_t match = book.firstchild(b);
-            while (match != 0 && book.cellof(match) != kept.cellof(c)) {
-                match = book.nextsibling(match);
-            }
-            if (match == 0 || book.scoreof(match) != kept.scoreof(c)) {
-                ++m.wrong;
-            } else {
-                ++m.found;
-                stack.emplace_back(c, match);
-            }
-        }
-    }
-    return m;
-}
-
 struct Figures {
     int refused = 0;
     int invented = 0;                 // books salvaged to at least one line that was not in them
     double kept = 0;                  // sum over books of the share of their nodes kept (rightly)
     long keptnodes = 0;               // nodes kept rightly, over all books
+    long unsurenodes = 0;             // nodes of the book only the unsure book holds
+    int unsurewrong = 0;              // books whose unsure book holds nodes not in them
     long booknodes = 0;               // nodes of all books
     int nothing = 0;                  // books of which nothing was rightly kept
     std::string first;                // the first book that went wrong, described
@@ -272,6 +254,7 @@ Figures run(Damage kind, unsigned seed, int count) {
     std::mt19937 rng(seed * 7919u + 17u);
     TreeBuilder book;
     TreeBuilder kept;
+    TreeBuilder unsure;
     TreeBuilder scratch;
     Figures f;
     for (int made = 0; f.refused < count; ++made) {
@@ -296,8 +279,12 @@ Figures run(Damage kind, unsigned seed, int count) {
                 continue;  // still loads: not salvage's business
             }
             ++f.refused;
-            const library::SalvageReport report = library::salvagebook(file, kept);
+            const library::SalvageReport report = library::salvagebook(file, kept, &unsure);
             const Match m = compare(kept, book);
+            TreeBuilder both = kept;
+            salvagetest::addlines(unsure, both);
+            f.unsurenodes += compare(both, book).found - m.found;
+            f.unsurewrong += compare(unsure, book).wrong > 0 ? 1 : 0;
             if (m.wrong > 0) {
                 const std::string described = "book " + std::to_string(made) + " (" + shape + ", " +
                                               std::to_string(sound.size()) + " bytes): " + what +
@@ -326,17 +313,42 @@ Figures run(Damage kind, unsigned seed, int count) {
     return f;
 }
 
+// The share of all nodes each kind keeps in OUT at the test's seed (see DESIGN.md). Bytes put in
+// or taken out by whole multiples of 256 (the keys' period) still make salvage invent in a few
+// files (docs/reliability.md): those two kinds run by hand only, with DISABLED_OverMoreSeeds.
+double keptshare(Damage kind) {
+    switch (kind) {
+    case Damage::flip: return 87.05;
+    case Damage::count: return 86.75;
+    case Damage::cut: return 21.23;
+    case Damage::zeroed: return 66.01;
+    case Damage::inserted: return 61.58;
+    case Damage::deleted: return 57.65;
+    case Damage::framesin: return 60.74;
+    case Damage::framesout: return 45.13;
+    }
+    return 0;
+}
+
 class SalvageInventsNothing : public testing::TestWithParam<Damage> {};
 
 // Every line salvaged from a refused damaged book is the beginning of one of the book's lines.
 TEST_P(SalvageInventsNothing, OverManyDamagedBooks) {
     const Damage kind = GetParam();
     const Figures f = run(kind, 1000u + static_cast<unsigned>(kind), trials);
+    const double share = 100.0 * double(f.keptnodes) / double(f.booknodes);
     std::printf("%s: %d refused books, %d with invented lines; kept %.1f %% of a book's nodes on "
-                "average, %.1f %% of all nodes; nothing kept of %d books\n",
-                nameof(kind), f.refused, f.invented, 100.0 * f.kept / f.refused,
-                100.0 * double(f.keptnodes) / double(f.booknodes), f.nothing);
+                "average, %.2f %% of all nodes; nothing kept of %d books; the unsure book adds "
+                "%.2f %% of all nodes, and holds damage in %d\n",
+                nameof(kind), f.refused, f.invented, 100.0 * f.kept / f.refused, share, f.nothing,
+                100.0 * double(f.unsurenodes) / double(f.booknodes), f.unsurewrong);
     EXPECT_EQ(f.invented, 0) << nameof(kind) << ", first: " << f.first;
+    // What is kept is pinned too, at this seed: a change in how evidence is weighed or where
+    // reading goes on shows here even when it invents nothing (one that keeps more, and still
+    // invents nothing, moves the figure up).
+    if (!sanitized) {
+        EXPECT_NEAR(share, keptshare(kind), 0.05) << nameof(kind);
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(EachKind, SalvageInventsNothing,
@@ -350,6 +362,8 @@ INSTANTIATE_TEST_SUITE_P(EachKind, SalvageInventsNothing,
                              case Damage::zeroed: return std::string("Zeroed");
                              case Damage::inserted: return std::string("Inserted");
                              case Damage::deleted: return std::string("Deleted");
+                             case Damage::framesin: return std::string("FramesInserted");
+                             case Damage::framesout: return std::string("FramesDeleted");
                              }
                              return std::string();
                          });
@@ -369,7 +383,7 @@ TEST(SalvageInventsNothing, OnFilesThatOnceInvented) {
     TreeBuilder book;
     TreeBuilder kept;
     for (const std::string& name : names) {
-        const std::string base = std::string(SALVAGE_ASKEW_FOLDER) + "/" + name;
+        const std::string base = std::string(SALVAGE_INVENTED_FOLDER) + "/" + name;
         Bytes sound = readin(base + ".sound.lib");
         library::scramble(sound);
         ASSERT_FALSE(library::parsebook(sound, book)) << name;
@@ -398,7 +412,7 @@ TEST(SalvageInventsNothing, DISABLED_OverMoreSeeds) {
                                          : static_cast<unsigned>(std::stoul(text.substr(dash + 1)));
     }
     const std::string kinds =
-        std::getenv("SALVAGE_KINDS") ? std::getenv("SALVAGE_KINDS") : "012345";
+        std::getenv("SALVAGE_KINDS") ? std::getenv("SALVAGE_KINDS") : "01234567";
     for (const char k : kinds) {
         const auto kind = static_cast<Damage>(k - '0');
         Figures all;
@@ -411,15 +425,50 @@ TEST(SalvageInventsNothing, DISABLED_OverMoreSeeds) {
             all.invented += f.invented;
             all.kept += f.kept;
             all.keptnodes += f.keptnodes;
+            all.unsurenodes += f.unsurenodes;
+            all.unsurewrong += f.unsurewrong;
             all.booknodes += f.booknodes;
             all.nothing += f.nothing;
         }
         std::printf("%s, seeds %u-%u: %d refused books, %d with invented lines; kept %.2f %% of a "
-                    "book's nodes on average, %.2f %% of all nodes; nothing kept of %d books\n",
+                    "book's nodes on average, %.2f %% of all nodes; nothing kept of %d books; "
+                    "the unsure book adds %.2f %% of all nodes, and holds damage in %d\n",
                     nameof(kind), first, last, all.refused, all.invented,
                     100.0 * all.kept / all.refused,
-                    100.0 * double(all.keptnodes) / double(all.booknodes), all.nothing);
+                    100.0 * double(all.keptnodes) / double(all.booknodes), all.nothing,
+                    100.0 * double(all.unsurenodes) / double(all.booknodes), all.unsurewrong);
         EXPECT_EQ(all.invented, 0) << nameof(kind);
+    }
+}
+
+}  // namespace
+
+namespace {
+
+// Files seen to salvage to lines that are not the book's: a max-shape book of 1 000 nodes with
+// exactly 512 bytes put in at byte 204 030 (read 256 bytes askew, 221 lines of the book's scores
+// on other cells), and with 512 taken out at byte 103 678.
+TEST(SalvageInventsNothing, OnFilesSeenToInvent) {
+    core::EditorState state;
+    shapes::maxbook(state, 1000, 1);
+    Bytes sound = library::writebook(state);
+    TreeBuilder book;
+    ASSERT_FALSE(library::parsebook(sound, book));
+    library::scramble(sound);
+    std::mt19937 rng(512);
+    Bytes put(512);
+    for (auto& b : put) {
+        b = static_cast<std::uint8_t>(rng());
+    }
+    Bytes inserted = sound;
+    inserted.insert(inserted.begin() + 204029, put.begin(), put.end());
+    Bytes deleted = sound;
+    deleted.erase(deleted.begin() + 103677, deleted.begin() + 103677 + 512);
+    TreeBuilder kept;
+    for (const Bytes* file : {&inserted, &deleted}) {
+        const library::SalvageReport report = library::salvagebook(*file, kept);
+        EXPECT_EQ(compare(kept, book).wrong, 0)
+            << (file == &inserted ? "inserted" : "deleted") << ", read with half " << report.half;
     }
 }
 

@@ -1,0 +1,212 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "library/disk/book_rewrite.h"
+
+#include "library/analysis/book_diff.h"
+#include "library/tree/book_walk.h"
+
+#include <algorithm>
+#include <array>
+#include <cerrno>
+
+namespace library {
+
+namespace {
+
+int linesof(const Outline& tree) {
+    int lines = 0;
+    for (std::int32_t i = 1; i < tree.size(); ++i) {
+        lines += tree.leaf(i) ? 1 : 0;
+    }
+    return lines;
+}
+
+// Leaves of a's subtree at node: the lines through that move.
+int leavesbelow(const Outline& a, std::int32_t node) {
+    int leaves = 0;
+    for (std::int32_t i = node; i < a[node].end; ++i) {
+        leaves += a.leaf(i) ? 1 : 0;
+    }
+    return leaves;
+}
+
+// The child of node on cell in the builder's tree, or 0.
+std::int32_t childon(const TreeBuilder& tree, std::int32_t node, std::uint8_t cell) {
+    for (std::int32_t c = tree.firstchild(node); c != 0; c = tree.nextsibling(c)) {
+        if (tree.cellof(c) == cell) {
+            return c;
+        }
+    }
+    return 0;
+}
+
+class Rewriting final : public BookChange {
+public:
+    Rewriting(const std::filesystem::path& file, const BookWrite& write, BookWritten& done)
+        : file_(file), write_(write), done_(done) {}
+
+    Rewrite rewrite(const OnDisk& now, Buffer& plain) override {
+        done_ = BookWritten{};
+        done_.existed = now.exists;
+        // An unsound book reads as the root alone.
+        const Outline old = outline(*now.tree);
+        const bool unsound = now.exists && now.failure.has_value();
+        done_.oldnodes = unsound ? 0 : old.size();
+        done_.oldlines = unsound ? 0 : linesof(old);
+        const bool usesbook =
+            write_.rescore != nullptr ||
+            std::find(write_.parts.begin(), write_.parts.end(), nullptr) != write_.parts.end();
+        if (usesbook && (unsound || (write_.rescore != nullptr && !now.exists))) {
+            done_.refused = BookWritten::Refused::unsound;
+            done_.unsound = now.exists ? now.failure
+                                       : filefailure(Failure::Action::open, file_, ENOENT);
+            return Rewrite::nothing;
+        }
+        if (write_.parts.size() == 1 && write_.parts[0] != nullptr) {
+            done_.tree = *write_.parts[0];
+        } else if (!merge(old)) {
+            return Rewrite::nothing;
+        }
+        done_.lines = linesof(done_.tree);
+        if (done_.tree.size() <= 1 && done_.oldlines > 0 && !write_.force) {
+            done_.refused = BookWritten::Refused::emptying;
+            return Rewrite::nothing;
+        }
+        if (!usesbook && done_.oldlines > 0) {
+            countloss(old);
+        }
+        writeplain(done_.tree, plain);
+        const bool loses = done_.droppedlines > 0 || done_.replacedscores > 0;
+        return loses || unsound ? Rewrite::keep : Rewrite::write;
+    }
+
+private:
+    // The parts entered one after another, then the rescore given; false after a refusal.
+    bool merge(const Outline& old) {
+        TreeBuilder merged;
+        std::vector<MergeConflict> conflicts;
+        for (std::size_t k = 0; k < write_.parts.size(); ++k) {
+            const Outline& part = write_.parts[k] != nullptr ? *write_.parts[k] : old;
+            if (const auto fault = mergeinto(merged, part, k, conflicts)) {
+                done_.refused = BookWritten::Refused::nofit;
+                done_.nofit = *fault;
+                for (std::int32_t n = fault->node; n != 0; n = part[n].parent) {
+                    done_.nofitline.insert(done_.nofitline.begin(), part[n].cell);
+                }
+                return false;
+            }
+        }
+        if (write_.rescore != nullptr) {
+            rescore(merged);
+        }
+        std::vector<std::int32_t> index;
+        done_.tree = outline(merged, &index);
+        for (MergeConflict c : conflicts) {
+            c.node = index[static_cast<std::size_t>(c.node)];
+            done_.conflicts.push_back(c);
+        }
+        return true;
+    }
+
+    // Each scored move of the base found by its move order in the merged book, and given its
+    // score there unless that move's score is no longer the one the base had.
+    void rescore(TreeBuilder& merged) {
+        const Outline& base = *write_.rescore->base;
+        std::array<std::int32_t, core::maxmoves + 1> path{};  // merged's node per depth, 0: gone
+        for (std::int32_t i = 1; i < base.size(); ++i) {
+            const OutlineNode& node = base[i];
+            const std::int32_t parent = path[node.depth - 1];
+            const std::int32_t at =
+                node.depth == 1 || parent != 0 ? childon(merged, parent, node.cell) : 0;
+            path[node.depth] = at;
+            const std::optional<std::uint8_t>& score =
+                write_.rescore->scores[static_cast<std::size_t>(i)];
+            if (!score) {
+                continue;
+            }
+            if (at == 0) {
+                ++done_.gone;
+            } else if (merged.scoreof(at) != node.score) {
+                ++done_.leftalone;
+            } else {
+                ++done_.scored;
+                if (*score != node.score) {
+                    ++done_.rescored;
+                    ++done_.replacedscores;
+                }
+                merged.setscore(at, *score);
+            }
+        }
+    }
+
+    // What the new tree loses of the book it replaces (by move orders, see difference): the
+    // lines under each move only in the book, and its moves given a score no one chose.
+    void countloss(const Outline& old) {
+        std::vector<bool> unchosen(static_cast<std::size_t>(done_.tree.size()), false);
+        if (write_.unchosen != nullptr) {
+            for (const std::int32_t node : *write_.unchosen) {
+                unchosen[static_cast<std::size_t>(node)] = true;
+            }
+        }
+        for (const Difference& d : difference(old, done_.tree)) {
+            if (d.kind == Difference::Kind::onlya) {
+                done_.droppedlines += leavesbelow(old, d.a);
+            } else if (d.kind == Difference::Kind::rescored &&
+                       unchosen[static_cast<std::size_t>(d.b)]) {
+                ++done_.replacedscores;
+            }
+        }
+    }
+
+    const std::filesystem::path& file_;
+    const BookWrite& write_;
+    BookWritten& done_;
+};
+
+class MergingSave final : public BookChange {
+public:
+    MergingSave(core::EditorState& state, MergedSave& done) : state_(state), done_(done) {}
+
+    Rewrite rewrite(const OnDisk& now, Buffer& plain) override {
+        if (now.exists && now.failure) {
+            done_.refused = BookWritten::Refused::unsound;
+            done_.unsound = now.failure;
+            return Rewrite::nothing;
+        }
+        if (const auto fault = graft(state_, outline(*now.tree), done_.grafted, done_.conflicts)) {
+            done_.refused = BookWritten::Refused::nofit;
+            done_.nofit = *fault;
+            return Rewrite::nothing;
+        }
+        grafted_ = true;
+        // Empty for a tree deeper than a board, which the save reports.
+        static_cast<void>(writeplain(state_, plain));
+        return Rewrite::write;
+    }
+    [[nodiscard]] bool grafted() const { return grafted_; }
+
+private:
+    core::EditorState& state_;
+    MergedSave& done_;
+    bool grafted_ = false;
+};
+
+}  // namespace
+
+Outcome rewritebook(Book& book, const BookWrite& write, BookWritten& done) {
+    done = BookWritten{};
+    Rewriting rewriting(book.file(), write, done);
+    return book.change(rewriting);
+}
+
+Outcome mergesave(Book& book, core::EditorState& state, MergedSave& done) {
+    done = MergedSave{};
+    MergingSave merging(state, done);
+    Outcome failure = book.change(merging);
+    if (failure && !failure->committed && merging.grafted()) {
+        ungraft(state, done.grafted);
+        done.grafted = Grafted{state.nodecount, {}};
+    }
+    return failure;
+}
+
+}  // namespace library

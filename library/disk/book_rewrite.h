@@ -1,0 +1,93 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+// What a write of a whole book keeps: the tool's writes (import, import --add, merge, analyse
+// --write, salvage's OUT) and the editor's merge at a save, each one read-modify-write of the
+// book under the folder's lock (Book::change). The new book is made from the book as it is at the
+// write, so what another writer added meanwhile stays; what the new book would lose of that book
+// is counted, and that book is kept first under a new name when the new one would drop some of
+// its lines, give one of its moves a score no one chose, or replace what is no sound book.
+
+#include "core/editor_state.h"
+#include "library/analysis/book_merge.h"
+#include "library/disk/book_file.h"
+#include "library/tree/book_outline.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <vector>
+
+namespace library {
+
+// Scores for moves of the book as it was read at some time (an analysis's engine scores), to be
+// given to those moves of the book as it is at the write. A move is found there by its move
+// order; one whose score was changed on disk since is left as it is.
+struct Rescore {
+    const Outline* base = nullptr;                    // the book the scores were made for
+    std::vector<std::optional<std::uint8_t>> scores;  // per node of base: its new score, or none
+};
+
+struct BookWrite {
+    // The books whose lines make the new book, in this order, each entered as loading enters
+    // lines (a move already there is followed and keeps its first score); nullptr stands for the
+    // book itself as it is at the write. One tree alone replaces the book.
+    std::vector<const Outline*> parts;
+    // For one tree that replaces the book: its nodes whose scores no one chose (a default
+    // score). The book is kept first when one of them would give one of its moves another score.
+    const std::vector<std::int32_t>* unchosen = nullptr;
+    // Scores given after the parts are entered (the parts are then the book alone); the book is
+    // kept first when they change a score of its own.
+    const Rescore* rescore = nullptr;
+    bool force = false;  // a new book with no line may replace a book that has lines
+};
+
+struct BookWritten {
+    enum class Refused {
+        no,
+        emptying,  // a new book with no line would replace a book that has lines (no force)
+        unsound,   // the book is a part, or rescored, and is no sound book (or, rescored, none)
+        nofit,     // the lines do not fit the tables
+    };
+    Refused refused = Refused::no;
+    Outcome unsound;   // unsound: what the book is instead
+    MergeFault nofit;  // nofit: the part (its index in parts) and its node that found no room
+    std::vector<std::uint8_t> nofitline;  // nofit: that node's move order, as packed cells
+    bool existed = false;  // a file was there at the write, sound or not
+    int oldnodes = 0;      // the book at the write (1 and 0 for none, or one that is not sound)
+    int oldlines = 0;
+    Outline tree;  // the new book (when written)
+    int lines = 0;
+    int droppedlines = 0;    // lines of the book the new one lacks
+    int replacedscores = 0;  // moves of the book given a score no one chose (or the rescore's)
+    // Moves of a later part that were already entered with another score (nodes of tree).
+    std::vector<MergeConflict> conflicts;
+    // With a rescore: the moves given a score, how many of those it changed, the moves whose
+    // score was changed on disk since the base (left as they are), and the moves of the base
+    // with a score that the book no longer holds.
+    std::size_t scored = 0;
+    std::size_t rescored = 0;
+    std::size_t leftalone = 0;
+    std::size_t gone = 0;
+};
+
+// Writes the book as write says, one read-modify-write under the folder's lock. Returns the
+// save's failure; done says what the write found and what it wrote, or why it wrote nothing
+// (done.refused); book.kept() says what was kept first, and why.
+Outcome rewritebook(Book& book, const BookWrite& write, BookWritten& done);
+
+// The editor's merge at a save: the lines of the book as it is at the write that the tree lacks
+// are added to it (its own moves keep their scores; see graft), and the tree is written. On
+// return grafted says what was added, for undoing it should the save fail; refused says why
+// nothing was written: the book there is no sound book (unsound), or the lines do not fit the
+// tables (nofit).
+struct MergedSave {
+    BookWritten::Refused refused = BookWritten::Refused::no;
+    Outcome unsound;
+    MergeFault nofit;
+    Grafted grafted;
+    std::size_t conflicts = 0;  // moves on disk with another score than the tree's own
+};
+Outcome mergesave(Book& book, core::EditorState& state, MergedSave& done);
+
+}  // namespace library

@@ -1,0 +1,532 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+// How records stand in a file's bytes: each byte's key, the zeroed stretches, a layout (where each
+// half's bytes lie), the halves descrambled for one layout with what the walk asks of a record
+// (does it frame, are its moves sound), a few records peeked at straight from the scrambled bytes,
+// the order a save writes lines in, and the chains of records that frame one after another.
+
+#include "library/rescue/book_salvage.h"
+#include "library/rescue/salvage/weights.h"
+
+#include <algorithm>
+#include <array>
+#include <bit>
+#include <cstdint>
+#include <cstring>
+#include <limits>
+#include <optional>
+#include <span>
+#include <vector>
+
+namespace library::salvage {
+
+// Each byte's key is its position within its half, mod 256.
+inline std::uint8_t key(std::size_t positioninhalf) {
+    return static_cast<std::uint8_t>(positioninhalf & 0xFF);
+}
+
+// The zeroed stretches of a file, one bit per byte.
+class Erased {
+public:
+    explicit Erased(std::span<const std::uint8_t> file) : size_(file.size()) {
+        const std::uint8_t* const begin = file.data();
+        const std::uint8_t* const end = begin + file.size();
+        const std::uint8_t* at = begin;
+        while (at != end) {
+            at = static_cast<const std::uint8_t*>(
+                std::memchr(at, 0, static_cast<std::size_t>(end - at)));
+            if (at == nullptr) {
+                break;
+            }
+            const std::uint8_t* stop = at;
+            while (stop != end && *stop == 0) {
+                ++stop;
+            }
+            if (static_cast<std::size_t>(stop - at) >= zerorun) {
+                add(static_cast<std::size_t>(at - begin) + 1,
+                    static_cast<std::size_t>(stop - begin));
+            }
+            at = stop;
+        }
+    }
+
+    // Takes first..last (1-based, inclusive) as zeroed.
+    void add(std::size_t first, std::size_t last) {
+        if (bits_.empty()) {
+            bits_.assign(size_ / 64 + 1, 0);
+        }
+        for (std::size_t i = first; i <= last; ++i) {
+            bits_[i / 64] |= std::uint64_t{1} << (i % 64);
+        }
+    }
+
+    [[nodiscard]] bool any() const { return !bits_.empty(); }
+    // Whether the byte at the 1-based position lies in a zeroed stretch.
+    [[nodiscard]] bool at(std::size_t position) const {
+        return position / 64 < bits_.size() && ((bits_[position / 64] >> (position % 64)) & 1) != 0;
+    }
+    // The first zeroed position in first..last, or 0.
+    [[nodiscard]] std::size_t firstin(std::size_t first, std::size_t last) const {
+        last = std::min(last, bits_.size() * 64 - (bits_.empty() ? 0 : 1));
+        if (bits_.empty() || first > last) {
+            return 0;
+        }
+        for (std::size_t i = first; i <= last;) {
+            const std::uint64_t word = bits_[i / 64] >> (i % 64);
+            if (word != 0) {
+                const std::size_t found = i + static_cast<std::size_t>(std::countr_zero(word));
+                return found <= last ? found : 0;
+            }
+            i = (i / 64 + 1) * 64;
+        }
+        return 0;
+    }
+
+private:
+    std::size_t size_;
+    std::vector<std::uint64_t> bits_;
+};
+
+// How a line stands to the line before it in the order a save writes lines: every line ends at a
+// leaf, so neither is a beginning of the other, and the moves they share are the same nodes, with
+// the same scores.
+std::optional<SalvageDrop::Disorder> againstprevious(std::span<const std::uint8_t> prevcells,
+                                                     std::span<const std::uint8_t> prevscores,
+                                                     std::span<const std::uint8_t> cells,
+                                                     std::span<const std::uint8_t> scores,
+                                                     std::size_t shared);
+
+// How many first moves two lines share.
+std::size_t sharedmoves(std::span<const std::uint8_t> a, std::span<const std::uint8_t> b);
+
+// The lines kept so far, in the order a save writes them (depth first, each position's
+// continuations one after another): the last line's moves and scores, and for each position on
+// it the cells of the continuations already written. A line read from damaged bytes seldom fits
+// that order; a record kept after a stretch that was not read still does, for a save writes the
+// lines on either side of it in the same order.
+class Order {
+public:
+    [[nodiscard]] std::optional<SalvageDrop::Disorder>
+    follows(std::span<const std::uint8_t> cells, std::span<const std::uint8_t> scores) const {
+        const std::size_t s = sharedmoves(cells, {path_.data(), depth_});
+        if (auto wrong = againstprevious({path_.data(), depth_}, {scores_.data(), depth_}, cells,
+                                         scores, s)) {
+            return wrong;
+        }
+        if (has(s, cells[s])) {
+            return SalvageDrop::Disorder::branch;
+        }
+        return std::nullopt;
+    }
+
+    // Adds a line that follows.
+    void add(std::span<const std::uint8_t> cells, std::span<const std::uint8_t> scores) {
+        const std::size_t s = sharedmoves(cells, {path_.data(), depth_});
+        set(s, cells[s]);
+        for (std::size_t d = s + 1; d < cells.size(); ++d) {
+            children_[d] = {};
+            set(d, cells[d]);
+        }
+        std::copy(cells.begin() + static_cast<std::ptrdiff_t>(s), cells.end(),
+                  path_.begin() + static_cast<std::ptrdiff_t>(s));
+        std::copy(scores.begin() + static_cast<std::ptrdiff_t>(s), scores.end(),
+                  scores_.begin() + static_cast<std::ptrdiff_t>(s));
+        depth_ = cells.size();
+    }
+
+    // How many first moves a line shares with the last line.
+    [[nodiscard]] std::size_t shares(std::span<const std::uint8_t> cells) const {
+        return sharedmoves(cells, {path_.data(), depth_});
+    }
+    // Becomes `other`, copying only what a later look can read.
+    void assign(const Order& other) {
+        depth_ = std::min(other.depth_, path_.size());  // a line holds at most 225 moves
+        std::copy_n(other.children_.begin(), depth_ + 1, children_.begin());
+        std::copy_n(other.path_.begin(), depth_, path_.begin());
+        std::copy_n(other.scores_.begin(), depth_, scores_.begin());
+    }
+
+private:
+    using Cells = std::array<std::uint64_t, 4>;
+
+    [[nodiscard]] bool has(std::size_t d, std::uint8_t cell) const {
+        return (children_[d][cell / 64] & (std::uint64_t{1} << (cell % 64))) != 0;
+    }
+    void set(std::size_t d, std::uint8_t cell) {
+        children_[d][cell / 64] |= std::uint64_t{1} << (cell % 64);
+    }
+
+    std::array<Cells, core::maxmoves + 1> children_{};  // per depth: the cells of its children
+    std::array<std::uint8_t, core::maxmoves> path_{};
+    std::array<std::uint8_t, core::maxmoves> scores_{};
+    std::size_t depth_ = 0;
+};
+
+// Why a record cannot be read where it stands.
+enum class Fault {
+    none,
+    unmarked,  // no 0 in the score half at its first byte
+    erased,    // its first byte or its count is zeroed
+    above225,  // its count is above 225
+    pasthalf,  // its count runs past the end of its half
+    unframed,  // its count leads to a byte the score half does not mark
+    moves,     // a move is no board cell, repeats a cell, lies past the end of the file or in a
+               // zeroed stretch (its score too)
+};
+
+struct Check {
+    Fault fault = Fault::none;
+    int count = 0;
+    std::size_t next = 0;  // where the record ends, when its count could be used
+    int sound = 0;         // its first moves that are sound, for Fault::moves
+};
+
+// Where a reading finds each record's bytes: records stand at positions q (1 ≤ q < end) of the
+// score half; record q's score bytes lie at file positions q + scoreshift on and its count and
+// moves at movebase + q on, each byte keyed by its place in its half (q, or the move's offset),
+// as the save scrambled them. A file read as it lies has shift 0 and move base N; the rest of a
+// file after bytes put in or taken out is read with the score or the move half moved by as many.
+struct Layout {
+    std::size_t end = 0;  // N: the end of the score half, where the last record ends
+    std::ptrdiff_t scoreshift = 0;
+    std::size_t movebase = 0;
+
+    static Layout plain(std::size_t n) { return {n, 0, n}; }
+};
+
+// The file descrambled for one layout, with what the walk asks of its bytes. Positions p of records
+// are score-half positions (1 ≤ p < end).
+class Halves {
+public:
+    Halves(std::span<const std::uint8_t> file, const Layout& layout, const Erased& erased)
+        : n_(layout.end), shift_(layout.scoreshift), base_(layout.movebase), length_(file.size()),
+          erased_(erased), score_(n_ + 1, 0xFF), move_(n_ + 2, 0xFF),
+          last_(file.empty() ? 0 : file.back()) {
+        // Record positions q whose score byte is in the file: q + shift in 1..length.
+        const std::ptrdiff_t lo = std::max<std::ptrdiff_t>(1, 1 - shift_);
+        const std::ptrdiff_t hi = std::min<std::ptrdiff_t>(
+            static_cast<std::ptrdiff_t>(n_), static_cast<std::ptrdiff_t>(length_) - shift_);
+        if (lo <= hi) {
+            const auto first = static_cast<std::size_t>(lo);
+            descramble(file.data() + static_cast<std::size_t>(lo + shift_ - 1),
+                       score_.data() + first, static_cast<std::size_t>(hi - lo + 1), first);
+        }
+        moves_ = base_ < length_ ? std::min(n_, length_ - base_) : 0;
+        if (moves_ > 0) {
+            descramble(file.data() + base_, move_.data() + 1, moves_, 1);
+        }
+        // run_[j]: how many bytes from move-half position j on are distinct board cells that are
+        // in the file and not zeroed; 0 past the end.
+        run_.assign(moves_ + 2, 0);
+        std::array<std::size_t, 256> nextsame;
+        nextsame.fill(std::numeric_limits<std::size_t>::max());
+        const bool zeroed = erased_.any();
+        for (std::size_t j = moves_; j >= 1; --j) {
+            const std::uint8_t cell = move_[j];
+            if (cell >= cellcount || (zeroed && erased_.at(movepos(j)))) {
+                continue;
+            }
+            const std::size_t same = nextsame[cell] == std::numeric_limits<std::size_t>::max()
+                                         ? std::numeric_limits<std::size_t>::max()
+                                         : nextsame[cell] - j;
+            run_[j] =
+                static_cast<std::uint8_t>(std::min({static_cast<std::size_t>(run_[j + 1]) + 1, same,
+                                                    static_cast<std::size_t>(cellcount)}));
+            nextsame[cell] = j;
+        }
+    }
+
+    [[nodiscard]] std::size_t half() const { return n_; }
+    [[nodiscard]] std::size_t length() const { return length_; }
+    [[nodiscard]] Layout layout() const { return {n_, shift_, base_}; }
+    // File positions of record q's first byte in the score half and of move byte j.
+    [[nodiscard]] std::size_t scorepos(std::size_t q) const {
+        return static_cast<std::size_t>(static_cast<std::ptrdiff_t>(q) + shift_);
+    }
+    [[nodiscard]] std::size_t movepos(std::size_t j) const { return base_ + j; }
+    [[nodiscard]] bool erasedscore(std::size_t q) const {
+        return static_cast<std::ptrdiff_t>(q) + shift_ >= 1 && erased_.at(scorepos(q));
+    }
+    [[nodiscard]] bool erasedmove(std::size_t j) const { return erased_.at(movepos(j)); }
+    [[nodiscard]] std::uint8_t move(std::size_t j) const { return move_[j]; }
+    // Whether two bytes in a row lie zeroed in the file (as it lies) among records first..last,
+    // in either half.
+    [[nodiscard]] bool zeroedbytes(std::size_t first, std::size_t last) const {
+        last = std::min(last, n_ - 1);
+        bool score = false;
+        bool move = false;
+        for (std::size_t q = first; q <= last; ++q) {
+            const bool s = score_[q] == key(q) && static_cast<std::ptrdiff_t>(q) + shift_ >= 1;
+            const bool m = q <= moves_ && move_[q] == key(q);
+            if ((s && score) || (m && move)) {
+                return true;
+            }
+            score = s;
+            move = m;
+        }
+        return false;
+    }
+    // Whether both halves end as a save ends them, fillers reading 0 (see Walk::run).
+    [[nodiscard]] bool endsclean() const {
+        if (score_[n_] != 0 || erasedscore(n_) || movepos(n_) > length_) {
+            return false;
+        }
+        return movepos(n_) == length_ || (move_[n_] == 0 && (last_ ^ key(n_)) != 0);
+    }
+    // The first position p from which no record's count is in the file (or the end of the half).
+    [[nodiscard]] std::size_t presentend() const { return std::min(n_, moves_ + 1); }
+
+    // The score half marks a record start at p.
+    [[nodiscard]] bool mark(std::size_t p) const {
+        return p < n_ && score_[p] == 0 && !erasedscore(p);
+    }
+    // A record at p would end where the next one begins, or at the end of the half.
+    [[nodiscard]] bool landed(std::size_t p) const { return p == n_ || mark(p); }
+    // The count byte of a record at p is in the file.
+    [[nodiscard]] bool present(std::size_t p) const { return p <= moves_; }
+    [[nodiscard]] int count(std::size_t p) const { return move_[p]; }
+    [[nodiscard]] std::span<const std::uint8_t> cells(std::size_t p, int count) const {
+        return {move_.data() + p + 1, static_cast<std::size_t>(count)};
+    }
+    [[nodiscard]] std::span<const std::uint8_t> scores(std::size_t p, int count) const {
+        return {score_.data() + p + 1, static_cast<std::size_t>(count)};
+    }
+
+    // The first moves of a record at p, up to `moves`, that are in the file, board cells,
+    // distinct, and whose bytes in both halves are not zeroed.
+    [[nodiscard]] int sound(std::size_t p, std::size_t moves) const {
+        const std::size_t j = p + 1;
+        std::size_t run = std::min(moves, j < run_.size() ? run_[j] : std::size_t{0});
+        if (run > 0) {
+            if (const std::size_t lost = erased_.firstin(scorepos(p + 1), scorepos(p + run))) {
+                run = lost - scorepos(p + 1);
+            }
+        }
+        return static_cast<int>(run);
+    }
+
+    // Whether the record at p (whose count byte is in the file) frames and reads soundly.
+    [[nodiscard]] Check check(std::size_t p) const {
+        Check c;
+        if (!mark(p)) {
+            c.fault = p < n_ && erasedscore(p) ? Fault::erased : Fault::unmarked;
+            return c;
+        }
+        if (erasedmove(p)) {
+            c.fault = Fault::erased;
+            return c;
+        }
+        c.count = count(p);
+        const auto moves = static_cast<std::size_t>(c.count);
+        if (c.count > maxcount) {
+            c.fault = Fault::above225;
+            return c;
+        }
+        if (p + moves >= n_) {
+            c.fault = Fault::pasthalf;
+            return c;
+        }
+        c.next = p + moves + 1;
+        // A count that leads into a zeroed stretch of the score half frames as far as can be
+        // told: the next record's 0 is what the stretch lost.
+        if (!landed(c.next) && !erasedscore(c.next)) {
+            c.fault = Fault::unframed;
+            return c;
+        }
+        c.sound = sound(p, moves);
+        if (c.sound != c.count) {
+            c.fault = Fault::moves;
+        }
+        return c;
+    }
+
+private:
+    // to[i] = from[i] ^ key(firstkey + i), for count bytes.
+    static void descramble(const std::uint8_t* from, std::uint8_t* to, std::size_t count,
+                           std::size_t firstkey) {
+        std::array<std::uint8_t, 512> keys;
+        for (std::size_t i = 0; i < keys.size(); ++i) {
+            keys[i] = key(firstkey + i);
+        }
+        std::size_t i = 0;
+        for (; i + 256 <= count; i += 256) {
+            for (std::size_t j = 0; j < 256; ++j) {
+                to[i + j] = from[i + j] ^ keys[j];
+            }
+        }
+        for (std::size_t j = 0; i < count; ++i, ++j) {
+            to[i] = from[i] ^ keys[j];
+        }
+    }
+
+    std::size_t n_;
+    std::ptrdiff_t shift_;
+    std::size_t base_;
+    std::size_t length_;
+    const Erased& erased_;
+    std::vector<std::uint8_t> score_;  // by record position, 1..n_; 0xFF where not in the file
+    std::vector<std::uint8_t> move_;   // by move-half offset, 1..moves_
+    std::size_t moves_ = 0;            // move-half bytes in the file
+    std::uint8_t last_;                // the file's last byte, as it lies
+    std::vector<std::uint8_t> run_;
+};
+
+// A layout read straight from the scrambled bytes, for judgments that need a few records of it
+// (a chain from the start, or back from the end of the half) rather than all of them.
+class Peek {
+public:
+    Peek(std::span<const std::uint8_t> file, const Layout& layout, const Erased& erased)
+        : file_(file), l_(layout), erased_(erased) {}
+
+    struct Record {
+        std::size_t next = 0;
+        std::size_t count = 0;
+        std::array<std::uint8_t, core::maxmoves> cells{};
+        std::array<std::uint8_t, core::maxmoves> scores{};
+        [[nodiscard]] std::span<const std::uint8_t> line() const { return {cells.data(), count}; }
+        [[nodiscard]] std::span<const std::uint8_t> scored() const {
+            return {scores.data(), count};
+        }
+    };
+
+    // Whether the score half marks a record start at q.
+    [[nodiscard]] bool mark(std::size_t q) const {
+        const std::ptrdiff_t at = static_cast<std::ptrdiff_t>(q) + l_.scoreshift;
+        return q < l_.end && at >= 1 && static_cast<std::size_t>(at) <= file_.size() &&
+               (file_[static_cast<std::size_t>(at) - 1] ^ key(q)) == 0 &&
+               !erased_.at(static_cast<std::size_t>(at));
+    }
+    // Whether the record at q frames and reads soundly (as Halves::check), into r.
+    bool frames(std::size_t q, Record& r) {
+        const std::size_t countpos = l_.movebase + q;
+        if (!mark(q) || countpos > file_.size() || erased_.at(countpos)) {
+            return false;
+        }
+        r.count = file_[countpos - 1] ^ key(q);
+        r.next = q + r.count + 1;
+        if (r.count == 0 || r.count > static_cast<std::size_t>(maxcount) || r.next > l_.end ||
+            (r.next != l_.end && !mark(r.next)) || countpos + r.count > file_.size()) {
+            return false;
+        }
+        if (++stamp_ == 0) {
+            seen_.fill(0);
+            stamp_ = 1;
+        }
+        const auto scorebase =
+            static_cast<std::size_t>(static_cast<std::ptrdiff_t>(q) + l_.scoreshift);
+        for (std::size_t i = 1; i <= r.count; ++i) {
+            const auto cell = static_cast<std::uint8_t>(file_[countpos + i - 1] ^ key(q + i));
+            if (cell >= cellcount || seen_[cell] == stamp_ || erased_.at(countpos + i) ||
+                erased_.at(scorebase + i)) {
+                return false;
+            }
+            seen_[cell] = stamp_;
+            r.cells[i - 1] = cell;
+            r.scores[i - 1] = static_cast<std::uint8_t>(file_[scorebase + i - 1] ^ key(q + i));
+        }
+        return true;
+    }
+
+    // The records framed in a row from the start, each following the one before it; where the
+    // chain stopped.
+    std::size_t head() {
+        std::size_t at = 1;
+        Record a;
+        Record b;
+        Record* prev = nullptr;
+        Record* cur = &a;
+        while (at < l_.end && frames(at, *cur)) {
+            if (prev != nullptr &&
+                againstprevious(prev->line(), prev->scored(), cur->line(), cur->scored(),
+                                sharedmoves(cur->line(), prev->line()))) {
+                break;
+            }
+            at = cur->next;
+            prev = cur;
+            cur = cur == &a ? &b : &a;
+        }
+        return at;
+    }
+
+    // The longest chain (at most `cap` records) that ends exactly at the end of the half, each
+    // record following the one before it; every way back is tried, within a budget of work.
+    // Returns its records; `first` gets its first record.
+    int tail(int cap, std::size_t& first) {
+        cap_ = cap;
+        steps_ = 0;
+        best_ = 0;
+        first_ = l_.end;
+        if (later_.size() < static_cast<std::size_t>(cap) + 1) {
+            later_.resize(static_cast<std::size_t>(cap) + 1);
+        }
+        back(l_.end, 0);
+        first = first_;
+        return best_;
+    }
+
+private:
+    void back(std::size_t at, int depth) {
+        if (depth > best_) {
+            best_ = depth;
+            first_ = at;
+        }
+        if (depth >= cap_ || steps_ > 64 * static_cast<std::size_t>(cap_) + 4096) {
+            return;
+        }
+        const std::size_t from = at > reach ? at - reach : 1;
+        for (std::size_t p = at; p-- > from;) {
+            ++steps_;
+            const std::size_t countpos = l_.movebase + p;
+            if (countpos > file_.size() || (file_[countpos - 1] ^ key(p)) != at - p - 1) {
+                continue;
+            }
+            Record& r = later_[static_cast<std::size_t>(depth)];
+            if (!frames(p, r)) {
+                continue;
+            }
+            steps_ += r.count;
+            if (depth > 0) {
+                const Record& after = later_[static_cast<std::size_t>(depth) - 1];
+                if (againstprevious(r.line(), r.scored(), after.line(), after.scored(),
+                                    sharedmoves(after.line(), r.line()))) {
+                    continue;
+                }
+            }
+            back(p, depth + 1);
+        }
+    }
+
+    std::span<const std::uint8_t> file_;
+    Layout l_;
+    const Erased& erased_;
+    std::array<std::uint32_t, cellcount> seen_{};
+    std::uint32_t stamp_ = 0;
+    int cap_ = 0;
+    std::size_t steps_ = 0;
+    int best_ = 0;
+    std::size_t first_ = 0;
+    std::vector<Record> later_;  // the records of the chain being followed back, last first
+};
+
+// Chains of records that frame, each following the one before it as a save writes lines: the
+// longest one that ends exactly at the end of the half, and the longest anywhere. They bear out
+// half the length when the first records are the damage.
+struct Chains {
+    int tail = 0;
+    std::size_t tailfrom = 0;  // the first record of that chain
+    int anywhere = 0;
+    int head = 0;  // framed in a row from the first record
+    // With `ends` asked for: for each record position, whether the chain from there runs to the
+    // end of the half (every record framing and following the one before it).
+    std::vector<bool> ends;
+};
+
+Chains chainsof(const Halves& h, bool ends = false);
+
+// A stretch of zeros across the middle of the file (positions N and N + 1) took the end of the
+// score half with it, however short: the scores there are lost as well as the moves after the
+// middle.
+void erasemiddle(std::span<const std::uint8_t> scrambled, std::size_t n, Erased& erased);
+
+}  // namespace library::salvage

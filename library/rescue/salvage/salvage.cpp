@@ -1,0 +1,70 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "library/rescue/book_salvage.h"
+
+#include "library/rescue/salvage/fitting.h"
+#include "library/rescue/salvage/half_length.h"
+#include "library/rescue/salvage/reading.h"
+#include "library/rescue/salvage/report.h"
+
+namespace library {
+
+using namespace salvage;
+
+SalvageReport salvagebook(std::span<const std::uint8_t> scrambled, TreeBuilder& builder,
+                          TreeBuilder* unsure) {
+    TreeBuilder own;
+    TreeBuilder& doubtful = unsure != nullptr ? *unsure : own;
+    doubtful.clear();
+    SalvageReport report;
+    report.length = scrambled.size();
+    {
+        Bytes plain(scrambled.begin(), scrambled.end());
+        scramble(plain);
+        if (!parsebook(plain, builder)) {
+            describeloaded(plain, report);
+            return report;
+        }
+    }
+    builder.clear();
+    Erased erased(scrambled);
+    if (scrambled.size() % 2 == 0) {
+        erasemiddle(scrambled, scrambled.size() / 2, erased);
+    }
+    std::optional<Halves> plain0;  // half the length, once built
+    std::optional<Chains> chains0;
+    const std::vector<Reading> readings = choosehalves(scrambled, erased, plain0, chains0);
+    if (readings.empty()) {
+        // No half length is borne out: the file has no book to read.
+        report.skipcount = 1;
+        report.skipped.assign(1, {SkippedRange::Kind::unframed, 1, scrambled.size()});
+        return report;
+    }
+    TreeBuilder read;  // every line read but not vouched for, some of them vouched for after all
+    if (readings.size() == 1) {
+        readwith(scrambled, erased, readings.front(), plain0, chains0, builder, read, report);
+        besides(read, builder, doubtful);
+        return report;
+    }
+    // Several half lengths are borne out: only what they all read alike is kept.
+    std::vector<TreeBuilder> trees(readings.size());
+    std::vector<const TreeBuilder*> pointers;
+    for (std::size_t i = 0; i < readings.size(); ++i) {
+        SalvageReport other;
+        other.length = scrambled.size();
+        readwith(scrambled, erased, readings[i], plain0, chains0, trees[i], read,
+                 i == 0 ? report : other);
+        if (i > 0) {
+            report.alsohalves.push_back(readings[i].half);
+        }
+        pointers.push_back(&trees[i]);
+    }
+    intersect(pointers, builder);
+    // What one reading vouched for but the others did not read alike is unsure too.
+    for (const TreeBuilder& tree : trees) {
+        addlines(tree, read);
+    }
+    besides(read, builder, doubtful);
+    return report;
+}
+
+}  // namespace library
