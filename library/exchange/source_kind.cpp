@@ -91,26 +91,16 @@ bool text(Bytes b) {
         while (at < b.size() && isblank(static_cast<char>(b[at]))) {
             ++at;
         }
-        if (at == b.size()) {
-            return true;
-        }
-        if (b[at] == '\n') {
-            ++at;
-        } else if (b[at] == '#') {
-            const void* end = std::memchr(b.data() + at, '\n', b.size() - at);
-            if (end == nullptr) {
-                return true;
-            }
-            at = static_cast<std::size_t>(static_cast<const std::uint8_t*>(end) - b.data()) + 1;
-        } else {
-            const void* end = std::memchr(b.data() + at, '\n', b.size() - at);
-            const std::size_t rowend =
-                end == nullptr
-                    ? b.size()
-                    : static_cast<std::size_t>(static_cast<const std::uint8_t*>(end) - b.data());
-            const std::string_view row(reinterpret_cast<const char*>(b.data()) + at, rowend - at);
+        const void* newline = std::memchr(b.data() + at, '\n', b.size() - at);
+        const std::size_t end =
+            newline == nullptr
+                ? b.size()
+                : static_cast<std::size_t>(static_cast<const std::uint8_t*>(newline) - b.data());
+        if (at < end && b[at] != '#') {
+            const std::string_view row(reinterpret_cast<const char*>(b.data()) + at, end - at);
             return cellat(b, at) || notesbegin(row);
         }
+        at = end + 1;
     }
     return true;
 }
