@@ -13,7 +13,9 @@
 #include "cli/workbench.h"
 #include "core/editor_state.h"
 #include "library/disk/book_file.h"
+#include "library/disk/printable.h"
 #include "library/disk/words.h"
+#include "library/exchange/source_kind.h"
 #include "library/notes/notes_file.h"
 #include "library/rescue/book_check.h"
 #include "library/tree/book_outline.h"
@@ -47,7 +49,6 @@ using library::trlater;
 using tool::Args;
 using tool::bookof;
 using tool::failed;
-using tool::newstate;
 using tool::quoted;
 using tool::writeout;
 
@@ -71,7 +72,9 @@ constexpr std::size_t shownnotes = 20;
 
 const char* const checkdetails = trlater(
     "Reads the book as the editor's load does. A damaged book is refused: the fault and its\n"
-    "byte position go to standard error (exit status 1). A sound book prints\n"
+    "byte position go to standard error (exit status 1); so is a file of a form import reads (a\n"
+    "text, a RenLib library, an SGF tree, a Piskvork record), named with the command that\n"
+    "imports it, as count and dump do. A sound book prints\n"
     "  ok: <nodes> nodes, <lines> lines\n"
     "and then a row \"note: byte N: ...\" for every place where the file differs from what a\n"
     "save of its tree writes, in the order of the bytes: the first 20, then how many more of\n"
@@ -230,45 +233,89 @@ std::string versiontext() {
                 OPENING_COPYRIGHT);
 }
 
-// The book FILE read into a new tree, or a message saying why not.
-std::unique_ptr<core::EditorState> readfileoperand(const Args& args) {
-    auto state = newstate();
-    if (state) {
-        if (auto failure = library::readbook(bookof(args, 0), *state)) {
-            failed(*failure);
-            state.reset();
-        }
+// The plain bytes of FILE, a command's book, read as a look at the book reads it (a link to
+// nothing is refused, what is not a regular file or is far too large is refused before a byte
+// is read); false after a message. A file of another form import reads is named as that, with
+// the command that imports it, and never read as a book: no save writes the first bytes of those
+// forms, and a small RenLib library can have a book's framing.
+bool bookbytes(const std::string& file, library::Buffer& bytes) {
+    std::filesystem::path target;
+    if (auto failure = library::resolvetarget(file, target)) {
+        failed(*failure);
+        return false;
     }
-    return state;
+    if (auto failure = library::readfile(file, bytes)) {
+        failed(*failure);
+        return false;
+    }
+    const library::SourceKind kind = library::sourcekind(bytes.span());
+    if (kind != library::SourceKind::book && kind != library::SourceKind::unknown) {
+        tool::say(fill(tr("%s is %s, not a book: opening-book import --add %s"),
+                       quoted(file).c_str(), library::describe(kind).c_str(),
+                       library::shellword(file).c_str()));
+        return false;
+    }
+    library::scramble(bytes.span());
+    return true;
 }
 
+int damaged(const std::string& file, const library::BookFault& fault) {
+    library::Failure failure;
+    failure.kind = library::Failure::Kind::damaged;
+    failure.file = file;
+    failure.fault = fault;
+    return failed(failure);
+}
+
+// The book FILE read into the staging tree, as a load enters it; 1 after a message.
+int readbook(const std::string& file) {
+    library::Buffer bytes;
+    if (!bookbytes(file, bytes)) {
+        return 1;
+    }
+    if (auto fault = library::parsebook(bytes.span(), library::stagingbuilder())) {
+        return damaged(file, *fault);
+    }
+    return 0;
+}
+
+// The nodes of the editor's tables the book loads into.
 int runcount(const Args& args) {
-    const auto state = readfileoperand(args);
-    return state ? writeout(std::to_string(state->nodecount) + "\n") : 1;
+    return tool::guarded(1, [&] {
+        const auto state = tool::newstate();
+        if (!state) {
+            return 1;
+        }
+        if (const int status = readbook(bookof(args, 0)); status != 0) {
+            return status;
+        }
+        library::stagingbuilder().install(*state);
+        return writeout(std::to_string(state->nodecount) + "\n");
+    });
 }
 
 int rundump(const Args& args) {
     return tool::guarded(1, [&] {
-        const auto book = tool::readoutline(bookof(args, 0));
-        if (!book) {
-            return 1;
+        if (const int status = readbook(bookof(args, 0)); status != 0) {
+            return status;
         }
+        const library::Outline book = library::outline(library::stagingbuilder());
         library::Notes notes;
         if (args.has("--notes") && !booknotes::readnotes(bookof(args, 0), notes)) {
             return 1;
         }
         // Row by row from the text of the row before, out in chunks: the text of the largest
         // book (37 MB) is never held whole.
-        library::OrderText order(*book, true);
+        library::OrderText order(book, true);
         tool::Output out;
-        for (std::int32_t i = 1; i < book->size(); ++i) {
-            if (book->leaf(i)) {
+        for (std::int32_t i = 1; i < book.size(); ++i) {
+            if (book.leaf(i)) {
                 out.add(order.of(i));
                 out.add('\n');
             }
         }
         if (!notes.empty()) {
-            out.add(library::writenotes(notes, *book));
+            out.add(library::writenotes(notes, book));
         }
         return out.flush();
     });
@@ -280,25 +327,14 @@ int check(const Args& args) {
     if (const int status = tool::readrule("check", args, &file, rule); status != 0) {
         return status;
     }
-    // Read as a look at the book reads it: a link to nothing is refused, what is not a regular
-    // file or is far too large is refused before a byte is read.
-    std::filesystem::path target;
-    if (auto failure = library::resolvetarget(file, target)) {
-        return failed(*failure);
-    }
     library::Buffer bytes;
-    if (auto failure = library::readfile(file, bytes)) {
-        return failed(*failure);
+    if (!bookbytes(file, bytes)) {
+        return 1;
     }
-    library::scramble(bytes.span());
     library::BookNotes notes;
     if (auto fault =
             library::checkbook(bytes.span(), library::stagingbuilder(), notes, shownnotes)) {
-        library::Failure damaged;
-        damaged.kind = library::Failure::Kind::damaged;
-        damaged.file = file;
-        damaged.fault = *fault;
-        return failed(damaged);
+        return damaged(file, *fault);
     }
     std::string out =
         fill(tr("ok: %d nodes, %d lines\n"), library::stagingbuilder().nodecount(), notes.lines);
@@ -367,7 +403,7 @@ library::Outcome readtext(const std::string& source, library::Buffer& file,
 }
 
 int runimport(const Args& args) {
-    if (!exchange::textimport(args)) {
+    if (exchange::otherformat(args)) {
         return exchange::runimport(args);
     }
     exchange::ImportOptions options;
@@ -383,9 +419,9 @@ int runimport(const Args& args) {
     }
     const auto* bytes = source == "-" ? stream.data() : file.data();
     const std::size_t size = source == "-" ? stream.size() : file.size();
-    return exchange::importtext(args, options,
-                                source == "-" ? std::string(tr("standard input")) : quoted(source),
-                                {reinterpret_cast<const char*>(bytes), size});
+    return exchange::importsource(
+        args, options, source == "-" ? std::string(tr("standard input")) : quoted(source),
+        {bytes, size});
 }
 
 bool takes(const Command& command, std::string_view option) {

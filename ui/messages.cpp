@@ -319,19 +319,9 @@ QString savefailure(const library::Failure& failure, const std::filesystem::path
 
 namespace {
 
-// A name as a shell takes it, for a command to copy into a terminal: as it is when it holds only
-// characters no shell treats specially, otherwise in single quotes.
+// A name as one word of a shell command to copy into a terminal (library::shellword).
 QString shellword(const std::filesystem::path& file) {
-    const QString name = QString::fromStdString(file.string());
-    const bool plain = !name.isEmpty() && std::all_of(name.begin(), name.end(), [](QChar c) {
-        return c.isLetterOrNumber() || QStringLiteral("/._-+,:@%=").contains(c);
-    });
-    if (plain) {
-        return name;
-    }
-    QString quoted = name;
-    quoted.replace(QLatin1Char('\''), QStringLiteral("'\\''"));
-    return QLatin1Char('\'') + quoted + QLatin1Char('\'');
+    return QString::fromStdString(library::shellword(file.string()));
 }
 
 }  // namespace
@@ -1015,6 +1005,7 @@ std::pair<QString, QLatin1String> sourceform(library::SourceKind kind) {
     case Kind::sgf: return {QStringLiteral("SGF 棋谱"), QLatin1String("sgf")};
     case Kind::psq: return {QStringLiteral("Piskvork 的棋谱（psq）"), QLatin1String("psq")};
     case Kind::text:
+    case Kind::book:  // neither a book nor bytes of no form is named here
     case Kind::unknown: break;
     }
     return {QStringLiteral("着法的文字（每行一条线路，例如 h8 i9 j10）"), QLatin1String("text")};
