@@ -21,15 +21,19 @@
 #include "core/editor_state.h"
 #include "core/tree_walk.h"
 #include "library/analysis/book_diff.h"
-#include "library/exchange/book_export.h"
+#include "library/analysis/book_positions.h"
+#include "library/analysis/book_stats.h"
 #include "library/disk/book_file.h"
+#include "library/exchange/book_export.h"
+#include "library/exchange/book_renlib.h"
+#include "library/exchange/book_sgf.h"
+#include "library/exchange/book_text.h"
+#include "library/exchange/source_kind.h"
+#include "library/notes/notes_file.h"
 #include "library/tree/book_format.h"
 #include "library/tree/book_outline.h"
-#include "library/analysis/book_positions.h"
-#include "library/exchange/book_renlib.h"
-#include "library/analysis/book_stats.h"
-#include "library/exchange/book_text.h"
 #include "tools/book_shapes.h"
+#include "tools/note_shapes.h"
 
 #include <QGuiApplication>
 
@@ -49,8 +53,9 @@ namespace {
 namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
 
-// The benchmarks' argument: nodes, plus this for the deep shape.
+// The benchmarks' argument: nodes, plus this for the deep shape, or this for the random one.
 constexpr int deepshape = 100000;
+constexpr int randomshape = 200000;
 
 struct Book {
     std::unique_ptr<core::EditorState> tree;
@@ -78,7 +83,9 @@ Book& book(int arg) {
         return it->second;
     Book b;
     b.tree = std::make_unique<core::EditorState>();
-    if (arg >= deepshape) {
+    if (arg >= randomshape) {
+        shapes::randombook(*b.tree, arg - randomshape, 1);
+    } else if (arg >= deepshape) {
         shapes::deepbook(*b.tree, arg - deepshape, 1);
     } else {
         shapes::maxbook(*b.tree, arg, 1);
@@ -125,13 +132,29 @@ void countfloorbody(const Book& b) {
     benchmark::DoNotOptimize(state.nodecount);
 }
 
-constexpr int readfloor = 0, writefloor = 1, memoryfloor = 2, countfloor = 3;
+// The editor's load and save of the book, the yardsticks of what its notes add to them.
+void loadbody(const Book& b) {
+    static core::EditorState state;
+    if (library::loadlib(state, b.lib))
+        std::abort();
+}
+void savebody(Book& b) {
+    static std::map<const Book*, library::Book> savers;
+    library::Book& saver = savers.try_emplace(&b, b.dir / "saved" / "Opening.lib").first->second;
+    if (saver.save(*b.tree))
+        std::abort();
+}
+
+constexpr int readfloor = 0, writefloor = 1, memoryfloor = 2, countfloor = 3, loadfloor = 4,
+              savefloor = 5;
 
 void floorbody(int which, Book& b) {
     switch (which) {
     case readfloor: readfloorbody(b); break;
     case writefloor: writefloorbody(b); break;
     case countfloor: countfloorbody(b); break;
+    case loadfloor: loadbody(b); break;
+    case savefloor: savebody(b); break;
     default: memoryfloorbody(b); break;
     }
 }
@@ -215,11 +238,7 @@ void BM_ParseAndBuild(benchmark::State& s) {
 
 // The editor's load, "Opening.dec" included.
 void BM_Loadlib(benchmark::State& s) {
-    static core::EditorState state;
-    timed(s, argof(s), readfloor, [&](Book& b) {
-        if (library::loadlib(state, b.lib))
-            std::abort();
-    });
+    timed(s, argof(s), readfloor, loadbody);
 }
 
 // The editor's first load, into a fresh table.
@@ -244,22 +263,15 @@ void BM_WriteBook(benchmark::State& s) {
 // The editor's save: the three temporary files and the durable replacement of "Opening.lib",
 // after the check that the file on disk is the one it wrote last.
 void BM_Savelib(benchmark::State& s) {
-    timed(s, argof(s), writefloor, [&](Book& b) {
-        static std::map<int, library::Book> savers;
-        library::Book& saver =
-            savers.try_emplace(argof(s), b.dir / "saved" / "Opening.lib").first->second;
-        if (saver.save(*b.tree))
-            std::abort();
-    });
+    timed(s, argof(s), writefloor, savebody);
 }
 
 // The digest a load takes of the book's bytes, and a save's last look before its rename: the
 // file on disk read again, into memory the save already holds, and its digest compared with the
 // one of the version last read or written.
 void BM_Digest(benchmark::State& s) {
-    timed(s, argof(s), memoryfloor, [&](Book& b) {
-        benchmark::DoNotOptimize(library::digest(b.scrambled));
-    });
+    timed(s, argof(s), memoryfloor,
+          [&](Book& b) { benchmark::DoNotOptimize(library::digest(b.scrambled)); });
 }
 void BM_LastLook(benchmark::State& s) {
     library::Buffer bytes;  // the save's own memory, which the look reads into
@@ -454,6 +466,103 @@ void BM_RenlibImport(benchmark::State& s) {
     });
 }
 
+// What a file is, as import without --format and check, count and dump ask it, on the forms of
+// the book: range(1) 0 the book as a save writes it (its first byte decides), 1 the book with
+// another first byte (its framing walked), 2 its dump, 3 its RenLib export, 4 its SGF export.
+// x_floor, for the walk of the framing alone (the others read a few bytes): against copying and
+// descrambling the book once.
+void BM_SourceKind(benchmark::State& s) {
+    static std::map<std::pair<int, int>, library::Bytes> forms;
+    const int form = static_cast<int>(s.range(1));
+    library::Bytes& bytes = forms[{argof(s), form}];
+    if (bytes.empty()) {
+        Book& b = book(argof(s));
+        const auto text = [](const std::string& t) { return library::Bytes(t.begin(), t.end()); };
+        switch (form) {
+        case 0: bytes = b.scrambled; break;
+        case 1:
+            bytes = b.scrambled;
+            bytes[0] = 0x80;
+            break;
+        case 2: bytes = text(library::linestext(outlineof(b.lib))); break;
+        case 3: bytes = library::writerenlib(outlineof(b.lib)); break;
+        default: bytes = text(library::writesgf(outlineof(b.lib))); break;
+        }
+    }
+    const library::SourceKind expected[] = {library::SourceKind::book, library::SourceKind::book,
+                                            library::SourceKind::text, library::SourceKind::renlib,
+                                            library::SourceKind::sgf};
+    timed(s, argof(s), form == 1 ? memoryfloor : -1, [&](Book&) {
+        if (library::sourcekind(bytes) != expected[form])
+            std::abort();
+    });
+}
+
+// 10 000 notes on the book's moves (shapes::randomnotes), in their file beside the book.
+struct NotedBook {
+    library::Outline outline;
+    library::Notes notes;
+    fs::path file;
+};
+NotedBook& notedbook(Book& b) {
+    static std::map<const Book*, NotedBook> noted;
+    NotedBook& n = noted[&b];
+    if (n.file.empty()) {
+        library::TreeBuilder builder;
+        if (library::parsebook(b.plain, builder))
+            std::abort();
+        n.outline = library::outline(builder);
+        n.notes = shapes::randomnotes(n.outline, 10000, 1);
+        n.file = b.dir / "Opening.lib.notes";
+        if (library::writenotesfile(n.file, n.notes, n.outline))
+            std::abort();
+    }
+    return n;
+}
+
+// What the notes add to a load: their file read and parsed (x_floor against the editor's load of
+// the book alone, so the load of both is 1 + x_floor times the book's). MB: the notes file.
+void BM_NotesRead(benchmark::State& s) {
+    timed(s, argof(s), loadfloor, [&](Book& b) {
+        library::Notes notes;
+        const library::NotesLook look = library::readnotesfile(notedbook(b).file, notes);
+        if (look.failure || look.fault)
+            std::abort();
+        benchmark::DoNotOptimize(notes.size());
+    });
+    s.counters["MB"] = static_cast<double>(fs::file_size(notedbook(book(argof(s))).file)) / 1e6;
+}
+// What they add to a save: placed in the book's order, written as text and replaced durably
+// (x_floor against the editor's save of the book alone).
+void BM_NotesWrite(benchmark::State& s) {
+    timed(s, argof(s), savefloor, [&](Book& b) {
+        const NotedBook& n = notedbook(b);
+        if (library::writenotesfile(b.dir / "saved" / "Opening.lib.notes", n.notes, n.outline))
+            std::abort();
+    });
+    s.counters["MB"] = static_cast<double>(fs::file_size(notedbook(book(argof(s))).file)) / 1e6;
+}
+// The in-memory parts: the text parsed, and the notes written as text.
+void BM_NotesParse(benchmark::State& s) {
+    timed(s, argof(s), loadfloor, [&](Book& b) {
+        static std::map<const Book*, std::string> texts;
+        const NotedBook& n = notedbook(b);
+        std::string& text = texts[&b];
+        if (text.empty())
+            text = library::writenotes(n.notes, n.outline);
+        library::Notes notes;
+        if (library::parsenotes(text, notes))
+            std::abort();
+        benchmark::DoNotOptimize(notes.size());
+    });
+}
+void BM_NotesText(benchmark::State& s) {
+    timed(s, argof(s), savefloor, [&](Book& b) {
+        const NotedBook& n = notedbook(b);
+        benchmark::DoNotOptimize(library::writenotes(n.notes, n.outline).size());
+    });
+}
+
 // The sweep of the max shape, and the deep shape's largest book.
 void sizes(benchmark::internal::Benchmark* b) {
     for (const int n : {1000, 3000, 10000, 30000})
@@ -465,6 +574,12 @@ void largest(benchmark::internal::Benchmark* b) {
     b->Arg(30000);
     b->Arg(deepshape + 30000);
     b->Unit(benchmark::kMillisecond);
+}
+// Books of 30 000 nodes: the max and deep shapes' lines of 210 to 225 moves, and random lines of
+// up to 40, nearer what players keep.
+void notedsizes(benchmark::internal::Benchmark* b) {
+    largest(b);
+    b->Arg(randomshape + 30000);
 }
 
 BENCHMARK(BM_ReadFloor)->Apply(largest);
@@ -491,6 +606,11 @@ BENCHMARK(BM_Diff<true>)->Name("BM_DiffRescored")->Apply(largest);
 BENCHMARK(BM_RenlibExport)->Apply(largest);
 BENCHMARK(BM_RenlibRead)->Apply(largest);
 BENCHMARK(BM_RenlibImport)->Apply(largest);
+BENCHMARK(BM_SourceKind)->ArgsProduct({{30000}, {0, 1, 2, 3, 4}})->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_NotesRead)->Apply(notedsizes);
+BENCHMARK(BM_NotesWrite)->Apply(notedsizes);
+BENCHMARK(BM_NotesParse)->Apply(notedsizes);
+BENCHMARK(BM_NotesText)->Apply(notedsizes);
 
 // A full board: 225 stones, and a current node with 100 children to mark.
 void BM_RefreshFull(benchmark::State& s) {

@@ -1,20 +1,24 @@
 # SPDX-License-Identifier: GPL-3.0-or-later
 # bash completion for opening-book: its commands, each command's options, the values of
-# --format, engines for --engine, and files where a file goes. The commands and their options
-# are those of opening-book --help (tests/cli/completion_test.sh holds them to it).
+# --format, --side and --rule, engines for --engine, and files where a file goes. The commands and
+# their options are those of opening-book --help (tests/cli/completion_test.sh holds them to it).
 
 _opening_book_options() {
     case $1 in
+    dump) echo "--notes --help" ;;
     positions | find) echo "--symmetric --help" ;;
     stats) echo "--json --help" ;;
     merge) echo "--force --conflicts --help" ;;
     import) echo "--add --force --format --score --depth --help" ;;
     export) echo "--force --format --help" ;;
+    check) echo "--rule --help" ;;
     salvage) echo "--force --help" ;;
-    eval) echo "--engine --time --nodes --help" ;;
-    analyse) echo "--engine --time --nodes --jobs --results --shard --symmetric --write --help" ;;
+    eval) echo "--engine --time --nodes --rule --help" ;;
+    analyse)
+        echo "--engine --time --nodes --rule --jobs --results --shard --symmetric --write --help"
+        ;;
     grow)
-        echo "--engine --time --nodes --width --depth --side --from --rule --jobs --results" \
+        echo "--engine --time --nodes --rule --width --depth --side --from --jobs --results" \
             "--known --shard --write --help"
         ;;
     *) echo "--help" ;;
@@ -99,8 +103,8 @@ _opening_book() {
             options=no
         elif [ "$options" = yes ] && [[ $word == -* || $word == = ]]; then
             case $word in
-            --format | --score | --depth | --engine | --time | --nodes | --jobs | --results | \
-                --shard | --width | --side | --from | --rule | --known)
+            --format | --score | --depth | --engine | --time | --nodes | --rule | --jobs | \
+                --results | --shard | --width | --side | --from | --known)
                 ((i++))
                 ;;
             esac

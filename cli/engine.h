@@ -3,8 +3,8 @@
 
 // opening-book eval and analyse: what a Gomocup engine thinks of one position, or of every move
 // of a book (in parallel, resumable, split among machines), and its scores written into the book;
-// and what grow (cli/grow.cpp) shares with them: the engine, its limits, --jobs and --shard read
-// from the command line, the interrupts, the progress line.
+// and what grow (cli/grow.cpp) shares with them: the engine, its limits and rule, --jobs and
+// --shard read from the command line, the interrupts, the progress line.
 
 #include "cli/tool.h"
 #include "library/engine/analysis_plan.h"
@@ -29,11 +29,10 @@ int runanalyse(const tool::Args& args);
 extern const char* const evaldetails;
 extern const char* const analysedetails;
 
-// A whole number from 1 to max, or nullopt.
-std::optional<std::int64_t> wholenumber(const std::string& text, std::int64_t max);
-
 // The limits --time and --nodes give; false after a message.
 bool readlimits(const char* command, const tool::Args& args, library::engine::Limits& limits);
+// The rule the limits play under: the one told, else freestyle, every engine's default.
+core::Rule rulein(const library::engine::Limits& limits);
 
 // The engine command a user gave, split into words.
 struct Command {
@@ -41,8 +40,11 @@ struct Command {
     std::string name;               // for messages: the engine "…" (from --engine)
 };
 
-// Reads the engine command (readengine). Returns the exit status of a fault, or 0.
-int readengine(const char* command, const tool::Args& args, Command& found);
+// Reads the engine command and the setting file (readengine): the file's limits go to limits
+// where neither --time nor --nodes is given, its rule where neither --rule nor the book chose
+// one. Returns the exit status of a fault, or 0.
+int readengine(const char* command, const tool::Args& args, Command& found,
+               library::engine::Limits& limits);
 // The usage error of a command that needs an engine and was given none.
 int noengine(const char* command);
 

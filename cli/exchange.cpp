@@ -4,13 +4,16 @@
 
 #include "cli/exchange.h"
 
+#include "cli/notes.h"
 #include "cli/sources.h"
 #include "library/disk/file_io.h"
+#include "library/disk/printable.h"
 #include "library/disk/words.h"
 #include "library/exchange/book_export.h"
 #include "library/exchange/book_renlib.h"
 #include "library/exchange/book_sgf.h"
 #include "library/exchange/book_text.h"
+#include "library/exchange/source_kind.h"
 
 #include <iostream>
 #include <string>
@@ -29,12 +32,14 @@ const char* const exportdetails = library::trlater(
     "first moves as siblings under the root), or with --format sgf as one SGF game tree\n"
     "(FF[4] GM[4] SZ[15] CA[UTF-8], each position's continuations as variations): the same\n"
     "tree, each position's continuations in the book's order, each move's score as its\n"
-    "comment \"score N\" (import reads it back). The empty book is a library of the root\n"
-    "alone, an SGF tree of its root. OUT is written as a save writes the book, atomically. An\n"
-    "existing OUT is replaced only when it is an earlier export that no one has changed since\n"
-    "(an export marks the file it writes with the digest of its bytes) or already holds the\n"
-    "very bytes; anything else (a book, a text edited by hand, a library saved by RenLib) is\n"
-    "refused, and --force keeps it under a new name before writing.\n");
+    "comment \"score N\" (import reads it back). A RenLib library or an SGF tree also carries\n"
+    "the book's notes (FILE.notes) on the moves the book holds: a move's comment with its score\n"
+    "as the last line, the labels as RenLib board texts or SGF LB[]. The empty book is a\n"
+    "library of the root alone, an SGF tree of its root. OUT is written as a save writes the\n"
+    "book, atomically. An existing OUT is replaced only when it is an earlier export that no\n"
+    "one has changed since (an export marks the file it writes with the digest of its bytes)\n"
+    "or already holds the very bytes; anything else (a book, a text edited by hand, a library\n"
+    "saved by RenLib) is refused, and --force keeps it under a new name before writing.\n");
 
 namespace {
 
@@ -50,10 +55,10 @@ std::string versionof(const library::RenlibRead& read) {
     return fill(tr("RenLib %d.%d"), read.major, read.minor);
 }
 
-void report(const std::string& lib, const std::string& file, int nodes,
+void report(const std::string& source, const std::string& file, int nodes,
             const library::RenlibRead& read, std::uint8_t score, bool added) {
     const std::size_t moves = read.scored + read.defaulted;
-    reportstart(tool::quoted(lib), versionof(read), file, nodes,
+    reportstart(source, versionof(read), file, nodes,
                 readmoves(moves, added) +
                     fill(trn(", %zu scored by its comment and %zu at %d",
                              ", %zu scored by their comment and %zu at %d", read.scored),
@@ -74,33 +79,26 @@ void report(const std::string& lib, const std::string& file, int nodes,
     reportended(read.passes, read.offboard, read.takencell, others, read.below);
 }
 
-int importlibrary(const tool::Args& args, const ImportOptions& options) {
+int importlibrary(const tool::Args& args, const ImportOptions& options, const std::string& source,
+                  std::span<const std::uint8_t> bytes) {
     const std::uint8_t score = options.score;
-    const std::string& lib = args.operands[0];
     const std::string& file = tool::bookof(args, 1);
-    library::Buffer bytes;
-    if (!readsource(lib, bytes)) {
-        return 1;
-    }
     library::TreeBuilder builder;
     library::RenlibRead read;
-    if (const auto fault =
-            library::parserenlib(bytes.span(), builder, score, &read, options.depth)) {
+    if (const auto fault = library::parserenlib(bytes, builder, score, &read, options.depth)) {
         if (read.fit.cut) {
-            return refusefit(tool::quoted(lib), read.fit);
+            return refusefit(source, read.fit);
         }
-        say(fill(tr("%s, %s; nothing was written"), tool::quoted(lib).c_str(),
+        say(fill(tr("%s, %s; nothing was written"), source.c_str(),
                  library::describe(*fault).c_str()));
         return 1;
     }
-    bytes = {};
     library::Book book(file);
-    if (const int status =
-            writeimport(args, book, builder, tool::quoted(lib), &read.defaultednodes);
+    if (const int status = writeimport(args, book, builder, source, &read.defaultednodes);
         status != 0) {
         return status;
     }
-    report(lib, file, builder.nodecount(), read, score, args.has("--add"));
+    report(source, file, builder.nodecount(), read, score, args.has("--add"));
     reportdepth(read.fit);
     return 0;
 }
@@ -126,12 +124,16 @@ int exportbook(const tool::Args& args) {
     if (!book) {
         return 1;
     }
+    library::Notes notes;
+    if ((renlib || sgf) && !booknotes::readnotes(file, notes)) {
+        return 1;
+    }
     library::Bytes lib;
     std::string text;
     if (renlib) {
-        lib = library::writerenlib(*book);
+        lib = library::writerenlib(*book, &notes);
     } else if (sgf) {
-        text = library::writesgf(*book);
+        text = library::writesgf(*book, &notes);
     } else {
         text = library::linestext(*book);
     }
@@ -183,10 +185,12 @@ int exportbook(const tool::Args& args) {
 
 }  // namespace
 
-bool textimport(const tool::Args& args) {
+bool otherformat(const tool::Args& args) {
     const std::string* format = formatof(args);
-    return format == nullptr || *format == "text";
+    return format != nullptr && *format != "text";
 }
+
+namespace {
 
 int importtext(const tool::Args& args, const ImportOptions& options, const std::string& source,
                std::string_view text) {
@@ -214,29 +218,89 @@ int importtext(const tool::Args& args, const ImportOptions& options, const std::
                              read.defaultednodes.size(), int{options.score}),
                     args.has("--add"));
         reportdepth(read.fit);
+        if (read.notes > 0) {
+            say(fill(trn("not kept: the notes of %zu move order after the lines",
+                         "not kept: the notes of %zu move orders after the lines", read.notes),
+                     read.notes));
+        }
         return 0;
     });
 }
 
+// A book given to import: merge is what adds a book's lines to another.
+int refusebook(const tool::Args& args, const std::string& source) {
+    const std::string& given = args.operands[0];
+    const std::string file = library::shellword(tool::bookof(args, 1));
+    const std::string merge =
+        given == "-" ? std::string("opening-book merge OUT FILE...")
+        : args.has("--add")
+            ? fill("opening-book merge %s %s %s", file.c_str(), file.c_str(),
+                   library::shellword(given).c_str())
+            : fill("opening-book merge %s %s", file.c_str(), library::shellword(given).c_str());
+    say(fill(tr("%s is a book, not a source to import; merge writes a book's lines into another: "
+                "%s"),
+             source.c_str(), merge.c_str()));
+    return 1;
+}
+
+}  // namespace
+
+int importsource(const tool::Args& args, const ImportOptions& options, const std::string& source,
+                 std::span<const std::uint8_t> bytes) {
+    const std::string_view text(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+    if (formatof(args) != nullptr) {
+        return importtext(args, options, source, text);
+    }
+    const library::SourceKind kind = library::sourcekind(bytes);
+    switch (kind) {
+    case library::SourceKind::text: return importtext(args, options, source, text);
+    case library::SourceKind::book:
+        // The empty file, every reader's empty book, reads as the empty text.
+        return bytes.empty() ? importtext(args, options, source, text) : refusebook(args, source);
+    case library::SourceKind::unknown:
+        say(fill(tr("%s is none of the forms import reads (a text of lines as dump prints them, a "
+                    "RenLib library, an SGF tree, a Piskvork game record); nothing was written "
+                    "(import --format FORM reads it as one of them)"),
+                 source.c_str()));
+        return 1;
+    case library::SourceKind::renlib:
+    case library::SourceKind::sgf:
+    case library::SourceKind::psq: break;
+    }
+    say(fill(tr("%s is %s, by its bytes (import --format FORM reads it as another form)"),
+             source.c_str(), library::describe(kind).c_str()));
+    return tool::guarded(1, [&] {
+        return kind == library::SourceKind::renlib ? importlibrary(args, options, source, bytes)
+               : kind == library::SourceKind::sgf  ? importsgf(args, options, source, bytes)
+                                                   : importpsq(args, options, source, bytes);
+    });
+}
+
 int runimport(const tool::Args& args) {
-    const std::string* format = formatof(args);
+    const std::string& format = *formatof(args);
     ImportOptions options;
     if (const int status = importoptions(args, options); status != 0) {
         return status;
     }
-    const std::string given = format != nullptr ? *format : "text";
-    if (given == "renlib") {
-        return tool::guarded(1, [&] { return importlibrary(args, options); });
+    using Import = int (*)(const tool::Args&, const ImportOptions&, const std::string&,
+                           std::span<const std::uint8_t>);
+    const Import import = format == "renlib" ? importlibrary
+                          : format == "sgf"  ? importsgf
+                          : format == "psq"  ? importpsq
+                                             : nullptr;
+    if (import == nullptr) {
+        return tool::usageerror("import",
+                                fill(tr("import --format takes text, renlib, sgf or psq, not %s"),
+                                     tool::quoted(format).c_str()));
     }
-    if (given == "sgf") {
-        return tool::guarded(1, [&] { return importsgf(args, options); });
-    }
-    if (given == "psq") {
-        return tool::guarded(1, [&] { return importpsq(args, options); });
-    }
-    return tool::usageerror("import",
-                            fill(tr("import --format takes text, renlib, sgf or psq, not %s"),
-                                 tool::quoted(given).c_str()));
+    return tool::guarded(1, [&] {
+        const std::string& given = args.operands[0];
+        library::Buffer bytes;
+        if (!readsource(given, bytes)) {
+            return 1;
+        }
+        return import(args, options, tool::quoted(given), bytes.span());
+    });
 }
 
 int runexport(const tool::Args& args) {

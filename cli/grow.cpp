@@ -7,6 +7,7 @@
 #include "library/analysis/book_positions.h"
 #include "library/disk/printable.h"
 #include "library/disk/words.h"
+#include "library/engine/engine_command.h"
 #include "library/engine/engine_growth.h"
 #include "library/engine/engine_pool.h"
 #include "library/engine/engine_results.h"
@@ -32,16 +33,16 @@ const char* const growdetails = library::trlater(
     "(\"h8:50 i9:62\"), in dump order; standard error gets a progress line while it is a\n"
     "terminal and a summary.\n"
     "A position is asked about once, however many move orders reach it: each of them gets the\n"
-    "same replies (a position reached another way is joined, not grown twice). A position whose\n"
-    "last move made five in a row is won and not grown; a reply that makes five scores 100. Under\n"
-    "--rule renju (also freestyle, the default, and standard; the rule is told to the engine) a\n"
-    "reply of black's on a forbidden point is left out. A reply the engine gives no win rate for\n"
-    "scores 50. When a ply would not fit the tables (100 continuations a position, 30000 nodes\n"
-    "a book) grow stops before it and says where, and writes nothing.\n"
-    "The engine, --time, --nodes, --jobs and --results are as for analyse (opening-book analyse\n"
-    "--help); a results file holds analyse's rows and grow's own (\"nbest N  moves ...\"), and\n"
-    "each command reuses what it can of the other's. --known FILE reads more rows from FILE and\n"
-    "writes none to it (the other shards' results, joined).\n"
+    "same replies (a position reached another way is joined, not grown twice). A position where\n"
+    "the game ended under the rule, by five in a row or by black's move onto a forbidden point\n"
+    "under renju, is not grown; a reply that makes five scores 100, and under renju a reply of\n"
+    "black's on a forbidden point is left out. A reply the engine gives no win rate for scores\n"
+    "50. When a ply would not fit the tables (100 continuations a position, 30000 nodes a book)\n"
+    "grow stops before it and says where, and writes nothing.\n"
+    "The engine, --time, --nodes, --rule, --jobs and --results are as for analyse (opening-book\n"
+    "analyse --help); a results file holds analyse's rows and grow's own (\"nbest N  moves\n"
+    "...\"), and each command reuses what it can of the other's. --known FILE reads more rows\n"
+    "from FILE and writes none to it (the other shards' results, joined).\n"
     "--shard K/N evaluates only the K-th of every N positions of the first ply not yet\n"
     "evaluated, and goes on to the next ply only when that ply is complete: N machines grow\n"
     "one ply at a time, each run with the others' results as --known (contrib/slurm/\n"
@@ -84,7 +85,7 @@ int readoptions(const tool::Args& args, Options& options) {
         return status;
     }
     if (const std::string* width = args.value("--width")) {
-        const auto n = wholenumber(*width, core::maxchildren);
+        const auto n = engine::wholenumber(*width, core::maxchildren);
         if (!n) {
             return usageerror("grow", fill(tr("--width takes a number of replies from 1 to %d, "
                                               "not %s"),
@@ -93,7 +94,7 @@ int readoptions(const tool::Args& args, Options& options) {
         options.growth.width = static_cast<int>(*n);
     }
     if (const std::string* depth = args.value("--depth")) {
-        const auto n = wholenumber(*depth, core::maxmoves);
+        const auto n = engine::wholenumber(*depth, core::maxmoves);
         if (!n) {
             return usageerror("grow", fill(tr("--depth takes a number of plies from 1 to %d, "
                                               "not %s"),
@@ -108,15 +109,6 @@ int readoptions(const tool::Args& args, Options& options) {
         }
         options.growth.side = *side == "black" ? engine::Side::black : engine::Side::white;
     }
-    if (const std::string* rule = args.value("--rule")) {
-        const auto named = core::rulenamed(*rule);
-        if (!named) {
-            return usageerror("grow", fill(tr("--rule takes freestyle, standard or renju, not %s"),
-                                           tool::quoted(*rule).c_str()));
-        }
-        options.growth.rule = *named;
-    }
-    options.setup.limits.rule = static_cast<engine::Rule>(core::gomocuprule(options.growth.rule));
     options.results = args.value("--results");
     options.known = args.value("--known");
     options.from = args.value("--from");
@@ -239,6 +231,12 @@ std::string summaryof(const Tally& tally, const Options& options,
     if (!also.empty()) {
         summary = fill(tr("%s; %s"), summary.c_str(), tool::joined(also).c_str());
     }
+    if (const std::optional<core::Rule>& rule = options.setup.limits.rule) {
+        return fill(tr("%s (%s added, %d of %d plies grown from %s of %s, under %s)"),
+                    summary.c_str(), tool::moves(counts.moves).c_str(), counts.plies,
+                    options.growth.depth, from.c_str(), tool::quoted(file).c_str(),
+                    std::string(core::rulename(*rule)).c_str());
+    }
     return fill(tr("%s (%s added, %d of %d plies grown from %s of %s)"), summary.c_str(),
                 tool::moves(counts.moves).c_str(), counts.plies, options.growth.depth, from.c_str(),
                 tool::quoted(file).c_str());
@@ -304,12 +302,17 @@ int growbook(const tool::Args& args) {
     if (const int status = readoptions(args, options); status != 0) {
         return status;
     }
+    const std::string& file = tool::bookof(args, 0);
+    if (const int status = tool::readrule("grow", args, &file, options.setup.limits.rule);
+        status != 0) {
+        return status;
+    }
     Command command;
-    if (const int status = readengine("grow", args, command); status != 0) {
+    if (const int status = readengine("grow", args, command, options.setup.limits); status != 0) {
         return status;
     }
     options.setup.argv = command.argv;
-    const std::string& file = tool::bookof(args, 0);
+    options.growth.rule = rulein(options.setup.limits);
     const std::optional<library::Outline> read = tool::readoutline(file);
     if (!read) {
         return 1;
@@ -435,7 +438,7 @@ int growbook(const tool::Args& args) {
                         engine::RepliesRow row{cells[e.position], widths[e.position], {}, limits};
                         for (const engine::Choice& choice : e.answer.choices) {
                             row.replies.push_back(
-                                {choice.cell, choice.winrate ? std::optional(engine::scoreformover(
+                                {choice.cell, choice.winrate ? std::optional(engine::scoreofmove(
                                                                    *choice.winrate))
                                                              : std::nullopt});
                         }

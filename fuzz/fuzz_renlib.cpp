@@ -2,12 +2,14 @@
 // Arbitrary bytes as a RenLib library for "opening-book import --format renlib". A refused library
 // must be refused at a byte of the file (or the one past its end) with the builder left empty, and
 // the check of the library's bytes alone must refuse it the same way unless only the tables were
-// too small. An accepted one must build a sound tree whose export reads back into the same tree
-// and the same bytes, every score taken from its comment.
+// too small. An accepted one must be recognised as a library by its bytes (import without
+// --format) and build a sound tree whose export reads back into the same tree and the same
+// bytes, every score taken from its comment.
 
 #include "library/exchange/book_export.h"
 #include "library/tree/book_format.h"
 #include "library/exchange/book_renlib.h"
+#include "library/exchange/source_kind.h"
 
 #include "support/tree_check.h"
 
@@ -57,6 +59,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     if (checked)
         broken("the check refused a library the read accepted");
+    if (library::sourcekind(bytes) != library::SourceKind::renlib)
+        broken("a library the read accepted is not recognised as one");
     if (read.scored + read.defaulted != static_cast<std::size_t>(builder->nodecount() - 1))
         broken("new moves not counted");
     builder->install(*state);
@@ -75,5 +79,20 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         broken("export and import changed the tree");
     if (!library::isrenlibexport(lib))
         broken("an export is not taken for an earlier export");
+
+    // With notes: the same tree, and an export that carries them reads back to them.
+    static auto* notes = new library::Notes;
+    static auto* notesback = new library::Notes;
+    if (library::parserenlib(bytes, *again, 50, nullptr, core::maxmoves, notes) ||
+        library::writerenlib(library::outline(*again)) != lib)
+        broken("notes changed the tree");
+    const library::Bytes noted = library::writerenlib(library::outline(*builder), notes);
+    library::RenlibRead notedread;
+    if (library::parserenlib(noted, *again, 0, &notedread, core::maxmoves, notesback))
+        broken("an export with notes was refused");
+    if (*notesback != *notes || notedread.comments + notedread.boardtexts != 0)
+        broken("an export did not give back its notes");
+    if (library::writerenlib(library::outline(*again), notesback) != noted)
+        broken("export and import with notes changed the library");
     return 0;
 }

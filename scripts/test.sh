@@ -4,7 +4,7 @@
 #   1. the normal build and its tests (unit, window, the real window under Xvfb, corpus replay,
 #      the installed files and the Debian package);
 #   2. the same suite built with AddressSanitizer and UndefinedBehaviorSanitizer;
-#   3. the six fuzz targets, 60 seconds each with a fixed seed.
+#   3. the seven fuzz targets, 60 seconds each with a fixed seed.
 # scripts/test.sh --quick runs step 1 alone.
 set -euo pipefail
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
@@ -30,7 +30,7 @@ echo "== bounded fuzz runs (libFuzzer, ASan + UBSan)"
 CXX=clang++ "$root/scripts/build.sh" "$root/build-fuzz" -DOPENING_FUZZ=ON -DOPENING_BUILD_UI=OFF \
     -DOPENING_BUILD_TESTS=OFF \
     -DCMAKE_CXX_FLAGS="-fsanitize=address,undefined,fuzzer-no-link -fno-sanitize-recover=all -fno-omit-frame-pointer"
-for target in load salvage text renlib sgf psq; do
+for target in load salvage text renlib sgf psq notes; do
     scratch=$(mktemp -d)
     status=0
     "$root/build-fuzz/fuzz/fuzz_$target" -seed=1 -max_total_time=60 -print_final_stats=1 \

@@ -45,6 +45,7 @@
 //     helper=FILE   starts a child of its own that, on SIGTERM, writes TERM to FILE and ends
 //     stderr=BYTES  before the line crash writes, about BYTES of numbered lines, in one write
 //     told=FILE     appends each line it reads to FILE
+//     refuserule=N  answers INFO rule N with ERROR, as an engine that does not play that rule
 //     signals=FILE  writes the signals it blocks and ignores (SigBlk, SigIgn) to FILE at its start
 //     log=FILE      appends each position it is given to FILE, one row per position (" nbest N"
 //                   after the stones of one asked with YXNBEST N)
@@ -76,7 +77,7 @@ struct Modes {
     bool setsid = false, daemon = false, nonbest = false;
     int slow = 0, crash = 0, hang = 0, garbage = 0, refuse = 0, taken = 0, endless = 0;
     int chatter = 0, twice = 0, twicelate = 0, strayafter = 0, straylate = 0, mute = 0,
-        slowabout = 0, longline = 0, stderrbytes = 0;
+        slowabout = 0, longline = 0, stderrbytes = 0, refuserule = -1;
     std::string log;
     std::string where;
     std::string hold;
@@ -279,7 +280,8 @@ int main(int argc, char** argv) {
                                    {"mute", &modes.mute},
                                    {"slowabout", &modes.slowabout},
                                    {"long", &modes.longline},
-                                   {"stderr", &modes.stderrbytes}}) {
+                                   {"stderr", &modes.stderrbytes},
+                                   {"refuserule", &modes.refuserule}}) {
             if (key == name) {
                 *field = number;
             }
@@ -416,7 +418,13 @@ int main(int argc, char** argv) {
                 continue;
             }
             return 0;
-        } else if (command != "INFO" && !command.empty()) {
+        } else if (command == "INFO") {
+            int rule = -1;
+            if (std::sscanf(line.c_str(), "INFO rule %d", &rule) == 1 && rule == modes.refuserule) {
+                std::cout << "ERROR Unknown rule id: " << rule << ". Rule is reset to freestyle..."
+                          << std::endl;
+            }
+        } else if (!command.empty()) {
             std::cout << "UNKNOWN " << line << std::endl;
         }
     }

@@ -237,6 +237,23 @@ private:
 
 }  // namespace
 
+ImportWrite::ImportWrite(const TreeBuilder& tree, const std::vector<std::int32_t>* unchosen,
+                         bool add) {
+    std::vector<std::int32_t> index;
+    lines = outline(tree, &index);
+    if (add) {
+        write.parts = {nullptr, &lines};
+        return;
+    }
+    write.parts = {&lines};
+    if (unchosen != nullptr) {
+        for (const std::int32_t node : *unchosen) {
+            defaulted.push_back(index[static_cast<std::size_t>(node)]);
+        }
+        write.unchosen = &defaulted;
+    }
+}
+
 Outcome rewritebook(Book& book, const BookWrite& write, BookWritten& done) {
     done = BookWritten{};
     Rewriting rewriting(book.file(), write, done);
@@ -249,7 +266,7 @@ Outcome mergesave(Book& book, core::EditorState& state, MergedSave& done) {
     Outcome failure = book.change(merging);
     if (failure && !failure->committed && merging.grafted()) {
         ungraft(state, done.grafted);
-        done.grafted = Grafted{state.nodecount, {}};
+        done.grafted = Grafted{state.nodecount, {}, {}};
     }
     return failure;
 }

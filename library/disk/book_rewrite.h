@@ -12,6 +12,7 @@
 #include "library/analysis/book_merge.h"
 #include "library/disk/book_file.h"
 #include "library/tree/book_outline.h"
+#include "library/tree/book_staging.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -85,6 +86,20 @@ struct BookWritten {
     // those under a move the book no longer holds).
     std::size_t added = 0;
     std::size_t already = 0;
+};
+
+// An import's write of a tree read from a source (a builder): its lines added to the book's own
+// (add: the book as it is at the write first, then the source's), or replacing the book, the
+// nodes of unchosen (the builder's numbers: moves the source gave no score) told to the write's
+// rule. write points into the lines and defaulted held here, so an ImportWrite stays in place.
+struct ImportWrite {
+    Outline lines;
+    std::vector<std::int32_t> defaulted;
+    BookWrite write;
+
+    ImportWrite(const TreeBuilder& tree, const std::vector<std::int32_t>* unchosen, bool add);
+    ImportWrite(const ImportWrite&) = delete;
+    ImportWrite& operator=(const ImportWrite&) = delete;
 };
 
 // Writes the book as write says, one read-modify-write under the folder's lock. Returns the

@@ -21,21 +21,6 @@ std::int32_t childon(const TreeBuilder& tree, std::int32_t node, std::uint8_t ce
     return 0;
 }
 
-// The board of a position, for renju's forbidden points.
-core::Stones boardof(std::span<const std::uint8_t> cells) {
-    core::Stones board;
-    for (std::size_t i = 0; i < cells.size(); ++i) {
-        const Cell c = unpackpoint(cells[i]);
-        board.put(c.x, c.y, i % 2 == 0 ? core::Stone::black : core::Stone::white);
-    }
-    return board;
-}
-
-bool forbiddenfor(std::span<const std::uint8_t> cells, std::uint8_t move) {
-    const Cell c = unpackpoint(move);
-    return core::forbiddenat(boardof(cells), c.x, c.y) != core::Forbidden::no;
-}
-
 }  // namespace
 
 Growth::Growth(const Outline& tree, std::span<const std::int32_t> starts,
@@ -66,7 +51,7 @@ Growth::Growth(const Outline& tree, std::span<const std::int32_t> starts,
     }
     if (settings_.depth >= 1) {
         ply_ = 1;
-        reach(from, true);
+        reach(from);
     }
 }
 
@@ -79,7 +64,7 @@ std::vector<std::uint8_t> Growth::lineof(std::int32_t node) const {
     return line;
 }
 
-void Growth::reach(std::span<const std::int32_t> nodes, bool starts) {
+void Growth::reach(std::span<const std::int32_t> nodes) {
     frontier_.clear();
     asked_.clear();
     for (const std::int32_t node : nodes) {
@@ -87,14 +72,10 @@ void Growth::reach(std::span<const std::int32_t> nodes, bool starts) {
         if (line.size() >= static_cast<std::size_t>(cellcount)) {
             continue;  // a full board has no move
         }
-        if (lastmovemakesfive(line, settings_.rule)) {
-            ++counts_.won;
-            continue;
-        }
-        // Replies on forbidden points were never added; a start of the book's may be one.
-        if (starts && settings_.rule == core::Rule::renju && line.size() % 2 == 1 &&
-            forbiddenfor(std::span(line).first(line.size() - 1), line.back())) {
-            ++counts_.forbidden;
+        // A reply that made five ends the game; replies on forbidden points were never added,
+        // but a start of the book's may be one, or lie past the end of its game.
+        if (const std::optional<GameEnd> end = firstend(line, settings_.rule)) {
+            ++(end->foul == core::Forbidden::no ? counts_.won : counts_.forbidden);
             continue;
         }
         const Stones stones = stonesof(line);
@@ -131,7 +112,6 @@ void Growth::answer(std::size_t position, std::span<const Reply> replies) {
     if (replies.size() < static_cast<std::size_t>(p.width)) {
         ++counts_.fewer;
     }
-    const bool black = p.cells.size() % 2 == 0;
     const Stones& stones = p.stones;
     std::vector<std::uint8_t> after = p.cells;
     p.replies.clear();
@@ -145,16 +125,18 @@ void Growth::answer(std::size_t position, std::span<const Reply> replies) {
         if (taken) {
             continue;
         }
-        if (black && settings_.rule == core::Rule::renju && forbiddenfor(p.cells, reply.cell)) {
+        // The position goes on (reach grows no other), so only the reply can end the game.
+        after.push_back(reply.cell);
+        const std::optional<GameEnd> end = firstend(after, settings_.rule);
+        after.pop_back();
+        if (end && end->foul != core::Forbidden::no) {
             ++counts_.forbidden;
             continue;
         }
-        after.push_back(reply.cell);
         Reply kept = reply;
-        if (lastmovemakesfive(after, settings_.rule)) {
+        if (end) {
             kept.score = 100;  // a won position, as analyse scores it
         }
-        after.pop_back();
         p.replies.push_back(kept);
     }
     p.answered = true;
@@ -223,7 +205,7 @@ std::optional<GrowthFault> Growth::next() {
         return std::nullopt;
     }
     ++ply_;
-    reach(reached, false);
+    reach(reached);
     return std::nullopt;
 }
 

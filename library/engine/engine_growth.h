@@ -10,10 +10,11 @@
 //   one: each of those move orders gets the same replies from that one answer, and is grown on
 //   to the depth its start allows (the book is keyed by move order, so each keeps a subtree of
 //   its own: that is what "joined" means here).
-// - A position whose last move made five is won: it is not asked about and gets no replies; a
-//   reply that makes five scores 100 for its player (analyse scores a won position so) and is not
-//   grown. Under renju a reply of black's on a forbidden point is dropped, and a start whose
-//   last move was one is not grown.
+// - A position where the game ended under the rule (firstend: a five, or under renju black's
+//   move onto a forbidden point) is not asked about and gets no replies; a reply that makes five
+//   scores 100 for its player (analyse scores a won position so) and is not grown. Under renju a
+//   reply of black's on a forbidden point is dropped, and a start of the book's that is one, or
+//   lies past the end of its game, is not grown.
 // - The replies are entered into a copy of the book as loading enters lines, so the tables' limits
 //   (100 continuations a position, 30 000 nodes) are those of a load: a ply that does not fit is
 //   refused whole, and the tree is left as the plies before it made it.
@@ -92,7 +93,7 @@ public:
     struct Counts {
         std::size_t positions = 0;  // asked about, over every ply
         std::size_t joined = 0;     // move orders that reached a position another one reached
-        std::size_t won = 0;        // move orders not grown: their last move made five
+        std::size_t won = 0;        // move orders not grown: a five ended their game
         std::size_t forbidden = 0;  // replies dropped on renju's forbidden points; starts on one
         std::size_t unscored = 0;   // moves added without a win rate (unscoredreply)
         std::size_t fewer = 0;      // positions given fewer replies than asked for
@@ -110,8 +111,7 @@ private:
         std::vector<Reply> replies;
     };
     // The nodes of the next ply: the positions their move orders reach, asked about or not.
-    // starts: the nodes grown from, which may be renju's forbidden moves.
-    void reach(std::span<const std::int32_t> nodes, bool starts);
+    void reach(std::span<const std::int32_t> nodes);
     std::vector<std::uint8_t> lineof(std::int32_t node) const;
 
     GrowthSettings settings_;

@@ -72,10 +72,11 @@ std::string describe(const Limits& limits) {
             text += " time " + std::to_string(limits.timems);
         }
     }
-    switch (limits.rule) {
-    case Rule::freestyle: break;
-    case Rule::standard: text += " rule standard"; break;
-    case Rule::renju: text += " rule renju"; break;
+    // Freestyle told is what an engine plays untold, so its rows are the rows made before rules
+    // were told.
+    if (limits.rule && *limits.rule != core::Rule::freestyle) {
+        text += " rule ";
+        text += core::rulename(*limits.rule);
     }
     return text;
 }

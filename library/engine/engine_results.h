@@ -56,7 +56,7 @@ struct RepliesRow {
 };
 
 // "nodes 20000", "time 1000", "nodes 20000 time 500", and " rule standard" or " rule renju" after
-// them under another rule than freestyle.
+// them under another rule than freestyle (core::rulename).
 std::string describe(const Limits& limits);
 
 // The row as the file holds it, with its newline.

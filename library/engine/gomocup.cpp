@@ -77,7 +77,8 @@ std::optional<double> parsewinrate(std::string_view text) {
 }
 
 // The position YXNBEST is tried on at the start: black, to move, makes five at once (at 4,7 or
-// 9,7), so that an engine that has YXNBEST answers without a search.
+// 9,7), exactly five and on no forbidden point, which wins under every rule, so that an engine
+// that has YXNBEST answers without a search.
 constexpr std::string_view nbestprobe = "YXBOARD\n5,7,1\n0,0,2\n6,7,1\n2,0,2\n7,7,1\n4,0,2\n"
                                         "8,7,1\n6,0,2\nDONE\nYXNBEST 1\n";
 
@@ -120,14 +121,21 @@ std::optional<std::uint8_t> parseenginecell(std::string_view text) {
     return packpoint(xy[0], xy[1]);
 }
 
-int scoreforlastmove(double winrate) {
-    const long score = std::lround(100.0 * (1.0 - winrate));
+namespace {
+
+int percent(double share) {
+    const long score = std::lround(100.0 * share);
     return static_cast<int>(score < 0 ? 0 : score > 100 ? 100 : score);
 }
 
-int scoreformover(double winrate) {
-    const long score = std::lround(100.0 * winrate);
-    return static_cast<int>(score < 0 ? 0 : score > 100 ? 100 : score);
+}  // namespace
+
+int scoreforlastmove(double winrate) {
+    return percent(1.0 - winrate);
+}
+
+int scoreofmove(double winrate) {
+    return percent(winrate);
 }
 
 bool lastmovemakesfive(std::span<const std::uint8_t> cells, core::Rule rule) {
@@ -143,17 +151,50 @@ bool lastmovemakesfive(std::span<const std::uint8_t> cells, core::Rule rule) {
     return core::fiveruns(stones, last.x, last.y, rule).count > 0;
 }
 
-std::optional<std::size_t> firstfive(std::span<const std::uint8_t> cells, core::Rule rule) {
-    for (std::size_t n = 1; n <= cells.size(); ++n) {
-        if (lastmovemakesfive(cells.first(n), rule)) {
-            return n;
+namespace {
+
+// The game played move by move: the first move that made a winning five, or with fouls also the
+// first black move onto a forbidden point under renju.
+std::optional<GameEnd> playout(std::span<const std::uint8_t> cells, core::Rule rule, bool fouls) {
+    core::Stones stones;
+    for (std::size_t i = 0; i < cells.size(); ++i) {
+        const Cell c = unpackpoint(cells[i]);
+        const bool black = i % 2 == 0;
+        if (fouls && black && rule == core::Rule::renju) {
+            // Judged before the stone is down: an exact five is never forbidden, and is found so.
+            if (const core::Forbidden why = core::forbiddenat(stones, c.x, c.y);
+                why != core::Forbidden::no) {
+                return GameEnd{i + 1, why};
+            }
+        }
+        stones.put(c.x, c.y, black ? core::Stone::black : core::Stone::white);
+        if (core::fiveruns(stones, c.x, c.y, rule).count > 0) {
+            return GameEnd{i + 1, core::Forbidden::no};
         }
     }
     return std::nullopt;
 }
 
+}  // namespace
+
+std::optional<std::size_t> firstfive(std::span<const std::uint8_t> cells, core::Rule rule) {
+    if (const auto end = playout(cells, rule, false)) {
+        return end->move;
+    }
+    return std::nullopt;
+}
+
+std::optional<GameEnd> firstend(std::span<const std::uint8_t> cells, core::Rule rule) {
+    return playout(cells, rule, true);
+}
+
 Conversation::Conversation(const Limits& limits, bool trynbest)
     : limits_(limits), trynbest_(trynbest) {}
+
+std::string Conversation::ruleline() const {
+    return limits_.rule ? "INFO rule " + std::to_string(core::gomocuprule(*limits_.rule)) + "\n"
+                        : std::string();
+}
 
 std::string Conversation::begin() {
     phase_ = Phase::starting;
@@ -170,6 +211,7 @@ const char* Conversation::waitingfor() const {
     switch (phase_) {
     case Phase::starting: return trlater("its answer to START");
     case Phase::probing: return trlater("its answer to ABOUT");
+    case Phase::ruling: return trlater("its answer to ABOUT after INFO rule");
     case Phase::trying: return trlater("its answer to YXNBEST");
     case Phase::closing: return trlater("its answer to ABOUT after YXNBEST");
     case Phase::thinking: return trlater("its move");
@@ -197,11 +239,8 @@ std::string Conversation::ask(std::span<const std::uint8_t> cells, int width) {
     lines_.clear();
     previous_.clear();
     pv_ = -1;
-    // Freestyle is every engine's default; another rule is said before each position, so that
-    // no engine can judge one under the rule of another.
-    std::string text = limits_.rule == Rule::freestyle
-                           ? std::string()
-                           : "INFO rule " + std::to_string(static_cast<int>(limits_.rule)) + "\n";
+    // Said before each position, so that no engine judges one under a rule it was given before.
+    std::string text = ruleline();
     if (clearshash_) {
         text += "YXHASHCLEAR\n";
     }
@@ -259,13 +298,29 @@ Conversation::Event Conversation::feed(std::string_view line) {
             return Event::none;
         }
         about_ = std::string(line);
-        if (trynbest_) {
-            phase_ = Phase::trying;
-            output_ += nbestprobe;
+        if (limits_.rule) {
+            // INFO has no answer of its own: ABOUT's, asked again, closes what it says to the
+            // rule.
+            phase_ = Phase::ruling;
+            output_ += ruleline() + "ABOUT\n";
             return Event::none;
         }
-        phase_ = Phase::ready;
-        return Event::ready;
+        return started();
+    case Phase::ruling:
+        if (isremark(word) || iskeyword(word, "OK") || iskeyword(word, "INFO")) {
+            return Event::none;
+        }
+        if (isrefusal(word)) {
+            return fail(Fault::refusedrule, line,
+                        fill(tr("refused INFO rule %d (%s): %s"), core::gomocuprule(*limits_.rule),
+                             std::string(core::rulename(*limits_.rule)).c_str(),
+                             quotedline(line).c_str()));
+        }
+        if (line != about_) {
+            return fail(Fault::unasked, line,
+                        fill(tr("printed %s unasked"), quotedline(line).c_str()));
+        }
+        return started();
     case Phase::trying: return tryline(line);
     case Phase::closing:
         // Whatever the engine printed before this answer was its answer to YXNBEST and to the
@@ -285,6 +340,18 @@ Conversation::Event Conversation::feed(std::string_view line) {
     case Phase::failed: break;
     }
     return Event::none;
+}
+
+Conversation::Event Conversation::started() {
+    // After the rule, so that the engine judges the trial's position under the rule it plays,
+    // and one that refuses the rule is asked nothing more.
+    if (trynbest_) {
+        phase_ = Phase::trying;
+        output_ += nbestprobe;
+        return Event::none;
+    }
+    phase_ = Phase::ready;
+    return Event::ready;
 }
 
 Conversation::Event Conversation::tryline(std::string_view line) {

@@ -12,12 +12,15 @@
 //   INFO show_detail 2, YXHASHCLEAR, ABOUT
 //                              -> one line about the engine; an ERROR or UNKNOWN before it means
 //                                 it does not know YXHASHCLEAR, which is then never sent again
-//   when asked to find out whether the engine gives its best few moves (YXNBEST):
+//   with a rule: INFO rule N, ABOUT
+//                              -> the same line again; an ERROR or UNKNOWN before it means the
+//                                 engine does not play that rule, and it is asked nothing
+//   when asked to find out whether the engine gives its best few moves (YXNBEST), after the rule:
 //   YXBOARD, a position where the side to move makes five at once, DONE, YXNBEST 1
 //                              -> a move (it has YXNBEST), or ERROR or UNKNOWN (it has not)
 //   ABOUT                      -> the same line as at the start; whatever came before it was
 //                                 the answer to that question
-//   per position: INFO rule N (under another rule than freestyle), YXHASHCLEAR, BOARD, one row
+//   per position: INFO rule N (with a rule), YXHASHCLEAR, BOARD, one row
 //                 x,y,who per stone in move order, DONE
 //                              -> INFO, MESSAGE and DEBUG lines, then its move x,y
 //                 or, for its best N moves, YXBOARD, the rows, DONE, YXNBEST N
@@ -42,6 +45,7 @@
 // has no answer; so no line printed about one position is ever taken for the answer to the
 // next one.
 
+#include "core/forbidden.h"
 #include "core/rules.h"
 #include "library/tree/book_bytes.h"
 
@@ -55,16 +59,14 @@
 
 namespace library::engine {
 
-// The rule a position is judged under, as INFO rule numbers it: freestyle (five or more in a row
-// wins), standard (exactly five), renju (black's forbidden moves).
-enum class Rule { freestyle = 0, standard = 1, renju = 4 };
-
 // How long an engine thinks about one position, and under which rule. With nodes alone the engine
 // is still given a time per position, so that a search that never reaches the node limit ends.
 struct Limits {
-    int timems = 1000;            // INFO timeout_turn
-    std::int64_t nodes = 0;       // INFO max_node; 0: no node limit
-    Rule rule = Rule::freestyle;  // INFO rule before each position, when not freestyle
+    int timems = 1000;       // INFO timeout_turn
+    std::int64_t nodes = 0;  // INFO max_node; 0: no node limit
+    // INFO rule (core::gomocuprule) at the start and before each position. None: nothing is
+    // said, and the engine plays its default, which the protocol makes freestyle.
+    std::optional<core::Rule> rule{};
 };
 
 // The time per position with a node limit and no time given.
@@ -103,9 +105,9 @@ std::optional<std::uint8_t> parseenginecell(std::string_view text);
 // The score of a position for the player who made its last move, 0..100: the engine's win rate
 // for the side to move, turned round and rounded.
 int scoreforlastmove(double winrate);
-// The score of a move for the player who makes it, 0..100: the engine's win rate for the side to
-// move before it (an answer's Choice), rounded.
-int scoreformover(double winrate);
+// The score of the engine's move to a position for the side that plays it, 0..100: the win rate
+// for the side to move (of its answer, or of one of its Choices), rounded, which that move keeps.
+int scoreofmove(double winrate);
 
 // Whether the last of the cells (played in their order from the empty board) made a five that
 // wins under the rule (core/five.h): the game is won, and an engine's answer about the position
@@ -117,11 +119,24 @@ bool lastmovemakesfive(std::span<const std::uint8_t> cells,
 std::optional<std::size_t> firstfive(std::span<const std::uint8_t> cells,
                                      core::Rule rule = core::Rule::freestyle);
 
+// A move that ended the game: its number, counted from 1, and how. A five wins for the player
+// who made it; under renju a black move onto a forbidden point loses for black at once, and
+// foul says why black may not play there.
+struct GameEnd {
+    std::size_t move = 0;
+    core::Forbidden foul = core::Forbidden::no;  // no: the move made a five that wins
+};
+// The first move of the cells (played in their order from the empty board) that ended the game
+// under the rule; nullopt when the game goes on. An answer about the position after it would
+// mean nothing, and a position played on past it is no position of a game.
+std::optional<GameEnd> firstend(std::span<const std::uint8_t> cells, core::Rule rule);
+
 class Conversation {
 public:
     enum class Phase {
         starting,  // START sent, waiting for OK
         probing,   // the settings and ABOUT sent, waiting for its answer
+        ruling,    // INFO rule and ABOUT sent after it, waiting for its answer again
         trying,    // YXNBEST tried on a won position, waiting for its answer
         closing,   // ABOUT sent after that answer, waiting for its answer
         ready,     // waiting for a position
@@ -137,6 +152,7 @@ public:
     enum class Fault {
         none,
         refusedstart,     // ERROR or UNKNOWN to START
+        refusedrule,      // ERROR or UNKNOWN to INFO rule: it does not play that rule
         notok,            // something else than OK to START
         unasked,          // a line that is no remark while no position was asked
         refusedposition,  // ERROR or UNKNOWN to a position
@@ -183,8 +199,12 @@ public:
 
 private:
     Event fail(Fault kind, std::string_view line, std::string reason);
+    // "INFO rule N\n" with a rule, else nothing.
+    [[nodiscard]] std::string ruleline() const;
     Event think(std::string_view line);
     Event fence(std::string_view line);
+    // The rule told (or none to tell): the trial of YXNBEST when asked for, else ready.
+    Event started();
     Event tryline(std::string_view line);
     // The moves of an answer to YXNBEST, its move first.
     void choose(std::uint8_t move);

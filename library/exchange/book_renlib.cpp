@@ -3,7 +3,9 @@
 
 #include "library/disk/words.h"
 #include "library/exchange/book_text.h"
+#include "library/notes/note_text.h"
 
+#include <algorithm>
 #include <array>
 #include <climits>
 #include <cstring>
@@ -21,6 +23,8 @@ constexpr std::uint8_t flagstart = 0x04;
 constexpr std::uint8_t flagnomove = 0x02;
 constexpr std::uint8_t flagextension = 0x01;
 constexpr std::uint32_t extboardtext = 0x100;
+constexpr std::array<std::uint8_t, 2> extboardtextbytes = {0x00, 0x01};  // bits 16..23, 8..15
+constexpr char partbreak = 0x08;  // between a comment's one-line and multi-line parts
 
 constexpr std::array<std::uint8_t, 8> magic = {0xFF, 'R', 'e', 'n', 'L', 'i', 'b', 0xFF};
 constexpr std::uint8_t writtenmajor = 3;
@@ -54,7 +58,7 @@ struct Node {
     std::uint8_t flags = 0;
     std::string_view comment;  // the text of a comment (0x08); empty when there is none
     bool oldcomment = false;
-    bool boardtext = false;  // a board text that is not empty
+    std::string_view boardtext;  // empty when there is none
 };
 
 // Where a text that starts at `from` ends and where the file goes on after it: a 0-terminated
@@ -192,7 +196,7 @@ std::optional<RenlibFault> walk(std::span<const std::uint8_t> b, RenlibRead& rea
             if (auto fault = readtext(b, at, false, text)) {
                 return fault;
             }
-            node.boardtext = text.end > at;
+            node.boardtext = {reinterpret_cast<const char*>(b.data() + at), text.end - at};
             at = text.next;
         }
         if (auto fault = visit(node)) {
@@ -227,28 +231,64 @@ std::optional<RenlibFault> walk(std::span<const std::uint8_t> b, RenlibRead& rea
     return RenlibFault{Kind::open, n + 1, static_cast<int>(waiting + 1)};
 }
 
+// A comment's bytes as a note's text: the one-line part its first line, the lines of the
+// multi-line part after it. GB18030's bytes after the first of a character are never 8, CR or LF.
+std::string commenttext(std::string_view bytes, bool* replaced) {
+    const std::size_t part = bytes.find(partbreak);
+    std::string text =
+        notetext(bytes.substr(0, part), Charset::gb18030, TextUse::comment, replaced);
+    if (part != std::string_view::npos) {
+        text += '\n';
+        text += notetext(bytes.substr(part + 1), Charset::gb18030, TextUse::comment, replaced);
+    }
+    return text;
+}
+
+// A note's text as a comment's bytes, the other way round.
+std::string commentbytesof(std::string_view text) {
+    const std::size_t newline = text.find('\n');
+    std::string bytes = gb18030(text.substr(0, newline));
+    if (newline != std::string_view::npos) {
+        bytes += partbreak;
+        std::string_view rest = text.substr(newline + 1);
+        for (std::size_t next = rest.find('\n'); next != std::string_view::npos;
+             next = rest.find('\n')) {
+            bytes += gb18030(rest.substr(0, next));
+            bytes += "\r\n";
+            rest.remove_prefix(next + 1);
+        }
+        bytes += gb18030(rest);
+    }
+    return bytes;
+}
+
 // Enters the nodes of a library as lines into the builder. A node that is not a board move (a
 // pass, a cell off the board, a cell its line already holds, an entry that is no move) ends its
-// line: nothing below it is entered.
+// line: nothing below it is entered. With notes, the texts of the moves and positions entered go
+// there.
 class Importer {
 public:
-    Importer(SourceTree& tree, std::uint8_t defaultscore, RenlibRead& read)
-        : tree_(tree), defaultscore_(defaultscore), read_(read) {}
+    Importer(SourceTree& tree, std::uint8_t defaultscore, RenlibRead& read, Notes* notes)
+        : tree_(tree), defaultscore_(defaultscore), read_(read), notes_(notes) {}
 
     std::optional<RenlibFault> operator()(const Node& node) {
         if ((node.flags & (flagmark | flagstart)) != 0) {
             ++read_.marks;
         }
-        read_.boardtexts += node.boardtext ? 1 : 0;
         read_.comments += node.oldcomment ? 1 : 0;
-        const std::size_t comment = node.comment.empty() ? 0 : 1;
-        if (node.depth == 0) {
-            read_.comments += comment;
+        const int d = node.depth;
+        if (d == 0) {
+            bool replaced = false;
+            std::string comment = commenttext(node.comment, &replaced);
+            keepcomment(0, std::move(comment), replaced);
+            dropboardtext(node);
             return std::nullopt;
         }
-        if (node.depth > skip_) {
+        inbook_ = std::min(inbook_, d - 1);
+        if (d > skip_) {
             ++read_.below;
-            read_.comments += comment;
+            dropcomment(node);
+            dropboardtext(node);
             return std::nullopt;
         }
         skip_ = INT_MAX;
@@ -261,32 +301,52 @@ public:
             } else {
                 ++read_.offboard;
             }
-            read_.comments += comment;
-            skip_ = node.depth;
+            if (point != nopoint) {
+                keeplabel(d - 1, point, node.boardtext);
+            } else {
+                dropboardtext(node);
+            }
+            dropcomment(node);
+            skip_ = d;
             return std::nullopt;
         }
-        const std::optional<std::uint8_t> score = commentscore(node.comment);
-        if (node.depth <= depth_) {
+        // The score form alone needs no decoding; any other comment may end in a score line.
+        std::optional<std::uint8_t> score = commentscore(node.comment);
+        std::string comment;
+        bool replaced = false;
+        if (!score && !node.comment.empty()) {
+            comment = commenttext(node.comment, &replaced);
+            std::string_view rest;
+            score = scoreline(comment, rest);
+            comment.resize(rest.size());
+        }
+        if (d <= depth_) {
             tree_.endline();
-            tree_.beginline(node.depth - 1);
+            tree_.beginline(d - 1);
         }
         const SourceTree::Entered entered =
             tree_.entermove(point, score.value_or(defaultscore_), score.has_value());
         if (entered == SourceTree::Entered::samecell) {
             ++read_.takencell;
-            read_.comments += comment;
-            skip_ = node.depth;
-            depth_ = node.depth - 1;
+            read_.comments += comment.empty() ? 0 : 1;
+            dropboardtext(node);
+            skip_ = d;
+            depth_ = d - 1;
             return std::nullopt;
         }
         if (cutat_ == 0 && tree_.cut()) {
             cutat_ = node.at + 1;
-            cutdepth_ = node.depth;
+            cutdepth_ = d;
         }
-        depth_ = node.depth;
-        if (!score) {
-            read_.comments += comment;
+        depth_ = d;
+        keeplabel(d - 1, point, node.boardtext);
+        if (entered == SourceTree::Entered::beyond) {
+            read_.comments += comment.empty() ? 0 : 1;
+            return std::nullopt;
         }
+        cells_[static_cast<std::size_t>(d)] = static_cast<char>(point);
+        inbook_ = d;
+        keepcomment(d, std::move(comment), replaced);
         return std::nullopt;
     }
 
@@ -296,13 +356,47 @@ public:
     [[nodiscard]] int cutdepth() const { return cutdepth_; }
 
 private:
+    // The move order of the line's first d moves.
+    [[nodiscard]] std::string_view order(int d) const {
+        return {cells_.data() + 1, static_cast<std::size_t>(d)};
+    }
+    // A comment on the move of the line's first d moves (the root's for 0); replaced: its bytes
+    // were not all text.
+    void keepcomment(int d, std::string text, bool replaced) {
+        if (text.empty()) {
+            return;
+        }
+        const bool kept = notes_ != nullptr && notes_->addcomment(order(d), std::move(text));
+        ++(kept ? read_.notecomments : read_.comments);
+        read_.replaced += kept && replaced ? 1 : 0;
+    }
+    void dropcomment(const Node& node) { read_.comments += node.comment.empty() ? 0 : 1; }
+    // A board text on cell in the position of the line's first d moves, kept when the book holds
+    // that position.
+    void keeplabel(int d, std::uint8_t cell, std::string_view bytes) {
+        if (bytes.empty()) {
+            return;
+        }
+        bool replaced = false;
+        const bool kept =
+            notes_ != nullptr && inbook_ == d &&
+            notes_->addlabel(order(d), cell,
+                             notetext(bytes, Charset::gb18030, TextUse::label, &replaced));
+        ++(kept ? read_.notelabels : read_.boardtexts);
+        read_.replaced += kept && replaced ? 1 : 0;
+    }
+    void dropboardtext(const Node& node) { read_.boardtexts += node.boardtext.empty() ? 0 : 1; }
+
     SourceTree& tree_;
     std::uint8_t defaultscore_;
     RenlibRead& read_;
+    Notes* notes_;
     int depth_ = 0;       // moves of the tree's line
     int skip_ = INT_MAX;  // nodes deeper than this one are below a node that ended its line
     std::size_t cutat_ = 0;
     int cutdepth_ = 0;
+    std::array<char, renlibmaxdepth + 1> cells_{};  // the line's moves from 1 on, as a move order
+    int inbook_ = 0;  // the line's first inbook_ moves are in the tree
 };
 
 // The bytes of each score's comment: "score N", its 0, and a 0 more to an even length.
@@ -334,6 +428,21 @@ constexpr std::array<CommentBytes, 256> commentbytes = [] {
     }
     return t;
 }();
+
+// Bytes at `at`, and a text with its 0 and a 0 more to an even length; each returns where the
+// bytes after it go.
+std::uint8_t* putbytes(std::uint8_t* at, std::span<const std::uint8_t> bytes) {
+    std::memcpy(at, bytes.data(), bytes.size());
+    return at + bytes.size();
+}
+std::uint8_t* puttext(std::uint8_t* at, std::string_view text) {
+    at = putbytes(at, {reinterpret_cast<const std::uint8_t*>(text.data()), text.size()});
+    *at++ = 0;
+    if ((text.size() + 1) % 2 != 0) {
+        *at++ = 0;
+    }
+    return at;
+}
 
 }  // namespace
 
@@ -370,6 +479,23 @@ std::optional<std::uint8_t> commentscore(std::string_view comment) {
         return std::nullopt;
     }
     return static_cast<std::uint8_t>(value);
+}
+
+std::optional<std::uint8_t> scoreline(std::string_view comment, std::string_view& rest) {
+    rest = comment;
+    if (const std::optional<std::uint8_t> score = commentscore(comment)) {
+        rest = {};
+        return score;
+    }
+    const std::size_t newline = comment.rfind('\n');
+    if (newline == std::string_view::npos) {
+        return std::nullopt;
+    }
+    const std::optional<std::uint8_t> score = commentscore(comment.substr(newline + 1));
+    if (score) {
+        rest = comment.substr(0, newline);
+    }
+    return score;
 }
 
 std::string describe(const RenlibFault& fault) {
@@ -412,13 +538,17 @@ std::string describe(const RenlibFault& fault) {
 }
 
 std::optional<RenlibFault> parserenlib(std::span<const std::uint8_t> lib, TreeBuilder& builder,
-                                       std::uint8_t defaultscore, RenlibRead* read, int depth) {
+                                       std::uint8_t defaultscore, RenlibRead* read, int depth,
+                                       Notes* notes) {
     RenlibRead local;
     RenlibRead& counts = read != nullptr ? *read : local;
     counts = RenlibRead{};
+    if (notes != nullptr) {
+        *notes = Notes{};
+    }
     SourceTree tree(builder, depth);
     tree.beginline(0);
-    Importer importer(tree, defaultscore, counts);
+    Importer importer(tree, defaultscore, counts, notes);
     auto fault = walk(lib, counts, importer);
     counts.scored = tree.scored();
     tree.finish(counts.fit, counts.defaultednodes);
@@ -431,6 +561,9 @@ std::optional<RenlibFault> parserenlib(std::span<const std::uint8_t> lib, TreeBu
     }
     if (fault) {
         builder.clear();
+        if (notes != nullptr) {
+            *notes = Notes{};
+        }
     }
     return fault;
 }
@@ -440,26 +573,112 @@ std::optional<RenlibFault> checkrenlib(std::span<const std::uint8_t> lib) {
     return walk(lib, read, [](const Node&) { return std::optional<RenlibFault>{}; });
 }
 
-Bytes writerenlib(const Outline& book) {
-    const auto moves = static_cast<std::size_t>(book.size() - 1);
-    Bytes out(renlibheadersize + 2 + moves * 12);
-    std::uint8_t* at = out.data();
-    std::memcpy(at, magic.data(), magic.size());
-    at[8] = writtenmajor;
-    at[9] = writtenminor;
-    std::memset(at + 10, 0xFF, renlibheadersize - 10);
-    at += renlibheadersize;
-    *at++ = 0;  // the root: no cell, no flags
+Bytes writerenlib(const Outline& book, const Notes* notes) {
+    const std::vector<const MoveNote*> noted = notes != nullptr && notes->size() > 0
+                                                   ? notesbynode(*notes, book)
+                                                   : std::vector<const MoveNote*>{};
+    const bool withnotes = !noted.empty();
+    // The labels of each position that stand on no continuation of it: entries that are no move,
+    // after its continuations.
+    std::vector<std::vector<const BoardLabel*>> extras(noted.size());
+    // Room for every node's bytes and score comment (12 at most), and for the notes' texts: a
+    // character's GB18030 bytes are at most twice its UTF-8 ones, a line break takes a byte more.
+    std::size_t room = renlibheadersize + 2 + static_cast<std::size_t>(book.size() - 1) * 12;
+    for (std::int32_t p = 0; p < static_cast<std::int32_t>(noted.size()); ++p) {
+        const MoveNote* note = noted[static_cast<std::size_t>(p)];
+        if (note == nullptr) {
+            continue;
+        }
+        room += 3 * note->comment.size() + 16;
+        std::array<bool, cellcount> continued{};
+        for (std::int32_t c = book.firstchild(p); c != 0; c = book.nextsibling(c)) {
+            continued[book[c].cell] = true;
+        }
+        for (const BoardLabel& label : note->labels) {
+            room += 2 * label.text.size() + 8;
+            if (!continued[label.cell]) {
+                extras[static_cast<std::size_t>(p)].push_back(&label);
+            }
+        }
+    }
+    const auto extrasof = [&](std::int32_t node) {
+        return withnotes ? extras[static_cast<std::size_t>(node)].size() : 0;
+    };
+    const auto extrasafter = [&](std::uint8_t* at, std::int32_t position) {
+        const std::size_t n = extrasof(position);
+        for (std::size_t k = 0; k < n; ++k) {
+            const BoardLabel& label = *extras[static_cast<std::size_t>(position)][k];
+            *at++ = celltables.cellof[label.cell];
+            *at++ = static_cast<std::uint8_t>(flagnomove | flagleaf | flagextension |
+                                              (k + 1 < n ? flagsibling : 0));
+            at = putbytes(at, extboardtextbytes);
+            at = puttext(at, gb18030(label.text));
+        }
+        return at;
+    };
+
+    Bytes out(room);
+    std::uint8_t* at = putbytes(out.data(), magic);
+    *at++ = writtenmajor;
+    *at++ = writtenminor;
+    std::memset(at, 0xFF, renlibheadersize - 10);
+    at += renlibheadersize - 10;
+    // The root: no cell; the empty board's comment, when it has one.
+    const MoveNote* rootnote = withnotes ? noted[0] : nullptr;
+    const bool rootcomment = rootnote != nullptr && !rootnote->comment.empty();
     *at++ = 0;
+    *at++ = rootcomment ? flagcomment : 0;
+    if (rootcomment) {
+        at = puttext(at, commentbytesof(rootnote->comment));
+    }
+    if (book.size() == 1) {
+        at = extrasafter(at, 0);
+    }
     for (std::int32_t i = 1; i < book.size(); ++i) {
         const OutlineNode& node = book[i];
+        bool sibling = book.nextsibling(i) != 0;
+        bool leaf = book.leaf(i);
+        const MoveNote* note = nullptr;
+        const BoardLabel* label = nullptr;
+        if (withnotes) {
+            note = noted[static_cast<std::size_t>(i)];
+            if (const MoveNote* before = noted[static_cast<std::size_t>(node.parent)]) {
+                const auto found = std::lower_bound(
+                    before->labels.begin(), before->labels.end(), node.cell,
+                    [](const BoardLabel& l, std::uint8_t cell) { return l.cell < cell; });
+                label =
+                    found != before->labels.end() && found->cell == node.cell ? &*found : nullptr;
+            }
+            sibling = sibling || extrasof(node.parent) > 0;
+            leaf = leaf && extrasof(i) == 0;
+        }
         *at++ = celltables.cellof[node.cell];
-        *at++ =
-            static_cast<std::uint8_t>(flagcomment | (book.nextsibling(i) != 0 ? flagsibling : 0) |
-                                      (book.leaf(i) ? flagleaf : 0));
-        const CommentBytes& comment = commentbytes[node.score];
-        std::memcpy(at, comment.bytes.data(), comment.bytes.size());
-        at += comment.size;
+        *at++ = static_cast<std::uint8_t>(flagcomment | (sibling ? flagsibling : 0) |
+                                          (leaf ? flagleaf : 0) |
+                                          (label != nullptr ? flagextension : 0));
+        if (label != nullptr) {
+            at = putbytes(at, extboardtextbytes);
+        }
+        if (note != nullptr && !note->comment.empty()) {
+            at = puttext(at, commentbytesof(note->comment + "\n" + scorecomment(node.score)));
+        } else {
+            const CommentBytes& comment = commentbytes[node.score];
+            std::memcpy(at, comment.bytes.data(), comment.bytes.size());
+            at += comment.size;
+        }
+        if (label != nullptr) {
+            at = puttext(at, gb18030(label->text));
+        }
+        // The positions whose continuations end here take their other labels now, the deepest
+        // first.
+        if (withnotes && book.leaf(i)) {
+            for (std::int32_t n = i; book[n].end == i + 1; n = book[n].parent) {
+                at = extrasafter(at, n);
+                if (n == 0) {
+                    break;
+                }
+            }
+        }
     }
     out.resize(static_cast<std::size_t>(at - out.data()));
     return out;

@@ -23,10 +23,17 @@
 //   are bytes up to a 0 byte, padded with a 0 to an even length; an old comment (0x20) is 7-bit
 //   bytes in pairs up to the first byte with its top bit set. In a comment, byte 8 separates the
 //   one-line part from the multi-line part.
+// - A board text is shown on the node's cell in the position before it: on a move's cell, or,
+//   for an entry that is no move, on any cell.
+//
+// Texts are GB18030 (note_text.h), and a comment is one note text: its one-line part is the
+// first line, its multi-line part (lines ending in CR LF) the lines after it. A move of ours
+// carries its score as the comment's last line (see scorecomment).
 //
 // Where RenLib's own reader is lenient, this one refuses with the byte position; see DESIGN.md.
 
 #include "library/exchange/source_tree.h"
+#include "library/notes/book_notes.h"
 #include "library/tree/book_outline.h"
 #include "library/tree/book_staging.h"
 
@@ -56,6 +63,11 @@ std::optional<std::uint8_t> renlibpoint(std::uint8_t cell);
 // exactly "score N", N in decimal (0..255, no leading zero), the whole comment.
 std::string scorecomment(std::uint8_t score);
 std::optional<std::uint8_t> commentscore(std::string_view comment);
+// A move with a note of its own carries its score as the comment's last line: the note's text,
+// LF, "score N". scoreline gives the score of a comment that is the form or ends in a line of it,
+// and in rest the comment without it (empty when it was the form alone, all of it when it has no
+// score).
+std::optional<std::uint8_t> scoreline(std::string_view comment, std::string_view& rest);
 
 // Why a library was refused. position is the 1-based byte position in the file.
 struct RenlibFault {
@@ -91,8 +103,17 @@ struct RenlibRead {
     std::size_t scored = 0;                    // new moves whose comment gave their score
     std::size_t defaulted = 0;                 // new moves that got the default score
     std::vector<std::int32_t> defaultednodes;  // those moves, as the builder's node numbers
-    // Dropped: comments not in the score form (every comment of the root and of a node not
-    // entered), marks (a mark or start flag), board texts.
+    // Kept as notes, when notes are read: comments (without their score line), the root's as the
+    // empty board's; board texts as labels of the position they are shown in. replaced: those
+    // kept with bytes that are not GB18030 (or control characters), shown as U+FFFD.
+    std::size_t notecomments = 0;
+    std::size_t notelabels = 0;
+    std::size_t replaced = 0;
+    // Not kept: comments beyond the score (all, when notes are not read; else those of a pass, an
+    // entry that is no move, a move not entered or below a line's end, and a second one on a
+    // move); old comments (0x20), whose bytes' meaning is not known; marks (a mark or start
+    // flag); board texts (all, when notes are not read; else the root's, those of a position
+    // not entered, and a second one on a cell).
     std::size_t comments = 0;
     std::size_t marks = 0;
     std::size_t boardtexts = 0;
@@ -107,19 +128,24 @@ struct RenlibRead {
 
 // Reads a library into the builder (cleared first), entering the first `depth` moves of every line
 // as loading enters a book's lines: a move already in the tree is followed and keeps its first
-// score; a new one takes the score its comment holds in the score form, else defaultscore.
-// Refuses a damaged library, and one the tables cannot hold at that depth (read to its end, the
-// fault at the node that first found no room; read->fit says at which depth it fits); what was
-// read goes to *read when it is given.
+// score; a new one takes the score its comment holds (scoreline), else defaultscore. Refuses a
+// damaged library, and one the tables cannot hold at that depth (read to its end, the fault at
+// the node that first found no room; read->fit says at which depth it fits); what was read goes
+// to *read when it is given. With notes (cleared first), the comments and board texts of the
+// moves and positions entered go there, the first one of each kept where two meet; a refused
+// library leaves it empty. The tree is the same with notes or without.
 std::optional<RenlibFault> parserenlib(std::span<const std::uint8_t> lib, TreeBuilder& builder,
                                        std::uint8_t defaultscore, RenlibRead* read = nullptr,
-                                       int depth = core::maxmoves);
+                                       int depth = core::maxmoves, Notes* notes = nullptr);
 
 // Whether bytes are a sound library, whatever its size: the checks of parserenlib but the tables'.
 std::optional<RenlibFault> checkrenlib(std::span<const std::uint8_t> lib);
 
 // The book as a RenLib 3.4 library: the root, then every node in save order (children in slot
-// order; the first moves are the root's children), each move with its score's comment.
-Bytes writerenlib(const Outline& book);
+// order; the first moves are the root's children), each move with its score's comment. With
+// notes, the notes of the book's move orders go with them: a move's comment before its score
+// line, the empty board's on the root, and each label of a position as the board text of the
+// continuation on its cell, or of an entry that is no move after the position's continuations.
+Bytes writerenlib(const Outline& book, const Notes* notes = nullptr);
 
 }  // namespace library

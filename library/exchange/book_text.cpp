@@ -3,6 +3,7 @@
 
 #include "library/disk/printable.h"
 #include "library/disk/words.h"
+#include "library/notes/notes_file.h"
 
 #include <algorithm>
 #include <array>
@@ -27,21 +28,6 @@ bool readnumber(std::string_view digits, std::size_t maxdigits, int& out) {
     return true;
 }
 
-// A cell as the board labels it: a column letter a..o in either case and a row 1..15.
-bool parsecell(std::string_view cell, std::uint8_t& packed) {
-    if (cell.size() < 2) {
-        return false;
-    }
-    const char letter = static_cast<char>(cell[0] | 0x20);  // lower case
-    int row = 0;
-    if (letter < 'a' || letter > 'o' || !readnumber(cell.substr(1), 2, row) || row < 1 ||
-        row > core::boardsize || cell[1] == '0') {
-        return false;
-    }
-    packed = packpoint(letter - 'a', core::boardsize - row);
-    return true;
-}
-
 // One move of a row: its cell and, when the row gives one, its score ("h8:50", or "h8").
 struct ParsedMove {
     std::uint8_t packed = 0;
@@ -54,12 +40,14 @@ struct ParsedMove {
 std::optional<std::string> parsemove(std::string_view token, ParsedMove& move) {
     const std::size_t colon = token.find(':');
     const std::string_view cell = token.substr(0, colon);
-    if (!parsecell(cell, move.packed)) {
+    const std::optional<std::uint8_t> packed = cellof(cell);
+    if (!packed) {
         const std::string name = library::quoted(token, 40);
         return cell.size() < 2
                    ? fill(tr("bad cell in %s"), name.c_str())
                    : fill(tr("bad cell in %s (columns a..o, rows 1..15)"), name.c_str());
     }
+    move.packed = *packed;
     move.scored = colon != std::string_view::npos;
     if (move.scored) {
         int score = 0;
@@ -99,7 +87,10 @@ std::string formatline(std::span<const Move> line) {
 }
 
 std::optional<TextFault> parsetext(std::string_view text, TreeBuilder& builder,
-                                   const TextOptions& options, TextRead* read) {
+                                   const TextOptions& options, TextRead* read, Notes* notes) {
+    Notes local;
+    Notes& kept = notes != nullptr ? *notes : local;
+    kept = Notes{};
     SourceTree tree(builder, options.depth);
     // Editors on some desktops start a UTF-8 text with a byte-order mark.
     if (text.starts_with("\xEF\xBB\xBF")) {
@@ -127,6 +118,14 @@ std::optional<TextFault> parsetext(std::string_view text, TreeBuilder& builder,
         }
         if (i == line.size() || line[i] == '#') {
             continue;
+        }
+        if (notesbegin(line.substr(i))) {
+            if (auto fault = parsenotes({line.data(), static_cast<std::size_t>(end - line.data())},
+                                        kept, row)) {
+                return TextFault{fault->line,
+                                 fill(tr("column %zu: %s"), fault->column, reason(*fault).c_str())};
+            }
+            break;
         }
         int shared = 0;
         if (!before.empty()) {
@@ -187,6 +186,7 @@ std::optional<TextFault> parsetext(std::string_view text, TreeBuilder& builder,
         read->scored = tree.scored();
         read->defaultednodes = tree.unchosen();
         read->fit = fit;
+        read->notes = kept.size();
     }
     if (fit.cut) {
         return TextFault{cutrow, nofit(fit)};
@@ -216,8 +216,8 @@ std::optional<std::string> parsecells(std::string_view text, std::vector<std::ui
         const std::string_view token = text.substr(i, j - i);
         i = j;
         const std::size_t colon = token.find(':');
-        std::uint8_t packed = 0;
-        if (!parsecell(token.substr(0, colon), packed)) {
+        const std::optional<std::uint8_t> packed = cellof(token.substr(0, colon));
+        if (!packed) {
             return fill(tr("bad cell in %s (columns a..o, rows 1..15)"),
                         library::quoted(token, 40).c_str());
         }
@@ -226,12 +226,12 @@ std::optional<std::string> parsecells(std::string_view text, std::vector<std::ui
             (!readnumber(token.substr(colon + 1), 3, score) || score > 255)) {
             return fill(tr("bad score in %s (0..255)"), library::quoted(token, 40).c_str());
         }
-        if (used[packed]) {
+        if (used[*packed]) {
             return fill(tr("cell %s is named twice"),
                         printable(token.substr(0, colon), 40).c_str());
         }
-        used[packed] = true;
-        cells.push_back(packed);
+        used[*packed] = true;
+        cells.push_back(*packed);
     }
 }
 

@@ -3,9 +3,12 @@
 
 // The book as text, one line of the tree per row: moves written <column><row>:<score>, the
 // column a..o from the left, the row 1..15 from the bottom (the board's own labels), e.g.
-// "h8:50 i9:60". Used by the command-line tool to dump, diff and import books.
+// "h8:50 i9:60". Used by the command-line tool to dump, diff and import books. A text may carry
+// the book's notes after its lines, as the notes file holds them (notes_file.h): from the first
+// row that begins with "[" or is a settings row to its end.
 
 #include "library/exchange/source_tree.h"
+#include "library/notes/book_notes.h"
 #include "library/tree/book_labels.h"
 #include "library/tree/book_staging.h"
 
@@ -47,6 +50,7 @@ struct TextRead {
     std::size_t scored = 0;                    // new moves with a score of their own
     std::vector<std::int32_t> defaultednodes;  // new moves at the default score (builder nodes)
     SourceFit fit;                             // how the text fitted the tables
+    std::size_t notes = 0;                     // move orders with a note after the lines
 };
 
 // Reads the text's lines into the builder (cleared first), each from the empty board as loading
@@ -56,9 +60,11 @@ struct TextRead {
 // at the depth asked is read to its end and refused with the row where it first ran out; then
 // read->fit says at which depth it fits (see SourceTree). Rows that begin with the bytes of the
 // row before take those moves from its line without reading them again, so a dump reads at the
-// speed of a compare.
+// speed of a compare. The notes after the lines go to notes (cleared first) when it is given;
+// they are read, and a text whose notes cannot be read is refused, either way.
 std::optional<TextFault> parsetext(std::string_view text, TreeBuilder& builder,
-                                   const TextOptions& options, TextRead* read = nullptr);
+                                   const TextOptions& options, TextRead* read = nullptr,
+                                   Notes* notes = nullptr);
 // The same with the default options.
 std::optional<TextFault> parsetext(std::string_view text, TreeBuilder& builder);
 

@@ -11,6 +11,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string_view>
 
 namespace library {
@@ -55,6 +56,26 @@ inline std::string_view celltext(std::uint8_t packed) {
 inline std::string_view scoretext(std::uint8_t score) {
     const detail::Label& label = detail::labels.scores[score];
     return {label.data(), static_cast<std::size_t>(label[3])};
+}
+
+// The packed point of a cell as the board labels it: a column letter a..o in either case and a
+// row 1..15 without a leading zero ("h8", "H8"); nullopt for anything else.
+inline std::optional<std::uint8_t> cellof(std::string_view cell) {
+    if (cell.size() < 2 || cell.size() > 3 || cell[1] < '1' || cell[1] > '9') {
+        return std::nullopt;
+    }
+    const char letter = static_cast<char>(cell[0] | 0x20);  // lower case
+    int row = cell[1] - '0';
+    if (cell.size() == 3) {
+        if (cell[2] < '0' || cell[2] > '9') {
+            return std::nullopt;
+        }
+        row = row * 10 + (cell[2] - '0');
+    }
+    if (letter < 'a' || letter > 'o' || row > core::boardsize) {
+        return std::nullopt;
+    }
+    return packpoint(letter - 'a', core::boardsize - row);
 }
 
 }  // namespace library

@@ -58,6 +58,9 @@ check "renlib" opening-book export --format r
 check "renlib sgf text" opening-book export --format = ""
 check "sgf" opening-book import --format = s
 check "" opening-book import --score ""
+check "freestyle renju standard" opening-book analyse --rule ""
+check "renju" opening-book check --rule = r
+check "Opening.lib" opening-book check --rule renju Op
 check "" opening-book eval ""
 check "" opening-book forbidden ""
 check "" opening-book find ""

@@ -15,6 +15,7 @@
 #include <algorithm>
 #include <chrono>
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -225,7 +226,11 @@ TEST_F(GrowTest, TheRuleIsSentAndKept) {
     EXPECT_TRUE(has(r.err, "1 on renju's forbidden points, left out")) << r.err;
     EXPECT_EQ(rowsof(r.out), (std::vector<std::string>{
                                  "h8:50 a1:50 j8:50 a2:50 i10:50 a3:50 i11:50 a4:50 k8:83"}));
+    // The summary names the rule, and the engine hears it at its start, before the trial of
+    // YXNBEST, and before each position.
+    EXPECT_TRUE(has(r.err, " plies grown from 1 leaf of \"Opening.lib\", under renju)")) << r.err;
     const std::string told = testsupport::slurp(dir, "told");
+    EXPECT_TRUE(has(told, "ABOUT\nINFO rule 4\nABOUT\nYXBOARD\n")) << told;
     EXPECT_TRUE(has(told, "INFO rule 4\nYXHASHCLEAR\nYXBOARD\n")) << told;
     EXPECT_TRUE(has(testsupport::slurp(dir, "results"), "  nbest 2  moves i8:85 k8:83  time 1000 "
                                                         "rule renju\n"));
@@ -235,6 +240,49 @@ TEST_F(GrowTest, TheRuleIsSentAndKept) {
     ASSERT_EQ(free.status, 0) << free.err;
     EXPECT_EQ(rowsof(free.out).size(), 2u);
     EXPECT_FALSE(has(testsupport::slurp(dir, "told"), "INFO rule"));
+}
+
+// The setting file's lines count for grow as for analyse: its limits where neither --time nor
+// --nodes is given, its rule where --rule is not; an engine that refuses the rule is asked
+// nothing, and nothing is grown.
+TEST_F(GrowTest, TheSettingFileCountsAsForAnalyse) {
+    book("h8 a1 j8 a2 i10 a3 i11 a4\n");
+    const std::filesystem::path setting = dir / "home/.config/opening-editor/engine";
+    std::filesystem::create_directories(setting.parent_path());
+    std::ofstream(setting) << "rule = renju\nnodes = 5\n";
+    const Result r =
+        run("grow --width 2 --results results " + fake("told=" + (dir / "told").string()));
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(rowsof(r.out), (std::vector<std::string>{
+                                 "h8:50 a1:50 j8:50 a2:50 i10:50 a3:50 i11:50 a4:50 k8:83"}));
+    EXPECT_TRUE(has(r.err, ", under renju)")) << r.err;
+    const std::vector<std::string> told = rowsof(testsupport::slurp(dir, "told"));
+    for (const char* line : {"INFO max_node 5", "INFO timeout_turn 60000", "INFO rule 4"}) {
+        EXPECT_NE(std::find(told.begin(), told.end(), line), told.end()) << line;
+    }
+    EXPECT_TRUE(has(testsupport::slurp(dir, "results"), "  nbest 2  moves i8:85 k8:83  nodes 5 "
+                                                        "rule renju\n"));
+    // --rule and --time come first; freestyle chosen is told too, and keeps i8.
+    std::filesystem::remove(dir / "told");
+    const Result chosen = run("grow --width 2 --rule freestyle --time 300 " +
+                              fake("told=" + (dir / "told").string()));
+    ASSERT_EQ(chosen.status, 0) << chosen.err;
+    EXPECT_EQ(rowsof(chosen.out).size(), 2u);
+    EXPECT_TRUE(has(chosen.err, ", under freestyle)")) << chosen.err;
+    const std::vector<std::string> heard = rowsof(testsupport::slurp(dir, "told"));
+    for (const char* line : {"INFO timeout_turn 300", "INFO rule 0"}) {
+        EXPECT_NE(std::find(heard.begin(), heard.end(), line), heard.end()) << line;
+    }
+    EXPECT_EQ(std::find(heard.begin(), heard.end(), "INFO max_node 5"), heard.end());
+    // An engine that does not play the rule is asked nothing, and nothing is grown.
+    std::filesystem::remove(dir / "told");
+    const Result refused =
+        run("grow --width 2 " + fake("refuserule=4 told=" + (dir / "told").string()));
+    EXPECT_EQ(refused.status, 1) << refused.err;
+    EXPECT_TRUE(has(refused.err, "refused INFO rule 4 (renju)")) << refused.err;
+    EXPECT_EQ(refused.out, "");
+    EXPECT_FALSE(has(testsupport::slurp(dir, "told"), "YXBOARD"))
+        << testsupport::slurp(dir, "told");
 }
 
 // An engine without YXNBEST gives its best reply alone, and the summary says so.

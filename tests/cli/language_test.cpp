@@ -156,7 +156,7 @@ TEST_F(LanguageTest, HelpInChinese) {
     const Result general = run(chinese, "--help");
     EXPECT_EQ(general.status, 0);
     EXPECT_TRUE(general.out.starts_with("用法：opening-book COMMAND [ARGS]\n")) << general.out;
-    for (const char* line : {"  dump [FILE]                     "
+    for (const char* line : {"  dump [--notes] [FILE]           "
                              "输出定式库的每条线路，每行一条，着法写成 h8:50 的样子\n",
                              "FILE 默认为工作目录中的 Opening.lib。", "退出状态：0 成功"}) {
         EXPECT_TRUE(has(general.out, line)) << line << "\n" << general.out;

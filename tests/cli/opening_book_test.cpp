@@ -166,7 +166,7 @@ TEST_F(OpeningBookTest, Usage) {
     const Result help = run("--help");
     EXPECT_EQ(help.status, 0);
     for (const char* command :
-         {"count [FILE]", "dump [FILE]", "check [FILE]",
+         {"count [FILE]", "dump [--notes] [FILE]", "check [--rule NAME] [FILE]",
           "import [--add] [--force] [--format text|renlib|sgf|psq] [--score N] [--depth N] SOURCE "
           "[FILE]"}) {
         EXPECT_NE(help.out.find(command), std::string::npos) << command;

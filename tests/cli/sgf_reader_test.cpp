@@ -1,11 +1,17 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The SGF export read by an independent SGF reader (@sabaki/sgf, from the npm registry, installed
 // into the build folder on first use): it sees the book's lines with their scores, corners where
-// the board has them, and what it writes back imports as the same book, byte for byte. Skipped,
-// with the reason, where node or the package cannot be had.
+// the board has them, and the book's notes, and what it writes back imports as the same book,
+// byte for byte, with the same notes. Skipped, with the reason, where node or the package cannot
+// be had.
 
+#include "library/exchange/book_sgf.h"
+
+#include "support/notes_support.h"
+#include "support/outline_support.h"
 #include "support/run_tool.h"
 #include "support/temp_dir.h"
+#include "tools/note_shapes.h"
 
 #include <gtest/gtest.h>
 
@@ -41,14 +47,25 @@ std::string sabaki() {
     return dir;
 }
 
-TEST(SgfReader, ExportReadsInAnIndependentReader) {
+// The folder of @sabaki/sgf, or empty with the reason the test is skipped.
+std::string reader(std::string& why) {
     if (!found("node") || !found("npm")) {
-        GTEST_SKIP() << "node or npm is not installed; the independent SGF reader needs them";
+        why = "node or npm is not installed; the independent SGF reader needs them";
+        return {};
     }
     const std::string modules = sabaki();
     if (modules.empty()) {
-        GTEST_SKIP() << "@sabaki/sgf could not be installed from the npm registry (see "
-                     << SGF_READER_MODULES << ".log)";
+        why = std::string("@sabaki/sgf could not be installed from the npm registry (see ") +
+              SGF_READER_MODULES + ".log)";
+    }
+    return modules;
+}
+
+TEST(SgfReader, ExportReadsInAnIndependentReader) {
+    std::string why;
+    const std::string modules = reader(why);
+    if (modules.empty()) {
+        GTEST_SKIP() << why;
     }
     TempDir dir;
     // The four corners, scores from 0 to 255, and random lines that branch everywhere.
@@ -90,6 +107,42 @@ TEST(SgfReader, ExportReadsInAnIndependentReader) {
     ASSERT_EQ(back.status, 0) << back.err;
     EXPECT_EQ(testsupport::readbytes(dir / "again.lib"),
               testsupport::readbytes(dir / "Opening.lib"));
+}
+
+// The notes an export carries, as the independent reader sees them: every comment less its score
+// line and every label, on the nodes of their move orders (laid out as the notes file lays them
+// out, to compare); and what it writes back gives the same notes to our import.
+TEST(SgfReader, IndependentReaderSeesTheNotes) {
+    std::string why;
+    const std::string modules = reader(why);
+    if (modules.empty()) {
+        GTEST_SKIP() << why;
+    }
+    TempDir dir;
+    const std::string lines = "h8:50 i9:60 j10:70\nh8:50 g7:40 a1:0\no15:3\nh8:50 i9:60 k11:1\n";
+    ASSERT_EQ(testsupport::runtool(dir, OPENING_BOOK_EXE, "import -", lines).status, 0);
+    const library::Outline book = testsupport::outlineof(lines);
+    library::Notes notes = shapes::randomnotes(book, 9, 7);
+    notes.addcomment("", "the empty board's comment\nwith ] and \\ in it");
+    notes.addlabel(testsupport::orderof("h8 i9"), testsupport::packedof("a15"), "a:b");
+    const std::string text = library::writenotes(notes, book);
+    std::ofstream(dir / "Opening.lib.notes") << text;
+    const Result exported =
+        testsupport::runtool(dir, OPENING_BOOK_EXE, "export --format sgf book.sgf");
+    ASSERT_EQ(exported.status, 0) << exported.err;
+
+    const std::string read = "node '" SGF_READER_SCRIPT "' '" + modules + "' '" +
+                             (dir / "book.sgf").string() + "' '" + (dir / "again.sgf").string() +
+                             "' '" + (dir / "notes.txt").string() + "' > /dev/null";
+    ASSERT_EQ(std::system(read.c_str()), 0) << read;
+    // The notes file less its header row.
+    EXPECT_EQ(testsupport::slurp(dir, "notes.txt"), text.substr(text.find('\n') + 1));
+
+    library::TreeBuilder builder;
+    library::Notes back;
+    const std::vector<std::uint8_t> again = testsupport::readbytes(dir / "again.sgf");
+    ASSERT_FALSE(library::parsesgf(again, builder, 50, nullptr, core::maxmoves, &back));
+    EXPECT_EQ(back, notes);
 }
 
 }  // namespace

@@ -2,10 +2,13 @@
 #include "library/exchange/book_renlib.h"
 
 #include "library/exchange/book_export.h"
-#include "library/tree/book_format.h"
 #include "library/exchange/book_text.h"
+#include "library/tree/book_format.h"
+#include "support/notes_support.h"
+#include "support/outline_support.h"
 #include "support/renlib_support.h"
 #include "tools/book_shapes.h"
+#include "tools/note_shapes.h"
 
 #include <gtest/gtest.h>
 
@@ -496,6 +499,228 @@ TEST(Export, EarlierExports) {
     notes[notes.size() - 10] = 'S';  // "Score 60": a comment of RenLib's own
     EXPECT_FALSE(library::isrenlibexport(notes));
     EXPECT_FALSE(library::isrenlibexport(bytes("h8:50\n")));
+}
+
+}  // namespace
+
+namespace {
+
+// A library with the texts players leave: a comment on the root, comments of one and of several
+// lines (GBK), one ending in a score line, board texts on moves and on entries that are no move,
+// and texts where the book has no move for them (below a pass, a second one on a move).
+Library notedlibrary() {
+    using namespace flag;
+    return Library()
+        .header()
+        .node(std::uint8_t{0}, comment)
+        .text("root note")
+        .node("h8", comment | extension | sibling)
+        .raw({0x00, 0x01})
+        .text("centre\x08multi\r\nline")
+        .text("A")
+        .node("i9", comment | sibling)
+        .text("good\x08score 70")
+        .node("j10", comment | extension | leaf)
+        .raw({0x00, 0x01})
+        .text("\xba\xda\xca\xa4")  // GBK
+        .text("C")
+        .node("g9", nomove | extension | sibling | leaf)
+        .raw({0x00, 0x01})
+        .text("B")
+        .node(std::uint8_t{0}, comment | sibling)  // a pass, with a move below it
+        .text("on a pass")
+        .node("k11", comment | leaf)
+        .text("below a pass")
+        .node("g7", extension | mark | leaf)
+        .raw({0x00, 0x01})
+        .text("\xba\xda\xff")  // GBK, then a byte GB18030 does not have
+        .node("h8", comment | leaf)
+        .text("a second h8");
+}
+
+std::string dumpof(const library::TreeBuilder& builder) {
+    return library::linestext(library::outline(builder));
+}
+
+// Import keeps a library's comments on the moves they are on (the root's on the empty board, a
+// comment's parts as its lines, a score line taken out), and its board texts as labels of the
+// position they are shown in; the tree is the same with notes or without, and what is not kept
+// is counted.
+TEST(RenlibNotes, ImportKeepsCommentsAndBoardTexts) {
+    const Library lib = notedlibrary();
+    library::TreeBuilder builder;
+    library::RenlibRead read;
+    library::Notes notes;
+    ASSERT_FALSE(library::parserenlib(lib.bytes, builder, 50, &read, core::maxmoves, &notes));
+    EXPECT_EQ(dumpof(builder), "h8:50 i9:70 j10:50\nh8:50 g7:50\n");
+    EXPECT_EQ(notes,
+              testsupport::notesof({
+                  {"", "root note", {{"h8", "A"}}},
+                  {"h8", "centre\nmulti\nline", {{"g9", "B"}, {"g7", "\xe9\xbb\x91\xef\xbf\xbd"}}},
+                  {"h8 i9", "good", {{"j10", "C"}}},
+                  {"h8 i9 j10", "黑胜", {}},
+              }));
+    EXPECT_EQ(read.notecomments, 4u);
+    EXPECT_EQ(read.notelabels, 4u);
+    EXPECT_EQ(read.replaced, 1u);  // g7's label
+    EXPECT_EQ(read.comments, 3u);  // the pass's, the one below it, the second h8's
+    EXPECT_EQ(read.boardtexts, 0u);
+    EXPECT_EQ(read.marks, 1u);
+    EXPECT_EQ(read.scored, 1u);
+
+    library::TreeBuilder without;
+    library::RenlibRead plain;
+    ASSERT_FALSE(library::parserenlib(lib.bytes, without, 50, &plain));
+    EXPECT_EQ(dumpof(without), dumpof(builder));
+    EXPECT_EQ(plain.scored, read.scored);
+    EXPECT_EQ(plain.notecomments + plain.notelabels, 0u);
+    EXPECT_EQ(plain.comments, 7u);
+    EXPECT_EQ(plain.boardtexts, 4u);
+
+    // --depth 1: the texts of the first moves and of the empty board stay, those below go, j10's
+    // board text with them (its position is after i9).
+    ASSERT_FALSE(library::parserenlib(lib.bytes, builder, 50, &read, 1, &notes));
+    EXPECT_EQ(read.boardtexts, 1u);
+    EXPECT_EQ(notes,
+              testsupport::notesof({
+                  {"", "root note", {{"h8", "A"}}},
+                  {"h8", "centre\nmulti\nline", {{"g9", "B"}, {"g7", "\xe9\xbb\x91\xef\xbf\xbd"}}},
+              }));
+    // A refused library leaves no notes.
+    Library cut = lib;
+    cut.bytes.resize(cut.bytes.size() - 3);
+    EXPECT_TRUE(library::parserenlib(cut.bytes, builder, 50, &read, core::maxmoves, &notes));
+    EXPECT_EQ(notes, library::Notes{});
+}
+
+// The score is the whole comment in the score form or its last line (the one-line part before
+// byte 8, or a line of the multi-line part); the rest is the comment.
+TEST(RenlibNotes, ScoreAsTheLastLine) {
+    struct Case {
+        const char* comment;
+        int score;  // -1: none
+        const char* rest;
+    };
+    for (const Case c :
+         {Case{"score 50", 50, ""}, Case{"good\nscore 70", 70, "good"},
+          Case{"a\nb\nscore 0", 0, "a\nb"}, Case{"a\n\nscore 9", 9, "a\n"},
+          Case{"\nscore 9", 9, ""}, Case{"score 5\nscore 50", 50, "score 5"},
+          Case{"score 5\nmore", -1, "score 5\nmore"}, Case{"a\nscore 050", -1, "a\nscore 050"},
+          Case{"a score 5", -1, "a score 5"}, Case{"a\nscore 5 ", -1, "a\nscore 5 "}}) {
+        std::string_view rest;
+        const auto score = library::scoreline(c.comment, rest);
+        EXPECT_EQ(score ? *score : -1, c.score) << c.comment;
+        EXPECT_EQ(rest, c.rest) << c.comment;
+    }
+}
+
+// The export's bytes with notes: the root's comment; a move's comment, its lines as the one-line
+// part and CR LF lines after byte 8, the score line last; a label on a continuation as that move's
+// board text, any other as an entry that is no move after the position's continuations (the flags
+// of the moves around it saying so).
+TEST(RenlibNotes, ExportExactBytes) {
+    using namespace flag;
+    const library::Outline book = testsupport::outlineof("h8:50 i9:7\na1:255\n");
+    const library::Notes notes = testsupport::notesof({
+        {"", "R", {{"h8", "A"}, {"b2", "B"}}},
+        {"h8", "c1\nc2", {{"i9", "C"}, {"j10", "D"}}},
+        {"h8 i9", "", {{"k11", "E"}}},
+        {"h8 i9 l12", "not in the book", {}},
+    });
+    const Library expected = Library()
+                                 .header()
+                                 .node(std::uint8_t{0}, comment)
+                                 .text("R")
+                                 .node("h8", comment | sibling | extension)
+                                 .raw({0x00, 0x01})
+                                 .text("c1\x08"
+                                       "c2\r\nscore 50")
+                                 .text("A")
+                                 .node("i9", comment | sibling | extension)
+                                 .raw({0x00, 0x01})
+                                 .text("score 7")
+                                 .text("C")
+                                 .node("k11", nomove | leaf | extension)
+                                 .raw({0x00, 0x01})
+                                 .text("E")
+                                 .node("j10", nomove | leaf | extension)
+                                 .raw({0x00, 0x01})
+                                 .text("D")
+                                 .node("a1", comment | sibling | leaf)
+                                 .text("score 255")
+                                 .node("b2", nomove | leaf | extension)
+                                 .raw({0x00, 0x01})
+                                 .text("B");
+    const library::Bytes lib = library::writerenlib(book, &notes);
+    EXPECT_EQ(lib, expected.bytes);
+    library::TreeBuilder builder;
+    library::Notes back;
+    library::RenlibRead read;
+    ASSERT_FALSE(library::parserenlib(lib, builder, 0, &read, core::maxmoves, &back));
+    EXPECT_EQ(dumpof(builder), library::linestext(book));
+    EXPECT_EQ(read.scored, 3u);
+    EXPECT_EQ(back, testsupport::inbookonly(notes, book));
+    // Without notes, or with none, the export is what it always was.
+    EXPECT_EQ(library::writerenlib(book, nullptr), library::writerenlib(book));
+    const library::Notes none;
+    EXPECT_EQ(library::writerenlib(book, &none), library::writerenlib(book));
+    EXPECT_TRUE(library::isrenlibexport(library::writerenlib(book, &none)));
+}
+
+// library -> book and notes -> library: the same tree, the same notes, and, byte for byte, the
+// same comment before the score line and the same board texts on the same nodes (a reader of
+// the bytes alone, not ours, says so); only a byte no charset reads (g7's) comes back as the
+// GB18030 of U+FFFD.
+TEST(RenlibNotes, LibraryThroughTheBookKeepsItsTexts) {
+    const Library lib = notedlibrary();
+    library::TreeBuilder builder;
+    library::Notes notes;
+    ASSERT_FALSE(library::parserenlib(lib.bytes, builder, 50, nullptr, core::maxmoves, &notes));
+    const library::Outline book = library::outline(builder);
+    const library::Bytes again = library::writerenlib(book, &notes);
+
+    library::TreeBuilder second;
+    library::Notes secondnotes;
+    ASSERT_FALSE(library::parserenlib(again, second, 50, nullptr, core::maxmoves, &secondnotes));
+    EXPECT_EQ(dumpof(second), dumpof(builder));
+    EXPECT_EQ(secondnotes, notes);
+    EXPECT_EQ(library::writerenlib(library::outline(second), &secondnotes), again);
+
+    const auto before = testsupport::textsof(lib.bytes);
+    const auto after = testsupport::textsof(again);
+    const auto h8 = std::string(1, static_cast<char>(renlibcellof("h8")));
+    const auto i9 = h8 + static_cast<char>(renlibcellof("i9"));
+    const auto j10 = i9 + static_cast<char>(renlibcellof("j10"));
+    const auto g9 = h8 + static_cast<char>(renlibcellof("g9"));
+    using testsupport::NodeTexts;
+    EXPECT_EQ(after.at(""), before.at(""));
+    EXPECT_EQ(after.at(h8), (NodeTexts{before.at(h8).comment + "\r\nscore 50", "A"}));
+    EXPECT_EQ(after.at(i9), before.at(i9));  // "good", byte 8, "score 70"
+    EXPECT_EQ(after.at(j10), (NodeTexts{before.at(j10).comment + "\x08score 50", "C"}));
+    EXPECT_EQ(after.at(g9), before.at(g9));
+}
+
+// Random books with random notes: the export carries every note of the book's moves (and none of
+// a move order it does not hold), and reads back to the same tree and notes, then the same bytes.
+TEST(RenlibNotes, RandomBooksAndNotesRoundTrip) {
+    for (unsigned seed = 1; seed <= 6; ++seed) {
+        auto state = std::make_unique<core::EditorState>();
+        shapes::randombook(*state, 300 * static_cast<int>(seed), seed, 12);
+        library::TreeBuilder builder;
+        builderof(*state, builder);
+        const library::Outline book = library::outline(builder);
+        const library::Notes notes =
+            shapes::randomnotes(book, 40 * static_cast<int>(seed), seed, true);
+        const library::Bytes lib = library::writerenlib(book, &notes);
+        library::TreeBuilder back;
+        library::Notes backnotes;
+        library::RenlibRead read;
+        ASSERT_FALSE(library::parserenlib(lib, back, 0, &read, core::maxmoves, &backnotes)) << seed;
+        EXPECT_EQ(dumpof(back), library::linestext(book)) << seed;
+        EXPECT_EQ(backnotes, testsupport::inbookonly(notes, book)) << seed;
+        EXPECT_EQ(read.comments + read.boardtexts + read.replaced, 0u) << seed;
+        EXPECT_EQ(library::writerenlib(library::outline(back), &backnotes), lib) << seed;
+    }
 }
 
 }  // namespace

@@ -4,6 +4,8 @@
 #include "library/exchange/book_export.h"
 
 #include "support/book_support.h"
+#include "support/notes_support.h"
+#include "support/outline_support.h"
 
 #include <gtest/gtest.h>
 
@@ -192,6 +194,48 @@ TEST(BookText, ReadsCells) {
             ASSERT_TRUE(reason) << c.text;
             EXPECT_NE(reason->find(c.reason), std::string::npos) << c.text << ": " << *reason;
         }
+    }
+}
+
+// A text may carry its notes after its lines, as the notes file holds them: from the first row
+// that is a move order in brackets or the settings, read the same with or without notes asked
+// for; rows of moves after them are refused, and a fault in them names its row of the whole text.
+TEST(BookText, NotesAfterTheLines) {
+    const library::Outline book = testsupport::outlineof("h8:50 i9:60\nh8:50 g7:40\n");
+    library::Notes notes = testsupport::notesof({{"h8 g7", "a comment", {{"a1", "A"}}}});
+    notes.settings.rule = library::Rule::renju;
+    const std::string text = library::linestext(book) + library::writenotes(notes, book);
+    library::TreeBuilder builder;
+    library::TextRead read;
+    library::Notes back;
+    ASSERT_FALSE(library::parsetext(text, builder, {}, &read, &back));
+    EXPECT_EQ(library::linestext(library::outline(builder)), library::linestext(book));
+    EXPECT_EQ(back, notes);
+    EXPECT_EQ(read.notes, 1u);
+    ASSERT_FALSE(library::parsetext(text, builder, {}, &read));
+    EXPECT_EQ(read.notes, 1u);
+    for (const char* start : {"[]\n> x\n", "  [h8]\n> x\n", "settings\n[h8]\n> x\n"}) {
+        EXPECT_FALSE(
+            library::parsetext(std::string("h8:50\n") + start, builder, {}, nullptr, &back))
+            << start;
+        EXPECT_EQ(library::linestext(library::outline(builder)), "h8:50\n") << start;
+    }
+    struct Case {
+        const char* text;
+        std::size_t line;
+        const char* reason;
+    };
+    for (const Case c : {Case{"h8:50\n[h8]\ni9:60\n", 3,
+                              "column 1: a row that is none of [MOVES], > COMMENT, @ CELL TEXT, "
+                              "settings or # remark"},
+                         Case{"h8:50\n\n# notes\n[h8]\n@ a1\n", 5,
+                              "column 5: a label without a text (@ CELL TEXT)"},
+                         Case{"settings rule=caro\nh8:50\n", 1,
+                              "column 15: rule=caro is not freestyle, standard or renju"}}) {
+        const auto fault = library::parsetext(c.text, builder, {}, nullptr, &back);
+        ASSERT_TRUE(fault) << c.text;
+        EXPECT_EQ(fault->line, c.line) << c.text;
+        EXPECT_EQ(fault->reason, c.reason) << c.text;
     }
 }
 

@@ -31,7 +31,7 @@ std::string labels(const std::vector<engine::Choice>& choices) {
     std::string text;
     for (const engine::Choice& c : choices) {
         text += (text.empty() ? "" : " ") + std::string(library::celltext(c.cell)) + ":" +
-                (c.winrate ? std::to_string(engine::scoreformover(*c.winrate)) : "-");
+                (c.winrate ? std::to_string(engine::scoreofmove(*c.winrate)) : "-");
     }
     return text;
 }
@@ -92,6 +92,59 @@ TEST(Nbest, FoundOutAtTheStartBehindTheFence) {
     // One move asked for is a BOARD even with YXNBEST, so that its row is analyse's.
     Conversation talk = probed(true);
     EXPECT_EQ(talk.ask(cellsof("h8"), 1), "YXHASHCLEAR\nBOARD\n7,7,2\nDONE\n");
+}
+
+// With a rule the engine is told it first, fenced by ABOUT, and only then tried on YXNBEST: the
+// trial's position is set up under the rule the engine plays (its five is exactly five, on no
+// forbidden point, so it wins under every rule), and an engine that refuses the rule is tried on
+// nothing. Each position is then told the rule again before YXBOARD.
+TEST(Nbest, TriedAfterTheRule) {
+    for (const auto& [rule, number] :
+         {std::pair{core::Rule::freestyle, 0}, std::pair{core::Rule::standard, 1},
+          std::pair{core::Rule::renju, 4}}) {
+        SCOPED_TRACE(core::rulename(rule));
+        Conversation talk(engine::Limits{1000, 0, rule}, true);
+        static_cast<void>(talk.begin());
+        talk.feed("OK");
+        static_cast<void>(talk.output());
+        EXPECT_EQ(talk.feed("name=\"e\""), Event::none);
+        EXPECT_EQ(talk.phase(), Conversation::Phase::ruling);
+        EXPECT_EQ(talk.output(), "INFO rule " + std::to_string(number) + "\nABOUT\n");
+        EXPECT_EQ(talk.feed("name=\"e\""), Event::none);
+        EXPECT_EQ(talk.phase(), Conversation::Phase::trying);
+        EXPECT_EQ(talk.output(), "YXBOARD\n5,7,1\n0,0,2\n6,7,1\n2,0,2\n7,7,1\n4,0,2\n8,7,1\n"
+                                 "6,0,2\nDONE\nYXNBEST 1\n");
+        EXPECT_STREQ(talk.waitingfor(), "its answer to YXNBEST");
+        EXPECT_EQ(talk.feed("4,7"), Event::none);
+        EXPECT_EQ(talk.output(), "ABOUT\n");
+        EXPECT_EQ(talk.feed("name=\"e\""), Event::ready);
+        EXPECT_TRUE(talk.nbest());
+        EXPECT_EQ(talk.ask(cellsof("h8 i9"), 3),
+                  "INFO rule " + std::to_string(number) +
+                      "\nYXHASHCLEAR\nYXBOARD\n7,7,1\n8,6,2\nDONE\nYXNBEST 3\n");
+    }
+    // The trial's winning moves are fives under every rule, and on no forbidden point.
+    const std::vector<std::uint8_t> trial = cellsof("f8 a15 g8 c15 h8 e15 i8 g15");
+    for (const char* win : {"e8", "j8"}) {
+        std::vector<std::uint8_t> cells = trial;
+        cells.push_back(cellsof(win)[0]);
+        for (const core::Rule rule :
+             {core::Rule::freestyle, core::Rule::standard, core::Rule::renju}) {
+            const auto end = engine::firstend(cells, rule);
+            ASSERT_TRUE(end) << win << " " << core::rulename(rule);
+            EXPECT_EQ(end->move, cells.size());
+            EXPECT_EQ(end->foul, core::Forbidden::no);
+        }
+    }
+    Conversation refusing(engine::Limits{1000, 0, core::Rule::renju}, true);
+    static_cast<void>(refusing.begin());
+    refusing.feed("OK");
+    refusing.feed("name=\"e\"");
+    static_cast<void>(refusing.output());
+    EXPECT_EQ(refusing.feed("ERROR Unknown rule id: 4"), Event::failed);
+    EXPECT_EQ(refusing.faultkind(), Conversation::Fault::refusedrule);
+    EXPECT_EQ(refusing.output(), "");
+    EXPECT_FALSE(refusing.nbest());
 }
 
 struct NbestCase {
@@ -377,6 +430,27 @@ TEST(Growth, WonAndForbiddenAreNotGrown) {
         // taken.
         EXPECT_EQ(g.counts().forbidden, renjurule ? 2u : 0u);
         EXPECT_EQ(g.counts().moves, renjurule ? 1u : 3u);
+    }
+}
+
+// The game ends where firstend says, under the growth's rule: a start of the book's played on
+// past a five, or past black's move onto a forbidden point under renju, is no position of a game
+// and is not grown; under freestyle the forbidden point is a move like another.
+TEST(Growth, AStartPastTheEndOfItsGameIsNotGrown) {
+    const library::Outline book = testsupport::outlineof(
+        "h8 a1 i8 a2 j8 a3 k8 a4 l8 a5\n"          // black's five at l8, then a5
+        "h8 a1 j8 a2 i10 a3 i11 a4 i8 o15 o1\n");  // black's double three at i8, then more
+    for (const core::Rule rule : {core::Rule::renju, core::Rule::freestyle}) {
+        SCOPED_TRACE(core::rulename(rule));
+        engine::Growth growth(book, {}, {1, 1, engine::Side::both, rule});
+        const auto asked = grow(growth);
+        const bool renju = rule == core::Rule::renju;
+        EXPECT_EQ(growth.counts().won, 1u);
+        EXPECT_EQ(growth.counts().forbidden, renju ? 1u : 0u);
+        EXPECT_EQ(asked, renju ? std::vector<std::vector<std::string>>{}
+                               : std::vector<std::vector<std::string>>{
+                                     {"h8 a1 j8 a2 i10 a3 i11 a4 i8 o15 o1 /1"}});
+        EXPECT_EQ(growth.counts().moves, renju ? 0u : 1u);
     }
 }
 

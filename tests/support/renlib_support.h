@@ -2,9 +2,11 @@
 #pragma once
 
 // RenLib libraries written byte by byte, the way RenLib lays them out: the header, then each node
-// as its cell byte and flag byte, its extension bytes, its comment and board text.
+// as its cell byte and flag byte, its extension bytes, its comment and board text; and the texts
+// of a library read back byte by byte, apart from the library's own reader.
 
 #include <cstdint>
+#include <map>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -66,5 +68,64 @@ struct Library {
     // The 1-based position of the next byte.
     [[nodiscard]] std::size_t next() const { return bytes.size() + 1; }
 };
+
+// The bytes of a node's comment and board text, as the library holds them (without their 0 and
+// pad).
+struct NodeTexts {
+    std::string comment;
+    std::string boardtext;
+    bool operator==(const NodeTexts&) const = default;
+};
+
+// Every node's texts, by the node's path: the cell bytes from the first node below the root to
+// the node (a library without root starts its paths at its first move). Only nodes with a text
+// are listed; a library with old comments (0x20) is not read.
+inline std::map<std::string, NodeTexts> textsof(const std::vector<std::uint8_t>& bytes) {
+    std::map<std::string, NodeTexts> texts;
+    std::size_t at = !bytes.empty() && bytes[0] == 0xFF ? 20 : 0;
+    const auto text = [&] {
+        std::string t;
+        while (bytes.at(at) != 0) {
+            t += static_cast<char>(bytes[at++]);
+        }
+        at += t.size() % 2 == 0 ? 2 : 1;  // its 0, and a pad to an even length
+        return t;
+    };
+    std::vector<std::string> promised;  // the paths the promised siblings hang from
+    std::string parent;
+    bool first = true;
+    while (at < bytes.size()) {
+        const std::uint8_t cell = bytes.at(at);
+        const std::uint8_t flags = bytes.at(at + 1);
+        at += 2;
+        bool boardtext = false;
+        if ((flags & renlibflag::extension) != 0) {
+            boardtext = bytes.at(at + 1) == 0x01;
+            at += 2;
+        }
+        const std::string path = first && cell == 0 ? std::string() : parent + char(cell);
+        first = false;
+        NodeTexts node;
+        if ((flags & renlibflag::comment) != 0) {
+            node.comment = text();
+        }
+        if (boardtext) {
+            node.boardtext = text();
+        }
+        if (!node.comment.empty() || !node.boardtext.empty()) {
+            texts.emplace(path, node);
+        }
+        if ((flags & renlibflag::sibling) != 0) {
+            promised.push_back(parent);
+        }
+        if ((flags & renlibflag::leaf) == 0) {
+            parent = path;
+        } else if (!promised.empty()) {
+            parent = promised.back();
+            promised.pop_back();
+        }
+    }
+    return texts;
+}
 
 }  // namespace testsupport
