@@ -58,6 +58,11 @@ bool isremark(std::string_view word) {
     return word.empty() || iskeyword(word, "MESSAGE") || iskeyword(word, "DEBUG");
 }
 
+// Those, and OK or INFO, which answer nothing the conversation waits for outside a search.
+bool isaside(std::string_view word) {
+    return isremark(word) || iskeyword(word, "OK") || iskeyword(word, "INFO");
+}
+
 bool isrefusal(std::string_view word) {
     return iskeyword(word, "ERROR") || iskeyword(word, "UNKNOWN");
 }
@@ -289,7 +294,7 @@ Conversation::Event Conversation::feed(std::string_view line) {
                     fill(tr("answered START %d with %s, not OK"), core::boardsize,
                          quotedline(line).c_str()));
     case Phase::probing:
-        if (isremark(word) || iskeyword(word, "OK") || iskeyword(word, "INFO")) {
+        if (isaside(word)) {
             return Event::none;
         }
         if (isrefusal(word)) {
@@ -307,7 +312,7 @@ Conversation::Event Conversation::feed(std::string_view line) {
         }
         return started();
     case Phase::ruling:
-        if (isremark(word) || iskeyword(word, "OK") || iskeyword(word, "INFO")) {
+        if (isaside(word)) {
             return Event::none;
         }
         if (isrefusal(word)) {
@@ -331,7 +336,7 @@ Conversation::Event Conversation::feed(std::string_view line) {
         }
         return Event::none;
     case Phase::ready:
-        if (isremark(word) || iskeyword(word, "OK") || iskeyword(word, "INFO")) {
+        if (isaside(word)) {
             return Event::none;
         }
         return fail(Fault::unasked, line, fill(tr("printed %s unasked"), quotedline(line).c_str()));
@@ -357,7 +362,7 @@ Conversation::Event Conversation::started() {
 Conversation::Event Conversation::tryline(std::string_view line) {
     std::string_view rest;
     const std::string_view word = firstword(line, &rest);
-    if (isremark(word) || iskeyword(word, "OK") || iskeyword(word, "INFO")) {
+    if (isaside(word)) {
         return Event::none;
     }
     // A move says it has YXNBEST; anything else (ERROR or UNKNOWN, as the protocol has an engine
@@ -480,7 +485,7 @@ Conversation::Event Conversation::think(std::string_view line) {
 Conversation::Event Conversation::fence(std::string_view line) {
     std::string_view rest;
     const std::string_view word = firstword(line, &rest);
-    if (isremark(word) || iskeyword(word, "OK") || iskeyword(word, "INFO")) {
+    if (isaside(word)) {
         return Event::none;
     }
     if (line == about_) {
