@@ -5,6 +5,7 @@
 
 #include "cli/engine.h"
 #include "cli/exchange.h"
+#include "cli/grow.h"
 #include "cli/language.h"
 #include "cli/notes.h"
 #include "cli/rules.h"
@@ -143,6 +144,15 @@ const Command commands[] = {
      false, engines::runanalyse,
      "--engine= --time= --nodes= --rule= --jobs= --results= --shard= --symmetric --write",
      engines::analysedetails},
+    {"grow",
+     "[--engine CMD] [--time MS|--nodes N] [--rule NAME] [--width N] [--depth D] "
+     "[--side black|white] [--from MOVES] [--jobs J] [--results FILE] [--known FILE] "
+     "[--shard K/N] [--write] [BOOK]",
+     trlater("add the engine's best replies to the book's leaves as new moves, ply after ply"), 0,
+     1, false, engines::rungrow,
+     "--engine= --time= --nodes= --rule= --width= --depth= --side= --from= --jobs= --results= "
+     "--known= --shard= --write",
+     engines::growdetails},
     {"forbidden", "MOVES",
      trlater("print renju's forbidden points for black in the position MOVES"), 1, 1, false,
      rules::runforbidden, "", rules::forbiddendetails},
@@ -169,13 +179,12 @@ std::string usage() {
     text += "\n";
     text += fill(
         tr("FILE defaults to Opening.lib in the working directory. Only import, export, merge,\n"
-           "salvage and analyse --write write a book or an export (analyse --results appends to "
-           "its\n"
-           "results file); they replace a sound book (export: an earlier export), keep anything\n"
-           "else under a new name first (FILE.kept-<date>-<time>), and say in one line on\n"
-           "standard error what they wrote. A new book with no line replaces a book that has\n"
-           "lines only with --force. A TEXT is a regular file or standard input (-) of\n"
-           "at most %llu MiB, any other source to import a regular file of that size; a FIFO\n"
+           "salvage, analyse --write and grow --write write a book or an export (--results\n"
+           "appends to a results file); they replace a sound book (export: an earlier export),\n"
+           "keep anything else under a new name first (FILE.kept-<date>-<time>), and say in one\n"
+           "line on standard error what they wrote. A new book with no line replaces a book\n"
+           "that has lines only with --force. A TEXT is a regular file or standard input (-)\n"
+           "of at most %llu MiB, any other source to import a regular file of that size; a FIFO\n"
            "or a device is refused unread.\n"
            "opening-book help COMMAND (or COMMAND --help) describes one command, and\n"
            "opening-book --version prints the version.\n"
