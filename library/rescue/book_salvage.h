@@ -109,6 +109,11 @@ struct SalvageReport {
     std::ptrdiff_t moved = 0;
     bool movedscores = false;  // the score half moved, else the move half
     std::size_t movedfrom = 0;
+    // Half the length is borne out by the file's length and both filler bytes, but the first
+    // record does not frame: bytes put in or taken out by a multiple of 512 leave a file so, and
+    // then its records are read askew. No line was vouched for; every line read is in the unsure
+    // book.
+    bool askew = false;
     // Other half lengths the records bear out as well (the file does not tell which is the
     // book's): only the lines read alike with every one of them were kept.
     std::vector<std::size_t> alsohalves;

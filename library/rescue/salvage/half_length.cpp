@@ -408,6 +408,42 @@ bool contested(std::span<const std::uint8_t> file, const Erased& erased,
     return false;
 }
 
+// Whether half the length n0 of a file whose length and filler bytes are a book's, and whose
+// first record does not frame, may read a book with a multiple of 512 bytes put in or taken
+// out. Those keep the move filler's key and move the move half a multiple of 256 bytes, where
+// the keys repeat: n0 then reads the book askew, pairing one record's scores with another's
+// moves, which in a book of alike records frame as soundly as its own, and a 0 where the score
+// filler would stand is common. The book's own first record then frames where its half length
+// puts it: with the move half where it lies (bytes put in or taken out of the move half) or
+// moved by as many (of the score half, past the first record); or, when the bytes taken out
+// took the first records' moves with them, the records past them frame so, as long a chain as
+// any n0 frames (`longest`). When none of that is so, the first record itself is the damage,
+// unless a zeroed stretch there says so anyway.
+bool askew(std::span<const std::uint8_t> file, const Erased& erased, std::size_t n0,
+           int longest) {
+    if (erased.firstin(1, reach) != 0 || erased.firstin(n0 + 1, n0 + reach) != 0) {
+        return false;
+    }
+    std::vector<Layout> layouts;
+    for (std::ptrdiff_t k = -keyedoffsets; k <= keyedoffsets; ++k) {
+        const std::ptrdiff_t half = static_cast<std::ptrdiff_t>(n0) + 256 * k;
+        const std::ptrdiff_t base = static_cast<std::ptrdiff_t>(n0) - 256 * k;
+        if (k == 0 || half < 2 || base < 1 || static_cast<std::size_t>(half) >= file.size()) {
+            continue;
+        }
+        const auto n = static_cast<std::size_t>(half);
+        layouts.push_back(Layout::plain(n));
+        layouts.push_back({n, 0, static_cast<std::size_t>(base)});
+    }
+    if (std::any_of(layouts.begin(), layouts.end(),
+                    [&](const Layout& l) { return Peek(file, l, erased).head() > 1; })) {
+        return true;
+    }
+    return std::any_of(layouts.begin(), layouts.end(), [&](const Layout& l) {
+        return chainsof(Halves(file, l, erased)).anywhere >= std::max(longest, settling);
+    });
+}
+
 }  // namespace
 
 std::vector<Reading> choosehalves(std::span<const std::uint8_t> file, const Erased& erased,
@@ -471,6 +507,8 @@ std::vector<Reading> choosehalves(std::span<const std::uint8_t> file, const Eras
             r.half = n0;
             r.bylength = true;
             r.chance = chance;
+            r.askew = fillers == 2 && !middle && e0.records == 0 &&
+                      askew(file, erased, n0, chains->anywhere);
             borne.push_back({r, best});
         }
     }

@@ -28,6 +28,10 @@ struct Chance {
 struct Reading {
     std::size_t half = 0;
     bool bylength = false;        // half the file's length, borne out: reading goes on after damage
+    // Half the length, borne out by the file's length and both filler bytes but not by its
+    // first record: what it reads may be the book's bytes askew (see choosehalves()), so none of
+    // it is vouched for.
+    bool askew = false;
     std::size_t nearby = margin;  // records framed just before a damage, dropped with it
     // How readily the file's bytes frame records by chance: what a chain in the rest of a file
     // with bytes put in or taken out must beat.

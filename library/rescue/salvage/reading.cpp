@@ -100,6 +100,7 @@ public:
             }
             const bool cut = drop.kind == SalvageDrop::Kind::cut;
             stopped_ = p;
+            failed(p, c, disorder.has_value());
             if (cut || !resume_ || breaks_++ >= budget_) {
                 adddrop(drop);
                 if (cut) {  // the records after this one lie beyond the end of the file
@@ -136,6 +137,11 @@ public:
     [[nodiscard]] End end() const { return end_; }
     // Where the damage the walk stopped at (or last read past) was found.
     [[nodiscard]] std::size_t stopped() const { return stopped_; }
+    // The file positions, in the move half and in the score half, of the first bytes of the
+    // record the damage was found in (see stopped()) that did not read as a record's: bytes
+    // put in or taken out there lie no later.
+    [[nodiscard]] std::size_t failedmove() const { return failedmove_; }
+    [[nodiscard]] std::size_t failedscore() const { return failedscore_; }
     [[nodiscard]] std::size_t records() const { return record_; }
     [[nodiscard]] const Order& order() const { return committed_; }
 
@@ -218,6 +224,22 @@ private:
         return to;
     }
 
+    // Where the record at p stopped reading as a record's, for failedmove() and failedscore():
+    // at its first move that is no sound cell, at the byte where its count led, at its count,
+    // or, when it frames but does not follow the lines before it, anywhere in it.
+    void failed(std::size_t p, const Check& c, bool disorder) {
+        failedmove_ = h_.movepos(p);
+        failedscore_ = h_.scorepos(p);
+        if (disorder) {
+            failedmove_ += static_cast<std::size_t>(c.count);
+            failedscore_ += static_cast<std::size_t>(c.count);
+        } else if (c.fault == Fault::moves) {
+            failedmove_ += static_cast<std::size_t>(c.sound) + 1;
+        } else if (c.fault == Fault::unframed) {
+            failedscore_ = h_.scorepos(c.next);
+        }
+    }
+
     // Whether the damage found in the record at p began there, so that the records framed just
     // before it are sound: a zeroed stretch, whose first byte a record reads is where it begins.
     // Any other damage may have begun unseen in the records before (a count that framed wrongly
@@ -228,28 +250,29 @@ private:
     // With the chains that run to the end of the half known: the first place from `from` on
     // where they all meet, of those beginning within a record's reach of the first of them
     // (the book's next record is among them, or the end of the half when it lies within a
-    // record's reach of `from`: the damaged record may have been the last, and a chain from
-    // inside it that lands on the end is chance); 0 when none begins there (a later damage
-    // stops them). As meeting()
+    // record's reach of `from`, or of the end of a zeroed stretch the damage ran into: the
+    // damaged records may have been the last, and a chain from inside them that lands on the
+    // end is chance); 0 when none begins there (a later damage stops them). As meeting()
     // takes them, but only chains that run to the end: a chain of bytes read askew that frames
     // on and on (in a book whose records are all alike, a record's moves from the middle of
     // one record to the middle of the next) never meets the book's and ends before the end.
     std::size_t endmeeting(std::size_t from, std::size_t bound) {
         const std::vector<bool>& ends = *ends_;
         const std::size_t end = h_.presentend();
-        const bool lastrecord = from + reach >= h_.half();
         // Places where records run on from the lines taken, as a save writes lines, and to the
         // end of the half.
         auto starts = [&](std::size_t q) { return ends[q] && runs(q); };
         // The book's next record begins within a record's reach of the damage, or of the end
-        // of a zeroed stretch it ran into.
-        std::size_t limit = std::min(from + reach, end);
+        // of a zeroed stretch it ran into (which may have taken the next record with it).
+        std::size_t reached = from + reach;
         std::size_t first = from;
-        for (; first < limit && !starts(first); ++first) {
+        for (; first < std::min(reached, end) && !starts(first); ++first) {
             if (h_.erasedscore(first) || h_.erasedmove(first)) {
-                limit = std::min(first + 1 + reach, end);
+                reached = first + 1 + reach;
             }
         }
+        const std::size_t limit = std::min(reached, end);
+        const bool lastrecord = reached >= h_.half();
         if (first >= limit) {
             return lastrecord ? h_.half() : 0;
         }
@@ -534,6 +557,8 @@ private:
     std::size_t budget_;  // damages read past, at most
     End end_ = End::half;
     std::size_t stopped_ = 0;
+    std::size_t failedmove_ = 0;
+    std::size_t failedscore_ = 0;
 };
 
 // Takes kept[from, to) out of the kept records, each reported as read soundly but too near a
@@ -638,10 +663,36 @@ void readrest(std::span<const std::uint8_t> scrambled, const Erased& erased, con
     // the book's own records, and the bytes of a long record frame short ones readily. As after
     // any damage, reading goes on where the chains from every place past the damage that records
     // run from have met.
+    // Nor does it begin before the bytes where the record the damage was found in stopped
+    // reading as a record's, in the half it moves: the bytes were put in or taken out there or
+    // before (and when put in, they run on from there), and a record of the moved reading that
+    // begins before reads some of its bytes from the near side. When they are a whole multiple
+    // of 256 bytes, the keys line up whichever half they were put in or taken out of, and the
+    // moved reading of one half reads the other's as well: then in both halves.
     Walk::Options options;
+    const Layout moved = rest->layout();
+    const std::ptrdiff_t movedmoves =
+        static_cast<std::ptrdiff_t>(moved.movebase) - static_cast<std::ptrdiff_t>(n);
+    const bool keyed = (moved.scoreshift + movedmoves) % 256 == 0;
+    const auto movefrom = static_cast<std::ptrdiff_t>(walk.failedmove()) +
+                          std::max<std::ptrdiff_t>(0, movedmoves);
+    const auto scorefrom = static_cast<std::ptrdiff_t>(walk.failedscore()) +
+                           std::max<std::ptrdiff_t>(0, moved.scoreshift);
+    auto past = [&](std::size_t q) {
+        return ((movedmoves == 0 && !keyed) ||
+                static_cast<std::ptrdiff_t>(rest->movepos(q)) >= movefrom) &&
+               ((moved.scoreshift == 0 && !keyed) ||
+                static_cast<std::ptrdiff_t>(q) + moved.scoreshift >= scorefrom);
+    };
+    // The records of its chain that begin past the damage but not past those bytes may hold
+    // the book's bytes: they go to the unsure book.
     std::size_t from = best->chains.tailfrom;
-    while (from < std::max(broke, contested) && from < rest->half()) {
-        from += static_cast<std::size_t>(rest->count(from)) + 1;
+    while ((from < std::max(broke, contested) || !past(from)) && from < rest->half()) {
+        const int count = rest->count(from);
+        if (from >= std::max(broke, contested)) {
+            unsure.push_back({{&*rest, from, count, walk.records()}, count});
+        }
+        from += static_cast<std::size_t>(count) + 1;
     }
     {
         SalvageReport unused;
@@ -724,6 +775,13 @@ void contesthead(std::span<const std::uint8_t> scrambled, const Erased& erased,
     if (length > 2 * n && (scrambled.back() ^ key(length - n)) == 0) {
         contested = std::max(contested, length - 2 * n + 1);
     }
+    // When the length is a whole multiple of 256 bytes off, the keys line up across bytes put in
+    // or taken out within the first record: from there on the book reads as it stands, and the
+    // first record reads some of its bytes from before them (a random count, or the first
+    // record's first scores with another record's moves).
+    if ((std::max(length, 2 * n) - std::min(length, 2 * n)) % 256 == 0) {
+        contested = std::max<std::size_t>(contested, 2);
+    }
     if (contested == 1) {
         return;
     }
@@ -781,7 +839,11 @@ void readwith(std::span<const std::uint8_t> scrambled, Erased erased, const Read
     std::optional<Halves> rest;
     if (!reading.bylength && length != 2 * n) {
         contesthead(scrambled, erased, reading, kept, report, doubtful);
-        if (walk.end() != Walk::End::half) {
+        // A reading that runs to the end of its half with the filler bytes wrong there did not
+        // find the book's end: its length says bytes were put in or taken out before it, which
+        // in a book of alike records can leave the records past them framing with one half
+        // moved by whole records. The moved readings contest it as after a damage.
+        if (walk.end() != Walk::End::half || !halves.endsclean()) {
             readrest(scrambled, erased, reading, walk, kept, report, rest, doubtful);
         }
     }
@@ -792,6 +854,13 @@ void readwith(std::span<const std::uint8_t> scrambled, Erased erased, const Read
         if (report.skipped.size() < SalvageReport::listlimit) {
             report.skipped.push_back(trailing);
         }
+    }
+    if (reading.askew) {
+        report.askew = true;
+        for (const Record& r : kept) {
+            doubtful.push_back({r, r.count});
+        }
+        kept.clear();
     }
     build(kept, builder, report, doubtful);
     for (const Unsure& u : doubtful) {

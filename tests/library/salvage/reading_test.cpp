@@ -132,9 +132,11 @@ TEST(SalvageDamage, InPlace) {
 // Damage that changes the file's length, in record 131 of the larger book: the half length is
 // found from the records before it, and those are kept but for the three just before the
 // damage; appended bytes cost nothing. With bytes put in or taken out, the rest of the file reads
-// with one half moved by as many, from where the chains from every place past the damage meet
-// (here the record right after it); taken out of the score half, the file ends as a longer book
-// would, and its first records are contested too.
+// with one half moved by as many, from where the chains from every place past the damage meet,
+// past the bytes where the damaged record stopped reading as a record (here the record right
+// after it). Taken out of the score half, the file ends as a longer book would, and its first
+// records are contested too; and the damaged record's count leads into the next record, which
+// may then hold bytes from before the damage: it is in the unsure book.
 TEST(SalvageDamage, LengthChanged) {
     const Book book = larger();
     ASSERT_EQ(book.lines.size(), 261u);
@@ -148,6 +150,7 @@ TEST(SalvageDamage, LengthChanged) {
         std::size_t half;
         std::ptrdiff_t moved;
         bool movedscores;
+        std::vector<int> unsure;  // lines of the book the unsure book holds, among others
     };
     std::mt19937 rng(5);
     const std::vector<Lengthened> cases = {
@@ -198,10 +201,11 @@ TEST(SalvageDamage, LengthChanged) {
              f.erase(f.begin() + static_cast<std::ptrdiff_t>(p + 1),
                      f.begin() + static_cast<std::ptrdiff_t>(p + 6));
          },
-         {{5, 127}, {132, 261}},
+         {{5, 127}, {133, 261}},
          2654,
          -5,
-         true},
+         true,
+         {132}},
     };
     for (const Lengthened& k : cases) {
         Bytes file = book.file;
@@ -215,6 +219,11 @@ TEST(SalvageDamage, LengthChanged) {
         EXPECT_EQ(s.report.moved, k.moved) << k.name;
         EXPECT_EQ(s.report.movedscores, k.movedscores) << k.name;
         EXPECT_TRUE(s.report.alsohalves.empty()) << k.name;
+        for (const int l : k.unsure) {
+            const Line& line = book.lines[static_cast<std::size_t>(l - 1)];
+            EXPECT_NE(std::find(s.unsure.begin(), s.unsure.end(), line), s.unsure.end())
+                << k.name << ": line " << l;
+        }
     }
 }
 
