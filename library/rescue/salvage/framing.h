@@ -195,14 +195,26 @@ struct Layout {
     static Layout plain(std::size_t n) { return {n, 0, n}; }
 };
 
+// A file descrambled as loading descrambles it, with a spare byte first so that file position i
+// is at index i: half the length's layout, for a file as long as two halves, without a copy.
+struct Descrambled {
+    Bytes bytes;  // the spare byte, then the file's bytes
+    [[nodiscard]] std::span<const std::uint8_t> file() const {
+        return std::span<const std::uint8_t>(bytes).subspan(1);
+    }
+};
+
 // The file descrambled for one layout, with what the walk asks of its bytes. Positions p of records
 // are score-half positions (1 ≤ p < end).
 class Halves {
 public:
     Halves(std::span<const std::uint8_t> file, const Layout& layout, const Erased& erased)
         : n_(layout.end), shift_(layout.scoreshift), base_(layout.movebase), length_(file.size()),
-          erased_(erased), score_(n_ + 1, 0xFF), move_(n_ + 2, 0xFF),
-          last_(file.empty() ? 0 : file.back()) {
+          erased_(erased), last_(file.empty() ? 0 : file.back()) {
+        // By record position 1..n, then by move-half offset 1..n + 1; 0xFF where not in the file.
+        own_.assign(2 * n_ + 3, 0xFF);
+        score_ = own_.data();
+        move_ = own_.data() + n_ + 1;
         // Record positions q whose score byte is in the file: q + shift in 1..length.
         const std::ptrdiff_t lo = std::max<std::ptrdiff_t>(1, 1 - shift_);
         const std::ptrdiff_t hi = std::min<std::ptrdiff_t>(
@@ -210,32 +222,23 @@ public:
         if (lo <= hi) {
             const auto first = static_cast<std::size_t>(lo);
             descramble(file.data() + static_cast<std::size_t>(lo + shift_ - 1),
-                       score_.data() + first, static_cast<std::size_t>(hi - lo + 1), first);
+                       own_.data() + first, static_cast<std::size_t>(hi - lo + 1), first);
         }
         moves_ = base_ < length_ ? std::min(n_, length_ - base_) : 0;
         if (moves_ > 0) {
-            descramble(file.data() + base_, move_.data() + 1, moves_, 1);
-        }
-        // run_[j]: how many bytes from move-half position j on are distinct board cells that are
-        // in the file and not zeroed; 0 past the end.
-        run_.assign(moves_ + 2, 0);
-        std::array<std::size_t, 256> nextsame;
-        nextsame.fill(std::numeric_limits<std::size_t>::max());
-        const bool zeroed = erased_.any();
-        for (std::size_t j = moves_; j >= 1; --j) {
-            const std::uint8_t cell = move_[j];
-            if (cell >= cellcount || (zeroed && erased_.at(movepos(j)))) {
-                continue;
-            }
-            const std::size_t same = nextsame[cell] == std::numeric_limits<std::size_t>::max()
-                                         ? std::numeric_limits<std::size_t>::max()
-                                         : nextsame[cell] - j;
-            run_[j] =
-                static_cast<std::uint8_t>(std::min({static_cast<std::size_t>(run_[j + 1]) + 1, same,
-                                                    static_cast<std::size_t>(cellcount)}));
-            nextsame[cell] = j;
+            descramble(file.data() + base_, own_.data() + n_ + 2, moves_, 1);
         }
     }
+
+    // Half the length of a file as long as two halves, read from the file descrambled whole.
+    Halves(std::span<const std::uint8_t> file, const Descrambled& plain, const Erased& erased)
+        : n_(file.size() / 2), base_(n_), length_(file.size()), erased_(erased),
+          score_(plain.bytes.data()), move_(plain.bytes.data() + n_), moves_(n_),
+          last_(file.empty() ? 0 : file.back()) {}
+
+    // Its bytes may be its own, pointed into.
+    Halves(const Halves&) = delete;
+    Halves& operator=(const Halves&) = delete;
 
     [[nodiscard]] std::size_t half() const { return n_; }
     [[nodiscard]] std::size_t length() const { return length_; }
@@ -277,6 +280,17 @@ public:
     // The first position p from which no record's count is in the file (or the end of the half).
     [[nodiscard]] std::size_t presentend() const { return std::min(n_, moves_ + 1); }
 
+    // The last position before p (of 1..end - 1) where the score half reads 0, or 0: where a
+    // record might begin.
+    [[nodiscard]] std::size_t lastzero(std::size_t p) const {
+        p = std::min(p, n_);
+        if (p <= 1) {
+            return 0;
+        }
+        const void* zero = ::memrchr(score_ + 1, 0, p - 1);
+        return zero == nullptr ? 0 : static_cast<std::size_t>(
+                                         static_cast<const std::uint8_t*>(zero) - score_);
+    }
     // The score half marks a record start at p.
     [[nodiscard]] bool mark(std::size_t p) const {
         return p < n_ && score_[p] == 0 && !erasedscore(p);
@@ -287,18 +301,54 @@ public:
     [[nodiscard]] bool present(std::size_t p) const { return p <= moves_; }
     [[nodiscard]] int count(std::size_t p) const { return move_[p]; }
     [[nodiscard]] std::span<const std::uint8_t> cells(std::size_t p, int count) const {
-        return {move_.data() + p + 1, static_cast<std::size_t>(count)};
+        return {move_ + p + 1, static_cast<std::size_t>(count)};
     }
     [[nodiscard]] std::span<const std::uint8_t> scores(std::size_t p, int count) const {
-        return {score_.data() + p + 1, static_cast<std::size_t>(count)};
+        return {score_ + p + 1, static_cast<std::size_t>(count)};
     }
 
     // The first moves of a record at p, up to `moves`, that are in the file, board cells,
     // distinct, and whose bytes in both halves are not zeroed.
     [[nodiscard]] int sound(std::size_t p, std::size_t moves) const {
-        const std::size_t j = p + 1;
-        std::size_t run = std::min(moves, j < run_.size() ? run_[j] : std::size_t{0});
-        if (run > 0) {
+        const std::size_t last = std::min(p + moves, moves_);
+        const std::size_t length = last >= p + 1 ? last - p : 0;
+        const std::span<const std::uint8_t> line{move_ + p + 1, length};
+        // The moves it shares with the last record found sound are sound: only the rest is
+        // looked at, against those (by their depth in that record) and against each other (by
+        // this call's stamp); a byte that is no cell reads as seen already.
+        const std::span<const std::uint8_t> before{move_ + soundp_ + 1, soundcount_};
+        const std::size_t shared = sharedmoves(line, before);
+        if (++stamp_ == 0) {
+            seen_.fill(0);
+            stamp_ = 1;
+        }
+        std::fill(seen_.begin() + cellcount, seen_.end(), stamp_);
+        std::size_t j = p + 1 + shared;
+        for (; j <= last; ++j) {
+            const std::uint8_t cell = move_[j];
+            if (seen_[cell] == stamp_ || (depth_[cell] != 0 && depth_[cell] <= shared)) {
+                break;
+            }
+            seen_[cell] = stamp_;
+        }
+        if (j > last && length == moves) {
+            // Sound whole: it becomes the record the next ones are looked at against.
+            for (const std::uint8_t cell : before.subspan(shared)) {
+                depth_[cell] = 0;
+            }
+            for (std::size_t d = shared; d < length; ++d) {
+                depth_[line[d]] = static_cast<std::uint8_t>(d + 1);
+            }
+            soundp_ = p;
+            soundcount_ = length;
+        }
+        std::size_t run = j - (p + 1);
+        if (run > 0 && erased_.any()) {
+            if (const std::size_t lost = erased_.firstin(movepos(p + 1), movepos(p + run))) {
+                run = lost - movepos(p + 1);
+            }
+        }
+        if (run > 0 && erased_.any()) {
             if (const std::size_t lost = erased_.firstin(scorepos(p + 1), scorepos(p + run))) {
                 run = lost - scorepos(p + 1);
             }
@@ -308,6 +358,32 @@ public:
 
     // Whether the record at p (whose count byte is in the file) frames and reads soundly.
     [[nodiscard]] Check check(std::size_t p) const {
+        Check c = frame(p);
+        if (c.fault != Fault::none) {
+            return c;
+        }
+        const auto moves = static_cast<std::size_t>(c.count);
+        // A record's moves are looked at once: the chains and the walk ask of the same records.
+        if (soundat_.empty()) {
+            soundat_.assign(n_ / 64 + 1, 0);
+        }
+        std::uint64_t& known = soundat_[p / 64];
+        const std::uint64_t bit = std::uint64_t{1} << (p % 64);
+        if ((known & bit) != 0) {
+            c.sound = c.count;
+            return c;
+        }
+        c.sound = sound(p, moves);
+        if (c.sound != c.count) {
+            c.fault = Fault::moves;
+        } else {
+            known |= bit;
+        }
+        return c;
+    }
+
+    // Whether the record at p frames, as check() tells, but for its moves (sound is not set).
+    [[nodiscard]] Check frame(std::size_t p) const {
         Check c;
         if (!mark(p)) {
             c.fault = p < n_ && erasedscore(p) ? Fault::erased : Fault::unmarked;
@@ -332,11 +408,6 @@ public:
         // told: the next record's 0 is what the stretch lost.
         if (!landed(c.next) && !erasedscore(c.next)) {
             c.fault = Fault::unframed;
-            return c;
-        }
-        c.sound = sound(p, moves);
-        if (c.sound != c.count) {
-            c.fault = Fault::moves;
         }
         return c;
     }
@@ -361,15 +432,23 @@ private:
     }
 
     std::size_t n_;
-    std::ptrdiff_t shift_;
+    std::ptrdiff_t shift_ = 0;
     std::size_t base_;
     std::size_t length_;
     const Erased& erased_;
-    std::vector<std::uint8_t> score_;  // by record position, 1..n_; 0xFF where not in the file
-    std::vector<std::uint8_t> move_;   // by move-half offset, 1..moves_
-    std::size_t moves_ = 0;            // move-half bytes in the file
-    std::uint8_t last_;                // the file's last byte, as it lies
-    std::vector<std::uint8_t> run_;
+    Bytes own_;                            // the bytes score_ and move_ point into, unless borrowed
+    const std::uint8_t* score_ = nullptr;  // by record position, 1..n_
+    const std::uint8_t* move_ = nullptr;   // by move-half offset, 1..moves_
+    std::size_t moves_ = 0;                // move-half bytes in the file
+    std::uint8_t last_;                    // the file's last byte, as it lies
+    // For sound(): the cells of the record looked at, marked with its stamp; and the last record
+    // found sound whole, with each of its cells' depth in it (from 1; 0 for cells it lacks).
+    mutable std::array<std::uint32_t, 256> seen_{};
+    mutable std::uint32_t stamp_ = 0;
+    mutable std::size_t soundp_ = 0;
+    mutable std::size_t soundcount_ = 0;
+    mutable std::array<std::uint8_t, 256> depth_{};
+    mutable std::vector<std::uint64_t> soundat_;  // records whose moves were found sound, by p
 };
 
 // A layout read straight from the scrambled bytes, for judgments that need a few records of it
@@ -517,12 +596,87 @@ struct Chains {
     std::size_t tailfrom = 0;  // the first record of that chain
     int anywhere = 0;
     int head = 0;  // framed in a row from the first record
-    // With `ends` asked for: for each record position, whether the chain from there runs to the
-    // end of the half (every record framing and following the one before it).
-    std::vector<bool> ends;
 };
 
-Chains chainsof(const Halves& h, bool ends = false);
+Chains chainsof(const Halves& h);
+
+// For record positions, whether the chain of records from there runs to the end of the half
+// (every record framing and following the one before it), as chainsof() counts its tail: found
+// by following the chain the first time a place on it is asked about, and remembered, so that
+// each place is followed once however many ask.
+class EndChains {
+public:
+    explicit EndChains(const Halves& h)
+        : h_(h), known_(h.half() / 64 + 1, 0), ends_(h.half() / 64 + 1, 0) {}
+
+    bool operator()(std::size_t q) {
+        const std::size_t n = h_.half();
+        const std::size_t end = h_.presentend();
+        // Followed first as records that frame and follow one another, their moves aside: a
+        // chain read askew frames on for megabytes, and only those that land on the end are
+        // worth reading move by move.
+        path_.clear();
+        bool ends = false;
+        for (std::size_t at = q;;) {
+            if (at == n) {
+                ends = end == n;
+                break;
+            }
+            if (at >= end) {
+                break;
+            }
+            if (test(known_, at)) {
+                ends = test(ends_, at);
+                break;
+            }
+            path_.push_back(at);
+            const Check c = h_.frame(at);
+            if (c.fault != Fault::none || c.count == 0) {
+                break;
+            }
+            if (c.next != n) {
+                if (c.next >= end) {
+                    break;
+                }
+                const Check next = h_.frame(c.next);
+                if (next.fault != Fault::none || next.count == 0) {
+                    break;
+                }
+                const auto line = h_.cells(at, c.count);
+                const auto after = h_.cells(c.next, next.count);
+                if (againstprevious(line, h_.scores(at, c.count), after,
+                                    h_.scores(c.next, next.count), sharedmoves(line, after))) {
+                    break;
+                }
+            }
+            at = c.next;
+        }
+        // Past the last record on the way whose moves do not read soundly, the chain runs on.
+        std::size_t from = path_.size();
+        while (ends && from > 0 && h_.check(path_[from - 1]).fault == Fault::none) {
+            --from;
+        }
+        for (std::size_t i = 0; i < path_.size(); ++i) {
+            set(known_, path_[i], true);
+            set(ends_, path_[i], ends && i >= from);
+        }
+        return ends && from == 0;
+    }
+
+private:
+    static bool test(const std::vector<std::uint64_t>& bits, std::size_t i) {
+        return ((bits[i / 64] >> (i % 64)) & 1) != 0;
+    }
+    static void set(std::vector<std::uint64_t>& bits, std::size_t i, bool value) {
+        const std::uint64_t bit = std::uint64_t{1} << (i % 64);
+        bits[i / 64] = value ? bits[i / 64] | bit : bits[i / 64] & ~bit;
+    }
+
+    const Halves& h_;
+    std::vector<std::uint64_t> known_;  // places followed
+    std::vector<std::uint64_t> ends_;   // ... whose chain runs to the end
+    std::vector<std::size_t> path_;
+};
 
 // A stretch of zeros across the middle of the file (positions N and N + 1) took the end of the
 // score half with it, however short: the scores there are lost as well as the moves after the

@@ -25,9 +25,9 @@ public:
         std::size_t start = 1;        // where the first record begins
         std::size_t record = 0;       // records counted before the first
         // For each record position, whether the records from there frame to the end of the
-        // half (Chains::ends), when the half length is borne out by the file's length: then
-        // reading goes on after a damage where those chains meet.
-        const std::vector<bool>* ends = nullptr;
+        // half, when the half length is borne out by the file's length: then reading goes on
+        // after a damage where those chains meet.
+        EndChains* ends = nullptr;
     };
     // How the walk ended.
     enum class End {
@@ -257,11 +257,11 @@ private:
     // on and on (in a book whose records are all alike, a record's moves from the middle of
     // one record to the middle of the next) never meets the book's and ends before the end.
     std::size_t endmeeting(std::size_t from, std::size_t bound) {
-        const std::vector<bool>& ends = *ends_;
+        EndChains& ends = *ends_;
         const std::size_t end = h_.presentend();
         // Places where records run on from the lines taken, as a save writes lines, and to the
         // end of the half.
-        auto starts = [&](std::size_t q) { return ends[q] && runs(q); };
+        auto starts = [&](std::size_t q) { return ends(q) && runs(q); };
         // The book's next record begins within a record's reach of the damage, or of the end
         // of a zeroed stretch it ran into (which may have taken the next record with it).
         std::size_t reached = from + reach;
@@ -544,7 +544,7 @@ private:
     std::size_t nearby_;
     std::size_t start_;
     std::size_t record_;
-    const std::vector<bool>* ends_;
+    EndChains* ends_;
     std::vector<Record> kept_;
     std::vector<Record> pending_;  // framed, not yet taken: at most nearby_
     std::vector<Unsure> unsure_;
@@ -808,7 +808,7 @@ void enterline(TreeBuilder& tree, std::span<const std::uint8_t> cells,
 }
 
 void readwith(std::span<const std::uint8_t> scrambled, Erased erased, const Reading& reading,
-              const std::optional<Halves>& plain0, const std::optional<Chains>& chains0,
+              const Descrambled& plain, const std::optional<Halves>& plain0,
               TreeBuilder& builder, TreeBuilder& unsure, SalvageReport& report) {
     const std::size_t n = reading.half;
     const std::size_t length = scrambled.size();
@@ -818,20 +818,19 @@ void readwith(std::span<const std::uint8_t> scrambled, Erased erased, const Read
     report.bylength = reading.bylength;
     std::optional<Halves> own;
     if (!plain0 || plain0->half() != n) {
-        own.emplace(scrambled, Layout::plain(n), erased);
+        if (2 * n == length) {
+            own.emplace(scrambled, plain, erased);
+        } else {
+            own.emplace(scrambled, Layout::plain(n), erased);
+        }
     }
     const Halves& halves = own ? *own : *plain0;
     Walk::Options options;
     options.resume = reading.bylength;
     options.nearby = reading.nearby;
-    Chains chains;
+    std::optional<EndChains> ends;
     if (reading.bylength && halves.endsclean()) {
-        if (!own && chains0) {
-            options.ends = &chains0->ends;
-        } else {
-            chains = chainsof(halves, true);
-            options.ends = &chains.ends;
-        }
+        options.ends = &ends.emplace(halves);
     }
     Walk walk(halves, report, options);
     std::vector<Record> kept = walk.run();

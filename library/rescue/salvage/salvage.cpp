@@ -17,13 +17,16 @@ SalvageReport salvagebook(std::span<const std::uint8_t> scrambled, TreeBuilder& 
     doubtful.clear();
     SalvageReport report;
     report.length = scrambled.size();
-    {
-        Bytes plain(scrambled.begin(), scrambled.end());
-        scramble(plain);
-        if (!parsebook(plain, builder)) {
-            describeloaded(plain, report);
-            return report;
-        }
+    // Descrambled as loading descrambles it: for a file as long as two halves, also half the
+    // length's reading.
+    Descrambled plain;
+    plain.bytes.reserve(scrambled.size() + 1);
+    plain.bytes.push_back(0);
+    plain.bytes.insert(plain.bytes.end(), scrambled.begin(), scrambled.end());
+    scramble(std::span<std::uint8_t>(plain.bytes).subspan(1));
+    if (!parsebook(plain.file(), builder)) {
+        describeloaded(plain.file(), report);
+        return report;
     }
     builder.clear();
     Erased erased(scrambled);
@@ -31,8 +34,7 @@ SalvageReport salvagebook(std::span<const std::uint8_t> scrambled, TreeBuilder& 
         erasemiddle(scrambled, scrambled.size() / 2, erased);
     }
     std::optional<Halves> plain0;  // half the length, once built
-    std::optional<Chains> chains0;
-    const std::vector<Reading> readings = choosehalves(scrambled, erased, plain0, chains0);
+    const std::vector<Reading> readings = choosehalves(scrambled, erased, plain, plain0);
     if (readings.empty()) {
         // No half length is borne out: the file has no book to read.
         report.skipcount = 1;
@@ -41,7 +43,7 @@ SalvageReport salvagebook(std::span<const std::uint8_t> scrambled, TreeBuilder& 
     }
     TreeBuilder read;  // every line read but not vouched for, some of them vouched for after all
     if (readings.size() == 1) {
-        readwith(scrambled, erased, readings.front(), plain0, chains0, builder, read, report);
+        readwith(scrambled, erased, readings.front(), plain, plain0, builder, read, report);
         besides(read, builder, doubtful);
         return report;
     }
@@ -51,7 +53,7 @@ SalvageReport salvagebook(std::span<const std::uint8_t> scrambled, TreeBuilder& 
     for (std::size_t i = 0; i < readings.size(); ++i) {
         SalvageReport other;
         other.length = scrambled.size();
-        readwith(scrambled, erased, readings[i], plain0, chains0, trees[i], read,
+        readwith(scrambled, erased, readings[i], plain, plain0, trees[i], read,
                  i == 0 ? report : other);
         if (i > 0) {
             report.alsohalves.push_back(readings[i].half);
