@@ -194,7 +194,7 @@ int salvage(const tool::Args& args) {
     }
     library::TreeBuilder builder;
     library::TreeBuilder unsure;
-    const library::SalvageReport result = library::salvagebook(bytes.span(), builder, &unsure);
+    const library::SalvageReport result = library::salvageinplace(bytes.span(), builder, &unsure);
     bytes = library::Buffer{};
 
     tool::Output out;

@@ -140,6 +140,10 @@ struct SalvageReport {
 // can look through. Its lines may hold damage.
 SalvageReport salvagebook(std::span<const std::uint8_t> scrambled, TreeBuilder& builder,
                           TreeBuilder* unsure = nullptr);
+// The same for bytes the caller can spare: they are descrambled in place and left so, and no
+// copy of the file is made.
+SalvageReport salvageinplace(std::span<std::uint8_t> file, TreeBuilder& builder,
+                             TreeBuilder* unsure = nullptr);
 
 // English, for the command-line tool and logs: e.g. "record 17 at byte 4123: packed point 240 at
 // byte 4126 is not a board cell; reading went on at byte 4130".

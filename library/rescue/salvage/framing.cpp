@@ -81,7 +81,7 @@ Chains chainsof(const Halves& h) {
     return chains;
 }
 
-void erasemiddle(std::span<const std::uint8_t> scrambled, std::size_t n, Erased& erased) {
+void erasemiddle(const Scrambled& scrambled, std::size_t n, Erased& erased) {
     if (n < scrambled.size() && scrambled[n - 1] == 0 && scrambled[n] == 0) {
         std::size_t first = n;  // 1-based positions of the stretch
         std::size_t last = n + 1;

@@ -26,29 +26,116 @@ inline std::uint8_t key(std::size_t positioninhalf) {
     return static_cast<std::uint8_t>(positioninhalf & 0xFF);
 }
 
+// A file's bytes as they lie on disk, read from the file descrambled as loading descrambles it:
+// each byte gets back the key of its place in the file as it is read. Salvage reads the bytes with
+// other keys than the file's own (other half lengths, halves moved), and so keeps one copy of
+// them, the one a load attempt descrambled in place.
+class Scrambled {
+public:
+    explicit Scrambled(std::span<const std::uint8_t> plain) : plain_(plain), h_(plain.size() / 2) {}
+
+    [[nodiscard]] std::size_t size() const { return plain_.size(); }
+    [[nodiscard]] bool empty() const { return plain_.empty(); }
+    // The byte at 0-based index i, as it lies.
+    [[nodiscard]] std::uint8_t operator[](std::size_t i) const {
+        return static_cast<std::uint8_t>(plain_[i] ^ filekey(i + 1));
+    }
+    [[nodiscard]] std::uint8_t back() const { return (*this)[size() - 1]; }
+    [[nodiscard]] std::span<const std::uint8_t> plain() const { return plain_; }
+
+    // to[i] = the byte at 0-based index from + i, as it lies, for count bytes; with a first key,
+    // read with key(firstkey + i) as well (descrambled for another layout).
+    void read(std::size_t from, std::size_t count, std::uint8_t* to,
+              std::optional<std::size_t> firstkey = std::nullopt) const {
+        std::size_t pos = from + 1;
+        while (count > 0) {
+            // A stretch whose own keys count up by one, to the end of its half; the middle and
+            // the last bytes have keys of their own.
+            const std::size_t last = pos < h_ ? h_ - 1 : pos > h_ && pos < 2 * h_ ? 2 * h_ - 1 : pos;
+            const std::size_t run = std::min(count, last - pos + 1);
+            // Both keys count up by one, so the bytes' keys repeat every 256.
+            std::array<std::uint8_t, 256> keys{};
+            for (std::size_t j = 0; j < std::min<std::size_t>(run, keys.size()); ++j) {
+                keys[j] = static_cast<std::uint8_t>(filekey(pos + j) ^
+                                                    (firstkey ? key(*firstkey + j) : 0));
+            }
+            const std::uint8_t* in = plain_.data() + pos - 1;
+            std::size_t i = 0;
+            for (; i + keys.size() <= run; i += keys.size()) {
+                for (std::size_t k = 0; k < keys.size(); ++k) {
+                    to[i + k] = in[i + k] ^ keys[k];
+                }
+            }
+            for (std::size_t k = 0; i < run; ++i, ++k) {
+                to[i] = in[i] ^ keys[k];
+            }
+            pos += run;
+            to += run;
+            count -= run;
+            if (firstkey) {
+                *firstkey += run;
+            }
+        }
+    }
+
+private:
+    // The key the file's own length gives the byte at 1-based position pos, as scrambling
+    // gives it.
+    [[nodiscard]] std::uint8_t filekey(std::size_t pos) const {
+        if (pos == h_ || pos == plain_.size()) {
+            return key(h_);
+        }
+        return key(pos < h_ ? pos : pos < 2 * h_ ? pos - h_ : pos - 2 * h_);
+    }
+
+    std::span<const std::uint8_t> plain_;
+    std::size_t h_;
+};
+
 // The zeroed stretches of a file, one bit per byte.
 class Erased {
 public:
-    explicit Erased(std::span<const std::uint8_t> file) : size_(file.size()) {
-        const std::uint8_t* const begin = file.data();
-        const std::uint8_t* const end = begin + file.size();
-        const std::uint8_t* at = begin;
-        while (at != end) {
-            at = static_cast<const std::uint8_t*>(
-                std::memchr(at, 0, static_cast<std::size_t>(end - at)));
-            if (at == nullptr) {
-                break;
+    explicit Erased(const Scrambled& file) : size_(file.size()) {
+        // Read in blocks; a run of zeros may go on from one into the next.
+        constexpr std::size_t block = 1 << 16;
+        Bytes bytes(std::min(block, file.size()));
+        std::size_t zeros = 0;  // zero bytes in a row before the block
+        for (std::size_t from = 0; from < file.size(); from += block) {
+            const std::size_t count = std::min(block, file.size() - from);
+            file.read(from, count, bytes.data());
+            const std::uint8_t* const begin = bytes.data();
+            const std::uint8_t* const end = begin + count;
+            const std::uint8_t* at = begin;
+            if (zeros > 0) {
+                while (at != end && *at == 0) {
+                    ++at;
+                }
+                zeros += static_cast<std::size_t>(at - begin);
+                if (at != end) {
+                    run(from + static_cast<std::size_t>(at - begin), zeros);
+                    zeros = 0;
+                }
             }
-            const std::uint8_t* stop = at;
-            while (stop != end && *stop == 0) {
-                ++stop;
+            while (at != end) {
+                at = static_cast<const std::uint8_t*>(
+                    std::memchr(at, 0, static_cast<std::size_t>(end - at)));
+                if (at == nullptr) {
+                    break;
+                }
+                const std::uint8_t* stop = at;
+                while (stop != end && *stop == 0) {
+                    ++stop;
+                }
+                if (stop == end) {
+                    zeros = static_cast<std::size_t>(stop - at);
+                } else {
+                    run(from + static_cast<std::size_t>(stop - begin),
+                        static_cast<std::size_t>(stop - at));
+                }
+                at = stop;
             }
-            if (static_cast<std::size_t>(stop - at) >= zerorun) {
-                add(static_cast<std::size_t>(at - begin) + 1,
-                    static_cast<std::size_t>(stop - begin));
-            }
-            at = stop;
         }
+        run(file.size(), zeros);
     }
 
     // Takes first..last (1-based, inclusive) as zeroed.
@@ -84,6 +171,13 @@ public:
     }
 
 private:
+    // The zeros in a row that end before 0-based index stop, if a stretch.
+    void run(std::size_t stop, std::size_t zeros) {
+        if (zeros >= zerorun) {
+            add(stop - zeros + 1, stop);
+        }
+    }
+
     std::size_t size_;
     std::vector<std::uint64_t> bits_;
 };
@@ -195,45 +289,36 @@ struct Layout {
     static Layout plain(std::size_t n) { return {n, 0, n}; }
 };
 
-// A file descrambled as loading descrambles it, with a spare byte first so that file position i
-// is at index i: half the length's layout, for a file as long as two halves, without a copy.
-struct Descrambled {
-    Bytes bytes;  // the spare byte, then the file's bytes
-    [[nodiscard]] std::span<const std::uint8_t> file() const {
-        return std::span<const std::uint8_t>(bytes).subspan(1);
-    }
-};
-
 // The file descrambled for one layout, with what the walk asks of its bytes. Positions p of records
 // are score-half positions (1 ≤ p < end).
 class Halves {
 public:
-    Halves(std::span<const std::uint8_t> file, const Layout& layout, const Erased& erased)
+    Halves(const Scrambled& file, const Layout& layout, const Erased& erased)
         : n_(layout.end), shift_(layout.scoreshift), base_(layout.movebase), length_(file.size()),
           erased_(erased), last_(file.empty() ? 0 : file.back()) {
         // By record position 1..n, then by move-half offset 1..n + 1; 0xFF where not in the file.
-        own_.assign(2 * n_ + 3, 0xFF);
+        own_.assign(2 * n_ + 1, 0xFF);
         score_ = own_.data();
-        move_ = own_.data() + n_ + 1;
+        move_ = own_.data() + n_;
         // Record positions q whose score byte is in the file: q + shift in 1..length.
         const std::ptrdiff_t lo = std::max<std::ptrdiff_t>(1, 1 - shift_);
         const std::ptrdiff_t hi = std::min<std::ptrdiff_t>(
             static_cast<std::ptrdiff_t>(n_), static_cast<std::ptrdiff_t>(length_) - shift_);
         if (lo <= hi) {
             const auto first = static_cast<std::size_t>(lo);
-            descramble(file.data() + static_cast<std::size_t>(lo + shift_ - 1),
-                       own_.data() + first, static_cast<std::size_t>(hi - lo + 1), first);
+            file.read(static_cast<std::size_t>(lo + shift_ - 1),
+                      static_cast<std::size_t>(hi - lo + 1), own_.data() + first - 1, first);
         }
         moves_ = base_ < length_ ? std::min(n_, length_ - base_) : 0;
         if (moves_ > 0) {
-            descramble(file.data() + base_, own_.data() + n_ + 2, moves_, 1);
+            file.read(base_, moves_, own_.data() + n_, 1);
         }
     }
 
     // Half the length of a file as long as two halves, read from the file descrambled whole.
-    Halves(std::span<const std::uint8_t> file, const Descrambled& plain, const Erased& erased)
+    Halves(const Scrambled& file, const Erased& erased)
         : n_(file.size() / 2), base_(n_), length_(file.size()), erased_(erased),
-          score_(plain.bytes.data()), move_(plain.bytes.data() + n_), moves_(n_),
+          score_(file.plain().data()), move_(file.plain().data() + n_), moves_(n_),
           last_(file.empty() ? 0 : file.back()) {}
 
     // Its bytes may be its own, pointed into.
@@ -252,7 +337,7 @@ public:
         return static_cast<std::ptrdiff_t>(q) + shift_ >= 1 && erased_.at(scorepos(q));
     }
     [[nodiscard]] bool erasedmove(std::size_t j) const { return erased_.at(movepos(j)); }
-    [[nodiscard]] std::uint8_t move(std::size_t j) const { return move_[j]; }
+    [[nodiscard]] std::uint8_t move(std::size_t j) const { return move_[j - 1]; }
     // Whether two bytes in a row lie zeroed in the file (as it lies) among records first..last,
     // in either half.
     [[nodiscard]] bool zeroedbytes(std::size_t first, std::size_t last) const {
@@ -260,8 +345,8 @@ public:
         bool score = false;
         bool move = false;
         for (std::size_t q = first; q <= last; ++q) {
-            const bool s = score_[q] == key(q) && static_cast<std::ptrdiff_t>(q) + shift_ >= 1;
-            const bool m = q <= moves_ && move_[q] == key(q);
+            const bool s = score_[q - 1] == key(q) && static_cast<std::ptrdiff_t>(q) + shift_ >= 1;
+            const bool m = q <= moves_ && move_[q - 1] == key(q);
             if ((s && score) || (m && move)) {
                 return true;
             }
@@ -272,10 +357,10 @@ public:
     }
     // Whether both halves end as a save ends them, fillers reading 0 (see Walk::run).
     [[nodiscard]] bool endsclean() const {
-        if (score_[n_] != 0 || erasedscore(n_) || movepos(n_) > length_) {
+        if (score_[n_ - 1] != 0 || erasedscore(n_) || movepos(n_) > length_) {
             return false;
         }
-        return movepos(n_) == length_ || (move_[n_] == 0 && (last_ ^ key(n_)) != 0);
+        return movepos(n_) == length_ || (move_[n_ - 1] == 0 && (last_ ^ key(n_)) != 0);
     }
     // The first position p from which no record's count is in the file (or the end of the half).
     [[nodiscard]] std::size_t presentend() const { return std::min(n_, moves_ + 1); }
@@ -287,24 +372,24 @@ public:
         if (p <= 1) {
             return 0;
         }
-        const void* zero = ::memrchr(score_ + 1, 0, p - 1);
+        const void* zero = ::memrchr(score_, 0, p - 1);
         return zero == nullptr ? 0 : static_cast<std::size_t>(
-                                         static_cast<const std::uint8_t*>(zero) - score_);
+                                         static_cast<const std::uint8_t*>(zero) - score_) + 1;
     }
     // The score half marks a record start at p.
     [[nodiscard]] bool mark(std::size_t p) const {
-        return p < n_ && score_[p] == 0 && !erasedscore(p);
+        return p < n_ && score_[p - 1] == 0 && !erasedscore(p);
     }
     // A record at p would end where the next one begins, or at the end of the half.
     [[nodiscard]] bool landed(std::size_t p) const { return p == n_ || mark(p); }
     // The count byte of a record at p is in the file.
     [[nodiscard]] bool present(std::size_t p) const { return p <= moves_; }
-    [[nodiscard]] int count(std::size_t p) const { return move_[p]; }
+    [[nodiscard]] int count(std::size_t p) const { return move_[p - 1]; }
     [[nodiscard]] std::span<const std::uint8_t> cells(std::size_t p, int count) const {
-        return {move_ + p + 1, static_cast<std::size_t>(count)};
+        return {move_ + p, static_cast<std::size_t>(count)};
     }
     [[nodiscard]] std::span<const std::uint8_t> scores(std::size_t p, int count) const {
-        return {score_ + p + 1, static_cast<std::size_t>(count)};
+        return {score_ + p, static_cast<std::size_t>(count)};
     }
 
     // The first moves of a record at p, up to `moves`, that are in the file, board cells,
@@ -312,11 +397,11 @@ public:
     [[nodiscard]] int sound(std::size_t p, std::size_t moves) const {
         const std::size_t last = std::min(p + moves, moves_);
         const std::size_t length = last >= p + 1 ? last - p : 0;
-        const std::span<const std::uint8_t> line{move_ + p + 1, length};
+        const std::span<const std::uint8_t> line{move_ + p, length};
         // The moves it shares with the last record found sound are sound: only the rest is
         // looked at, against those (by their depth in that record) and against each other (by
         // this call's stamp); a byte that is no cell reads as seen already.
-        const std::span<const std::uint8_t> before{move_ + soundp_ + 1, soundcount_};
+        const std::span<const std::uint8_t> before{move_ + soundp_, soundcount_};
         const std::size_t shared = sharedmoves(line, before);
         if (++stamp_ == 0) {
             seen_.fill(0);
@@ -325,7 +410,7 @@ public:
         std::fill(seen_.begin() + cellcount, seen_.end(), stamp_);
         std::size_t j = p + 1 + shared;
         for (; j <= last; ++j) {
-            const std::uint8_t cell = move_[j];
+            const std::uint8_t cell = move_[j - 1];
             if (seen_[cell] == stamp_ || (depth_[cell] != 0 && depth_[cell] <= shared)) {
                 break;
             }
@@ -413,32 +498,14 @@ public:
     }
 
 private:
-    // to[i] = from[i] ^ key(firstkey + i), for count bytes.
-    static void descramble(const std::uint8_t* from, std::uint8_t* to, std::size_t count,
-                           std::size_t firstkey) {
-        std::array<std::uint8_t, 512> keys;
-        for (std::size_t i = 0; i < keys.size(); ++i) {
-            keys[i] = key(firstkey + i);
-        }
-        std::size_t i = 0;
-        for (; i + 256 <= count; i += 256) {
-            for (std::size_t j = 0; j < 256; ++j) {
-                to[i + j] = from[i + j] ^ keys[j];
-            }
-        }
-        for (std::size_t j = 0; i < count; ++i, ++j) {
-            to[i] = from[i] ^ keys[j];
-        }
-    }
-
     std::size_t n_;
     std::ptrdiff_t shift_ = 0;
     std::size_t base_;
     std::size_t length_;
     const Erased& erased_;
     Bytes own_;                            // the bytes score_ and move_ point into, unless borrowed
-    const std::uint8_t* score_ = nullptr;  // by record position, 1..n_
-    const std::uint8_t* move_ = nullptr;   // by move-half offset, 1..moves_
+    const std::uint8_t* score_ = nullptr;  // by record position, 1..n_, from index 0
+    const std::uint8_t* move_ = nullptr;   // by move-half offset, 1..moves_, from index 0
     std::size_t moves_ = 0;                // move-half bytes in the file
     std::uint8_t last_;                    // the file's last byte, as it lies
     // For sound(): the cells of the record looked at, marked with its stamp; and the last record
@@ -455,7 +522,7 @@ private:
 // (a chain from the start, or back from the end of the half) rather than all of them.
 class Peek {
 public:
-    Peek(std::span<const std::uint8_t> file, const Layout& layout, const Erased& erased)
+    Peek(const Scrambled& file, const Layout& layout, const Erased& erased)
         : file_(file), l_(layout), erased_(erased) {}
 
     struct Record {
@@ -576,7 +643,7 @@ private:
         }
     }
 
-    std::span<const std::uint8_t> file_;
+    const Scrambled& file_;
     Layout l_;
     const Erased& erased_;
     std::array<std::uint32_t, cellcount> seen_{};
@@ -681,6 +748,6 @@ private:
 // A stretch of zeros across the middle of the file (positions N and N + 1) took the end of the
 // score half with it, however short: the scores there are lost as well as the moves after the
 // middle.
-void erasemiddle(std::span<const std::uint8_t> scrambled, std::size_t n, Erased& erased);
+void erasemiddle(const Scrambled& scrambled, std::size_t n, Erased& erased);
 
 }  // namespace library::salvage

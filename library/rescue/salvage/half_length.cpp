@@ -15,7 +15,7 @@ namespace {
 // bounds the work on files where many chains run long.
 class Candidates {
 public:
-    Candidates(std::span<const std::uint8_t> file, const Erased& erased)
+    Candidates(const Scrambled& file, const Erased& erased)
         : file_(file), erased_(erased), budget_(64 * file.size() + 65536) {}
 
     struct Evidence {
@@ -156,8 +156,8 @@ public:
     // The share of the file's first half that reads 0 as the score half does: how likely a
     // 0 is by chance where a record or a filler byte would begin (at least one in 256). The
     // first half descrambles so whatever the file's length.
-    [[nodiscard]] static double zeros(const Descrambled& whole) {
-        const auto first = whole.file().first(whole.file().size() / 2);
+    [[nodiscard]] static double zeros(const Scrambled& file) {
+        const auto first = file.plain().first(file.size() / 2);
         // Eight bytes at a time: a byte's top bit is set in t exactly when the byte is 0, and
         // the multiplication sums those bits into the top byte.
         constexpr std::uint64_t low7 = 0x7F7F7F7F7F7F7F7FULL;
@@ -329,7 +329,7 @@ private:
     double more_ = 0;     // records after the first
     double stopped_ = 0;  // chains of at least one record that failed
 
-    std::span<const std::uint8_t> file_;
+    const Scrambled& file_;
     const Erased& erased_;
     std::array<std::uint32_t, cellcount> seen_{};
     std::uint32_t stamp_ = 0;
@@ -379,7 +379,7 @@ namespace {
 // still cells. A half length is contested when one a few times 256 bytes from it (or, for short
 // records, within a few bytes of it) frames records anywhere nearly as surprisingly (see
 // surprise()): then which reads the book cannot be told.
-bool contested(std::span<const std::uint8_t> file, const Erased& erased,
+bool contested(const Scrambled& file, const Erased& erased,
                const Chance& chance, double zeros, const Candidates::Weighed& w,
                double total) {
     const std::size_t length = file.size();
@@ -430,7 +430,7 @@ bool contested(std::span<const std::uint8_t> file, const Erased& erased,
 // took the first records' moves with them, the records past them frame so, as long a chain as
 // any n0 frames (`longest`). When none of that is so, the first record itself is the damage,
 // unless a zeroed stretch there says so anyway.
-bool askew(std::span<const std::uint8_t> file, const Erased& erased, std::size_t n0,
+bool askew(const Scrambled& file, const Erased& erased, std::size_t n0,
            int longest) {
     if (erased.firstin(1, reach) != 0 || erased.firstin(n0 + 1, n0 + reach) != 0) {
         return false;
@@ -457,8 +457,8 @@ bool askew(std::span<const std::uint8_t> file, const Erased& erased, std::size_t
 
 }  // namespace
 
-std::vector<Reading> choosehalves(std::span<const std::uint8_t> file, const Erased& erased,
-                                  const Descrambled& whole, std::optional<Halves>& plain0) {
+std::vector<Reading> choosehalves(const Scrambled& file, const Erased& erased,
+                                  std::optional<Halves>& plain0) {
     const std::size_t length = file.size();
     Candidates candidates(file, erased);
     // A file as long as a book of half its length, both filler bytes reading 0, lost or changed
@@ -477,7 +477,7 @@ std::vector<Reading> choosehalves(std::span<const std::uint8_t> file, const Eras
         candidates.askew(n, chance);
         return weigh(chance);
     };
-    const double zeros = Candidates::zeros(whole);
+    const double zeros = Candidates::zeros(file);
     auto filled = [&](std::size_t n) {
         const int fillers = candidates.fillers(n);
         return fillers == 0 ? 0.0 : fillers == 1 ? std::log(1 / zeros) : std::log(256 / zeros);
@@ -515,7 +515,7 @@ std::vector<Reading> choosehalves(std::span<const std::uint8_t> file, const Eras
     if (even) {
         double best = weighn0();
         if (fillers == 2 || middle) {
-            plain0.emplace(file, whole, erased);
+            plain0.emplace(file, erased);
             if (best < settled) {
                 chains = chainsof(*plain0);
                 best = weighn0();

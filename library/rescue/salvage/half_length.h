@@ -59,9 +59,8 @@ std::vector<Layout> movedlayouts(std::size_t n, std::size_t length);
 // counts are the score half's own record starts, or past which the score half no longer reads
 // like one, does not count. Of those settled, the ones outweighed by the likeliest are left out;
 // more than one left: which is the book's cannot be told.
-// `plain0` gets half the length's layout (read from `whole`, the file descrambled whole) when it
-// was built.
-std::vector<Reading> choosehalves(std::span<const std::uint8_t> file, const Erased& erased,
-                                  const Descrambled& whole, std::optional<Halves>& plain0);
+// `plain0` gets half the length's layout when it was built.
+std::vector<Reading> choosehalves(const Scrambled& file, const Erased& erased,
+                                  std::optional<Halves>& plain0);
 
 }  // namespace library::salvage

@@ -581,7 +581,7 @@ void dropasnearby(std::vector<Record>& kept, std::size_t from, std::size_t to,
 
 // Whether records still frame with half length n from p on, `resuming` of them: then the bytes
 // there did not move, and what stopped the reading at p was no bytes put in or taken out.
-bool framespast(std::span<const std::uint8_t> scrambled, const Erased& erased, std::size_t n,
+bool framespast(const Scrambled& scrambled, const Erased& erased, std::size_t n,
                 std::size_t p) {
     Peek h(scrambled, Layout::plain(n), erased);
     Peek::Record r;
@@ -606,7 +606,7 @@ bool framespast(std::span<const std::uint8_t> scrambled, const Erased& erased, s
 // frame): where the two overlap, neither is kept, and a margin of records before goes too; the
 // moved reading goes on only where the chains from every place past the damage have met. `rest`
 // gets the layout of the rest when one is borne out, and `kept` its records.
-void readrest(std::span<const std::uint8_t> scrambled, const Erased& erased, const Reading& reading,
+void readrest(const Scrambled& scrambled, const Erased& erased, const Reading& reading,
               const Walk& walk, std::vector<Record>& kept, SalvageReport& report,
               std::optional<Halves>& rest, std::vector<Unsure>& unsure) {
     const std::size_t n = reading.half;
@@ -739,25 +739,30 @@ void readrest(std::span<const std::uint8_t> scrambled, const Erased& erased, con
 // Whether a layout reads records 1..upto - 1 of the score half from the same bytes as the plain
 // layout of half length n does (the keys depend on the position in the half alone): a copy of
 // the book's beginning read there gives the same records, whichever of the two is the book.
-bool samerecords(std::span<const std::uint8_t> file, const Layout& layout, std::size_t n,
+bool samerecords(const Scrambled& file, const Layout& layout, std::size_t n,
                  std::size_t upto) {
     const auto score = static_cast<std::ptrdiff_t>(upto) - 1 + layout.scoreshift;
     if (layout.scoreshift < 0 || static_cast<std::size_t>(score) > file.size() ||
         layout.movebase + upto - 1 > file.size() || n + upto - 1 > file.size()) {
         return false;
     }
-    const auto from = [&](std::size_t at) {
-        return file.begin() + static_cast<std::ptrdiff_t>(at);
+    // upto - 1 bytes from 0-based index a and from b, as they lie.
+    const auto same = [&](std::size_t a, std::size_t b) {
+        for (std::size_t i = 0; i + 1 < upto; ++i) {
+            if (file[a + i] != file[b + i]) {
+                return false;
+            }
+        }
+        return true;
     };
-    return std::equal(from(0), from(upto - 1), from(0) + layout.scoreshift) &&
-           std::equal(from(n), from(n + upto - 1), from(layout.movebase));
+    return same(0, static_cast<std::size_t>(layout.scoreshift)) && same(n, layout.movebase);
 }
 
 // A reading whose half length rests on its records alone may itself be the moved reading of a
 // file whose first records stand before bytes put in or taken out: then its own first records
 // are bytes read askew that happened to frame. Where the other layouts frame records from the
 // start too, the reading's records there are contested and not kept, nor a margin after them.
-void contesthead(std::span<const std::uint8_t> scrambled, const Erased& erased,
+void contesthead(const Scrambled& scrambled, const Erased& erased,
                  const Reading& reading, std::vector<Record>& kept, SalvageReport& report,
                  std::vector<Unsure>& unsure) {
     const std::size_t n = reading.half;
@@ -807,9 +812,9 @@ void enterline(TreeBuilder& tree, std::span<const std::uint8_t> cells,
     tree.endline();
 }
 
-void readwith(std::span<const std::uint8_t> scrambled, Erased erased, const Reading& reading,
-              const Descrambled& plain, const std::optional<Halves>& plain0,
-              TreeBuilder& builder, TreeBuilder& unsure, SalvageReport& report) {
+void readwith(const Scrambled& scrambled, Erased erased, const Reading& reading,
+              const std::optional<Halves>& plain0, TreeBuilder& builder, TreeBuilder& unsure,
+              SalvageReport& report) {
     const std::size_t n = reading.half;
     const std::size_t length = scrambled.size();
     erasemiddle(scrambled, n, erased);
@@ -819,7 +824,7 @@ void readwith(std::span<const std::uint8_t> scrambled, Erased erased, const Read
     std::optional<Halves> own;
     if (!plain0 || plain0->half() != n) {
         if (2 * n == length) {
-            own.emplace(scrambled, plain, erased);
+            own.emplace(scrambled, erased);
         } else {
             own.emplace(scrambled, Layout::plain(n), erased);
         }

@@ -154,13 +154,14 @@ TEST(SalvageDamage, LengthChanged) {
     };
     std::mt19937 rng(5);
     const std::vector<Lengthened> cases = {
-        {"cut inside", [&](Bytes& f) { f.resize(count + 2); }, {{1, 127}}, 2659, 0, false},
+        {"cut inside", [&](Bytes& f) { f.resize(count + 2); }, {{1, 127}}, 2659, 0, false, {}},
         {"cut at a record's end",
          [&](Bytes& f) { f.resize(count - 1); },
          {{1, 127}},
          2659,
          0,
-         false},
+         false,
+         {}},
         {"bytes appended",
          [&](Bytes& f) {
              for (int i = 0; i < 100; ++i) {
@@ -170,7 +171,8 @@ TEST(SalvageDamage, LengthChanged) {
          {{1, 261}},
          2659,
          0,
-         false},
+         false,
+         {}},
         {"bytes put in the move half",
          [&](Bytes& f) {
              f.insert(f.begin() + static_cast<std::ptrdiff_t>(count + 1), {7, 8, 9, 10, 11});
@@ -178,7 +180,8 @@ TEST(SalvageDamage, LengthChanged) {
          {{1, 127}, {132, 261}},
          2659,
          5,
-         false},
+         false,
+         {}},
         {"bytes taken out of the move half",
          [&](Bytes& f) {
              f.erase(f.begin() + static_cast<std::ptrdiff_t>(count + 1),
@@ -187,7 +190,8 @@ TEST(SalvageDamage, LengthChanged) {
          {{1, 127}, {132, 261}},
          2659,
          -5,
-         false},
+         false,
+         {}},
         {"bytes put in the score half",
          [&](Bytes& f) {
              f.insert(f.begin() + static_cast<std::ptrdiff_t>(p + 1), {7, 8, 9, 10, 11});
@@ -195,7 +199,8 @@ TEST(SalvageDamage, LengthChanged) {
          {{1, 127}, {132, 261}},
          2664,
          5,
-         true},
+         true,
+         {}},
         {"bytes taken out of the score half",
          [&](Bytes& f) {
              f.erase(f.begin() + static_cast<std::ptrdiff_t>(p + 1),
