@@ -4,6 +4,7 @@
 #include "library/disk/failure.h"
 #include "library/tree/book_bytes.h"
 #include "support/run_tool.h"
+#include "support/salvage_books.h"
 #include "support/temp_dir.h"
 #include "support/unprivileged.h"
 
@@ -522,6 +523,31 @@ TEST_F(OpeningBookTest, SalvageKeepsWhatCanBeRead) {
     EXPECT_EQ(run("dump out.unsure.lib").out, lines);
     EXPECT_EQ(run("salvage missing.lib out.lib").status, 1);
     EXPECT_EQ(run("dump out.lib").out, kept);
+}
+
+// Past 10 000 drops the report lists the first 10 000 and says how many more there are: the
+// largest book with 3 477 counts flipped, 13 908 drops.
+TEST_F(OpeningBookTest, SalvageListsTenThousandDropsAndCountsTheRest) {
+    testsupport::writebytes(dir / "damaged.lib", testsupport::largestflipped().file);
+    const Result r = run("salvage damaged.lib out.lib");
+    ASSERT_EQ(r.status, 0) << r.err;
+    std::istringstream out(r.out);
+    std::string line;
+    std::vector<std::string> drops;
+    bool dropping = false;
+    while (std::getline(out, line)) {
+        if (line.starts_with("dropped or cut short ")) {
+            EXPECT_EQ(line, "dropped or cut short 13908 records:");
+            dropping = true;
+        } else if (dropping && line.starts_with("  ")) {
+            drops.push_back(line);
+        } else {
+            dropping = false;
+        }
+    }
+    ASSERT_EQ(drops.size(), 10001u) << r.out.substr(0, 2000);
+    EXPECT_TRUE(drops[9999].starts_with("  record ")) << drops[9999];
+    EXPECT_EQ(drops.back(), "  and 3908 more");
 }
 
 // A file in which no line can be read soundly is a failure: noise, zeros, a book whose every

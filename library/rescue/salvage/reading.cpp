@@ -422,20 +422,22 @@ private:
     // Where the chains from the places in first..last where records run (as runs() asks) have
     // all met: the first record start on the chain from `first` that the chain from every other
     // such place reaches. The first record after the damage is one of those places, so where
-    // they all meet is on the book's own chain. With `anchored` (the record at `first` goes on
+    // they all meet is on the book's own chain. With `anchor` (the record at `first` goes on
     // from the lines taken), a place that the chain from an earlier one passes through is taken
     // to be on that chain already; without, every place counts, so reading goes on only past
     // them all.
     // Chains that fail within `horizon` records are passed over when one does not. 0 when they
     // do not meet.
-    std::size_t meeting(std::size_t first, std::size_t last, bool anchored) {
+    std::size_t meeting(std::size_t first, std::size_t last, bool anchor) {
         const std::size_t end = h_.presentend();
         std::vector<std::vector<std::size_t>> chains;
         std::vector<bool> lasting;
         std::vector<bool> reached(last - first + 1, false);
         bool endreached = false;
+        bool onlyanchored = false;
         for (std::size_t q = first; q <= last; ++q) {
-            if ((anchored && reached[q - first]) || (q != first && (!h_.mark(q) || !runs(q)))) {
+            if ((anchor && reached[q - first]) || (q != first && (!h_.mark(q) || !runs(q))) ||
+                (onlyanchored && !anchored(q))) {
                 continue;
             }
             // Followed as runs() follows them: framing, and in the order a save writes lines.
@@ -466,11 +468,24 @@ private:
                 scratch_.add(h_.cells(at, c.count), h_.scores(at, c.count));
                 at = c.next;
             }
+            // Where the first chain, going on from the lines taken, stops at a record that
+            // does not frame within `horizon` records, that is the next damage: a chain from a
+            // place past it cannot meet the ones before, so the places end there; and the places
+            // that do not go on from the lines taken as well, which in a book of alike records
+            // begin chains read askew that run beside the book's without meeting it. (With
+            // damages a few records apart no chain lasts, and those would keep the chains from
+            // meeting at every damage: reading went on only past the next one, or not at all.)
+            // A place that goes on from the lines taken but frames by chance still has to meet
+            // the book's own next record, which goes on from them too.
+            if (q == first && !lasts && anchor) {
+                last = std::min(last, chain.back());
+                onlyanchored = true;
+            }
             chains.push_back(std::move(chain));
             lasting.push_back(lasts);
         }
         // The damaged record may have been the last: then the book's chain goes on at the end.
-        if (last + 1 >= end && !(anchored && endreached)) {
+        if (last + 1 >= end && !(anchor && endreached)) {
             chains.push_back({end});
             lasting.push_back(true);
         }
