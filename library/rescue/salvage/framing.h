@@ -59,15 +59,18 @@ public:
                 keys[j] = static_cast<std::uint8_t>(filekey(pos + j) ^
                                                     (firstkey ? key(*firstkey + j) : 0));
             }
-            const std::uint8_t* in = plain_.data() + pos - 1;
+            // Copied, then keyed in place: a loop over one block the compiler turns into vector
+            // instructions.
+            std::memcpy(to, plain_.data() + pos - 1, run);
             std::size_t i = 0;
             for (; i + keys.size() <= run; i += keys.size()) {
+                std::uint8_t* block = to + i;
                 for (std::size_t k = 0; k < keys.size(); ++k) {
-                    to[i + k] = in[i + k] ^ keys[k];
+                    block[k] ^= keys[k];
                 }
             }
             for (std::size_t k = 0; i < run; ++i, ++k) {
-                to[i] = in[i] ^ keys[k];
+                to[i] ^= keys[k];
             }
             pos += run;
             to += run;
