@@ -550,6 +550,24 @@ TEST_F(OpeningBookTest, SalvageListsTenThousandDropsAndCountsTheRest) {
     EXPECT_EQ(drops.back(), "  and 3908 more");
 }
 
+// A file whose length and filler bytes are a book's but whose first record does not frame, while
+// a half length 512 bytes off reads it: 1 024 bytes taken out of a book of alike records. The
+// report says why nothing is vouched for; only the unsure book is written, and the status is 1.
+TEST_F(OpeningBookTest, SalvageOfAFileReadAskewVouchesForNothing) {
+    testsupport::writebytes(dir / "askew.lib",
+                            testsupport::readbytes(std::string(SALVAGE_INVENTED_FOLDER) +
+                                                   "/framesout-seed1-book4462.lib"));
+    const Result r = run("salvage askew.lib out.lib");
+    EXPECT_EQ(r.status, 1) << r.err;
+    EXPECT_NE(r.out.find("the file is as long as a book of that half length and both its filler "
+                         "bytes read so, but its first record does not frame"),
+              std::string::npos)
+        << r.out;
+    EXPECT_NE(r.err.find("nothing was written to \"out.lib\""), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("wrote \"out.unsure.lib\""), std::string::npos) << r.err;
+    EXPECT_FALSE(std::ifstream(dir / "out.lib").good());
+}
+
 // A file in which no line can be read soundly is a failure: noise, zeros, a book whose every
 // record is damaged. Exit 1 with a message, and nothing written, not even over an older OUT.
 TEST_F(OpeningBookTest, SalvageOfNothingReadableWritesNothing) {
