@@ -118,9 +118,11 @@ public:
             }
             // When the record frames and only its moves are wrong, both halves agree where it
             // ends: reading goes on there if records run from it and the first goes on from the
-            // lines taken (a damaged count that lands on a score of 0 frames too).
+            // lines taken (a damaged count that lands on a score of 0 frames too); or, when what
+            // is wrong is a zeroed stretch, which is where the damage is, its count is no damage.
             const std::size_t q =
-                c.fault == Fault::moves && c.next < n && runs(c.next) && anchored(c.next)
+                c.fault == Fault::moves && c.next < n && runs(c.next) &&
+                        (anchored(c.next) || drop.kind == SalvageDrop::Kind::erased)
                     ? skipto(p + 1, c.next)
                     : resync(p + 1);
             if (q < n && h_.present(q)) {

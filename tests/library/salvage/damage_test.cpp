@@ -320,7 +320,7 @@ double keptshare(Damage kind) {
     case Damage::flip: return 86.84;
     case Damage::count: return 86.56;
     case Damage::cut: return 21.22;
-    case Damage::zeroed: return 65.95;
+    case Damage::zeroed: return 66.09;
     case Damage::inserted: return 61.49;
     case Damage::deleted: return 57.37;
     case Damage::framesin: return 58.75;

@@ -264,6 +264,36 @@ TEST(SalvageRandomBook, FlippedCountCostsItsRecordAndThreeBefore) {
 }
 
 
+// Eight zeroed bytes among the moves of a record of ten moves or more, in a random book whose
+// lines begin apart (the next record seldom shares a first move with the last one taken): the
+// zeros are where the damage is, so the records before are kept, and the damaged record's count,
+// which no zero touches, says where the next one begins; each costs its record alone. Before,
+// reading went on only past every place within a record's reach where records frame, and a 0
+// score inside a record after the hole begins such a place.
+TEST(SalvageRandomBook, ZeroedMovesCostTheirRecordAlone) {
+    std::mt19937 rng(97);
+    const Book book = saved(testsupport::randomlines(rng, 400, 24));
+    ASSERT_GT(book.starts.size(), 200u);
+    int damaged = 0;
+    for (std::size_t r = 1; r + 1 < book.starts.size(); ++r) {
+        Bytes file = book.file;
+        if (book.lines[r].size() < 10) {
+            continue;
+        }
+        std::fill_n(file.begin() + static_cast<std::ptrdiff_t>(book.half + book.starts[r] + 1), 8,
+                    0);
+        if (loaded(file)) {
+            continue;  // the zeros read as moves a line can hold
+        }
+        ++damaged;
+        const Salvaged s = salvage(file);
+        std::vector<Line> expected = book.lines;
+        expected.erase(expected.begin() + static_cast<std::ptrdiff_t>(r));
+        EXPECT_EQ(s.lines, saved(expected).lines) << "record " << r + 1;
+    }
+    EXPECT_GT(damaged, 40);
+}
+
 }  // namespace
 
 namespace {
