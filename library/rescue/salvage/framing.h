@@ -95,10 +95,10 @@ private:
     std::size_t h_;
 };
 
-// The zeroed stretches of a file, one bit per byte.
+// The zeroed stretches of a file.
 class Erased {
 public:
-    explicit Erased(const Scrambled& file) : size_(file.size()) {
+    explicit Erased(const Scrambled& file) {
         // Read in blocks; a run of zeros may go on from one into the next.
         constexpr std::size_t block = 1 << 16;
         Bytes bytes(std::min(block, file.size()));
@@ -143,34 +143,38 @@ public:
 
     // Takes first..last (1-based, inclusive) as zeroed.
     void add(std::size_t first, std::size_t last) {
-        if (bits_.empty()) {
-            bits_.assign(size_ / 64 + 1, 0);
+        // Kept in order and apart: a stretch that overlaps others takes them in.
+        auto at = stretches_.begin() + (from(first) - stretches_.cbegin());
+        Stretch joined{first, last};
+        auto past = at;
+        while (past != stretches_.end() && past->first <= last) {
+            joined.first = std::min(joined.first, past->first);
+            joined.last = std::max(joined.last, past->last);
+            ++past;
         }
-        for (std::size_t i = first; i <= last; ++i) {
-            bits_[i / 64] |= std::uint64_t{1} << (i % 64);
-        }
+        at = stretches_.erase(at, past);
+        stretches_.insert(at, joined);
     }
 
-    [[nodiscard]] bool any() const { return !bits_.empty(); }
+    [[nodiscard]] bool any() const { return !stretches_.empty(); }
     // Whether the byte at the 1-based position lies in a zeroed stretch.
     [[nodiscard]] bool at(std::size_t position) const {
-        return position / 64 < bits_.size() && ((bits_[position / 64] >> (position % 64)) & 1) != 0;
+        if (stretches_.empty()) {
+            return false;
+        }
+        const auto after = std::upper_bound(
+            stretches_.begin(), stretches_.end(), position,
+            [](std::size_t p, const Stretch& s) { return p < s.first; });
+        return after != stretches_.begin() && std::prev(after)->last >= position;
     }
     // The first zeroed position in first..last, or 0.
     [[nodiscard]] std::size_t firstin(std::size_t first, std::size_t last) const {
-        last = std::min(last, bits_.size() * 64 - (bits_.empty() ? 0 : 1));
-        if (bits_.empty() || first > last) {
+        if (stretches_.empty() || first > last) {
             return 0;
         }
-        for (std::size_t i = first; i <= last;) {
-            const std::uint64_t word = bits_[i / 64] >> (i % 64);
-            if (word != 0) {
-                const std::size_t found = i + static_cast<std::size_t>(std::countr_zero(word));
-                return found <= last ? found : 0;
-            }
-            i = (i / 64 + 1) * 64;
-        }
-        return 0;
+        const auto found = from(first);
+        return found == stretches_.end() || found->first > last ? 0
+                                                                : std::max(found->first, first);
     }
 
 private:
@@ -181,8 +185,17 @@ private:
         }
     }
 
-    std::size_t size_;
-    std::vector<std::uint64_t> bits_;
+    struct Stretch {
+        std::size_t first;
+        std::size_t last;
+    };
+    // The first stretch that ends at position p or after.
+    [[nodiscard]] std::vector<Stretch>::const_iterator from(std::size_t p) const {
+        return std::lower_bound(stretches_.begin(), stretches_.end(), p,
+                                [](const Stretch& s, std::size_t q) { return s.last < q; });
+    }
+
+    std::vector<Stretch> stretches_;  // in order, apart
 };
 
 // How a line stands to the line before it in the order a save writes lines: every line ends at a
