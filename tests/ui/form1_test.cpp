@@ -12,6 +12,7 @@
 #include "ui/messages.h"
 #include "ui/picture_command.h"
 #include "ui/startup.h"
+#include "ui/words.h"
 
 #include "support/book_support.h"
 #include "support/temp_dir.h"
@@ -258,6 +259,7 @@ private:
 
 private Q_SLOTS:
     void initTestCase() {
+        QVERIFY(ui::usewindowcatalog());
         home = QDir::currentPath();
         // The per-user settings (the scores view) in a folder of the test's own; Qt takes the
         // folder once, at the first use of settings.
@@ -2230,7 +2232,7 @@ private Q_SLOTS:
         window = form.get();
         f().startup();
         QCOMPARE(sink.boxes.size(), std::size_t{2});
-        QVERIFY2(sink.boxes[0].text.contains(QStringLiteral("“damaged.lib”已损坏")),
+        QVERIFY2(sink.boxes[0].text.contains(QStringLiteral("/other/damaged.lib”已损坏")),
                  qPrintable(sink.boxes[0].text));
         QCOMPARE(sink.boxes[1].text, QStringLiteral("1"));
         f().showstarted();
