@@ -4,6 +4,7 @@
 
 #include "library/disk/failure.h"
 #include "library/engine/gomocup.h"
+#include "library/exchange/source_read.h"
 #include "ui/messages.h"
 #include "ui/words.h"
 
@@ -11,6 +12,7 @@
 
 #include <cerrno>
 #include <csignal>
+#include <fstream>
 #include <functional>
 
 namespace {
@@ -105,11 +107,16 @@ library::SourceRead sgfread() {
     return s;
 }
 
+// A text the reader refuses, read as the window reads a dropped file: the reader's words are
+// the library's, in the window's language.
 library::SourceRead refusedread(bool toolarge) {
+    const QTemporaryDir dir;
+    const std::filesystem::path file = dir.filePath(QStringLiteral("x.txt")).toStdString();
+    std::ofstream(file) << "h8 x9\n";
+    library::TreeBuilder builder;
     library::SourceRead s;
-    s.kind = library::SourceKind::text;
-    s.read = library::TextRead{};
-    s.fault = "line 3: \"x9\" is no board cell";
+    (void)library::readsource(file, library::SourceKind::text, library::defaultsourcescore, builder,
+                              s);
     s.toolarge = toolarge;
     return s;
 }
@@ -648,11 +655,11 @@ std::vector<Said> cases() {
          "已用“x.sgf”做成新的定式库“/books/x-book.lib”（9 个节点），并打开了它。\n没有保留：1 "
          "条注释、2 个 V[] 值。"},
         {"source refused", [] { return ui::sourcerefused("/books/x.txt", refusedread(false)); },
-         "无法读取“x.txt”中的线路，什么都没有改动：line 3: \"x9\" is no board cell"},
+         "无法读取“x.txt”中的线路，什么都没有改动：第 1 行：“x9”中的点有误（列 a..o，行 1..15）"},
         {"source refused, too large",
          [] { return ui::sourcerefused("/books/x.txt", refusedread(true)); },
-         "无法读取“x.txt”中的线路，什么都没有改动：line 3: \"x9\" is no board "
-         "cell\n它放不下（定式库最多 30000 个节点，一个局面最多 100 个后续着法）；可以在终端里用 "
+         "无法读取“x.txt”中的线路，什么都没有改动：第 1 行：“x9”中的点有误（列 a..o，行 1..15）"
+         "\n它放不下（定式库最多 30000 个节点，一个局面最多 100 个后续着法）；可以在终端里用 "
          "opening-book import --depth 只取每条线路的前几手。"},
         {"source unreadable",
          [] { return ui::sourceunreadable("/books/x.txt", failure(Kind::toolarge)); },
