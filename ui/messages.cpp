@@ -125,6 +125,8 @@ QString cause(const library::Failure& failure) {
     // What the window says of a save whose book is in place it says around these words.
     library::Failure alone = failure;
     alone.committed = false;
+    // TRANSLATORS: %1 is a fault in the library's words (e.g. "cannot open "x": ..."), made a
+    // sentence of its own.
     return said("%1.", library::describe(alone));
 }
 
@@ -301,6 +303,8 @@ QString mergerefused(const std::filesystem::path& book, const library::Failure* 
     const QString why =
         unsound != nullptr
             ? said("%1 on disk is no sound book now: %2", quoted(book), cause(*unsound))
+            // TRANSLATORS: %1 is the library's "would need more than 30000 tree nodes" or the
+            // like.
             : said("Together the two books %1.",
                    library::describe(toomanycontinuations
                                          ? library::TreeBuilder::Status::toomanycontinuations
@@ -743,6 +747,8 @@ QString enginesilent(library::engine::Conversation::Phase phase, int ms,
 }
 
 QString engineprotocol(const library::engine::Conversation& talk) {
+    // TRANSLATORS: %1 is what the engine did, in the library's words (e.g. "refused the
+    // position: ...").
     return said("it %1", talk.fault());
 }
 
@@ -1106,6 +1112,7 @@ QString asideunreadable(const std::filesystem::path& file, const library::Failur
 }
 
 QString addnoroom(bool toomanycontinuations) {
+    // TRANSLATORS: %1 is the library's "would need more than 30000 tree nodes" or the like.
     return said("Cannot add; the book in the editor is as it was: added, its lines %1.",
                 library::describe(toomanycontinuations
                                       ? library::TreeBuilder::Status::toomanycontinuations
