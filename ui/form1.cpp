@@ -50,6 +50,9 @@ constexpr const char* scoreskey = "view/scores";
 // them show through.
 const QColor enginelineblack(0, 0, 0, 130);
 const QColor enginelinewhite(255, 255, 255, 180);
+constexpr const char* forbiddenkey = "view/forbidden";
+// The rule the window plays by, by its name (core::rulename), until the book keeps its own.
+constexpr const char* rulekey = "engine/rule";
 // A delete of more moves than this asks first.
 constexpr int largedelete = 1000;
 // The first row of the line under the board: one below the column letters' band (its J reaches
@@ -320,6 +323,12 @@ Form1::Form1(MessageSink* boxes, std::filesystem::path book)
     scores->setAutoRepeat(false);
     connect(scores, &QShortcut::activated, this, &Form1::togglescores);
     board_.setscores(settings()->value(QLatin1String(scoreskey), false).toBool());
+    // F3 shows or hides renju's forbidden points; no control uses the key.
+    auto* forbidden = new QShortcut(QKeySequence(Qt::Key_F3), this);
+    forbidden->setAutoRepeat(false);
+    connect(forbidden, &QShortcut::activated, this, &Form1::toggleforbidden);
+    board_.setforbidden(settings()->value(QLatin1String(forbiddenkey), true).toBool());
+    board_.setrule(rule());
     // F5 asks the engine about the position, Shift+F5 also stores its score, Esc stops it or
     // takes its answer away; no control uses these keys.
     auto* ask = new QShortcut(QKeySequence(Qt::Key_F5), this);
@@ -534,13 +543,38 @@ void Form1::togglescores() {
     board_.setscores(!board_.scores());
     board_.refreshscr();
     update();
+    remember(scoreskey, board_.scores());
+}
+
+void Form1::toggleforbidden() {
+    board_.setforbidden(!board_.forbidden());
+    board_.refreshscr();
+    update();
+    remember(forbiddenkey, board_.forbidden());
+}
+
+void Form1::remember(const char* key, bool on) {
     const auto s = settings();
-    s->setValue(QLatin1String(scoreskey), board_.scores());
+    s->setValue(QLatin1String(key), on);
     s->sync();
     if (s->status() != QSettings::NoError && !settingsnoted_) {
         settingsnoted_ = true;
         message(settingsfailure(s->fileName()), QMessageBox::Information);
     }
+}
+
+core::Rule Form1::rule() const {
+    // The window's own setting when it is set (the engine dialog writes it), else the setting
+    // file's, as F5 tells the engine (windowengine).
+    const QString name = settings()->value(QLatin1String(rulekey)).toString();
+    if (const auto set = core::rulenamed(name.toStdString())) {
+        return *set;
+    }
+    const auto file = library::engine::readsettingfile();
+    if (const auto* read = std::get_if<library::engine::SettingFile>(&file)) {
+        return read->read.settings.rule.value_or(core::Rule::freestyle);
+    }
+    return core::Rule::freestyle;
 }
 
 void Form1::Command1_Click() {
@@ -853,16 +887,18 @@ void Form1::askengine(EngineThen then) {
     }
     stopengine();
     std::vector<std::uint8_t> cells = packedcells(line);
-    if (const auto five = library::engine::firstfive(cells); five && *five < cells.size()) {
-        message(enginepastfive(*five, cells[*five - 1]), QMessageBox::Information);
+    const auto end = library::engine::firstend(cells, board_.rule());
+    if (end && end->move < cells.size()) {
+        message(enginepastend(*end, cells[end->move - 1]), QMessageBox::Information);
         return;
     }
-    // As opening-book eval: a position whose last move made five is won, and no engine is asked
-    // (one would play on and score the winner's position lost).
-    if (library::engine::lastmovemakesfive(cells)) {
+    // As opening-book eval: a position whose last move ended the game is decided, and no engine
+    // is asked (one would play on and score the winner's position lost): a five wins for the
+    // player who made it, and under renju black's move onto a forbidden point loses at once.
+    if (end) {
         view_.phase = EngineView::Phase::answered;
         view_.line = std::move(line);
-        view_.score = 100;
+        view_.score = end->foul == core::Forbidden::no ? 100 : 0;
         retitle();
         if (then == EngineThen::store) {
             storeenginescore();
@@ -945,7 +981,9 @@ void Form1::storeenginescore() {
 
 void Form1::addenginemove() {
     if (!view_.best) {
-        message(enginewonnomove(), QMessageBox::Information);
+        // Answered without an engine: the game had ended, won (100) or, under renju, lost by a
+        // forbidden move (0).
+        message(enginewonnomove(view_.score == 0), QMessageBox::Information);
         return;
     }
     const std::uint8_t best = *view_.best;
@@ -979,7 +1017,12 @@ void Form1::enginesettings() {
     // No parent, like the message boxes: a child of the shown window was mapped unpainted. So
     // nothing gives the window the keyboard back when the dialog closes: it takes it itself.
     EngineDialog dialog(boxes_, nullptr);
-    dialog.exec();
+    if (dialog.exec() == QDialog::Accepted && rule() != board_.rule()) {
+        // The rule the board is judged by changed with it: its five and renju's marks.
+        board_.setrule(rule());
+        board_.refreshscr();
+        update();
+    }
     activateWindow();
 }
 

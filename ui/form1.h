@@ -165,6 +165,14 @@ public:
     // F2: shows or hides each continuation's score and the ring round the best one, redraws,
     // and remembers the choice in the per-user settings.
     void togglescores();
+    // F3: shows or hides renju's forbidden points (shown at first), redraws, and remembers the
+    // choice in the per-user settings.
+    void toggleforbidden();
+    // The rule the window plays by: the per-user setting engine/rule (freestyle, standard or
+    // renju, as opening-book names them), freestyle when it is missing or another text. The
+    // board takes it when the window is made; whatever changes the setting gives it to the board
+    // again (board().setrule) and redraws.
+    [[nodiscard]] core::Rule rule() const;
 
     // F5: asks the engine (found as opening-book finds it: OPENING_ENGINE, else the setting
     // file) about the position on the board, without waiting for it: the caption says it thinks,
@@ -293,6 +301,9 @@ private:
     // "删除当前点" does; false for any other key.
     bool walk(int key);
     void message(const QString& text, QMessageBox::Icon icon);
+    // Writes a choice of the view into the per-user settings; a file that cannot be written is
+    // said once.
+    void remember(const char* key, bool on);
     // The unsaved marker: the tree's shape as the book was last read or written (taken just
     // before the first action that may change the tree after it), compared with the tree's shape
     // after every such action.

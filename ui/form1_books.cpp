@@ -52,6 +52,12 @@ library::SourceKind kindof(const std::filesystem::path& file) {
     return library::sourcekind(bytes);
 }
 
+// Whether a file of that kind holds one of the forms import reads rather than a book (a book,
+// sound or damaged, and bytes of no form are read as a book).
+bool otherform(library::SourceKind kind) {
+    return kind != library::SourceKind::book && kind != library::SourceKind::unknown;
+}
+
 // The one local file of a drag, which is not a folder; none for anything else.
 std::optional<std::filesystem::path> draggedfile(const QMimeData* data) {
     if (data == nullptr || data->urls().size() != 1 || !data->urls()[0].isLocalFile()) {
@@ -101,12 +107,13 @@ bool Form1::openfile(const std::filesystem::path& file, bool asked) {
     if (!asked && !maydrop(openquestion(book_.file()))) {
         return false;
     }
+    // A library, an SGF, a game record or a text is no book, even where its bytes would load as
+    // one (a small library can): it is asked about.
+    if (const library::SourceKind kind = kindof(file); otherform(kind)) {
+        return takesource(file, kind, true);
+    }
     library::Book next(file);
     if (const auto failure = next.load(*state_)) {
-        // A library, an SGF, a game record or a text is no damaged book: it is asked about.
-        if (const library::SourceKind kind = kindof(file); kind != library::SourceKind::unknown) {
-            return takesource(file, kind, true);
-        }
         message(loadfailure(*failure, false), QMessageBox::Warning);
         return false;
     }
@@ -123,7 +130,7 @@ bool Form1::openfile(const std::filesystem::path& file, bool asked) {
 QString Form1::notabook(const std::filesystem::path& file,
                         const std::filesystem::path& into) const {
     const library::SourceKind kind = kindof(file);
-    return kind == library::SourceKind::unknown ? QString() : sourcecause(file, kind, into);
+    return otherform(kind) ? sourcecause(file, kind, into) : QString();
 }
 
 void Form1::showrecent() {
@@ -208,11 +215,11 @@ void Form1::dropEvent(QDropEvent* event) {
     }
     event->acceptProposedAction();
     // A library, a game record or a text of lines is asked about at once: adding it drops
-    // nothing, so the question about unsaved work comes only before a new book is opened. A
-    // sound book is never one of those, which the read-only look makes sure of.
+    // nothing, so the question about unsaved work comes only before a new book is opened. No
+    // save writes the first bytes of those forms, and a small library that would also load as a
+    // book is a library.
     const library::SourceKind kind = kindof(*file);
-    if (kind != library::SourceKind::unknown &&
-        library::readbook(*file, library::stagingbuilder())) {
+    if (otherform(kind)) {
         takesource(*file, kind, false);
         return;
     }
@@ -222,8 +229,7 @@ void Form1::dropEvent(QDropEvent* event) {
 bool Form1::takenamedsource() {
     const std::filesystem::path file = book_.file();
     const library::SourceKind kind = kindof(file);
-    if (kind == library::SourceKind::unknown ||
-        !library::readbook(file, library::stagingbuilder())) {
+    if (!otherform(kind)) {
         return false;
     }
     const Take answer = boxes_->asksource(nullptr, apptitle(),

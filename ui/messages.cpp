@@ -7,6 +7,7 @@
 #include "library/exchange/source_read.h"
 
 #include "library/disk/printable.h"
+#include "library/disk/words.h"
 #include "library/engine/engine_process.h"
 #include "library/exchange/book_text.h"
 #include "library/exchange/source_tree.h"
@@ -222,19 +223,9 @@ QString savefailure(const library::Failure& failure, const std::filesystem::path
 
 namespace {
 
-// A name as a shell takes it, for a command to copy into a terminal: as it is when it holds only
-// characters no shell treats specially, otherwise in single quotes.
+// A name as one word of a shell command to copy into a terminal (library::shellword).
 QString shellword(const std::filesystem::path& file) {
-    const QString name = QString::fromStdString(file.string());
-    const bool plain = !name.isEmpty() && std::all_of(name.begin(), name.end(), [](QChar c) {
-        return c.isLetterOrNumber() || QStringLiteral("/._-+,:@%=").contains(c);
-    });
-    if (plain) {
-        return name;
-    }
-    QString quoted = name;
-    quoted.replace(QLatin1Char('\''), QStringLiteral("'\\''"));
-    return QLatin1Char('\'') + quoted + QLatin1Char('\'');
+    return QString::fromStdString(library::shellword(file.string()));
 }
 
 }  // namespace
@@ -494,7 +485,9 @@ QString enginethinking(EngineThen then) {
 
 QString engineanswer(std::optional<int> score, std::optional<std::uint8_t> best) {
     if (!best) {
-        return said("Engine's score 100 (five in a row, won)");
+        // Decided without an engine: the last move made five, or was black's forbidden move.
+        return score == 0 ? said("Engine's score 0 (black's forbidden move, lost)")
+                          : said("Engine's score 100 (five in a row, won)");
     }
     const QString move = QString::fromLatin1(library::celltext(*best));
     return score ? said("Engine's score %1　best move %2", *score, move)
@@ -570,13 +563,25 @@ QString enginenoscore(const std::string& bad) {
                 "engine to store.");
 }
 
-QString enginepastfive(std::size_t move, std::uint8_t cell) {
-    return said("Move %1 (%2) made five in a row, which ends the game; the stones after it make no "
-                "position of a game, so no engine was asked.",
-                move, cellwords(cell));
+QString enginepastend(const library::engine::GameEnd& end, std::uint8_t cell) {
+    if (end.foul == core::Forbidden::no) {
+        return said(
+            "Move %1 (%2) made five in a row, which ends the game; the stones after it make "
+            "no position of a game, so no engine was asked.",
+            end.move, cellwords(cell));
+    }
+    // TRANSLATORS: %3 is the forbidden shape in the library's words ("double three", ...).
+    return said(
+        "Move %1 (%2) is black's forbidden move (%3), which loses the game under renju; the "
+        "stones after it make no position of a game, so no engine was asked.",
+        end.move, cellwords(cell), std::string(library::tr(library::engine::foulname(end.foul))));
 }
 
-QString enginewonnomove() {
+QString enginewonnomove(bool foul) {
+    if (foul) {
+        return said("The last move of this position is black's forbidden move, and under renju the "
+                    "game is over; there is no move to add to the book.");
+    }
     return said("The last move of this position made five in a row and the game is over; there is "
                 "no move to add to the book.");
 }
@@ -736,6 +741,10 @@ QString enginesilent(library::engine::Conversation::Phase phase, int ms,
     switch (phase) {
     case Phase::starting: return said("it did not answer START %2 in %1 ms", ms, core::boardsize);
     case Phase::probing: return said("it did not answer ABOUT in %1 ms", ms);
+    case Phase::ruling: return said("it did not answer the ABOUT after INFO rule in %1 ms", ms);
+    case Phase::trying: return said("it did not answer YXNBEST in %1 ms", ms);
+    case Phase::closing:
+        return said("after YXNBEST it did not answer the ABOUT that followed in %1 ms", ms);
     case Phase::fencing:
         return said("after its move it did not answer the ABOUT that followed in %1 ms", ms);
     case Phase::thinking:
@@ -833,14 +842,16 @@ QString norecentbooks() {
 
 namespace {
 
-// What a source is, in words, and the name import's --format gives its form.
+// What a source is, in words (the library's names of the forms, as the tool says them; a text
+// with what it holds), and the name import's --format gives its form.
 std::pair<QString, QLatin1String> sourceform(library::SourceKind kind) {
     using Kind = library::SourceKind;
     switch (kind) {
-    case Kind::renlib: return {said("a RenLib library"), QLatin1String("renlib")};
-    case Kind::sgf: return {said("an SGF record"), QLatin1String("sgf")};
-    case Kind::psq: return {said("a Piskvork record (psq)"), QLatin1String("psq")};
+    case Kind::renlib: return {fromlibrary(library::describe(kind)), QLatin1String("renlib")};
+    case Kind::sgf: return {fromlibrary(library::describe(kind)), QLatin1String("sgf")};
+    case Kind::psq: return {fromlibrary(library::describe(kind)), QLatin1String("psq")};
     case Kind::text:
+    case Kind::book:  // neither a book nor bytes of no form is named here
     case Kind::unknown: break;
     }
     return {said("a text of moves (one line a row, e.g. h8 i9 j10)"), QLatin1String("text")};

@@ -121,13 +121,15 @@ QString enginefailure(const QString& name, const library::engine::EngineCommand&
                       const QString& cause, bool starting);
 QString enginenoscore(const std::string& bad);
 // The position was played on past a five (move number, a packed cell): no engine is asked.
-QString enginepastfive(std::size_t move, std::uint8_t cell);
+// F5 on a position played on past the move that ended the game (a five, or under renju black's
+// move onto a forbidden point).
+QString enginepastend(const library::engine::GameEnd& end, std::uint8_t cell);
 // Ctrl+F5: the position is won, so there is no move to add; the tables have no room for the
 // engine's move (Press::nochildslot, Press::norecord; best a packed cell). The line under the
 // board afterwards: the move added with its score (engine: the engine's; otherwise the bar's, as
 // the engine gave none), or the book's move followed, its score kept (the engine's beside it,
 // when it gave one).
-QString enginewonnomove();
+QString enginewonnomove(bool foul);
 QString enginenoroom(board::Press press, std::uint8_t best);
 QString engineadded(std::uint8_t best, int score, bool engine);
 QString enginefollowed(std::uint8_t best, int kept, std::optional<int> engine);

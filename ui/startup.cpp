@@ -6,6 +6,7 @@
 
 #include <QCoreApplication>
 #include <QLibraryInfo>
+#include <QLocale>
 #include <QTranslator>
 
 #include <cerrno>
@@ -124,55 +125,54 @@ Arguments parsearguments(const std::vector<std::string>& arguments) {
 }
 
 std::string helptext() {
-    return said("Usage: opening-editor [--book-folder] [FILE]\n"
-                "       opening-editor --picture MOVES OUT.png|OUT.svg [--scale N] [--force] "
-                "[FILE]\n"
-                "\n"
-                "Edits the book FILE; without FILE, Opening.lib in the working directory.\n"
-                "FILE has the same protection as Opening.lib: a look before writing, a changed "
-                "file kept first, the scratch files beside it.\n"
-                "When FILE is not there, asks first whether to make it.\n"
-                "\n"
-                "Options:\n"
-                "  --book-folder        without FILE, edits Opening.lib in the user's book folder\n"
-                "                       $XDG_DATA_HOME/opening-editor (by default "
-                "~/.local/share/opening-editor,\n"
-                "                       made at first use) instead. The launcher in the desktop's "
-                "menu starts the editor so.\n"
-                "  --picture MOVES OUT  opens no window: writes the position after MOVES (e.g. "
-                "\"h8 i9 j10\") as the window\n"
-                "                       draws it, as the picture OUT: OUT.png (pixels) or OUT.svg "
-                "(vectors). The marks of the\n"
-                "                       continuations come from the book FILE (by default "
-                "Opening.lib in the working directory;\n"
-                "                       no marks without that file). Needs no display.\n"
-                "                       An existing OUT is replaced only when it is a picture "
-                "written by --picture and left\n"
-                "                       unchanged since (or an empty file).\n"
-                "  --scale N            the picture's scale, 0.5 to 8 (by default 1, the window's "
-                "pixels at ratio 1).\n"
-                "  --force              when an existing OUT is another file, keeps it as "
-                "OUT.kept-<date>-<time> first,\n"
-                "                       then writes the picture.\n"
-                "  -h, --help           shows this help.\n"
-                "  -v, --version        shows the version.\n"
-                "\n"
-                "Keys in the window: ← takes a move back, → plays the best-scored continuation, "
-                "End plays on to the end, ↑/↓ go to the\n"
-                "previous/next continuation of the same position, Ctrl+Z undoes, Ctrl+Shift+Z or "
-                "Ctrl+Y redoes, Ctrl+C copies the board's picture and the line,\n"
-                "Ctrl+V goes to the line on the clipboard (e.g. \"h8 i9 j10\"; the moves missing "
-                "are added to the book as a click adds them),\n"
-                "F2 shows or hides the continuations' scores, Ctrl+S writes the book, Delete "
-                "deletes "
-                "the current move,\n"
-                "Ctrl+O opens another book (dragging it into the window does too), Ctrl+R the "
-                "recent books.\n"
-                "F5 asks the engine about the current position (marks its best move, the caption "
-                "shows its score), Shift+F5 stores the engine's score\n"
-                "into the current move, Esc stops the engine. The engine's command is written in "
-                "~/.config/opening-editor/engine,\n"
-                "or given by the environment variable OPENING_ENGINE (as for opening-book eval).\n")
+    return said(
+               "Usage: opening-editor [--book-folder] [FILE]\n"
+               "       opening-editor --picture MOVES OUT.png|OUT.svg [--scale N] [--force] "
+               "[FILE]\n"
+               "\n"
+               "Edits the book FILE; without FILE, Opening.lib in the working directory.\n"
+               "FILE has the same protection as Opening.lib: a look before writing, a changed\n"
+               "file kept first, the scratch files beside it.\n"
+               "When FILE is not there, asks first whether to make it.\n"
+               "\n"
+               "Options:\n"
+               "  --book-folder        without FILE, edits Opening.lib in the user's book folder\n"
+               "                       $XDG_DATA_HOME/opening-editor (by default\n"
+               "                       ~/.local/share/opening-editor, made at first use) instead.\n"
+               "                       The launcher in the desktop's menu starts the editor so.\n"
+               "  --picture MOVES OUT  opens no window: writes the position after MOVES (e.g.\n"
+               "                       \"h8 i9 j10\") as the window draws it, as the picture OUT:\n"
+               "                       OUT.png (pixels) or OUT.svg (vectors). The marks of the\n"
+               "                       continuations come from the book FILE (by default\n"
+               "                       Opening.lib in the working directory; no marks without\n"
+               "                       that file). Needs no display.\n"
+               "                       An existing OUT is replaced only when it is a picture\n"
+               "                       written by --picture and left unchanged since (or an\n"
+               "                       empty file).\n"
+               "  --scale N            the picture's scale, 0.5 to 8 (by default 1, the window's\n"
+               "                       pixels at ratio 1).\n"
+               "  --force              when an existing OUT is another file, keeps it as\n"
+               "                       OUT.kept-<date>-<time> first, then writes the picture.\n"
+               "  -h, --help           shows this help.\n"
+               "  -v, --version        shows the version.\n"
+               "\n"
+               "Keys in the window: ← takes a move back, → plays the best-scored continuation,\n"
+               "End plays on to the end, ↑/↓ go to the previous/next continuation of the same\n"
+               "position, Ctrl+Z undoes, Ctrl+Shift+Z or Ctrl+Y redoes, Ctrl+C copies the\n"
+               "board's picture and the line, Ctrl+V goes to the line on the clipboard (e.g.\n"
+               "\"h8 i9 j10\"; the moves missing are added to the book as a click adds them),\n"
+               "F2 shows or hides the continuations' scores, F4 shows or hides the forbidden\n"
+               "points (under renju, black to move), Ctrl+S writes the book, Delete deletes the\n"
+               "current move, Ctrl+O opens another book (dragging it into the window does too),\n"
+               "Ctrl+R the recent books.\n"
+               "F5 asks the engine about the current position: it marks the engine's best move,\n"
+               "draws the engine's line on the board as numbered stones, and the caption shows\n"
+               "the engine's score. Shift+F5 stores the engine's score into the current move,\n"
+               "Ctrl+F5 adds the engine's move to the book with its score, Esc stops the engine\n"
+               "or takes its answer off the board. F6 sets the engine: the program, its limit\n"
+               "(time or nodes) and the rule, written to ~/.config/opening-editor/engine, the\n"
+               "file opening-book eval reads too; the environment variable OPENING_ENGINE, when\n"
+               "set, gives the engine's command instead.\n")
         .toStdString();
 }
 
@@ -181,6 +181,10 @@ std::string versiontext() {
 }
 
 bool installqttranslation() {
+    // Qt's own dialogs (the file dialog's dates and sizes, the spin boxes' numbers) follow the
+    // default locale, which is the user's until set: simplified Chinese, as the window's words.
+    QLocale::setDefault(
+        QLocale(QLocale::Chinese, QLocale::SimplifiedChineseScript, QLocale::China));
     auto* translator = new QTranslator(QCoreApplication::instance());
     if (!translator->load(QStringLiteral("qtbase_zh_CN"),
                           QLibraryInfo::path(QLibraryInfo::TranslationsPath))) {

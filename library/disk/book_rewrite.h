@@ -29,6 +29,15 @@ struct Rescore {
     std::vector<std::optional<std::uint8_t>> scores;  // per node of base: its new score, or none
 };
 
+// Moves to add to the book as it is at the write (grow's replies): each move of base marked
+// added is put under its parent there, found by its move order, with its score in base. Under a
+// move taken out meanwhile nothing is added, and a move another writer added meanwhile keeps its
+// own score.
+struct Additions {
+    const Outline* base = nullptr;  // the book as it was read, with the moves to add
+    std::vector<bool> added;        // per node of base
+};
+
 struct BookWrite {
     // The books whose lines make the new book, in this order, each entered as loading enters
     // lines (a move already there is followed and keeps its first score); nullptr stands for the
@@ -40,6 +49,9 @@ struct BookWrite {
     // Scores given after the parts are entered (the parts are then the book alone); the book is
     // kept first when they change a score of its own.
     const Rescore* rescore = nullptr;
+    // Moves added after the parts are entered (the parts are then the book alone); a move that
+    // finds no room is refused as a part's would be, as the part after the others.
+    const Additions* additions = nullptr;
     bool force = false;  // a new book with no line may replace a book that has lines
 };
 
@@ -70,6 +82,10 @@ struct BookWritten {
     std::size_t rescored = 0;
     std::size_t leftalone = 0;
     std::size_t gone = 0;
+    // With additions: the moves added, those another writer had added meanwhile (gone counts
+    // those under a move the book no longer holds).
+    std::size_t added = 0;
+    std::size_t already = 0;
 };
 
 // An import's write of a tree read from a source (a builder): its lines added to the book's own

@@ -303,9 +303,7 @@ Limits limitsof(const EngineSettings& settings) {
     if (settings.timems) {
         limits.timems = *settings.timems;
     }
-    if (settings.rule) {
-        limits.rule = static_cast<Rule>(core::gomocuprule(*settings.rule));
-    }
+    limits.rule = settings.rule;
     return limits;
 }
 

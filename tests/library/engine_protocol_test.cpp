@@ -3,11 +3,11 @@
 // splitting of engine commands and where they come from, the results file, and which positions
 // an analysis asks about.
 
-#include "library/exchange/book_text.h"
 #include "library/engine/analysis_plan.h"
 #include "library/engine/engine_command.h"
 #include "library/engine/engine_results.h"
 #include "library/engine/gomocup.h"
+#include "library/exchange/book_text.h"
 
 #include "support/children.h"
 #include "support/outline_support.h"
@@ -30,11 +30,7 @@ namespace engine = library::engine;
 using engine::Conversation;
 using Event = Conversation::Event;
 
-std::vector<std::uint8_t> cellsof(const std::string& text) {
-    std::vector<std::uint8_t> cells;
-    EXPECT_FALSE(library::parsecells(text, cells)) << text;
-    return cells;
-}
+using testsupport::cellsof;
 
 std::string labels(const std::vector<std::uint8_t>& cells) {
     std::string text;
@@ -44,11 +40,15 @@ std::string labels(const std::vector<std::uint8_t>& cells) {
     return text;
 }
 
-// A conversation brought to ready: START answered, ABOUT answered.
+// A conversation brought to ready: START answered, ABOUT answered (and, with a rule, the ABOUT
+// after INFO rule).
 Conversation readyconversation(const engine::Limits& limits = {}) {
     Conversation talk(limits);
     EXPECT_EQ(talk.begin(), "START 15\n");
     EXPECT_EQ(talk.feed("OK"), Event::none);
+    if (limits.rule) {
+        EXPECT_EQ(talk.feed("name=\"e\", version=\"1\""), Event::none);
+    }
     EXPECT_EQ(talk.feed("name=\"e\", version=\"1\""), Event::ready);
     (void)talk.output();
     return talk;
@@ -94,9 +94,11 @@ TEST(Conversation, SpeaksTheProtocolInOrder) {
     EXPECT_FALSE(talk.answer().winrate);
     EXPECT_TRUE(talk.answer().line.empty());
 
-    // Under another rule than freestyle, INFO rule comes before each position.
+    // A rule given (freestyle too: an engine's own default may be another) comes before each
+    // position as INFO rule with the protocol's number.
     for (const auto& [rule, number] :
-         {std::pair{engine::Rule::standard, 1}, std::pair{engine::Rule::renju, 4}}) {
+         {std::pair{core::Rule::freestyle, 0}, std::pair{core::Rule::standard, 1},
+          std::pair{core::Rule::renju, 4}}) {
         Conversation ruled = readyconversation(engine::Limits{1000, 0, rule});
         EXPECT_EQ(ruled.ask(cellsof("h8")),
                   "INFO rule " + std::to_string(number) + "\nYXHASHCLEAR\nBOARD\n7,7,2\nDONE\n");
@@ -124,6 +126,54 @@ TEST(Conversation, LeavesOutYxhashclearWhenUnknown) {
         EXPECT_FALSE(talk.clearshash());
         EXPECT_EQ(talk.ask(cellsof("h8")), "BOARD\n7,7,2\nDONE\n") << refusal;
     }
+}
+
+// A rule is told once more at the start, fenced by ABOUT, so that an engine that does not play it
+// says so before any position: its ERROR or UNKNOWN there refuses the rule and ends the start; an
+// engine that knows it, or ignores INFO keys it does not know, is then ready.
+TEST(Conversation, TellsTheRuleAtTheStart) {
+    using Fault = Conversation::Fault;
+    for (const auto& [rule, number] :
+         {std::pair{core::Rule::freestyle, 0}, std::pair{core::Rule::renju, 4}}) {
+        Conversation talk(engine::Limits{1000, 0, rule});
+        (void)talk.begin();
+        talk.feed("OK");
+        EXPECT_EQ(talk.output(), "INFO timeout_match 0\nINFO timeout_turn 1000\n"
+                                 "INFO show_detail 2\nYXHASHCLEAR\nABOUT\n");
+        EXPECT_EQ(talk.feed("name=\"e\""), Event::none);
+        EXPECT_EQ(talk.output(), "INFO rule " + std::to_string(number) + "\nABOUT\n");
+        EXPECT_EQ(talk.phase(), Conversation::Phase::ruling);
+        EXPECT_EQ(talk.feed("MESSAGE rule set"), Event::none);
+        EXPECT_EQ(talk.feed("OK"), Event::none);
+        EXPECT_EQ(talk.feed("name=\"e\""), Event::ready);
+        EXPECT_EQ(talk.output(), "");
+    }
+    struct Case {
+        const char* line;
+        Fault kind;
+        const char* fault;
+    };
+    const Case cases[] = {
+        {"ERROR Unknown rule id: 4. Rule is reset to freestyle...", Fault::refusedrule,
+         "refused INFO rule 4 (renju): \"ERROR Unknown rule id: 4. Rule is reset to freestyle"},
+        {"UNKNOWN INFO", Fault::refusedrule, "refused INFO rule 4 (renju): \"UNKNOWN INFO\""},
+        {"7,7", Fault::unasked, "printed \"7,7\" unasked"},
+    };
+    for (const Case& c : cases) {
+        Conversation talk(engine::Limits{1000, 0, core::Rule::renju});
+        (void)talk.begin();
+        talk.feed("OK");
+        talk.feed("name=\"e\"");
+        EXPECT_EQ(talk.feed(c.line), Event::failed) << c.line;
+        EXPECT_EQ(talk.faultkind(), c.kind) << c.line;
+        EXPECT_NE(talk.fault().find(c.fault), std::string::npos) << talk.fault();
+        EXPECT_STREQ(talk.waitingfor(), "nothing") << c.line;
+    }
+    Conversation waiting(engine::Limits{1000, 0, core::Rule::standard});
+    (void)waiting.begin();
+    waiting.feed("OK");
+    waiting.feed("name=\"e\"");
+    EXPECT_STREQ(waiting.waitingfor(), "its answer to ABOUT after INFO rule");
 }
 
 // Whatever breaks the protocol is a fault that says what the engine printed, and of which kind
@@ -348,6 +398,47 @@ TEST(Scores, FiveUnderEachRule) {
     EXPECT_FALSE(engine::lastmovemakesfive(blacksix, core::Rule::renju));
     EXPECT_FALSE(engine::lastmovemakesfive(whitesix, core::Rule::standard));
     EXPECT_TRUE(engine::lastmovemakesfive(whitesix, core::Rule::renju));
+}
+
+// The game ends at the first five that wins under the rule and, under renju, at black's first
+// move onto a forbidden point (judged on the stones before it, so an exact five made on a double
+// three wins); nothing after either counts.
+TEST(Scores, WhereTheGameEnds) {
+    using core::Forbidden;
+    using core::Rule;
+    struct Case {
+        const char* moves;
+        Rule rule;
+        std::optional<std::size_t> move;
+        Forbidden foul;
+    };
+    const char* const doublethree = "h8 a1 j8 a2 i10 a3 i11 a5 i8";
+    const char* const blacksix = "a1 h8 b1 h9 c1 h10 e1 h11 f1 h13 d1";
+    const char* const fivethree = "h8 a1 j8 a3 j9 a5 k10 a7 i9 a9 i10 a11 i11 a13 i12 a15 i8";
+    const char* const whitesix = "a1 h8 b1 h9 c1 h10 a3 h11 b3 h13 c3 h12";
+    const Case cases[] = {
+        {doublethree, Rule::renju, 9, Forbidden::doublethree},
+        {doublethree, Rule::freestyle, std::nullopt, Forbidden::no},
+        {"h8 a1 j8 a2 i10 a3 i11 a5 i8 o15 o1", Rule::renju, 9, Forbidden::doublethree},
+        {blacksix, Rule::renju, 11, Forbidden::overline},
+        {blacksix, Rule::standard, std::nullopt, Forbidden::no},
+        {blacksix, Rule::freestyle, 11, Forbidden::no},
+        {fivethree, Rule::renju, 17, Forbidden::no},
+        {whitesix, Rule::renju, 12, Forbidden::no},
+        {whitesix, Rule::standard, std::nullopt, Forbidden::no},
+        // White may play where black may not.
+        {"h8 a1 j8 a2 i10 a3 i11 a5 o15 i8", Rule::renju, std::nullopt, Forbidden::no},
+        {"", Rule::renju, std::nullopt, Forbidden::no},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.moves) + " under " + std::string(core::rulename(c.rule)));
+        const auto end = engine::firstend(cellsof(c.moves), c.rule);
+        ASSERT_EQ(end.has_value(), c.move.has_value());
+        if (end) {
+            EXPECT_EQ(end->move, *c.move);
+            EXPECT_EQ(end->foul, c.foul);
+        }
+    }
 }
 
 // Commands split as documented: blanks separate, quotes and backslashes keep, nothing of a shell
@@ -943,10 +1034,12 @@ TEST(ResultRows, LimitsAsText) {
     EXPECT_EQ(engine::describe(engine::Limits{1000, 0}), "time 1000");
     EXPECT_EQ(engine::describe(engine::Limits{engine::nodelimittimems, 20000}), "nodes 20000");
     EXPECT_EQ(engine::describe(engine::Limits{300, 20000}), "nodes 20000 time 300");
-    EXPECT_EQ(engine::describe(engine::Limits{1000, 0, engine::Rule::standard}),
+    EXPECT_EQ(engine::describe(engine::Limits{1000, 0, core::Rule::standard}),
               "time 1000 rule standard");
-    EXPECT_EQ(engine::describe(engine::Limits{engine::nodelimittimems, 5, engine::Rule::renju}),
+    EXPECT_EQ(engine::describe(engine::Limits{engine::nodelimittimems, 5, core::Rule::renju}),
               "nodes 5 rule renju");
+    // Freestyle told is what every engine plays untold: its rows are the same.
+    EXPECT_EQ(engine::describe(engine::Limits{1000, 0, core::Rule::freestyle}), "time 1000");
 }
 
 // Each position once: transposed move orders share the position of the first in save order, with

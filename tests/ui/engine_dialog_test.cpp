@@ -126,7 +126,8 @@ private Q_SLOTS:
                    {QStringLiteral("eval"), QStringLiteral("h8")});
         QVERIFY(eval.waitForFinished(20000));
         QCOMPARE(eval.exitCode(), 0);
-        QCOMPARE(eval.readAllStandardOutput(), QByteArray("engine 85  best i8  line i8 j8\n"));
+        QCOMPARE(eval.readAllStandardOutput(),
+                 QByteArray("engine 85  best i8  line i8 j8  rule renju\n"));
         const std::vector<std::string> tool = told(heard);
         key(Qt::Key_F5);
         QVERIFY(settled());

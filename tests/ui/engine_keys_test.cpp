@@ -397,6 +397,30 @@ private Q_SLOTS:
         QVERIFY2(!std::filesystem::exists(folder), folder.c_str());
     }
 
+    // Under renju a black move onto a forbidden point loses at once: 0, and no engine is asked;
+    // Shift+F5 stores the 0, and a stone played on past it is no position to ask about.
+    void forbiddenMoveAsksNoEngine() {
+        setting(QStringLiteral("engine/rule"), QStringLiteral("renju"));
+        start();
+        // h8 a1 j8 a2 i10 a3 i11 a5, then i8: a double three for black.
+        for (const auto& [x, y] : std::vector<std::pair<int, int>>{
+                 {7, 7}, {0, 14}, {9, 7}, {0, 13}, {8, 5}, {0, 12}, {8, 4}, {0, 10}, {8, 7}})
+            click(x, y);
+        key(Qt::Key_F5);
+        QCOMPARE(f().windowTitle(), title(QStringLiteral("引擎评分 0（黑方禁手，已负）"), true));
+        QVERIFY(!f().engine().running());
+        key(Qt::Key_F5, Qt::ShiftModifier);
+        QCOMPARE(score(), 0);
+        click(0, 0);
+        key(Qt::Key_F5);
+        QVERIFY(!sink.boxes.empty());
+        QCOMPARE(sink.boxes.back().text,
+                 QStringLiteral("第 9 手（i8）是黑方的禁手（三三），按连珠规则黑方当即判负，对局到此"
+                                "结束；之后的棋子不构成对局中的局面，所以没有请引擎评估。"));
+        QVERIFY(!f().engine().running());
+        setting(QStringLiteral("engine/rule"), QVariant());
+    }
+
     // A position whose last move made five in a row is won: 100, and no engine is asked (none
     // needs to be set); Shift+F5 stores the 100. One played on past a five is none to ask about.
     void wonPositionAsksNoEngine() {

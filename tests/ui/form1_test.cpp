@@ -4,6 +4,7 @@
 
 #include "board/board_geometry.h"
 #include "core/five.h"
+#include "core/rules.h"
 #include "core/tree_walk.h"
 #include "library/disk/book_file.h"
 #include "library/exchange/book_sgf.h"
@@ -20,6 +21,7 @@
 #include "support/window_support.h"
 
 #include <QClipboard>
+#include <QDialogButtonBox>
 #include <QFontInfo>
 #include <QLabel>
 #include <QLineEdit>
@@ -28,6 +30,7 @@
 #include <QPushButton>
 #include <QScrollBar>
 #include <QSettings>
+#include <QSpinBox>
 #include <QTimer>
 #include <QToolTip>
 #include <QtTest>
@@ -317,6 +320,29 @@ private Q_SLOTS:
         QVERIFY(!w->font().bold());
     }
 
+    // Qt's own widgets and dialogs speak the window's language under another locale: Chinese
+    // button texts, and numbers and dates as a Chinese locale writes them (the spin boxes of F6,
+    // the file dialog's columns), not the German ones the user's locale would give.
+    void qtsOwnWords() {
+        const QLocale saved;
+        QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
+        QVERIFY(ui::installqttranslation());
+        const QLocale now;
+        QLocale::setDefault(saved);
+        QCOMPARE(now.language(), QLocale::Chinese);
+        QCOMPARE(now.script(), QLocale::SimplifiedChineseScript);
+        QCOMPARE(now.territory(), QLocale::China);
+        QSpinBox spin;
+        QCOMPARE(spin.locale(), now);
+        spin.setGroupSeparatorShown(true);
+        spin.setRange(0, 2000000);
+        spin.setValue(1234567);
+        QCOMPARE(spin.text(), QStringLiteral("1,234,567"));
+        QDialogButtonBox buttons(QDialogButtonBox::Open | QDialogButtonBox::Cancel);
+        QCOMPARE(buttons.button(QDialogButtonBox::Open)->text(), QStringLiteral("打开"));
+        QCOMPARE(buttons.button(QDialogButtonBox::Cancel)->text(), QStringLiteral("取消"));
+    }
+
     // The window: fixed 634 x 435, minimize and close but no maximize, its caption, icon and
     // colour; the scroll bar's range and steps; the text box's limit.
     void window_() {
@@ -465,7 +491,7 @@ private Q_SLOTS:
     void bookChangedOnDisk_data() {
         QTest::addColumn<int>("answer");
         QTest::addColumn<QStringList>("book");   // the book on disk afterwards, as dump rows
-        QTest::addColumn<QStringList>("window");  // the window's tree afterwards
+        QTest::addColumn<QStringList>("windowtree");  // the window's tree afterwards
         QTest::addColumn<bool>("kept");           // the disk's version was kept aside
         QTest::addColumn<QString>("box");         // a part of the box after the save
         const QStringList mine = {QStringLiteral("h8:55 i9:60"), QStringLiteral("h8:55 g7:55")};
@@ -485,7 +511,7 @@ private Q_SLOTS:
     void bookChangedOnDisk() {
         QFETCH(int, answer);
         QFETCH(QStringList, book);
-        QFETCH(QStringList, window);
+        QFETCH(QStringList, windowtree);
         QFETCH(bool, kept);
         QFETCH(QString, box);
         writebook(lib(), {{{7, 7, 50}, {8, 6, 60}}});
@@ -516,7 +542,7 @@ private Q_SLOTS:
         core::EditorState disk;
         QVERIFY(!library::readbook(lib(), disk));
         QCOMPARE(testsupport::dumprows(disk), book);
-        QCOMPARE(testsupport::dumprows(f().state()), window);
+        QCOMPARE(testsupport::dumprows(f().state()), windowtree);
         QCOMPARE(named("Opening.lib.kept-").size(), std::size_t(kept ? 1 : 0));
         if (kept) {
             QCOMPARE(testsupport::readbytes(dir->path() / named("Opening.lib.kept-")[0]), theirs);
@@ -547,12 +573,12 @@ private Q_SLOTS:
         if (answer == int(ui::Reconcile::merge)) {
             QCOMPARE(sink.boxes.size(), std::size_t{1});
             QCOMPARE(sink.boxes[0].text, ui::stalehistory());
-            QCOMPARE(testsupport::dumprows(f().state()), window);
+            QCOMPARE(testsupport::dumprows(f().state()), windowtree);
             QCOMPARE(f().windowTitle(), caption(false));
         } else {
             QCOMPARE(f().windowTitle(), caption(true));
             key(Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier);
-            QCOMPARE(testsupport::dumprows(f().state()), window);
+            QCOMPARE(testsupport::dumprows(f().state()), windowtree);
             QCOMPARE(f().windowTitle(), caption(cancelled));
         }
 
@@ -1798,6 +1824,139 @@ private Q_SLOTS:
         start();
         QVERIFY(f().board().scores());
         QCOMPARE(sink.boxes.size(), std::size_t{2});  // the two count boxes
+    }
+
+    // The window's rule, as the per-user settings name it (engine/rule), written before the
+    // window is made; an empty name removes it.
+    void setrule(const QString& name) {
+        const QString file =
+            QString::fromStdString((config / "opening-editor" / "opening-editor.ini").string());
+        QSettings settings(file, QSettings::IniFormat);
+        if (name.isEmpty())
+            settings.remove(QStringLiteral("engine/rule"));
+        else
+            settings.setValue(QStringLiteral("engine/rule"), name);
+        settings.sync();
+    }
+    // Whether a forbidden point's cross is drawn: every pixel of its strokes in its colour, and
+    // beside a stroke and in the open middle not.
+    bool crossat(int x, int y) {
+        const QRgb red = 0xFF000000u | board::forbiddencolour;
+        for (const auto& [px, py] : board::forbiddenpixels(x, y))
+            if (pixelat(QPoint(px, py)) != red)
+                return false;
+        const QPoint point = cellpoint(x, y);
+        const int reach = board::forbiddenreach;
+        return pixelat(point + QPoint(reach, reach - 1)) != red &&
+               pixelat(point + QPoint(reach / 2, reach / 2)) != red;
+    }
+
+    // Under renju (the setting engine/rule, until books keep their rule) each point where black
+    // may not play gets a cross through it while black is to move: i8 (a double three) and o14 (an
+    // overline, on the board's edge), with i8 a continuation of the book under its mark. F3 takes
+    // them away, remembers that, and brings them back; a window made after starts as F3 left it.
+    // White to move shows none; nor does another rule, nor a setting that names no rule.
+    void forbiddenPointsShown() {
+        const std::vector<library::Move> game = {
+            {7, 7, 50},  {0, 14, 50}, {9, 7, 50},  {0, 13, 50}, {8, 5, 50},  {0, 12, 50},
+            {8, 4, 50},  {0, 10, 50}, {14, 0, 50}, {2, 14, 50}, {14, 2, 50}, {2, 12, 50},
+            {14, 3, 50}, {2, 10, 50}, {14, 4, 50}, {2, 8, 50},  {14, 5, 50}, {4, 14, 50}};
+        std::vector<library::Move> onto = game;
+        onto.push_back({8, 7, 40});
+        writebook(lib(), {onto, game});
+        setrule(QStringLiteral("renju"));
+        start();
+        QVERIFY(QTest::qWaitForWindowActive(&f()));
+        QCOMPARE(f().rule(), core::Rule::renju);
+        for (const library::Move& m : game)
+            click(cellpoint(m.x, m.y));
+        QCOMPARE(f().state().moveno, 19);
+        QVERIFY(crossat(8, 7));
+        QVERIFY(crossat(14, 1));
+        QVERIFY(!crossat(9, 8));
+        // The continuation's mark is still there, in the cross's open middle.
+        QCOMPARE(pixelat(cellpoint(8, 7)), 0xFF000000u | board::markcolour);
+        const QImage shown = f().surface().image().copy();
+
+        key(Qt::Key_F3);
+        QVERIFY(!f().board().forbidden());
+        QVERIFY(!crossat(8, 7));
+        QVERIFY(!crossat(14, 1));
+        const QString file =
+            QString::fromStdString((config / "opening-editor" / "opening-editor.ini").string());
+        QCOMPARE(
+            QSettings(file, QSettings::IniFormat).value(QStringLiteral("view/forbidden")).toBool(),
+            false);
+        form.reset();
+        start();
+        QVERIFY(QTest::qWaitForWindowActive(&f()));
+        QVERIFY(!f().board().forbidden());
+        key(Qt::Key_F3);
+        for (const library::Move& m : game)
+            click(cellpoint(m.x, m.y));
+        QCOMPARE(f().surface().image(), shown);
+        // White to move: none.
+        click(cellpoint(12, 14));
+        QVERIFY(!crossat(8, 7));
+        QVERIFY(!crossat(14, 1));
+
+        for (const QString& other :
+             {QStringLiteral("standard"), QStringLiteral("Renju"), QString()}) {
+            setrule(other);
+            form.reset();
+            start();
+            QVERIFY(QTest::qWaitForWindowActive(&f()));
+            QCOMPARE(f().rule(), other == QStringLiteral("standard") ? core::Rule::standard
+                                                                     : core::Rule::freestyle);
+            for (const library::Move& m : game)
+                click(cellpoint(m.x, m.y));
+            QVERIFY2(!crossat(8, 7), qPrintable(other));
+        }
+    }
+
+    // The line through five in a row is the window's rule's: black's six is marked in freestyle
+    // only, white's six in freestyle and renju, an exact five in every rule.
+    void fiveMarkUnderTheRule_data() {
+        QTest::addColumn<QString>("rule");
+        QTest::addColumn<bool>("black");  // black's run, else white's
+        QTest::addColumn<int>("length");
+        QTest::addColumn<bool>("marked");
+        for (const char* rule : {"freestyle", "standard", "renju"}) {
+            const std::string r = rule;
+            QTest::newRow((r + ", black's five").c_str())
+                << QString::fromLatin1(rule) << true << 5 << true;
+            QTest::newRow((r + ", black's six").c_str())
+                << QString::fromLatin1(rule) << true << 6 << (r == "freestyle");
+            QTest::newRow((r + ", white's six").c_str())
+                << QString::fromLatin1(rule) << false << 6 << (r != "standard");
+        }
+    }
+    void fiveMarkUnderTheRule() {
+        QFETCH(QString, rule);
+        QFETCH(bool, black);
+        QFETCH(int, length);
+        QFETCH(bool, marked);
+        // The run on row 8 (y 7), the other side's stones on row 14 far apart; the run's stones
+        // come in from both ends and close in its middle, so that six is made by the last stone.
+        std::vector<library::Move> line;
+        const std::vector<int> run =
+            length == 5 ? std::vector<int>{2, 3, 5, 6, 4} : std::vector<int>{2, 3, 5, 6, 7, 4};
+        if (!black)
+            line.push_back({14, 14, 50});
+        for (std::size_t i = 0; i < run.size(); ++i) {
+            line.push_back({static_cast<std::uint8_t>(run[i]), 7, 50});
+            if (i + 1 < run.size())
+                line.push_back({static_cast<std::uint8_t>(2 * i), 1, 50});
+        }
+        writebook(lib(), {line});
+        setrule(rule);
+        start();
+        QVERIFY(QTest::qWaitForWindowActive(&f()));
+        key(Qt::Key_End);
+        QCOMPARE(f().state().moveno, static_cast<int>(line.size()) + 1);
+        // Between the run's first two stones, on row 8's grid line.
+        const QPoint gap = (cellpoint(2, 7) + cellpoint(3, 7)) / 2;
+        QCOMPARE(pixelat(gap) == (0xFF000000u | board::fivecolour), marked);
     }
 
     // Ctrl+C puts the board as drawn on the clipboard as a picture and, beside it in the same

@@ -14,6 +14,7 @@
 #include <csignal>
 #include <fstream>
 #include <functional>
+#include <optional>
 
 namespace {
 
@@ -66,9 +67,12 @@ library::engine::ProgramFault programfault(library::engine::ProgramFault::Kind k
     return f;
 }
 
-// A conversation that broke the protocol with the lines the engine printed.
-library::engine::Conversation talk(std::initializer_list<const char*> lines, bool ask = false) {
-    library::engine::Conversation c{library::engine::Limits{}};
+// A conversation that broke the protocol with the lines the engine printed, under the rule.
+library::engine::Conversation talk(std::initializer_list<const char*> lines, bool ask = false,
+                                   std::optional<core::Rule> rule = std::nullopt) {
+    library::engine::Limits limits;
+    limits.rule = rule;
+    library::engine::Conversation c{limits};
     (void)c.begin();
     auto line = lines.begin();
     if (ask) {
@@ -390,6 +394,8 @@ std::vector<Said> cases() {
          "引擎没有评分　最佳着法 h8"},
         {"answer, five", [] { return ui::engineanswer(100, std::nullopt); },
          "引擎评分 100（五连，已胜）"},
+        {"answer, forbidden", [] { return ui::engineanswer(0, std::nullopt); },
+         "引擎评分 0（黑方禁手，已负）"},
         {"no engine", [] { return ui::noengine("/config/opening-editor/engine"); },
          "还没有设置引擎。\nF5 请一个支持 Gomocup 协议的引擎评估当前局面。按 F6 "
          "选择引擎的程序，或者把启动引擎的命令写入设置文件“/config/opening-editor/"
@@ -479,11 +485,29 @@ std::vector<Said> cases() {
         {"no score, bad", [] { return ui::enginenoscore("1.5"); },
          "引擎给出的胜率（INFO WINRATE）是“1.5”，不在 0 到 1 "
          "之间，不是胜率，所以这个局面没有引擎评分可以存入。"},
-        {"past five", [] { return ui::enginepastfive(9, std::uint8_t{112}); },
+        {"past five",
+         [] {
+             return ui::enginepastend({9, core::Forbidden::no}, std::uint8_t{112});
+         },
          "第 9 "
          "手（h8）已经连成五子，对局到此结束；之后的棋子不构成对局中的局面，所以没有请引擎评估。"},
-        {"won, no move", [] { return ui::enginewonnomove(); },
+        {"past a double three",
+         [] {
+             return ui::enginepastend({7, core::Forbidden::doublethree}, std::uint8_t{112});
+         },
+         "第 7 手（h8）是黑方的禁手（三三），按连珠规则黑方当即判负，对局到此结束；之后的棋子不构成"
+         "对局中的局面，所以没有请引擎评估。"},
+        {"past an overline",
+         [] {
+             return ui::enginepastend({11, core::Forbidden::overline}, std::uint8_t{3});
+         },
+         "第 11 "
+         "手（d1）是黑方的禁手（长连），按连珠规则黑方当即判负，对局到此结束；之后的棋子不构成"
+         "对局中的局面，所以没有请引擎评估。"},
+        {"won, no move", [] { return ui::enginewonnomove(false); },
          "这个局面的最后一手已经连成五子，对局已经结束，没有着法可以加入定式库。"},
+        {"lost, no move", [] { return ui::enginewonnomove(true); },
+         "这个局面的最后一手是黑方的禁手，按连珠规则对局已经结束，没有着法可以加入定式库。"},
         {"engine no room, slots",
          [] { return ui::enginenoroom(board::Press::nochildslot, std::uint8_t{112}); },
          "这个局面已有 100 个后续着法，定式库放不下引擎的着法 h8，没有加入。"},
@@ -571,6 +595,15 @@ std::vector<Said> cases() {
         {"silent, probing",
          [] { return ui::enginesilent(Phase::probing, 5000, library::engine::Limits{}); },
          "它在 5000 毫秒内没有回答 ABOUT"},
+        {"silent, ruling",
+         [] { return ui::enginesilent(Phase::ruling, 5000, library::engine::Limits{}); },
+         "它在 5000 毫秒内没有回答 INFO rule 之后的 ABOUT"},
+        {"silent, trying",
+         [] { return ui::enginesilent(Phase::trying, 5000, library::engine::Limits{}); },
+         "它在 5000 毫秒内没有回答 YXNBEST"},
+        {"silent, closing",
+         [] { return ui::enginesilent(Phase::closing, 5000, library::engine::Limits{}); },
+         "它回答 YXNBEST 后在 5000 毫秒内没有回答随后的 ABOUT"},
         {"silent, fencing",
          [] { return ui::enginesilent(Phase::fencing, 5000, library::engine::Limits{}); },
          "它给出着法后在 5000 毫秒内没有回答随后的 ABOUT"},
@@ -590,6 +623,18 @@ std::vector<Said> cases() {
              return ui::engineprotocol(talk({"7,8", "7,9"}, true));
          },
          "它对这个局面答复了两次，先是“7,8”，然后是“7,9”"},
+        {"protocol, refused rule",
+         [] {
+             return ui::engineprotocol(
+                 talk({"OK", "name=\"fake\"", "ERROR no"}, false, core::Rule::renju));
+         },
+         "它拒绝了 INFO rule 4（renju）：“ERROR no”"},
+        {"protocol, unasked after the rule",
+         [] {
+             return ui::engineprotocol(
+                 talk({"OK", "name=\"fake\"", "7,7"}, false, core::Rule::standard));
+         },
+         "它没被询问就输出了“7,7”"},
         {"protocol, refused position", [] { return ui::engineprotocol(talk({"ERROR no"}, true)); },
          "它拒绝了这个局面：“ERROR no”"},
         {"too long", [] { return ui::enginetoolong(); },
@@ -617,26 +662,26 @@ std::vector<Said> cases() {
          "&2 ~/a&&b.lib"},
         {"source cause, renlib",
          [book] { return ui::sourcecause("/books/x.lib", library::SourceKind::renlib, book); },
-         "“x.lib”是RenLib "
-         "的定式库，不是本编辑器的定式库文件。要把其中的线路加入定式库“friend."
+         "“x.lib”是一个 RenLib 定式库，不是本编辑器的定式库文件。要把其中的线路加入定式库“friend."
          "lib”，在终端里运行：\n\n    opening-book import --add --format renlib /books/x.lib "
          "/books/friend.lib"},
         {"source cause, itself",
          [] { return ui::sourcecause("/books/x.sgf", library::SourceKind::sgf, "/books/x.sgf"); },
-         "“x.sgf”是SGF 棋谱，不是本编辑器的定式库文件。要用它做一个定式库，在终端里运行：\n\n    "
+         "“x.sgf”是一棵 SGF "
+         "棋谱树，不是本编辑器的定式库文件。要用它做一个定式库，在终端里运行：\n\n    "
          "opening-book import --format sgf /books/x.sgf "
          "/books/x-book.lib\n\n再用编辑器打开“x-book.lib”。"},
         {"source question, psq",
          [book] { return ui::sourcequestion("/books/x.psq", library::SourceKind::psq, book); },
-         "“x.psq”是Piskvork "
-         "的棋谱（psq），不是本编辑器的定式库文件。\n选“添加到定式库”：把其中的线路加进编辑器中的定"
+         "“x.psq”是一份 Piskvork "
+         "棋谱，不是本编辑器的定式库文件。\n选“添加到定式库”：把其中的线路加进编辑器中的定"
          "式库“friend.lib”（两边都有的着法保留定式库的评分）；写入定式库之前不会改动任何文件，Ctrl+"
          "Z "
          "可以撤销。\n选“作为新定式库打开”：先选择新定式库文件的位置，用它的线路写成新的定式库，再"
          "打开它。\n选“取消”：什么都不做。"},
         {"source question, text",
          [book] { return ui::sourcequestion("/books/x.txt", library::SourceKind::text, book); },
-         "“x.txt”是着法的文字（每行一条线路，例如 h8 i9 "
+         "“x.txt”是一个着法文本（每行一条线路，例如 h8 i9 "
          "j10），不是本编辑器的定式库文件。\n选“添加到定式库”：把其中的线路加进编辑器中的定式库“fri"
          "end.lib”（两边都有的着法保留定式库的评分）；写入定式库之前不会改动任何文件，Ctrl+Z "
          "可以撤销。\n选“作为新定式库打开”：先选择新定式库文件的位置，用它的线路写成新的定式库，再"
