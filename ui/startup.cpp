@@ -181,8 +181,9 @@ std::string versiontext() {
 }
 
 bool installqttranslation() {
-    // Qt's own dialogs (the file dialog's dates and sizes, the spin boxes' numbers) follow the
-    // default locale, which is the user's until set: simplified Chinese, as the window's words.
+    // Qt's own widgets write numbers and dates by the default locale, which is the user's until
+    // set: simplified Chinese, as the window's words. (The file dialog's size and date columns
+    // follow the system's locale, which Qt reads from the environment, and stay the user's.)
     QLocale::setDefault(
         QLocale(QLocale::Chinese, QLocale::SimplifiedChineseScript, QLocale::China));
     auto* translator = new QTranslator(QCoreApplication::instance());

@@ -321,8 +321,8 @@ private Q_SLOTS:
     }
 
     // Qt's own widgets and dialogs speak the window's language under another locale: Chinese
-    // button texts, and numbers and dates as a Chinese locale writes them (the spin boxes of F6,
-    // the file dialog's columns), not the German ones the user's locale would give.
+    // button texts, and numbers as a Chinese locale writes them, not as the German one the
+    // user's locale would give.
     void qtsOwnWords() {
         const QLocale saved;
         QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
