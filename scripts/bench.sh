@@ -61,10 +61,10 @@ book="$build/cli/opening-book"
 fake="$build/tools/fake-engine"
 rapfi="$build/engines/pbrain-rapfi"
 started=$(date +%s)
-inprocess="--benchmark_repetitions=$(runs 5)"
 
 runs() { [ -n "$most" ] && [ "$most" -lt "$1" ] && echo "$most" || echo "$1"; }
 wanted() { [ -z "$only" ] || [[ $only == *",$1,"* ]]; }
+inprocess="--benchmark_repetitions=$(runs 5)"
 # measure PART [process-bench options] LABEL=COMMAND...: one process-bench run into PART.tsv
 measure() {
     local part=$1
