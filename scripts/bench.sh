@@ -30,7 +30,7 @@
 #              beside the book, renju's forbidden points, the board's redraw).
 # Runs: medians of 51 whole processes (start-up 31; the join and the real engine 9, their runs
 # take seconds), in one process 5 repetitions; --runs N takes at most N of each (a quick look,
-# not figures to keep). About 16 minutes on the development machine.
+# not figures to keep). About 15 minutes on the development machine.
 # RESULTS/machine.tsv names the machine, the compiler and the run; RESULTS/books.tsv the books.
 set -euo pipefail
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
@@ -293,6 +293,16 @@ if wanted inprocess; then
         --benchmark_out="$results/inprocess.json" --benchmark_out_format=json \
         --benchmark_display_aggregates_only=true --benchmark_counters_tabular=true "$@" 2>&1 |
         grep -vE '_(mean|stddev|cv)\b'
+    # The repetitions alone, a benchmark a line: the page takes its own medians and quartiles.
+    python3 - "$results/inprocess.json" <<'PY'
+import json
+import sys
+data = json.load(open(sys.argv[1]))
+runs = [b for b in data["benchmarks"] if b.get("run_type") == "iteration"]
+with open(sys.argv[1], "w") as out:
+    out.write('{"context": ' + json.dumps(data["context"], ensure_ascii=False) + ',\n"benchmarks": [\n')
+    out.write(",\n".join(json.dumps(b, ensure_ascii=False) for b in runs) + "\n]}\n")
+PY
 fi
 
 printf 'load at the end\t%s\nminutes\t%s\n' "$(cut -d ' ' -f 1-3 /proc/loadavg)" \

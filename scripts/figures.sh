@@ -6,7 +6,7 @@
 # scripts/bench.sh measures into a fresh folder, which then replaces docs/measured/ (the rows the
 # page is made from, kept beside it so that a test can check the page against them), and
 # scripts/figures_page.py writes the page's tables from them; the prose around the tables is left
-# as it is. About 25 minutes on the development machine; --runs N takes at most N runs of each
+# as it is. About 15 minutes on the development machine; --runs N takes at most N runs of each
 # figure (a quick look at the page, not figures to keep).
 set -euo pipefail
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
