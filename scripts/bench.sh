@@ -224,8 +224,12 @@ if wanted exchange; then
         measure exchange --runs "$(runs 51)" \
             "cat of its dump to a file, $f=/bin/cat $work/$f.txt >$work/$f-copy.txt" \
             "cp of its dump, $f=/bin/cp $work/$f.txt $work/$f-cp.txt" \
-            "dump to a file, $f=$book dump $work/$f.lib >$work/$f-dump.txt" \
-            -- "merge, $f=$book merge $work/$f-merged.lib $work/$f.lib" \
+            "dump to a file, $f=$book dump $work/$f.lib >$work/$f-dump.txt"
+        # A run of its own: in the turns above, a durable write waited for the disk to take the
+        # texts written before it, and merge, the floor here, would pay for them.
+        sync
+        measure exchange --runs "$(runs 51)" \
+            "merge, $f=$book merge $work/$f-merged.lib $work/$f.lib" \
             "import of its dump, $f=$book import $work/$f.txt $work/$f-fromtext.lib"
     done
     measure exchange --runs "$(runs 51)" \
