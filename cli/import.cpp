@@ -19,17 +19,24 @@ using library::trn;
 using tool::say;
 
 const char* const importdetails = library::trlater(
-    "TEXT holds one line of moves per row, as dump prints them (- reads standard input); a\n"
-    "move without a score (\"h8\" rather than \"h8:50\") gets --score N (0 to 255, default 50).\n"
-    "With --format renlib, LIB is a RenLib library (versions 3.0 to 3.4, or the old form\n"
-    "without header); with --format sgf, an SGF file of one or more game trees (FF[3], FF[4];\n"
-    "15 x 15, GM[4] or GM[1]), every variation a line; with --format psq, a Piskvork game\n"
-    "record (15 x 15), one line. Every line is entered as loading does: a move already in the\n"
-    "tree is followed and keeps its first score; a new move takes the score its source gives it\n"
-    "(a RenLib or SGF comment that is exactly \"score N\", an SGF V[] of 0 to 255), else\n"
-    "--score N. Comments, marks and board texts are not kept: standard error says how many were\n"
-    "dropped. A pass, a move off the board or on a cell its line already holds, a move of the\n"
-    "wrong colour, set-up stones, and an entry that is no move end their line there (counted).\n"
+    "Without --format, SOURCE is read as the form its bytes are (standard error names it when it\n"
+    "is not a text); a book, or a file of none of these forms, is refused and merge adds a\n"
+    "book's lines. --format text, renlib, sgf or psq reads SOURCE as that form whatever its\n"
+    "bytes. A text holds one line of moves per row, as dump prints them (- reads standard input,\n"
+    "of any form); a move without a score (\"h8\" rather than \"h8:50\") gets --score N (0 to\n"
+    "255, default 50). A RenLib library is of versions 3.0 to 3.4, or the old form without\n"
+    "header. An SGF file holds one or more game trees (FF[3], FF[4]; 15 x 15, GM[4], or GM[1]\n"
+    "or GM[5] with SZ[15]; a tree of another game or board, or whose root sets up stones, is\n"
+    "passed over and named), every variation a line, and the root's RU[] is reported as the\n"
+    "source's rule. A Piskvork game record (15 x 15) is one line. Every line is entered as\n"
+    "loading does: a move already in the tree is followed and keeps its first score; a new move\n"
+    "takes the score its source gives it (a RenLib or SGF comment that is \"score N\" or ends in\n"
+    "a line of that form, as an export writes it; an SGF V[] of 0 to 255), else --score N.\n"
+    "Nothing else of a source is kept, its comments and labels included: standard error counts\n"
+    "the comments, RenLib's marks and board texts and SGF's V[] that were dropped, and the notes\n"
+    "a text carries after its lines. A pass, a move off the board or on a cell its line already\n"
+    "holds, a move of the wrong colour, set-up stones, and an entry that is no move end their\n"
+    "line there (counted).\n"
     "--depth N keeps the first N moves of every line (1 to 225). A damaged source is refused\n"
     "with its byte or line and nothing is written; so is a source the tables cannot hold (more\n"
     "than 100 continuations of a position, more than 30000 nodes), and the message names the\n"
@@ -57,34 +64,23 @@ int numberof(const std::string& given, int most) {
 
 int writeimport(const tool::Args& args, library::Book& book, const library::TreeBuilder& tree,
                 const std::string& source, const std::vector<std::int32_t>* unchosen) {
-    std::vector<std::int32_t> index;
-    const library::Outline lines = library::outline(tree, &index);
     const bool add = args.has("--add");
     const std::string name = tool::quoted(book.file().string());
-    library::BookWrite write;
-    write.force = args.force;
+    library::ImportWrite how(tree, unchosen, add);
+    how.write.force = args.force;
     tool::Writing writing;
     writing.command = "import";
     writing.source = source;
-    std::vector<std::int32_t> defaulted;
     if (add) {
         // The book's lines first, as it is at the write, then the source's.
-        write.parts = {nullptr, &lines};
         writing.parts = {name, source};
         writing.adding = true;
     } else {
-        write.parts = {&lines};
         writing.parts = {source};
-        if (unchosen != nullptr) {
-            for (const std::int32_t node : *unchosen) {
-                defaulted.push_back(index[static_cast<std::size_t>(node)]);
-            }
-            write.unchosen = &defaulted;
-        }
         writing.addinstead = library::trlater("import --add adds to the book instead");
     }
     library::BookWritten done;
-    if (const int status = tool::rewrite(book, write, writing, done); status != 0 || !add) {
+    if (const int status = tool::rewrite(book, how.write, writing, done); status != 0 || !add) {
         return status;
     }
     const auto added = static_cast<std::size_t>(done.tree.size() - done.oldnodes);

@@ -25,9 +25,15 @@
 #   engines    analyse of 150 positions against one with a fake engine that answers at once (the
 #              program's own cost per position), and --jobs 4 against --jobs 1 with the real
 #              engine at a node limit (a row saying why when the engine is not built);
+#   grow       grow --width 3 --depth 2 from the 103 leaves of a random book against the same
+#              from a book of one move, with the fake engine (the program's own cost per grown
+#              position) and with the real engine at 10 000 nodes (the engine's answer, and
+#              --jobs 4 against --jobs 1), and a growth's results read back by grow --results
+#              with no engine against copying their bytes;
 #   join       contrib/slurm/join.sbatch over a million result rows against copying their bytes;
 #   inprocess  the Google Benchmark suite (the read, the save, the workbench, RenLib, the notes
-#              beside the book, renju's forbidden points, the board's redraw).
+#              beside the book, what a file is, renju's forbidden points, the board's redraw
+#              and the redraw that marks them).
 # Runs: medians of 51 whole processes (start-up 31; the join and the real engine 9, their runs
 # take seconds), in one process 5 repetitions; --runs N takes at most N of each (a quick look,
 # not figures to keep). About 15 minutes on the development machine.
@@ -77,7 +83,20 @@ skipped() {
     printf '%s\t%s\t0\t\t\t\t\t\t\t\tnot remade: %s\n' "$2" "$3" "$4" >>"$results/$1.tsv"
     echo "skipped: $3 ($4)"
 }
-for part in reading startup saving workbench exchange salvage engines join; do
+# realengine PART LABEL=COMMAND...: commands that run the real engine, in a run of their own with
+# fewer runs (each takes seconds); without the engine built, a row for each saying why
+realengine() {
+    local part=$1 pair
+    shift
+    if [ -x "$rapfi" ]; then
+        measure "$part" --runs "$(runs 9)" --warmup 1 "$@"
+    else
+        for pair in "$@"; do
+            skipped "$part" "${1%%=*}" "${pair%%=*}" "needs the real engine, $rapfi, not built"
+        done
+    fi
+}
+for part in reading startup saving workbench exchange salvage engines grow join; do
     wanted "$part" && rm -f "$results/$part.tsv"
 done
 
@@ -254,14 +273,40 @@ if wanted engines; then
     measure engines --runs "$(runs 51)" \
         "analyse of 1 position (fake engine)=$book analyse --jobs 1 --engine $fake $work/engine1.lib" \
         "analyse of 150 positions (fake engine)=$book analyse --jobs 1 --engine $fake $work/engine150.lib"
-    if [ -x "$rapfi" ]; then
-        measure engines --runs "$(runs 9)" --warmup 1 \
-            "analyse --jobs 1, 150 positions (rapfi, 20 000 nodes)=$book analyse --jobs 1 --nodes 20000 --engine $rapfi $work/engine150.lib" \
-            "analyse --jobs 4, 150 positions (rapfi, 20 000 nodes)=$book analyse --jobs 4 --nodes 20000 --engine $rapfi $work/engine150.lib"
-    else
-        skipped engines "analyse --jobs 1, 150 positions (rapfi, 20 000 nodes)" \
-            "analyse --jobs 4, 150 positions (rapfi, 20 000 nodes)" "needs the real engine, $rapfi, not built"
-    fi
+    realengine engines \
+        "analyse --jobs 1, 150 positions (rapfi, 20 000 nodes)=$book analyse --jobs 1 --nodes 20000 --engine $rapfi $work/engine150.lib" \
+        "analyse --jobs 4, 150 positions (rapfi, 20 000 nodes)=$book analyse --jobs 4 --nodes 20000 --engine $rapfi $work/engine150.lib"
+fi
+
+if wanted grow; then
+    echo "== grow: the program's own cost per grown position, the engine's, --jobs 4 against --jobs 1"
+    "$build/tools/book-generator" --shape random --seed 1 2 "$work/grow1.lib"
+    "$build/tools/book-generator" --shape random --seed 1 2001 "$work/grow2000.lib"
+    growing="grow --width 3 --depth 2 --nodes 10000"
+    # The positions a growth evaluates, as its summary counts them; they name the rows, so that
+    # the page's sentences, which divide by their difference, find no rows when they change.
+    grown() {
+        "$book" $growing --jobs 1 --engine "$fake" "$1" 2>&1 >/dev/null |
+            sed -n 's/^opening-book: \([0-9]*\) positions evaluated.*/\1/p'
+    }
+    few=$(grown "$work/grow1.lib")
+    many=$(grown "$work/grow2000.lib")
+    measure grow --runs "$(runs 51)" \
+        "grow of a book of one move, $few positions (fake engine)=$book $growing --jobs 1 --engine $fake $work/grow1.lib" \
+        "grow of a book of 2 001 nodes, $many positions (fake engine)=$book $growing --jobs 1 --engine $fake $work/grow2000.lib"
+    realengine grow \
+        "grow --jobs 1, $many positions (rapfi, 10 000 nodes)=$book $growing --jobs 1 --engine $rapfi $work/grow2000.lib" \
+        "grow --jobs 4, $many positions (rapfi, 10 000 nodes)=$book $growing --jobs 4 --engine $rapfi $work/grow2000.lib" \
+        "grow --jobs 1 of a book of one move, $few positions (rapfi, 10 000 nodes)=$book $growing --jobs 1 --engine $rapfi $work/grow1.lib"
+    # The join of a growth: the rows of two plies at width 10 (as a cluster's shards leave them,
+    # the fake engine's answers), read back and grown again by grow --results with no engine.
+    "$build/tools/book-generator" --shape random --seed 1 3001 "$work/grow3000.lib"
+    "$book" grow --width 10 --depth 2 --nodes 10000 --jobs 1 --engine "$fake" \
+        --results "$work/grown3000" "$work/grow3000.lib" >/dev/null 2>&1
+    rows=$(printf '%d rows, %d bytes' "$(wc -l <"$work/grown3000")" "$(stat -c %s "$work/grown3000")")
+    measure grow --runs "$(runs 51)" \
+        "cat of the grown rows ($rows) to a file=/bin/cat $work/grown3000 >$work/grown-copy" \
+        "grow --results of those rows, no engine=$book grow --width 10 --depth 2 --nodes 10000 --results $work/grown3000 $work/grow3000.lib"
 fi
 
 if wanted join; then
@@ -292,7 +337,7 @@ if wanted join; then
 fi
 
 if wanted inprocess; then
-    echo "== in one process (Google Benchmark, 5 repetitions)"
+    echo "== in one process (Google Benchmark, $(runs 5) repetitions)"
     "$build/bench/opening-bench" $inprocess \
         --benchmark_out="$results/inprocess.json" --benchmark_out_format=json \
         --benchmark_display_aggregates_only=true --benchmark_counters_tabular=true "$@" 2>&1 |

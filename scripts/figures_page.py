@@ -19,14 +19,22 @@ first block that differs). The kinds:
                                 median over the repetitions of the benchmark's own x_floor (its
                                 floor run right after each run), or, with floor=NAME, of the
                                 medians of it and NAME in the same run; time=COUNTER takes a
-                                counter in seconds as the time; extra adds counters as columns
+                                counter in seconds as the time (NAME's too, where NAME has that
+                                counter); extra adds counters as columns
     per PART WHAT FLOOR COUNT TEXT
                                 a sentence: (WHAT's median - FLOOR's median) / COUNT, in PART.tsv
+                                (or why one of them was not remade in this run)
+    share PART WHAT FLOOR OTHER OTHERFLOOR TEXT
+                                a sentence: (WHAT's median - FLOOR's) as a percentage of
+                                (OTHER's median - OTHERFLOOR's), both in PART.tsv (the same items
+                                counted in both, so what each costs an item is in the same ratio;
+                                or why one of them was not remade)
 A block whose rows are missing from RESULTS is an error: a page never mixes runs.
 """
 
 import csv
 import json
+import math
 import re
 import shlex
 import statistics
@@ -68,11 +76,15 @@ def ms(value):
         return f"{value:.1f} ms"
     if value >= 0.1:
         return f"{value:.2f} ms"
-    return f"{value * 1000:.1f} µs"
+    if value >= 0.001:
+        return f"{value * 1000:.1f} µs"
+    return f"{value * 1e6:.0f} ns"
 
 
 def figure(x):
-    """A ratio to three figures."""
+    """A ratio to three figures (two significant ones below 0.01, never rounded to nothing)."""
+    if 0 < x < 0.01:
+        return f"{x:.{1 - math.floor(math.log10(x))}f}"
     return f"{x:.2f}" if x < 10 else f"{x:.1f}" if x < 100 else f"{x:.0f}"
 
 
@@ -124,10 +136,11 @@ def processblock(results, args):
     body = []
     for r in rows(results / f"{part}.tsv"):
         command = f"`{shorten(r['command'], machine)}`"
-        if r["runs"] == "0":
-            body.append([r["what"], r["floor"], shorten(r["command"], machine), "", "", "", ""])
-            continue
         floor = r["floor"] == r["what"]
+        if r["runs"] == "0":
+            body.append([r["what"], "(the floor)" if floor else r["floor"],
+                         shorten(r["command"], machine), "", "", "", ""])
+            continue
         body.append([
             r["what"],
             "(the floor)" if floor else r["floor"],
@@ -203,7 +216,9 @@ def inprocessblock(results, args):
         own = statistics.median(times(name, timecounter))
         row = [f"`{name}`", book]
         if floorname:
-            floor = statistics.median(times(floorname))
+            # The floor's own counter where it has one (the same boards' mean against the mean).
+            floorcounter = timecounter if timecounter in runs[floorname][0] else None
+            floor = statistics.median(times(floorname, floorcounter))
             row += [f"`{floorname}`", ratio(own / floor), ms(own), ms(floor)]
         elif "x_floor" in reps[0]:
             q1, x, q3 = quartiles([b["x_floor"] for b in reps])
@@ -226,19 +241,41 @@ def inprocessblock(results, args):
         f"{' and '.join(str(r) for r in sorted(repetitions))} repetitions; {how}."]
 
 
+def measured(results, part, names):
+    """The rows of names in PART.tsv, or the reason the first of them not remade gives."""
+    byname = {r["what"]: r for r in rows(results / f"{part}.tsv")}
+    for name in names:
+        if name not in byname:
+            raise Missing(f"{name} is not in {part}.tsv")
+    for name in names:
+        if byname[name]["runs"] == "0":
+            return None, byname[name]["command"]
+    return [float(byname[name]["median_ms"]) for name in names], None
+
+
 def perblock(results, args):
     part, what, floor, count, text = args
-    byname = {r["what"]: r for r in rows(results / f"{part}.tsv")}
-    for name in (what, floor):
-        if name not in byname or byname[name]["runs"] == "0":
-            raise Missing(f"{name} is not measured in {part}.tsv")
-    a, b = float(byname[what]["median_ms"]), float(byname[floor]["median_ms"])
+    times, why = measured(results, part, (what, floor))
+    if why:
+        return [f"{text}: {why}."]
+    a, b = times
     return [f"{text}: **{ms((a - b) / int(count))}** (({ms(a)} − {ms(b)}) / {count}, "
             f"\"{what}\" and \"{floor}\" above)."]
 
 
+def shareblock(results, args):
+    part, what, floor, other, otherfloor, text = args
+    times, why = measured(results, part, (what, floor, other, otherfloor))
+    if why:
+        return [f"{text}: {why}."]
+    a, b, c, d = times
+    return [f"{text}: **{figure(100 * (a - b) / (c - d))} %** (({ms(a)} − {ms(b)}) / "
+            f"({ms(c)} − {ms(d)}), \"{what}\" and \"{floor}\" against \"{other}\" and "
+            f"\"{otherfloor}\" above)."]
+
+
 KINDS = {"machine": machineblock, "books": booksblock, "process": processblock,
-         "inprocess": inprocessblock, "per": perblock}
+         "inprocess": inprocessblock, "per": perblock, "share": shareblock}
 
 
 def write(results, text):

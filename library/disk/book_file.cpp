@@ -211,7 +211,7 @@ Outcome Book::prepare(const std::filesystem::path& target, Buffer& plain, Replac
 }
 
 Outcome Book::commit(Replacement& book, const std::filesystem::path& target, const Seen& now,
-                     bool keep, Why why, const FolderLock& lock) {
+                     bool keep, Why why, bool sound, const FolderLock& lock) {
     Replaced done;
     if (auto failure = book.commit(now, keep, done)) {
         return namedfor(*failure, lib_);
@@ -220,7 +220,7 @@ Outcome Book::commit(Replacement& book, const std::filesystem::path& target, con
     flushfolder(target);
     locked_ = lock.held();
     if (!done.kept.empty()) {
-        kept_ = Kept{done.kept, why};
+        kept_ = Kept{done.kept, why, sound};
     }
     known_ = done.stamp;
     return std::nullopt;
@@ -275,14 +275,17 @@ Outcome Book::save(const core::EditorState& state, Changed changed) {
             const bool stranger =
                 now.there && now.size > 0 &&
                 (!known_ || !holdsknown(found.target, now, *known_, plain));
-            if (stranger && known_ && changed == Changed::stop && soundbook(found.target, plain)) {
+            // Whether what is there is a sound book: one to ask about, or its kept copy one to
+            // merge back rather than salvage.
+            const bool sound = stranger && known_ && soundbook(found.target, plain);
+            if (sound && changed == Changed::stop) {
                 Failure f;
                 f.kind = Failure::Kind::changed;
                 f.file = lib_;
                 failure = f;
             } else {
                 failure = commit(book, found.target, now, stranger,
-                                 known_ ? Why::changed : Why::neverread, lock);
+                                 known_ ? Why::changed : Why::neverread, sound, lock);
             }
         }
         return finish(failure);
@@ -347,8 +350,12 @@ Outcome Book::change(BookChange& change) {
             const bool stranger = seen.there && seen.size > 0 &&
                                   !(read && stillholds(found.target, seen, bytes, plain));
             const bool unsound = now.exists && now.failure.has_value();
+            const bool sound = stranger ? soundbook(found.target, plain) : !unsound;
             failure = commit(book, found.target, seen, stranger || what == Rewrite::keep,
-                             stranger ? Why::changed : unsound ? Why::neverread : Why::asked, lock);
+                             stranger  ? Why::changed
+                             : unsound ? Why::neverread
+                                       : Why::asked,
+                             sound, lock);
         }
         return finish(failure);
     } catch (const std::bad_alloc&) {

@@ -125,6 +125,8 @@ public:
     struct Kept {
         std::filesystem::path file;
         Why why;
+        // It was a sound book, whose lines a merge can bring back; else only salvage reads it.
+        bool sound = false;
     };
     [[nodiscard]] const std::optional<Kept>& kept() const { return kept_; }
 
@@ -142,7 +144,7 @@ private:
     // rename and the folder's flush.
     Outcome prepare(const std::filesystem::path& target, Buffer& plain, Replacement& book);
     Outcome commit(Replacement& book, const std::filesystem::path& target, const Seen& now,
-                   bool keep, Why why, const FolderLock& lock);
+                   bool keep, Why why, bool sound, const FolderLock& lock);
     // Removes the scratch files; a failure to remove one is the save's failure, committed when
     // the book was written.
     Outcome finish(Outcome failure);

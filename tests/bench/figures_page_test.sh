@@ -4,9 +4,11 @@
 # prose alone: each row's ratio with its quartiles, absolute times and peak memory beside it, the
 # floor marked, the commands as typed from the clone (the work and build folders shortened), a
 # figure that could not be remade saying why, the in-process rows' median over the repetitions
-# (aggregates ignored), a named floor's ratio of medians, a per-item sentence; a block whose rows
-# are missing is an error that writes nothing; --check passes on the page written and names the
-# first line a changed figure is on.
+# (aggregates ignored), a named floor's ratio of medians (by the floor's own counter where it
+# has the one taken as the time; one far below 0.01 not rounded to nothing), a per-item sentence and a share of one difference in another
+# (each saying why where a row was not remade); a block whose rows are missing is an error that
+# writes nothing; --check passes on the page written and names the first line a changed figure
+# is on.
 # Usage: figures_page_test.sh FIGURES-PAGE-PY
 set -euo pipefail
 writer=$1
@@ -35,6 +37,12 @@ for i, (t, x) in enumerate([(3.0, 1.5), (4.0, 2.0), (3.5, 1.75)]):
                   label="max 30000 | read floor"))
     b.append(dict(name="BM_Floor/30000", run_name="BM_Floor/30000", run_type="iteration",
                   real_time=2000.0 + i, time_unit="us", label="max 30000"))
+    # An operation thousands of times faster than its floor (70 ns against 2 ms).
+    b.append(dict(name="BM_Tiny", run_name="BM_Tiny", run_type="iteration", real_time=70.0,
+                  time_unit="ns"))
+    # A floor with the same counter ("per" as BM_Op's: 0.4 ms a thing).
+    b.append(dict(name="BM_Twin/30000", run_name="BM_Twin/30000", run_type="iteration",
+                  real_time=4.0, time_unit="ms", per=4.0 / 10000, label="max 30000"))
 b.append(dict(name="BM_Op/30000_median", run_name="BM_Op/30000", run_type="aggregate",
               real_time=99, time_unit="ms", x_floor=9, floor_ms=9, label="max 30000 | read floor"))
 json.dump({"context": {}, "benchmarks": b}, open("r/inprocess.json", "w"))
@@ -56,7 +64,13 @@ stale row
 <!-- end figures -->
 <!-- figures inprocess filter=^BM_Op/ floor=BM_Floor/30000 time=per -->
 <!-- end figures -->
+<!-- figures inprocess filter=^BM_Op/ floor=BM_Twin/30000 time=per -->
+<!-- end figures -->
+<!-- figures inprocess filter=^BM_Tiny floor=BM_Floor/30000 -->
+<!-- end figures -->
 <!-- figures per part "count | max" "floor a" 2 "Per thing" -->
+<!-- end figures -->
+<!-- figures share part "count | max" "floor a" "slow one" "floor a" "Its share" -->
 <!-- end figures -->
 Prose after.
 MD
@@ -108,8 +122,25 @@ In one process (Google Benchmark), medians of 3 repetitions; the ratio of the tw
 
 In one process (Google Benchmark), medians of 3 repetitions; the ratio of the two medians of the same run.
 <!-- end figures -->
+<!-- figures inprocess filter=^BM_Op/ floor=BM_Twin/30000 time=per -->
+| Benchmark | Book | Floor | × floor | Time | Floor's time | Command |
+| --- | --- | --- | --- | --- | --- | --- |
+| `BM_Op/30000` | max 30000 | `BM_Twin/30000` | 0.29 × | 0.12 ms | 0.40 ms | `build/bench/opening-bench --benchmark_filter='^BM_Op/30000$'` |
+
+In one process (Google Benchmark), medians of 3 repetitions; the ratio of the two medians of the same run.
+<!-- end figures -->
+<!-- figures inprocess filter=^BM_Tiny floor=BM_Floor/30000 -->
+| Benchmark | Book | Floor | × floor | Time | Floor's time | Command |
+| --- | --- | --- | --- | --- | --- | --- |
+| `BM_Tiny` |  | `BM_Floor/30000` | 0.000035 × | 70 ns | 2.00 ms | `build/bench/opening-bench --benchmark_filter='^BM_Tiny$'` |
+
+In one process (Google Benchmark), medians of 3 repetitions; the ratio of the two medians of the same run.
+<!-- end figures -->
 <!-- figures per part "count | max" "floor a" 2 "Per thing" -->
 Per thing: **2.31 ms** ((7.12 ms − 2.50 ms) / 2, "count | max" and "floor a" above).
+<!-- end figures -->
+<!-- figures share part "count | max" "floor a" "slow one" "floor a" "Its share" -->
+Its share: **0.38 %** ((7.12 ms − 2.50 ms) / (1.23 s − 2.50 ms), "count | max" and "floor a" against "slow one" and "floor a" above).
 <!-- end figures -->
 Prose after.
 MD
@@ -132,3 +163,30 @@ python3 "$writer" r missing.md 2>err.txt || status=$?
 grep -qF 'part.tsv is not in the results' err.txt || fail "the error is '$(cat err.txt)'"
 cmp -s page.md missing.md || fail "a failed run changed the page"
 echo "ok: a block without its rows is an error and the page stays as it was"
+
+# A sentence over a row not remade says why; over a row the run does not have, it is an error.
+printf 'floor\twhat\truns\tmedian_ms\tfastest_ms\tx_floor\tx_floor_q1\tx_floor_q3\tfloor_median_ms\tpeak_mb\tcommand\n' >r/part.tsv
+printf 'floor a\tfloor a\t30\t2.5000\t2.0000\t1.0000\t1.0000\t1.0000\t2.5000\t13.5\tx\n' >>r/part.tsv
+printf 'floor a\tcount | max\t30\t7.1234\t6.0000\t2.4912\t2.4000\t2.6000\t2.5000\t17.6\tx\n' >>r/part.tsv
+printf 'slow one\tslow one\t0\t\t\t\t\t\t\t\tnot remade: needs the real engine\n' >>r/part.tsv
+while IFS= read -r case; do
+    block=${case% => *}
+    outcome=${case#* => }
+    printf '<!-- figures %s -->\n<!-- end figures -->\n' "$block" >sentence.md
+    status=0
+    python3 "$writer" r sentence.md 2>err.txt || status=$?
+    case $outcome in
+    error:*)
+        [ "$status" != 0 ] || fail "$block was written"
+        grep -qF "${outcome#error:}" err.txt || fail "$block: the error is '$(cat err.txt)'" ;;
+    *)
+        [ "$status" = 0 ] || fail "$block: $(cat err.txt)"
+        sed -n 2p sentence.md | grep -qxF "$outcome" || fail "$block wrote '$(sed -n 2p sentence.md)'" ;;
+    esac
+done <<'CASES'
+share part "count | max" "floor a" "slow one" "floor a" "Its share" => Its share: not remade: needs the real engine.
+per part "slow one" "floor a" 2 "Per thing" => Per thing: not remade: needs the real engine.
+per part "count | max" "gone" 2 "Per thing" => error:gone is not in part.tsv
+share part "gone" "floor a" "slow one" "floor a" "Its share" => error:gone is not in part.tsv
+CASES
+echo "ok: a sentence over a row not remade says why, over a row not in the run is an error"
