@@ -1,6 +1,6 @@
 # SPDX-License-Identifier: GPL-3.0-or-later
 # bash completion for opening-book: its commands, each command's options, the values of
-# --format and --rule, engines for --engine, and files where a file goes. The commands and their options
+# --format, --rule and --prefer, engines for --engine, and files where a file goes. The commands and their options
 # are those of opening-book --help (tests/cli/completion_test.sh holds them to it).
 
 _opening_book_options() {
@@ -9,13 +9,14 @@ _opening_book_options() {
     positions | find) echo "--symmetric --help" ;;
     stats) echo "--json --help" ;;
     merge) echo "--force --conflicts --help" ;;
-    import) echo "--add --force --format --score --depth --help" ;;
+    import) echo "--add --prefer --force --format --score --depth --into --help" ;;
     export) echo "--force --format --help" ;;
     check) echo "--rule --help" ;;
     salvage) echo "--force --help" ;;
     eval) echo "--engine --time --nodes --rule --help" ;;
     analyse)
-        echo "--engine --time --nodes --rule --jobs --results --shard --symmetric --write --help"
+        echo "--engine --time --nodes --rule --jobs --results --shard --symmetric --write" \
+            "--only-default --default --help"
         ;;
     *) echo "--help" ;;
     esac
@@ -70,15 +71,19 @@ _opening_book() {
         mapfile -t COMPREPLY < <(compgen -W "freestyle standard renju" -- "$cur")
         return
         ;;
+    --prefer)
+        mapfile -t COMPREPLY < <(compgen -W "source book" -- "$cur")
+        return
+        ;;
     --engine)
         mapfile -t COMPREPLY < <(compgen -c -- "$cur")
         return
         ;;
-    --results)
+    --results | --into)
         _opening_book_files "$cur"
         return
         ;;
-    --score | --depth | --time | --nodes | --jobs | --shard)
+    --score | --depth | --time | --nodes | --jobs | --shard | --default)
         return
         ;;
     esac
@@ -93,7 +98,7 @@ _opening_book() {
         elif [ "$options" = yes ] && [[ $word == -* || $word == = ]]; then
             case $word in
             --format | --score | --depth | --engine | --time | --nodes | --rule | --jobs | --results | \
-                --shard)
+                --shard | --prefer | --into | --default)
                 ((i++))
                 ;;
             esac

@@ -15,6 +15,7 @@
 #include "library/engine/engine_pool.h"
 #include "library/engine/engine_results.h"
 #include "library/exchange/book_text.h"
+#include "library/exchange/source_read.h"
 
 #include <fcntl.h>
 #include <sched.h>
@@ -98,7 +99,11 @@ const char* const analysedetails = library::trlater(
     "--write stores the engine's scores into BOOK as a save writes it: when they change any\n"
     "score of the book, the book is first kept as BOOK.kept-<date>-<time>, and standard error\n"
     "says so. It writes only when every position of the run was evaluated; a move the engine\n"
-    "gave no win rate for keeps its score.\n"
+    "gave no win rate for keeps its score. With --only-default it changes only the scores equal\n"
+    "to the one a move gets when nothing scores it: 50 (import's --score, the bar's start), or\n"
+    "--default N. A book does not say who set a score, so a move someone scored 50 by hand is\n"
+    "taken for unscored too; every other score is left as it is, and standard error counts\n"
+    "those moves.\n"
     "Exit status: 0 success; 1 an engine failed on a position or could not be started, or a file\n"
     "error; 2 usage error; 130 interrupted (Ctrl+C).\n");
 
@@ -433,6 +438,9 @@ struct Options {
     engine::Shard shard;
     const std::string* results = nullptr;
     bool write = false;
+    // --only-default: the score a move gets when nothing scores it, the only one --write
+    // replaces.
+    std::optional<std::uint8_t> onlydefault;
     bool symmetric = false;
 };
 
@@ -465,6 +473,24 @@ int readoptions(const tool::Args& args, Options& options) {
     options.results = args.value("--results");
     options.write = args.has("--write");
     options.symmetric = args.has("--symmetric");
+    const std::string* given = args.value("--default");
+    if (args.has("--only-default")) {
+        if (!options.write) {
+            return usageerror("analyse", tr("--only-default goes with --write"));
+        }
+        options.onlydefault = library::defaultsourcescore;
+        if (given != nullptr) {
+            const int score = tool::smallnumber(*given, 255);
+            if (score < 0) {
+                return usageerror("analyse",
+                                  fill(tr("--default takes a score from 0 to 255, not %s"),
+                                       tool::quoted(*given).c_str()));
+            }
+            options.onlydefault = static_cast<std::uint8_t>(score);
+        }
+    } else if (given != nullptr) {
+        return usageerror("analyse", tr("--default goes with --only-default"));
+    }
     return 0;
 }
 
@@ -581,14 +607,21 @@ struct Moves {
 // changed it since the run read it): each move the run evaluated is found there by its move
 // order and given the engine's score, unless its score was changed meanwhile; moves added
 // meanwhile keep theirs. A changed score of the book's own keeps the book first.
+// With onlydefault, only the moves of that score take the engine's.
 int writescores(const std::string& file, const library::Outline& tree,
-                const engine::AnalysisPlan& plan, const Moves& moves) {
+                const engine::AnalysisPlan& plan, const Moves& moves,
+                std::optional<std::uint8_t> onlydefault) {
     library::Rescore rescore;
     rescore.base = &tree;
     rescore.scores.resize(static_cast<std::size_t>(tree.size()));
+    std::size_t someones = 0;  // moves scored otherwise than the default, left alone
     for (std::int32_t n = 1; n < tree.size(); ++n) {
         const Known* k = moves.of(n);
         if (plan.inshare(plan.positionof(n)) && k != nullptr && !k->failed && k->score) {
+            if (onlydefault && tree[n].score != *onlydefault) {
+                ++someones;
+                continue;
+            }
             rescore.scores[static_cast<std::size_t>(n)] = static_cast<std::uint8_t>(*k->score);
         }
     }
@@ -600,6 +633,7 @@ int writescores(const std::string& file, const library::Outline& tree,
     writing.source = tr("the engine's scores");
     writing.parts = {tool::quoted(file)};
     writing.unchosenscore = library::trlater("the engine's score");
+    writing.notabook = tr("analyse --write stores scores only into a book");
     library::Book book(file);
     library::BookWritten done;
     if (const int status = tool::rewrite(book, write, writing, done); status != 0) {
@@ -620,6 +654,12 @@ int writescores(const std::string& file, const library::Outline& tree,
                         "%s; %zu moves evaluated were taken out of the book while analyse ran",
                         done.gone),
                     text.c_str(), done.gone);
+    }
+    if (onlydefault) {
+        text = fill(trn("%s; %zu move with a score other than %d, the default, kept it",
+                        "%s; %zu moves with a score other than %d, the default, kept theirs",
+                        someones),
+                    text.c_str(), someones, int{*onlydefault});
     }
     say(text);
     return 0;
@@ -830,7 +870,7 @@ int analysebook(const tool::Args& args) {
                        tool::quoted(file).c_str()));
         return 1;
     }
-    return writescores(file, tree, plan, moves);
+    return writescores(file, tree, plan, moves, options.onlydefault);
 }
 
 }  // namespace

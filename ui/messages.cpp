@@ -1162,6 +1162,15 @@ QString sourcenotmade(const std::filesystem::path& file, const std::filesystem::
         .arg(quoted(file), quotedpath(book));
 }
 
+QString sourcenotabook(const std::filesystem::path& book, library::SourceKind kind) {
+    if (kind == library::SourceKind::unknown) {
+        return QStringLiteral("%1不是定式库，没有覆盖它，什么都没有改动；请选另一个文件名。")
+            .arg(quotedpath(book));
+    }
+    return QStringLiteral("%1是%2，不是定式库，没有覆盖它，什么都没有改动；请选另一个文件名。")
+        .arg(quotedpath(book), sourceform(kind).first);
+}
+
 QString sourcenotover(const std::filesystem::path& file) {
     return QStringLiteral("新定式库不能写在%1本身上面，什么都没有改动；请选另一个文件名。")
         .arg(quoted(file));

@@ -210,6 +210,8 @@ QString sourcerefused(const std::filesystem::path& file, const library::SourceRe
 QString sourceunreadable(const std::filesystem::path& file, const library::Failure& failure);
 QString sourcenotmade(const std::filesystem::path& file, const std::filesystem::path& book);
 QString sourcenotover(const std::filesystem::path& file);
+// The file chosen for the new book is not a book (kind, by its bytes), and was not written over.
+QString sourcenotabook(const std::filesystem::path& book, library::SourceKind kind);
 
 // Ctrl+V of what is no line the book can take, each refused whole: a word that is no cell, a
 // score out of 0..255, a cell twice, more than one row of text, nothing at all; a line the
