@@ -57,7 +57,9 @@ const char* const evaldetails = library::trlater(
     "The engine is any program that speaks the Gomocup protocol: --engine CMD, else the\n"
     "environment variable OPENING_ENGINE, else the setting file\n"
     "$XDG_CONFIG_HOME/opening-editor/engine (~/.config/opening-editor/engine), which holds the\n"
-    "command (a line of it that begins with # is a remark). A command is the program and its\n"
+    "command (a line of it that begins with # is a remark), else the engine installed as\n"
+    "$XDG_DATA_HOME/opening-editor/engines/pbrain-rapfi (~/.local/share/...), where\n"
+    "scripts/get-engine.sh of the source tree puts one. A command is the program and its\n"
     "arguments, split at blanks; '...' and \"...\" quote (inside \"...\", \\\" and \\\\ stand for\n"
     "\" and \\), a backslash outside quotes takes the next character as it is. It is run\n"
     "without a shell, so nothing else in it is interpreted ($, *, ;, | and > reach the program\n"
@@ -81,11 +83,12 @@ const char* const analysedetails = library::trlater(
     "several move orders (with --symmetric also as a rotation or reflection of the board) is\n"
     "evaluated once, and its answer holds for every move that reaches it. Standard error gets a\n"
     "progress line while it is a terminal (positions done, the rate, the time left) and a\n"
-    "summary (\"N positions evaluated\", the time). The engine (--engine, OPENING_ENGINE or the\n"
-    "setting file ~/.config/opening-editor/engine, run without a shell), --time, --nodes and\n"
-    "--rule are as for eval (opening-book eval --help); under a rule the summary names it, and\n"
-    "under renju a black move onto a forbidden point gets engine 0, best - and \"  forbidden\n"
-    "double-three\" (double-four, overline), with no engine asked for it.\n"
+    "summary (\"N positions evaluated\", the time). The engine (--engine, OPENING_ENGINE, the\n"
+    "setting file ~/.config/opening-editor/engine or the installed one, run without a shell),\n"
+    "--time, --nodes and --rule are as for eval (opening-book eval --help); under a rule the\n"
+    "summary names it, and under renju a black move onto a forbidden point gets engine 0,\n"
+    "best - and \"  forbidden double-three\" (double-four, overline), with no engine asked for\n"
+    "it.\n"
     "--jobs J runs J engines at once (default: the cores this process may use).\n"
     "--results FILE appends each evaluation to FILE as it arrives (a row: the position, engine\n"
     "W, best CELL, line CELLS and the limits, separated by two blanks) and reuses the rows\n"
@@ -189,9 +192,12 @@ int readengine(const char* command, const tool::Args& args, Command& found,
 }
 
 int noengine(const char* command) {
-    return usageerror(command, fill(tr("no engine: give one with --engine CMD, in OPENING_ENGINE, "
-                                       "or in the setting file %s"),
-                                    tool::quoted(engine::settingfile().string()).c_str()));
+    return usageerror(command,
+                      fill(tr("no engine: give one with --engine CMD, in OPENING_ENGINE or in the "
+                              "setting file %s, or install one at %s with scripts/get-engine.sh "
+                              "of the source tree"),
+                           tool::quoted(engine::settingfile().string()).c_str(),
+                           tool::quoted(engine::installedengine().string()).c_str()));
 }
 
 // Ctrl+C (and SIGTERM, SIGHUP) while engines run: the signal is turned into a byte on a pipe

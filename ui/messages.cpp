@@ -528,6 +528,7 @@ QString from(const library::engine::EngineCommand& command) {
     switch (command.from) {
     case From::environment: return QStringLiteral("来自环境变量 OPENING_ENGINE");
     case From::setting: return QStringLiteral("来自设置文件%1").arg(quotedpath(command.setting));
+    case From::installed: return QStringLiteral("来自 get-engine.sh 安装的引擎");
     case From::option: break;
     }
     return QStringLiteral("来自命令行");
@@ -600,15 +601,20 @@ QString engineanswer(std::optional<int> score, std::optional<std::uint8_t> best)
                  : QStringLiteral("引擎没有评分　最佳着法 %1").arg(move);
 }
 
-QString noengine(const std::filesystem::path& setting) {
+QString noengine(const std::filesystem::path& setting, const std::filesystem::path& installed) {
     return QStringLiteral("还没有设置引擎。\n"
-                          "F5 请一个支持 Gomocup 协议的引擎评估当前局面。按 F6 选择引擎的程序，"
-                          "或者把启动引擎的命令写入设置文件%1，例如：\n\n"
-                          "    mkdir -p %2\n"
-                          "    echo /path/to/pbrain-rapfi > %3\n\n"
+                          "F5 请一个支持 Gomocup 协议的引擎评估当前局面。要得到一个引擎，"
+                          "在源代码目录里运行\n\n"
+                          "    scripts/get-engine.sh\n\n"
+                          "它编译 Rapfi 引擎并安装到%1，编辑器不用设置就会找到它。"
+                          "也可以按 F6 选择别的引擎程序，"
+                          "或者把启动引擎的命令写入设置文件%2，例如：\n\n"
+                          "    mkdir -p %3\n"
+                          "    echo /path/to/pbrain-rapfi > %4\n\n"
                           "或者在启动编辑器之前设置环境变量 OPENING_ENGINE。命令是程序和它的参数，"
                           "不经过 shell 执行；opening-book eval 用的是同一个设置。")
-        .arg(quotedpath(setting), QString::fromStdString(setting.parent_path().string()),
+        .arg(quotedpath(installed), quotedpath(setting),
+             QString::fromStdString(setting.parent_path().string()),
              QString::fromStdString(setting.string()));
 }
 

@@ -106,12 +106,13 @@ enum class EngineThen { look, store, add };
 // last move; best a packed cell, nullopt for a position won by five in a row).
 QString enginethinking(EngineThen then);
 QString engineanswer(std::optional<int> score, std::optional<std::uint8_t> best);
-// The boxes: no engine is set (setting is the setting file); the setting file cannot be read,
+// The boxes: no engine is set (setting is the setting file, installed where get-engine.sh
+// installs one); the setting file cannot be read,
 // or the command cannot be split or names no program; a limit in the settings file that
 // does not read; the engine could not be started (starting) or gave no answer;
 // it answered without a win rate (or with a value that is none, bad), so there is no score to
 // store.
-QString noengine(const std::filesystem::path& setting);
+QString noengine(const std::filesystem::path& setting, const std::filesystem::path& installed);
 QString enginecommandfault(const library::engine::CommandFault& fault);
 QString enginelimitbad(const QString& file, const QString& key, const QString& value,
                        const QString& range);

@@ -156,7 +156,8 @@ std::string helptext() {
            "Ctrl+O 打开另一个定式库（也可以把它拖进窗口），Ctrl+R 最近打开的定式库。\n"
            "F5 请引擎评估当前局面（标出它的最佳着法，标题显示它的评分），Shift+F5 把引擎的评分\n"
            "存入当前着法，Esc 停止引擎。引擎的命令写在 ~/.config/opening-editor/engine 中，\n"
-           "或由环境变量 OPENING_ENGINE 给出（与 opening-book eval 相同）。\n";
+           "或由环境变量 OPENING_ENGINE 给出（与 opening-book eval 相同）；都没有时用\n"
+           "scripts/get-engine.sh 安装在 ~/.local/share/opening-editor/engines/ 中的引擎。\n";
 }
 
 std::string versiontext() {

@@ -105,7 +105,7 @@ protected:
                             const std::string& out = "stdout", const std::string& err = "stderr") {
         std::string command =
             "cd " + q(dir.path().string()) +
-            " && exec env -u XDG_CONFIG_HOME -u OPENING_ENGINE HOME=" + q((dir / "home").string());
+            " && exec env -u XDG_CONFIG_HOME -u XDG_DATA_HOME -u OPENING_ENGINE HOME=" + q((dir / "home").string());
         for (const std::string& assignment : env) {
             command += " " + q(assignment);
         }
@@ -209,11 +209,13 @@ TEST_F(EngineToolTest, RefusesWhatCannotBeMeant) {
         std::string message;
     };
     const std::string setting = (dir / "home/.config/opening-editor/engine").string();
+    const std::string installed =
+        (dir / "home/.local/share/opening-editor/engines/pbrain-rapfi").string();
     const std::vector<Case> cases = {
         {"eval h8", 2,
-         "no engine: give one with --engine CMD, in OPENING_ENGINE, or in the "
-         "setting file \"" +
-             setting + "\""},
+         "no engine: give one with --engine CMD, in OPENING_ENGINE or in the setting file \"" +
+             setting + "\", or install one at \"" + installed +
+             "\" with scripts/get-engine.sh of the source tree"},
         {"analyse", 2, "no engine"},
         {"eval " + fake() + " 'h8 z9'", 1, "MOVES: bad cell in \"z9\""},
         {"eval " + fake() + " ''", 1, "MOVES names no cell"},
@@ -243,7 +245,8 @@ TEST_F(EngineToolTest, RefusesWhatCannotBeMeant) {
     }
 }
 
-// The engine comes from --engine, else OPENING_ENGINE, else the setting file; its command is
+// The engine comes from --engine, else OPENING_ENGINE, else the setting file, else the one
+// installed in the data folder; its command is
 // split as documented and run without a shell: quotes keep a folder's blank, and $, ; and the
 // rest reach the engine as they are.
 TEST_F(EngineToolTest, EngineFromWhereTheUserPutIt) {
@@ -255,6 +258,15 @@ TEST_F(EngineToolTest, EngineFromWhereTheUserPutIt) {
         << "\xEF\xBB\xBF# the engine for the book\n'" << (dir / "my engines/fake").string()
         << "' nowinrate\n";
     EXPECT_EQ(run("eval h8").out, "engine -  best i8  line -\n");
+    // The engine installed in the data folder comes after the setting file's command.
+    const std::filesystem::path installed =
+        dir / "home/.local/share/opening-editor/engines/pbrain-rapfi";
+    std::filesystem::create_directories(installed.parent_path());
+    std::filesystem::create_symlink(FAKE_ENGINE, installed);
+    EXPECT_EQ(run("eval h8").out, "engine -  best i8  line -\n");
+    std::filesystem::rename(dir / "home/.config/opening-editor/engine",
+                            dir / "home/.config/opening-editor/engine.off");
+    EXPECT_EQ(run("eval h8").out, "engine 85  best i8  line i8 j8\n");
 
     const std::string env = "OPENING_ENGINE=" + std::string(FAKE_ENGINE);
     EXPECT_EQ(run("eval h8", {env}).out, "engine 85  best i8  line i8 j8\n");
