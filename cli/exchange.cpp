@@ -265,6 +265,31 @@ int importbykind(const tool::Args& args, const ImportOptions& options, const std
     return import(options, source, bytes, into);
 }
 
+// After a source did not read as --format said: what its bytes are, when they are another form,
+// with the --format that reads it (a book is told to merge; bytes of no form add nothing).
+void saywhatitis(const tool::Args& args, const std::string& given, const std::string& source,
+                 std::span<const std::uint8_t> bytes) {
+    const library::SourceKind kind = library::sourcekind(bytes);
+    const char* format = nullptr;
+    switch (kind) {
+    case library::SourceKind::book:
+        if (!bytes.empty()) {
+            refusebook(args, given, source);
+        }
+        return;
+    case library::SourceKind::unknown: return;
+    case library::SourceKind::text: format = "text"; break;
+    case library::SourceKind::renlib: format = "renlib"; break;
+    case library::SourceKind::sgf: format = "sgf"; break;
+    case library::SourceKind::psq: format = "psq"; break;
+    }
+    if (*formatof(args) != format) {
+        say(fill(tr("%s is %s by its bytes: import --format %s reads it, and so does import "
+                    "without --format"),
+                 source.c_str(), library::describe(kind).c_str(), format));
+    }
+}
+
 // One source named on the command line, read whole and into lines, as --format says or as its
 // bytes are (import, nullptr); 0, or the exit status after a message.
 int readone(const tool::Args& args, const ImportOptions& options, Import import,
@@ -284,8 +309,14 @@ int readone(const tool::Args& args, const ImportOptions& options, Import import,
     into.name = piped ? std::string(tr("standard input")) : tool::quoted(given);
     const std::span<const std::uint8_t> bytes =
         piped ? std::span<const std::uint8_t>(stream) : file.span();
-    return import == nullptr ? importbykind(args, options, given, into.name, bytes, into)
-                             : import(options, into.name, bytes, into);
+    if (import == nullptr) {
+        return importbykind(args, options, given, into.name, bytes, into);
+    }
+    const int status = import(options, into.name, bytes, into);
+    if (status != 0) {
+        saywhatitis(args, given, into.name, bytes);
+    }
+    return status;
 }
 
 }  // namespace

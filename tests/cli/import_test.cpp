@@ -139,7 +139,9 @@ TEST_F(ImportTest, SeveralSourcesAllOrNothing) {
          "byte 1 is not closed); nothing was written\n"},
         {"import --add --format psq g1.psq tree.sgf --into Opening.lib", "",
          "opening-book: \"tree.sgf\", line 1: not a Piskvork game record (its first line is not "
-         "\"Piskvorky 15x15, ...\"); nothing was written\n"},
+         "\"Piskvorky 15x15, ...\"); nothing was written\n"
+         "opening-book: \"tree.sgf\" is an SGF tree by its bytes: import --format sgf reads it, "
+         "and so does import without --format\n"},
         {"import --add junk.bin g1.psq --into Opening.lib", "",
          "opening-book: \"junk.bin\" is none of the forms import reads (a text of lines as dump "
          "prints them, a RenLib library, an SGF tree, a Piskvork game record); nothing was "
