@@ -1,7 +1,8 @@
 # SPDX-License-Identifier: GPL-3.0-or-later
 # bash completion for opening-book: its commands, each command's options, the values of
-# --format, --rule and --prefer, engines for --engine, and files where a file goes. The commands and their options
-# are those of opening-book --help (tests/cli/completion_test.sh holds them to it).
+# --format, --side, --rule and --prefer, engines for --engine, and files where a file goes. The
+# commands and their options are those of opening-book --help (tests/cli/completion_test.sh holds
+# them to it).
 
 _opening_book_options() {
     case $1 in
@@ -18,6 +19,10 @@ _opening_book_options() {
         echo "--engine --time --nodes --rule --jobs --results --shard --symmetric --write" \
             "--only-default --default --help"
         ;;
+    grow)
+        echo "--engine --time --nodes --rule --width --depth --side --from --jobs --results" \
+            "--known --shard --write --help"
+        ;;
     *) echo "--help" ;;
     esac
 }
@@ -26,6 +31,14 @@ _opening_book_formats() {
     case $1 in
     import) echo "text renlib sgf psq" ;;
     export) echo "text renlib sgf" ;;
+    esac
+}
+
+_opening_book_values() {
+    case $1 in
+    --side) echo "black white" ;;
+    --rule) echo "freestyle standard renju" ;;
+    --prefer) echo "source book" ;;
     esac
 }
 
@@ -40,7 +53,7 @@ _opening_book_files() {
 
 _opening_book() {
     local commands="count dump check diff positions find stats merge import export salvage eval
-        analyse forbidden help"
+        analyse grow forbidden help"
     local cur=${COMP_WORDS[COMP_CWORD]}
     local prev=${COMP_WORDS[COMP_CWORD - 1]}
     COMPREPLY=()
@@ -67,23 +80,19 @@ _opening_book() {
         mapfile -t COMPREPLY < <(compgen -W "$(_opening_book_formats "$command")" -- "$cur")
         return
         ;;
-    --rule)
-        mapfile -t COMPREPLY < <(compgen -W "freestyle standard renju" -- "$cur")
-        return
-        ;;
-    --prefer)
-        mapfile -t COMPREPLY < <(compgen -W "source book" -- "$cur")
-        return
-        ;;
     --engine)
         mapfile -t COMPREPLY < <(compgen -c -- "$cur")
         return
         ;;
-    --results | --into)
+    --side | --rule | --prefer)
+        mapfile -t COMPREPLY < <(compgen -W "$(_opening_book_values "$prev")" -- "$cur")
+        return
+        ;;
+    --results | --known | --into)
         _opening_book_files "$cur"
         return
         ;;
-    --score | --depth | --time | --nodes | --jobs | --shard | --default)
+    --score | --depth | --time | --nodes | --jobs | --shard | --width | --from | --default)
         return
         ;;
     esac
@@ -97,8 +106,9 @@ _opening_book() {
             options=no
         elif [ "$options" = yes ] && [[ $word == -* || $word == = ]]; then
             case $word in
-            --format | --score | --depth | --engine | --time | --nodes | --rule | --jobs | --results | \
-                --shard | --prefer | --into | --default)
+            --format | --score | --depth | --engine | --time | --nodes | --rule | --jobs | \
+                --results | --shard | --width | --side | --from | --known | --prefer | --into | \
+                --default)
                 ((i++))
                 ;;
             esac

@@ -110,8 +110,6 @@ const char* const analysedetails = library::trlater(
     "Exit status: 0 success; 1 an engine failed on a position or could not be started, or a file\n"
     "error; 2 usage error; 130 interrupted (Ctrl+C).\n");
 
-namespace {
-
 namespace engine = library::engine;
 using Clock = std::chrono::steady_clock;
 using engine::wholenumber;
@@ -121,12 +119,10 @@ using library::trn;
 using tool::say;
 using tool::usageerror;
 
-// The rule the limits play under: the one told, else freestyle, every engine's default.
 core::Rule rulein(const engine::Limits& limits) {
     return limits.rule.value_or(core::Rule::freestyle);
 }
 
-// The limits --time and --nodes give; false after a message.
 bool readlimits(const char* command, const tool::Args& args, engine::Limits& limits) {
     const std::string* time = args.value("--time");
     const std::string* nodes = args.value("--nodes");
@@ -152,15 +148,6 @@ bool readlimits(const char* command, const tool::Args& args, engine::Limits& lim
     return true;
 }
 
-// The engine command a user gave, split into words.
-struct Command {
-    std::vector<std::string> argv;  // empty: none given
-    std::string name;               // for messages: the engine "…" (from --engine)
-};
-
-// Reads the engine command and the setting file (readengine): the file's limits go to limits
-// where neither --time nor --nodes is given, its rule where neither --rule nor the book chose
-// one. Returns the exit status of a fault, or 0.
 int readengine(const char* command, const tool::Args& args, Command& found,
                engine::Limits& limits) {
     auto read = engine::readengine(args.value("--engine"));
@@ -200,64 +187,45 @@ int noengine(const char* command) {
                            tool::quoted(engine::installedengine().string()).c_str()));
 }
 
-// Ctrl+C (and SIGTERM, SIGHUP) while engines run: the signal is turned into a byte on a pipe
-// that the engines' poll watches, so they are stopped and reaped before the program ends.
-// SIGPIPE is ignored meanwhile: a closed standard output is an error to report, after which the
-// engines are stopped too.
-class Interrupts {
-public:
-    Interrupts() {
-        if (::pipe2(fds_, O_CLOEXEC | O_NONBLOCK) != 0) {
-            fds_[0] = fds_[1] = -1;
-        }
-        writefd = fds_[1];
-        struct sigaction action {};
-        action.sa_handler = [](int sig) {
-            caught = sig;
-            if (writefd >= 0) {
-                [[maybe_unused]] const ssize_t n = ::write(writefd, "!", 1);
-            }
-        };
-        sigemptyset(&action.sa_mask);
-        for (std::size_t i = 0; i < std::size(signals); ++i) {
-            // Without the pipe the signals keep their way: Ctrl+C ends the tool, and the
-            // parent-death signal its engines.
-            ::sigaction(signals[i], fds_[0] >= 0 ? &action : nullptr, &old_[i]);
-            if (old_[i].sa_handler == SIG_IGN) {
-                // Ignored by whoever started us (a background job, nohup): it stays so.
-                ::sigaction(signals[i], &old_[i], nullptr);
-            }
-        }
-        struct sigaction ignore {};
-        ignore.sa_handler = SIG_IGN;
-        ::sigaction(SIGPIPE, &ignore, &oldpipe_);
+Interrupts::Interrupts() {
+    if (::pipe2(fds_, O_CLOEXEC | O_NONBLOCK) != 0) {
+        fds_[0] = fds_[1] = -1;
     }
-    Interrupts(const Interrupts&) = delete;
-    Interrupts& operator=(const Interrupts&) = delete;
-    ~Interrupts() {
-        for (std::size_t i = 0; i < std::size(signals); ++i) {
+    writefd = fds_[1];
+    struct sigaction action {};
+    action.sa_handler = [](int sig) {
+        caught = sig;
+        if (writefd >= 0) {
+            [[maybe_unused]] const ssize_t n = ::write(writefd, "!", 1);
+        }
+    };
+    sigemptyset(&action.sa_mask);
+    for (std::size_t i = 0; i < std::size(signals); ++i) {
+        // Without the pipe the signals keep their way: Ctrl+C ends the tool, and the
+        // parent-death signal its engines.
+        ::sigaction(signals[i], fds_[0] >= 0 ? &action : nullptr, &old_[i]);
+        if (old_[i].sa_handler == SIG_IGN) {
+            // Ignored by whoever started us (a background job, nohup): it stays so.
             ::sigaction(signals[i], &old_[i], nullptr);
         }
-        ::sigaction(SIGPIPE, &oldpipe_, nullptr);
-        writefd = -1;
-        for (const int fd : fds_) {
-            if (fd >= 0) {
-                ::close(fd);
-            }
+    }
+    struct sigaction ignore {};
+    ignore.sa_handler = SIG_IGN;
+    ::sigaction(SIGPIPE, &ignore, &oldpipe_);
+}
+
+Interrupts::~Interrupts() {
+    for (std::size_t i = 0; i < std::size(signals); ++i) {
+        ::sigaction(signals[i], &old_[i], nullptr);
+    }
+    ::sigaction(SIGPIPE, &oldpipe_, nullptr);
+    writefd = -1;
+    for (const int fd : fds_) {
+        if (fd >= 0) {
+            ::close(fd);
         }
     }
-    [[nodiscard]] int fd() const { return fds_[0]; }
-    // The exit status for the signal that came: 128 + its number.
-    [[nodiscard]] static int status() { return 128 + caught; }
-
-private:
-    static constexpr int signals[] = {SIGINT, SIGTERM, SIGHUP};
-    static inline volatile sig_atomic_t caught = 0;
-    static inline volatile int writefd = -1;
-    int fds_[2] = {-1, -1};
-    struct sigaction old_[std::size(signals)]{};
-    struct sigaction oldpipe_ {};
-};
+}
 
 std::string cellslabel(std::span<const std::uint8_t> cells) {
     std::string text;
@@ -280,16 +248,7 @@ void saynowinrate(const Command& command) {
              command.name.c_str()));
 }
 
-// An engine that gave a value that is no win rate (1.5, nan) for some positions.
-struct BadWinrates {
-    std::size_t positions = 0;
-    std::string first;  // the first such value
-    void add(const engine::Answer& answer) {
-        if (!answer.winrate && !answer.badwinrate.empty()) {
-            first = positions++ == 0 ? answer.badwinrate : first;
-        }
-    }
-};
+namespace {
 
 int evaluateone(const tool::Args& args) {
     engine::EngineSetup setup;
@@ -382,6 +341,8 @@ int evaluateone(const tool::Args& args) {
                           ruled + "\n");
 }
 
+}  // namespace
+
 // The cores this process may run on.
 int cores() {
     cpu_set_t set;
@@ -392,50 +353,74 @@ int cores() {
     return static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
 }
 
+Progress::Progress(std::size_t total, std::string label)
+    : total_(total), label_(std::move(label)), shown_(::isatty(STDERR_FILENO) == 1) {}
+
+void Progress::update(std::size_t done, bool force) {
+    if (!shown_) {
+        return;
+    }
+    const auto now = Clock::now();
+    if (!force && now - last_ < std::chrono::milliseconds(100)) {
+        return;
+    }
+    last_ = now;
+    const double seconds = std::chrono::duration<double>(now - start_).count();
+    const double rate = seconds > 0 ? static_cast<double>(done) / seconds : 0;
+    const std::string text =
+        done > 0 && rate > 0
+            ? fill(tr("%s: %zu/%zu positions, %.1f a second, %.0f s left"), label_.c_str(), done,
+                   total_, rate, static_cast<double>(total_ - done) / rate)
+            : fill(tr("%s: %zu/%zu positions"), label_.c_str(), done, total_);
+    std::cerr << "\r" << text << "\033[K" << std::flush;
+    drawn_ = true;
+}
+
+void Progress::clear() {
+    if (drawn_) {
+        std::cerr << "\r\033[K" << std::flush;
+        drawn_ = false;
+    }
+}
+
+int readjobs(const char* command, const tool::Args& args, int& jobs) {
+    jobs = cores();
+    if (const std::string* given = args.value("--jobs")) {
+        const auto n = wholenumber(*given, 1024);
+        if (!n) {
+            return usageerror(command,
+                              fill(tr("--jobs takes a number of engines from 1 to 1024, not %s"),
+                                   tool::quoted(*given).c_str()));
+        }
+        jobs = static_cast<int>(*n);
+    }
+    return 0;
+}
+
+int readshard(const char* command, const tool::Args& args, engine::Shard& shard) {
+    if (const std::string* given = args.value("--shard")) {
+        const std::size_t slash = given->find('/');
+        const auto k = wholenumber(given->substr(0, slash), 1 << 20);
+        const auto n = slash == std::string::npos ? std::nullopt
+                                                  : wholenumber(given->substr(slash + 1), 1 << 20);
+        if (!k || !n || *k > *n) {
+            return usageerror(
+                command, fill(tr("--shard takes K/N, the K-th share of N (1 <= K <= N), not %s"),
+                              tool::quoted(*given).c_str()));
+        }
+        shard = {static_cast<int>(*k), static_cast<int>(*n)};
+    }
+    return 0;
+}
+
+namespace {
+
 // What is known of a position: the engine's score (nullopt: no win rate) and move (nullopt: the
 // game is won, no engine asked), or that the engine failed on it.
 struct Known {
     std::optional<int> score;
     std::optional<std::uint8_t> best;
     bool failed = false;
-};
-
-// A line on standard error while it is a terminal: positions done, the rate, the time left.
-class Progress {
-public:
-    explicit Progress(std::size_t total) : total_(total), shown_(::isatty(STDERR_FILENO) == 1) {}
-    void update(std::size_t done, bool force = false) {
-        if (!shown_) {
-            return;
-        }
-        const auto now = Clock::now();
-        if (!force && now - last_ < std::chrono::milliseconds(100)) {
-            return;
-        }
-        last_ = now;
-        const double seconds = std::chrono::duration<double>(now - start_).count();
-        const double rate = seconds > 0 ? static_cast<double>(done) / seconds : 0;
-        const std::string text =
-            done > 0 && rate > 0
-                ? fill(tr("analyse: %zu/%zu positions, %.1f a second, %.0f s left"), done, total_,
-                       rate, static_cast<double>(total_ - done) / rate)
-                : fill(tr("analyse: %zu/%zu positions"), done, total_);
-        std::cerr << "\r" << text << "\033[K" << std::flush;
-        drawn_ = true;
-    }
-    void clear() {
-        if (drawn_) {
-            std::cerr << "\r\033[K" << std::flush;
-            drawn_ = false;
-        }
-    }
-
-private:
-    std::size_t total_;
-    bool shown_;
-    bool drawn_ = false;
-    Clock::time_point start_ = Clock::now();
-    Clock::time_point last_{};
 };
 
 struct Options {
@@ -454,27 +439,11 @@ int readoptions(const tool::Args& args, Options& options) {
     if (!readlimits("analyse", args, options.setup.limits)) {
         return 2;
     }
-    options.jobs = cores();
-    if (const std::string* jobs = args.value("--jobs")) {
-        const auto n = wholenumber(*jobs, 1024);
-        if (!n) {
-            return usageerror("analyse",
-                              fill(tr("--jobs takes a number of engines from 1 to 1024, not %s"),
-                                   tool::quoted(*jobs).c_str()));
-        }
-        options.jobs = static_cast<int>(*n);
+    if (const int status = readjobs("analyse", args, options.jobs); status != 0) {
+        return status;
     }
-    if (const std::string* shard = args.value("--shard")) {
-        const std::size_t slash = shard->find('/');
-        const auto k = wholenumber(shard->substr(0, slash), 1 << 20);
-        const auto n = slash == std::string::npos ? std::nullopt
-                                                  : wholenumber(shard->substr(slash + 1), 1 << 20);
-        if (!k || !n || *k > *n) {
-            return usageerror(
-                "analyse", fill(tr("--shard takes K/N, the K-th share of N (1 <= K <= N), not %s"),
-                                tool::quoted(*shard).c_str()));
-        }
-        options.shard = {static_cast<int>(*k), static_cast<int>(*n)};
+    if (const int status = readshard("analyse", args, options.shard); status != 0) {
+        return status;
     }
     options.results = args.value("--results");
     options.write = args.has("--write");
@@ -645,9 +614,9 @@ int writescores(const std::string& file, const library::Outline& tree,
     if (const int status = tool::rewrite(book, write, writing, done); status != 0) {
         return status;
     }
-    std::string text = fill(tr("wrote the engine's scores of %s into %s; %zu of them changed"),
-                            tool::moves(done.scored).c_str(), tool::quoted(file).c_str(),
-                            done.rescored);
+    std::string text =
+        fill(tr("wrote the engine's scores of %s into %s; %zu of them changed"),
+             tool::moves(done.scored).c_str(), tool::quoted(file).c_str(), done.rescored);
     if (done.leftalone > 0) {
         text = fill(trn("%s; %zu move whose score was changed while analyse ran kept that score",
                         "%s; %zu moves whose scores were changed while analyse ran kept those "
@@ -769,7 +738,7 @@ int analysebook(const tool::Args& args) {
     };
     release();
 
-    Progress progress(pending.size());
+    Progress progress(pending.size(), "analyse");
     bool resultsfailed = false;
     const auto start = Clock::now();
     engine::PoolEnd end;

@@ -5,6 +5,7 @@
 
 #include "cli/engine.h"
 #include "cli/exchange.h"
+#include "cli/grow.h"
 #include "cli/language.h"
 #include "cli/notes.h"
 #include "cli/rules.h"
@@ -146,6 +147,15 @@ const Command commands[] = {
      "--engine= --time= --nodes= --rule= --jobs= --results= --shard= --symmetric --write "
      "--only-default --default=",
      engines::analysedetails},
+    {"grow",
+     "[--engine CMD] [--time MS|--nodes N] [--rule NAME] [--width N] [--depth D] "
+     "[--side black|white] [--from MOVES] [--jobs J] [--results FILE] [--known FILE] "
+     "[--shard K/N] [--write] [BOOK]",
+     trlater("add the engine's best replies to the book's leaves as new moves, ply after ply"), 0,
+     1, false, engines::rungrow,
+     "--engine= --time= --nodes= --rule= --width= --depth= --side= --from= --jobs= --results= "
+     "--known= --shard= --write",
+     engines::growdetails},
     {"forbidden", "MOVES",
      trlater("print renju's forbidden points for black in the position MOVES"), 1, 1, false,
      rules::runforbidden, "", rules::forbiddendetails},
@@ -172,15 +182,14 @@ std::string usage() {
     text += "\n";
     text += fill(
         tr("FILE defaults to Opening.lib in the working directory. Only import, export, merge,\n"
-           "salvage and analyse --write write a book or an export (analyse --results appends to "
-           "its\n"
-           "results file); they replace a sound book (export: an earlier export), keep a damaged\n"
-           "one under a new name first (FILE.kept-<date>-<time>), and say in one line on\n"
-           "standard error what they wrote. A file that is not a book (another form, or bytes of\n"
-           "none) is written over only with --force, which keeps it first; a new book with no\n"
-           "line replaces a book that has lines only with --force. A TEXT is a regular file or\n"
-           "standard input (-) of at most %llu MiB, any other source to import a regular file\n"
-           "of that size; a FIFO or a device is refused unread.\n"
+           "salvage, analyse --write and grow --write write a book or an export (--results\n"
+           "appends to a results file); they replace a sound book (export: an earlier export),\n"
+           "keep a damaged one under a new name first (FILE.kept-<date>-<time>), and say in one\n"
+           "line on standard error what they wrote. A file that is not a book (another form, or\n"
+           "bytes of none) is written over only with --force, which keeps it first; a new book\n"
+           "with no line replaces a book that has lines only with --force. A TEXT is a regular\n"
+           "file or standard input (-) of at most %llu MiB, any other source to import a regular\n"
+           "file of that size; a FIFO or a device is refused unread.\n"
            "opening-book help COMMAND (or COMMAND --help) describes one command, and\n"
            "opening-book --version prints the version.\n"
            "Exit status: 0 success, 1 damaged book, bad text or file error, 2 usage error;\n"

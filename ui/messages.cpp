@@ -883,6 +883,9 @@ QString enginesilent(library::engine::Conversation::Phase phase, int ms,
     case Phase::probing: return QStringLiteral("它在 %1 毫秒内没有回答 ABOUT").arg(ms);
     case Phase::ruling:
         return QStringLiteral("它在 %1 毫秒内没有回答 INFO rule 之后的 ABOUT").arg(ms);
+    case Phase::trying: return QStringLiteral("它在 %1 毫秒内没有回答 YXNBEST").arg(ms);
+    case Phase::closing:
+        return QStringLiteral("它回答 YXNBEST 后在 %1 毫秒内没有回答随后的 ABOUT").arg(ms);
     case Phase::fencing:
         return QStringLiteral("它给出着法后在 %1 毫秒内没有回答随后的 ABOUT").arg(ms);
     case Phase::thinking:

@@ -32,6 +32,15 @@ struct Rescore {
     std::vector<std::optional<std::uint8_t>> scores;  // per node of base: its new score, or none
 };
 
+// Moves to add to the book as it is at the write (grow's replies): each move of base marked
+// added is put under its parent there, found by its move order, with its score in base. Under a
+// move taken out meanwhile nothing is added, and a move another writer added meanwhile keeps its
+// own score.
+struct Additions {
+    const Outline* base = nullptr;  // the book as it was read, with the moves to add
+    std::vector<bool> added;        // per node of base
+};
+
 struct BookWrite {
     // The books whose lines make the new book, in this order, each entered as loading enters
     // lines (a move already there is followed and keeps its first score); nullptr stands for the
@@ -48,6 +57,9 @@ struct BookWrite {
     // Scores given after the parts are entered (the parts are then the book alone); the book is
     // kept first when they change a score of its own.
     const Rescore* rescore = nullptr;
+    // Moves added after the parts are entered (the parts are then the book alone); a move that
+    // finds no room is refused as a part's would be, as the part after the others.
+    const Additions* additions = nullptr;
     // A new book with no line may replace a book that has lines, and a file that is not a book
     // (by its bytes, sourcekind) may be written over: it is kept first, and read as no book.
     bool force = false;
@@ -86,6 +98,10 @@ struct BookWritten {
     std::size_t rescored = 0;
     std::size_t leftalone = 0;
     std::size_t gone = 0;
+    // With additions: the moves added, those another writer had added meanwhile (gone counts
+    // those under a move the book no longer holds).
+    std::size_t added = 0;
+    std::size_t already = 0;
 };
 
 // A source of an import read into a builder: its lines, and the nodes of unchosen (the

@@ -57,6 +57,7 @@ Outcome readsource(const std::filesystem::path& file, SourceKind kind, std::uint
         break;
     }
     case SourceKind::text:
+    case SourceKind::book:  // the window asks about the forms import reads alone
     case SourceKind::unknown: {
         TextRead& r = read.read.emplace<TextRead>();
         const std::string_view text(reinterpret_cast<const char*>(all.data()), all.size());

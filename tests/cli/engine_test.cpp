@@ -4,13 +4,13 @@
 // built. The test process is the reaper of what the tool leaves behind, so an engine the tool did
 // not reap would be found here after the tool ended.
 
-#include "support/children.h"
-#include "support/run_tool.h"
-#include "support/temp_dir.h"
+#include "cli/engine_tool.h"
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <signal.h>
+#include <sys/file.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -27,28 +27,11 @@ namespace {
 using testsupport::Result;
 using testsupport::TempDir;
 using Clock = std::chrono::steady_clock;
-
-bool has(const std::string& text, const std::string& part) {
-    return text.find(part) != std::string::npos;
-}
-
-// A word for the shell, quoted.
-std::string q(const std::string& word) {
-    std::string quoted = "'";
-    for (const char c : word) {
-        quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
-    }
-    return quoted + "'";
-}
-
-std::vector<std::string> rowsof(const std::string& text) {
-    std::vector<std::string> rows;
-    std::istringstream in(text);
-    for (std::string row; std::getline(in, row);) {
-        rows.push_back(row);
-    }
-    return rows;
-}
+using enginetool::describe;
+using enginetool::EngineToolTest;
+using enginetool::has;
+using enginetool::q;
+using enginetool::rowsof;
 
 // The book of the README's workbench: two move orders reach h8 i9 j10 (and h8 i9 j10 g7), and
 // h8 g9 (f10) is h8 i9 (j10) mirrored.
@@ -69,86 +52,6 @@ const std::vector<std::string> workrows = {
     "j10:58 i9:55  engine 75  best h8",
     "j10:58 i9:55 h8:52  engine 65  best i8",
     "j10:58 i9:55 h8:52 g7:44  engine 55  best i8",
-};
-
-// The command lines and states of processes, for a message.
-std::string describe(const std::vector<pid_t>& pids) {
-    std::string text;
-    for (const pid_t pid : pids) {
-        std::string line = testsupport::slurpfile("/proc/" + std::to_string(pid) + "/cmdline");
-        for (char& c : line) {
-            c = c == '\0' ? ' ' : c;
-        }
-        const std::string stat = testsupport::slurpfile("/proc/" + std::to_string(pid) + "/stat");
-        const std::size_t close = stat.rfind(')');
-        text += std::to_string(pid) + " [" +
-                (close == std::string::npos ? std::string("?") : stat.substr(close + 2, 1)) + "] " +
-                line + "; ";
-    }
-    return text;
-}
-
-class EngineToolTest : public ::testing::Test {
-protected:
-    void SetUp() override {
-        testsupport::becomesubreaper();
-        std::filesystem::create_directory(dir / "home");
-    }
-    void TearDown() override {
-        const std::vector<pid_t> left = testsupport::children();
-        EXPECT_EQ(left, std::vector<pid_t>{}) << "the tool left engines: " << describe(left);
-        testsupport::reapleftovers();
-    }
-    // The command line that runs the tool in the test's folder, with HOME there and no engine
-    // set in the environment unless env sets one; its output goes to files of that folder.
-    std::string commandline(const std::string& args, const std::vector<std::string>& env,
-                            const std::string& out = "stdout", const std::string& err = "stderr") {
-        std::string command =
-            "cd " + q(dir.path().string()) +
-            " && exec env -u XDG_CONFIG_HOME -u XDG_DATA_HOME -u OPENING_ENGINE HOME=" + q((dir / "home").string());
-        for (const std::string& assignment : env) {
-            command += " " + q(assignment);
-        }
-        return command + " " + q(OPENING_BOOK_EXE) + " " + args + " > " + out + " 2> " + err;
-    }
-    Result run(const std::string& args, const std::vector<std::string>& env = {}) {
-        const int raw = std::system(commandline(args, env).c_str());
-        return collect(WIFEXITED(raw) ? WEXITSTATUS(raw) : -1);
-    }
-    Result collect(int status) {
-        Result r{status, testsupport::slurp(dir, "stdout"), testsupport::slurp(dir, "stderr")};
-        std::filesystem::remove(dir / "stdout");
-        std::filesystem::remove(dir / "stderr");
-        return r;
-    }
-    // --engine with the fake engine and its modes, quoted for the shell.
-    static std::string fake(const std::string& modes = "") {
-        return "--engine " + q(std::string(FAKE_ENGINE) + (modes.empty() ? "" : " " + modes));
-    }
-    void book(const std::string& text, const std::string& name = "Opening.lib") {
-        std::ofstream(dir / "book.txt") << text;
-        const Result r = run("import --force book.txt " + name);
-        ASSERT_EQ(r.status, 0) << r.err;
-    }
-    // The rows a fake engine's log holds: one per position it was given.
-    std::size_t logged(const std::string& name = "log") {
-        return rowsof(testsupport::slurp(dir, name)).size();
-    }
-    std::string logmode(const std::string& name = "log") {
-        return q("log=" + (dir / name).string());
-    }
-    // The kept copies of the book in the folder.
-    std::vector<std::string> kept() const {
-        std::vector<std::string> found;
-        for (const std::string& entry : testsupport::entries(dir.path())) {
-            if (entry.starts_with("Opening.lib.kept-")) {
-                found.push_back(entry);
-            }
-        }
-        return found;
-    }
-
-    TempDir dir;
 };
 
 // eval prints the engine's score for the player who moved last, its move and its line; the parts
@@ -688,22 +591,8 @@ TEST_F(EngineToolTest, RowsAreTheSameInEveryLanguage) {
 // same command then goes on from there and ends with the rows of a run never interrupted.
 TEST_F(EngineToolTest, InterruptedRunResumes) {
     book(workbook);
-    const pid_t pid = ::fork();
-    ASSERT_GE(pid, 0);
-    if (pid == 0) {
-        const std::string command =
-            commandline("analyse --jobs 2 --results results.txt " + fake("slow=400"), {});
-        ::execl("/bin/sh", "sh", "-c", command.c_str(), nullptr);
-        ::_exit(127);
-    }
-    const auto until = Clock::now() + std::chrono::seconds(20);
-    while (rowsof(testsupport::slurp(dir, "results.txt")).size() < 2 && Clock::now() < until) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
-    ASSERT_EQ(::kill(pid, SIGINT), 0);
-    int raw = 0;
-    ASSERT_EQ(::waitpid(pid, &raw, 0), pid);
-    const Result stopped = collect(WIFEXITED(raw) ? WEXITSTATUS(raw) : -1);
+    const Result stopped =
+        interrupted("analyse --jobs 2 --results results.txt " + fake("slow=400"), "results.txt", 2);
     EXPECT_EQ(stopped.status, 130) << stopped.err;
     EXPECT_TRUE(has(stopped.err, "opening-book: interrupted: ")) << stopped.err;
     EXPECT_TRUE(has(stopped.err, "the results file keeps them")) << stopped.err;
@@ -837,10 +726,10 @@ TEST_F(EngineToolTest, WriteOverABookChangedMeanwhile) {
     ASSERT_GE(pid, 0);
     if (pid == 0) {
         // Its output goes elsewhere than the import's below.
-        const std::string command = commandline(
-            "analyse --write --jobs 1 --time 60000 " +
-                fake(logmode() + " " + q("hold=" + (dir / "go").string())),
-            {}, "analyse.out", "analyse.err");
+        const std::string command =
+            commandline("analyse --write --jobs 1 --time 60000 " +
+                            fake(logmode() + " " + q("hold=" + (dir / "go").string())),
+                        {}, "analyse.out", "analyse.err");
         ::execl("/bin/sh", "sh", "-c", command.c_str(), nullptr);
         ::_exit(127);
     }
@@ -1005,7 +894,8 @@ TEST_F(EngineToolTest, WhatAnEngineStartsIsReapedToo) {
 
 // The engine's folder goes with it. A tool killed with SIGKILL cannot remove it; the next run
 // removes the folders of owners no longer running, and only those: a live owner's, the folders
-// of other names, a file or a link of that name stay.
+// of other names, a file or a link of that name stay. So does a folder whose pid is dead here but
+// that is locked: its owner runs in another pid namespace (a container, or a test in one).
 TEST_F(EngineToolTest, FoldersOfDeadRunsAreRemoved) {
     book(workbook);
     const std::filesystem::path tmp = dir / "tmp";
@@ -1049,14 +939,20 @@ TEST_F(EngineToolTest, FoldersOfDeadRunsAreRemoved) {
     std::ofstream(tmp / ("opening-engine-" + gone + "-aB3xYz") / "left") << "by the engine\n";
     for (const std::string& name : std::vector<std::string>{
              "opening-engine-" + live + "-aB3xYz", "opening-engine-aB3xYz",
-             "opening-engines-" + gone, "opening-engine-" + gone + "-aB3xY", "other-" + gone}) {
+             "opening-engines-" + gone, "opening-engine-" + gone + "-aB3xY", "other-" + gone,
+             "opening-engine-" + gone + "-locked"}) {
         std::filesystem::create_directory(tmp / name);
     }
+    const int held = ::open((tmp / ("opening-engine-" + gone + "-locked")).c_str(),
+                            O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    ASSERT_GE(held, 0);
+    ASSERT_EQ(::flock(held, LOCK_SH), 0);
     std::ofstream(tmp / ("opening-engine-" + gone + "-file00")) << "a file\n";
     std::filesystem::create_directory_symlink(tmp / ("other-" + gone),
                                               tmp / ("opening-engine-" + gone + "-link00"));
     const std::vector<std::string> kept = {"opening-engine-" + gone + "-aB3xY",
                                            "opening-engine-" + gone + "-file00",
+                                           "opening-engine-" + gone + "-locked",
                                            "opening-engine-" + gone + "-link00",
                                            "opening-engine-" + live + "-aB3xYz",
                                            "opening-engine-aB3xYz",
@@ -1068,6 +964,7 @@ TEST_F(EngineToolTest, FoldersOfDeadRunsAreRemoved) {
     std::sort(sorted.begin(), sorted.end());
     EXPECT_EQ(testsupport::entries(tmp), sorted);
     EXPECT_FALSE(std::filesystem::exists(left));
+    ::close(held);
 }
 
 // A closed standard output (a pager quit early) is a message, never a death by SIGPIPE; the

@@ -3,11 +3,11 @@
 // splitting of engine commands and where they come from, the results file, and which positions
 // an analysis asks about.
 
-#include "library/exchange/book_text.h"
 #include "library/engine/analysis_plan.h"
 #include "library/engine/engine_command.h"
 #include "library/engine/engine_results.h"
 #include "library/engine/gomocup.h"
+#include "library/exchange/book_text.h"
 
 #include "support/children.h"
 #include "support/outline_support.h"
@@ -30,11 +30,7 @@ namespace engine = library::engine;
 using engine::Conversation;
 using Event = Conversation::Event;
 
-std::vector<std::uint8_t> cellsof(const std::string& text) {
-    std::vector<std::uint8_t> cells;
-    EXPECT_FALSE(library::parsecells(text, cells)) << text;
-    return cells;
-}
+using testsupport::cellsof;
 
 std::string labels(const std::vector<std::uint8_t>& cells) {
     std::string text;

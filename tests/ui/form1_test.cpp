@@ -464,7 +464,7 @@ private Q_SLOTS:
     void bookChangedOnDisk_data() {
         QTest::addColumn<int>("answer");
         QTest::addColumn<QStringList>("book");   // the book on disk afterwards, as dump rows
-        QTest::addColumn<QStringList>("window");  // the window's tree afterwards
+        QTest::addColumn<QStringList>("windowtree");  // the window's tree afterwards
         QTest::addColumn<bool>("kept");           // the disk's version was kept aside
         QTest::addColumn<QString>("box");         // a part of the box after the save
         const QStringList mine = {QStringLiteral("h8:55 i9:60"), QStringLiteral("h8:55 g7:55")};
@@ -484,7 +484,7 @@ private Q_SLOTS:
     void bookChangedOnDisk() {
         QFETCH(int, answer);
         QFETCH(QStringList, book);
-        QFETCH(QStringList, window);
+        QFETCH(QStringList, windowtree);
         QFETCH(bool, kept);
         QFETCH(QString, box);
         writebook(lib(), {{{7, 7, 50}, {8, 6, 60}}});
@@ -515,7 +515,7 @@ private Q_SLOTS:
         core::EditorState disk;
         QVERIFY(!library::readbook(lib(), disk));
         QCOMPARE(testsupport::dumprows(disk), book);
-        QCOMPARE(testsupport::dumprows(f().state()), window);
+        QCOMPARE(testsupport::dumprows(f().state()), windowtree);
         QCOMPARE(named("Opening.lib.kept-").size(), std::size_t(kept ? 1 : 0));
         if (kept) {
             QCOMPARE(testsupport::readbytes(dir->path() / named("Opening.lib.kept-")[0]), theirs);
@@ -546,12 +546,12 @@ private Q_SLOTS:
         if (answer == int(ui::Reconcile::merge)) {
             QCOMPARE(sink.boxes.size(), std::size_t{1});
             QCOMPARE(sink.boxes[0].text, ui::stalehistory());
-            QCOMPARE(testsupport::dumprows(f().state()), window);
+            QCOMPARE(testsupport::dumprows(f().state()), windowtree);
             QCOMPARE(f().windowTitle(), caption(false));
         } else {
             QCOMPARE(f().windowTitle(), caption(true));
             key(Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier);
-            QCOMPARE(testsupport::dumprows(f().state()), window);
+            QCOMPARE(testsupport::dumprows(f().state()), windowtree);
             QCOMPARE(f().windowTitle(), caption(cancelled));
         }
 
