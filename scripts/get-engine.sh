@@ -89,7 +89,8 @@ else
     git init --quiet "$clone"
     # Only the pinned commit when the server gives a commit by its id, else the whole history.
     if ! git -C "$clone" fetch --quiet --depth 1 -- "$repository" "$pinned" 2>/dev/null; then
-        git -C "$clone" fetch --quiet -- "$repository" '+refs/heads/*:refs/remotes/origin/*' ||
+        git -C "$clone" fetch --quiet -- "$repository" '+refs/heads/*:refs/remotes/origin/*' \
+            '+refs/tags/*:refs/tags/*' ||
             fail "could not fetch from $repository (offline? build from a folder with --from DIR)"
     fi
     git -C "$clone" cat-file -e "$pinned^{commit}" 2>/dev/null ||
@@ -98,6 +99,16 @@ else
     head=$(git -C "$clone" rev-parse HEAD)
     [ "$head" = "$pinned" ] ||
         fail "the clone is at $head, not the pinned commit $pinned; nothing was built"
+    # Submodules the build reads (those under Rapfi/; the commit pins theirs), none other: the
+    # build needs no network weights.
+    if [ -f "$clone/.gitmodules" ]; then
+        mapfile -t modules < <(git -C "$clone" config -f .gitmodules --get-regexp '\.path$' |
+            awk '$2 ~ /^Rapfi\// { print $2 }')
+        if [ ${#modules[@]} -gt 0 ]; then
+            git -C "$clone" submodule --quiet update --init --recursive -- "${modules[@]}" ||
+                fail "could not fetch the engine's submodules ${modules[*]}"
+        fi
+    fi
     source=$clone/Rapfi
     [ -f "$source/CMakeLists.txt" ] || fail "the commit $pinned holds no Rapfi/CMakeLists.txt"
 fi
