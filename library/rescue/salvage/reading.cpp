@@ -797,6 +797,28 @@ void contesthead(const Scrambled& scrambled, const Erased& erased,
     if (length > 2 * n && (scrambled.back() ^ key(length - n)) == 0) {
         contested = std::max(contested, length - 2 * n + 1);
     }
+    // A file shorter than 2N whose bytes at q = length - N read 0 in both halves (a record's 0
+    // and its count of no moves, where the file ends) ends as a book of half length q would,
+    // with its two fillers: N - q bytes put in at the start of that book's move half read as N's
+    // move half from where they end, and N's first count may be the last of them. As far as
+    // half length q reads that book from its start, and the record where it stops, N's records
+    // read bytes that may be the ones put in. (When N - q is a whole multiple of 256, the last
+    // byte reads the same with either half length, and tells nothing: the rule below holds.)
+    if (length < 2 * n && length > n + 1 && (2 * n - length) % 256 != 0) {
+        const std::size_t q = length - n;
+        if ((scrambled[q - 1] ^ key(q)) == 0 && (scrambled.back() ^ key(q)) == 0) {
+            const Layout other = Layout::plain(q);
+            const std::size_t head = Peek(scrambled, other, erased).head();
+            std::size_t reached = head + 1;
+            if (head < q) {
+                const std::size_t count = scrambled[q + head - 1] ^ key(head);
+                if (count <= static_cast<std::size_t>(maxcount)) {
+                    reached = std::max(reached, head + count + 1);
+                }
+            }
+            contested = std::max(contested, std::min(reached, q));
+        }
+    }
     // When the length is a whole multiple of 256 bytes off, the keys line up across bytes put in
     // or taken out within the first record: from there on the book reads as it stands, and the
     // first record reads some of its bytes from before them (a random count, or the first

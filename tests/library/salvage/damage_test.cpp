@@ -378,7 +378,9 @@ INSTANTIATE_TEST_SUITE_P(EachKind, SalvageInventsNothing,
 // askew throughout), a moved rest whose first record shares bytes with the damaged record, a
 // reading that runs to the end of its half with its filler bytes wrong (askew since the bytes
 // taken out, in a book of alike records), and a first record whose first scores stand before
-// the bytes taken out and the rest after them.
+// the bytes taken out and the rest after them. Found by fuzz_salvage: 694 random bytes put in at
+// the third byte of the move half of a book of short lines and of one of lines up to 12 moves,
+// read with the book's half length plus 694, whose first count is the last byte put in.
 TEST(SalvageInventsNothing, OnFilesThatOnceInvented) {
     const std::vector<std::string> names = {
         "inserted-seed3-book9559",  "inserted-seed4-book169",   "inserted-seed6-book1381",
@@ -388,6 +390,7 @@ TEST(SalvageInventsNothing, OnFilesThatOnceInvented) {
         "zeroed-seed20-book10587",  "framesout-seed1-book4462", "framesin-seed4-book2576",
         "framesout-seed10-book7391", "framesout-seed1-book3493", "framesout-seed1-book9296",
         "framesout-seed1-book5497", "framesout-seed1-book7682", "framesin-seed7-book7210",
+        "fuzz694-book1",            "fuzz694-book5",
     };
     TreeBuilder book;
     TreeBuilder kept;
