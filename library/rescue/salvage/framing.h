@@ -371,6 +371,29 @@ public:
         }
         return false;
     }
+    // Where the zeroed bytes among records first..last (as zeroedbytes() finds them) end, when
+    // every one lies in a zeroed stretch of the move half: the last byte of the last such
+    // stretch that begins within a record's reach of the one before (or of first), followed to
+    // its end; 0 when there are none, or when some lie in the score half or outside a stretch.
+    [[nodiscard]] std::size_t zeroedmovesend(std::size_t first, std::size_t last) const {
+        std::size_t end = 0;
+        bool score = false;
+        bool move = false;
+        for (std::size_t q = first; q <= std::min(last, n_ - 1); ++q) {
+            const bool s = score_[q - 1] == key(q) && static_cast<std::ptrdiff_t>(q) + shift_ >= 1;
+            const bool m = q <= moves_ && move_[q - 1] == key(q);
+            if ((s && score) || (m && move && !erasedmove(q))) {
+                return 0;
+            }
+            if (erasedmove(q)) {
+                end = q;
+                last = std::max(last, q + reach);
+            }
+            score = s;
+            move = m;
+        }
+        return end;
+    }
     // Whether both halves end as a save ends them, fillers reading 0 (see Walk::run).
     [[nodiscard]] bool endsclean() const {
         if (score_[n_ - 1] != 0 || erasedscore(n_) || movepos(n_) > length_) {

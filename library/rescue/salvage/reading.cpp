@@ -274,7 +274,11 @@ private:
             }
         }
         const std::size_t limit = std::min(reached, end);
-        const bool lastrecord = reached >= h_.half();
+        // A bound on where the damaged record ends short of the end of the half says it was not
+        // the last, when records run to the end from within it: the book's next record begins
+        // there. A first place past it may be bytes a later damage left framing.
+        const bool lastrecord =
+            reached >= h_.half() && (bound == 0 || bound >= h_.half() || first > bound);
         if (first >= limit) {
             return lastrecord ? h_.half() : 0;
         }
@@ -318,10 +322,14 @@ private:
     std::size_t resync(std::size_t from) {
         // The damaged record began at from - 1; the book's next record begins no later than its
         // moves can run, unless that record is damaged too (a stretch of zeros may run on into
-        // it: then no bound is taken).
+        // it). When the zeros lie in stretches of the move half alone, the record that runs on
+        // out of the last of them (or the first after it) has its moves from there on intact:
+        // the next record begins no later than they can run on from the stretch. Zeros anywhere
+        // else: no bound is taken.
         std::size_t bound = extent(from - 1);
         if (h_.zeroedbytes(from - 1, bound + reach)) {
-            bound = 0;
+            const std::size_t zeros = h_.zeroedmovesend(from - 1, bound + reach);
+            bound = zeros == 0 ? 0 : extent(zeros);
         }
         if (ends_ != nullptr) {
             if (const std::size_t met = endmeeting(from, bound)) {

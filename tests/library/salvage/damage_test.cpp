@@ -317,10 +317,10 @@ Figures run(Damage kind, unsigned seed, int count) {
 // The share of all nodes each kind keeps in OUT at the test's seed (see DESIGN.md).
 double keptshare(Damage kind) {
     switch (kind) {
-    case Damage::flip: return 86.84;
-    case Damage::count: return 86.56;
+    case Damage::flip: return 90.09;
+    case Damage::count: return 90.13;
     case Damage::cut: return 21.22;
-    case Damage::zeroed: return 66.09;
+    case Damage::zeroed: return 69.65;
     case Damage::inserted: return 61.49;
     case Damage::deleted: return 57.37;
     case Damage::framesin: return 58.75;
@@ -380,7 +380,10 @@ INSTANTIATE_TEST_SUITE_P(EachKind, SalvageInventsNothing,
 // taken out, in a book of alike records), and a first record whose first scores stand before
 // the bytes taken out and the rest after them. Found by fuzz_salvage: 694 random bytes put in at
 // the third byte of the move half of a book of short lines and of one of lines up to 12 moves,
-// read with the book's half length plus 694, whose first count is the last byte put in.
+// read with the book's half length plus 694, whose first count is the last byte put in. And a
+// book of 214 short lines with 512 bytes taken out, read askew with half its length, whose
+// first record is the damage and whose last frames by chance to the end of the half: a salvage
+// that took the first record's bound for a sign that it was not the last kept that record.
 TEST(SalvageInventsNothing, OnFilesThatOnceInvented) {
     const std::vector<std::string> names = {
         "inserted-seed3-book9559",  "inserted-seed4-book169",   "inserted-seed6-book1381",
@@ -390,7 +393,7 @@ TEST(SalvageInventsNothing, OnFilesThatOnceInvented) {
         "zeroed-seed20-book10587",  "framesout-seed1-book4462", "framesin-seed4-book2576",
         "framesout-seed10-book7391", "framesout-seed1-book3493", "framesout-seed1-book9296",
         "framesout-seed1-book5497", "framesout-seed1-book7682", "framesin-seed7-book7210",
-        "fuzz694-book1",            "fuzz694-book5",
+        "fuzz694-book1",            "fuzz694-book5",            "framesout-seed16-book3796",
     };
     TreeBuilder book;
     TreeBuilder kept;
