@@ -321,9 +321,9 @@ double keptshare(Damage kind) {
     case Damage::count: return 90.13;
     case Damage::cut: return 21.22;
     case Damage::zeroed: return 69.65;
-    case Damage::inserted: return 61.49;
+    case Damage::inserted: return 64.88;
     case Damage::deleted: return 57.37;
-    case Damage::framesin: return 58.75;
+    case Damage::framesin: return 60.82;
     case Damage::framesout: return 44.49;
     }
     return 0;
@@ -384,6 +384,9 @@ INSTANTIATE_TEST_SUITE_P(EachKind, SalvageInventsNothing,
 // book of 214 short lines with 512 bytes taken out, read askew with half its length, whose
 // first record is the damage and whose last frames by chance to the end of the half: a salvage
 // that took the first record's bound for a sign that it was not the last kept that record.
+// And a max-shape book with 20 bytes put in, which a salvage that let any half length take the
+// score half past its chain for bytes put in read with half length 14 773, 11 284 of its score
+// bytes taken for bytes put in.
 TEST(SalvageInventsNothing, OnFilesThatOnceInvented) {
     const std::vector<std::string> names = {
         "inserted-seed3-book9559",  "inserted-seed4-book169",   "inserted-seed6-book1381",
@@ -394,6 +397,7 @@ TEST(SalvageInventsNothing, OnFilesThatOnceInvented) {
         "framesout-seed10-book7391", "framesout-seed1-book3493", "framesout-seed1-book9296",
         "framesout-seed1-book5497", "framesout-seed1-book7682", "framesin-seed7-book7210",
         "fuzz694-book1",            "fuzz694-book5",            "framesout-seed16-book3796",
+        "inserted-seed18-book4524",
     };
     TreeBuilder book;
     TreeBuilder kept;
