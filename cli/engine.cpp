@@ -261,7 +261,7 @@ int evaluateone(const tool::Args& args) {
                                   : std::string();
     if (const auto end = engine::firstend(cells, rulein(setup.limits))) {
         const std::string cell(library::celltext(cells[end->move - 1]));
-        const char* why = rules::foulname(end->foul);
+        const char* why = library::engine::foulname(end->foul);
         if (end->move < cells.size()) {
             say(end->foul == core::Forbidden::no
                     ? fill(tr("MOVES: move %zu (%s) made five in a row and won the game; the moves "

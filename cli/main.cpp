@@ -233,13 +233,7 @@ const Command* findcommand(std::string_view name) {
 }
 
 std::string versiontext() {
-    return "opening-book " OPENING_VERSION "\n" +
-           fill(tr("Copyright (C) %s\n"
-                   "License GPLv3+: GNU GPL version 3 or later "
-                   "<https://www.gnu.org/licenses/gpl.html>.\n"
-                   "This is free software: you are free to change and redistribute it.\n"
-                   "There is NO WARRANTY, to the extent permitted by law.\n"),
-                OPENING_COPYRIGHT);
+    return "opening-book " OPENING_VERSION "\n" + library::licencewords(OPENING_COPYRIGHT);
 }
 
 // The plain bytes of FILE, a command's book, read as a look at the book reads it (a link to

@@ -12,6 +12,7 @@
 #include "ui/settings.h"
 #include "ui/startup.h"
 #include "ui/text_number.h"
+#include "ui/words.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -111,9 +112,9 @@ Answer ModalBoxes::ask(QWidget* parent, const QString& title, const QString& tex
     constexpr std::array answers = {Answer::write, Answer::discard, Answer::cancel};
     return answers[static_cast<std::size_t>(
         threebuttons(parent, title, text,
-                     {{{QStringLiteral("写入"), QMessageBox::AcceptRole},
-                       {QStringLiteral("不写入"), QMessageBox::DestructiveRole},
-                       {QStringLiteral("取消"), QMessageBox::RejectRole}}},
+                     {{{said("Write"), QMessageBox::AcceptRole},
+                       {said("Don't write"), QMessageBox::DestructiveRole},
+                       {said("Cancel"), QMessageBox::RejectRole}}},
                      2))];
 }
 
@@ -122,9 +123,9 @@ Reconcile ModalBoxes::askchanged(QWidget* parent, const QString& title, const QS
     constexpr std::array answers = {Reconcile::merge, Reconcile::overwrite, Reconcile::cancel};
     return answers[static_cast<std::size_t>(
         threebuttons(parent, title, text,
-                     {{{QStringLiteral("合并"), QMessageBox::AcceptRole},
-                       {QStringLiteral("覆盖"), QMessageBox::DestructiveRole},
-                       {QStringLiteral("取消"), QMessageBox::RejectRole}}},
+                     {{{said("Merge"), QMessageBox::AcceptRole},
+                       {said("Overwrite"), QMessageBox::DestructiveRole},
+                       {said("Cancel"), QMessageBox::RejectRole}}},
                      2))];
 }
 
@@ -133,9 +134,9 @@ Offer ModalBoxes::offeraside(QWidget* parent, const QString& title, const QStrin
     constexpr std::array answers = {Offer::merge, Offer::later, Offer::remove};
     return answers[static_cast<std::size_t>(
         threebuttons(parent, title, text,
-                     {{{QStringLiteral("合并到定式库"), QMessageBox::AcceptRole},
-                       {QStringLiteral("以后再说"), QMessageBox::RejectRole},
-                       {QStringLiteral("删除它"), QMessageBox::DestructiveRole}}},
+                     {{{said("Merge into the book"), QMessageBox::AcceptRole},
+                       {said("Later"), QMessageBox::RejectRole},
+                       {said("Delete it"), QMessageBox::DestructiveRole}}},
                      1))];
 }
 
@@ -144,9 +145,9 @@ Take ModalBoxes::asksource(QWidget* parent, const QString& title, const QString&
     constexpr std::array answers = {Take::add, Take::open, Take::cancel};
     return answers[static_cast<std::size_t>(
         threebuttons(parent, title, text,
-                     {{{QStringLiteral("添加到定式库"), QMessageBox::AcceptRole},
-                       {QStringLiteral("作为新定式库打开"), QMessageBox::ActionRole},
-                       {QStringLiteral("取消"), QMessageBox::RejectRole}}},
+                     {{{said("Add to the book"), QMessageBox::AcceptRole},
+                       {said("Open as a new book"), QMessageBox::ActionRole},
+                       {said("Cancel"), QMessageBox::RejectRole}}},
                      2))];
 }
 
@@ -154,7 +155,7 @@ bool ModalBoxes::confirm(QWidget* parent, const QString& title, const QString& t
                          const QString& action, bool actiondefault) {
     QMessageBox box(QMessageBox::Question, title, text, QMessageBox::NoButton, parent);
     QPushButton* yes = box.addButton(action, QMessageBox::AcceptRole);
-    QPushButton* cancel = box.addButton(QStringLiteral("取消"), QMessageBox::RejectRole);
+    QPushButton* cancel = box.addButton(said("Cancel"), QMessageBox::RejectRole);
     box.setDefaultButton(actiondefault ? yes : cancel);
     box.setEscapeButton(cancel);
     widen(box, title);
@@ -369,8 +370,8 @@ bool Form1::startup(bool named) {
         std::error_code error;
         if (std::filesystem::symlink_status(book_.file(), error).type() ==
                 std::filesystem::file_type::not_found &&
-            !boxes_->confirm(nullptr, apptitle(), newbookquestion(book_.file()),
-                             QStringLiteral("新建"), true)) {
+            !boxes_->confirm(nullptr, apptitle(), newbookquestion(book_.file()), said("Make it"),
+                             true)) {
             return false;
         }
     }
@@ -428,7 +429,7 @@ void Form1::offerunsaved() {
         case Offer::remove:
             if ((lacks.lines == 0 && lacks.scores == 0) ||
                 boxes_->confirm(nullptr, apptitle(), asideremovequestion(file, lacks),
-                                QStringLiteral("删除"), false)) {
+                                said("Delete"), false)) {
                 std::error_code error;
                 if (!std::filesystem::remove(file, error) && error) {
                     message(asideremovefailure(file, error), QMessageBox::Warning);
@@ -495,8 +496,8 @@ void Form1::Command5_Click() {
 void Form1::Command7_Click() {
     // What the delete takes out: the current move and all below it.
     const int moves = state_->moveno > 1 ? core::movesbelow(*state_, state_->curnode) : 0;
-    if (moves > largedelete && !boxes_->confirm(nullptr, apptitle(), deletequestion(moves),
-                                                QStringLiteral("删除"), false)) {
+    if (moves > largedelete &&
+        !boxes_->confirm(nullptr, apptitle(), deletequestion(moves), said("Delete"), false)) {
         return;
     }
     takesavedshape();

@@ -1,8 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
-// What the window says, in its own language, when a load or save fails, a stone has no room or a
-// delete cannot be taken back.
+// What the window says, in its own language: each message a function, its English written with
+// ui::said in messages.cpp and its words in po/zh_CN.po (ui/words.h), a fault the library words
+// in the library's words inside the window's sentence.
 
 #include "board/board.h"
 #include "library/analysis/book_merge.h"

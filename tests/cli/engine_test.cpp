@@ -8,7 +8,9 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <signal.h>
+#include <sys/file.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -840,7 +842,8 @@ TEST_F(EngineToolTest, WhatAnEngineStartsIsReapedToo) {
 
 // The engine's folder goes with it. A tool killed with SIGKILL cannot remove it; the next run
 // removes the folders of owners no longer running, and only those: a live owner's, the folders
-// of other names, a file or a link of that name stay.
+// of other names, a file or a link of that name stay. So does a folder whose pid is dead here but
+// that is locked: its owner runs in another pid namespace (a container, or a test in one).
 TEST_F(EngineToolTest, FoldersOfDeadRunsAreRemoved) {
     book(workbook);
     const std::filesystem::path tmp = dir / "tmp";
@@ -884,14 +887,20 @@ TEST_F(EngineToolTest, FoldersOfDeadRunsAreRemoved) {
     std::ofstream(tmp / ("opening-engine-" + gone + "-aB3xYz") / "left") << "by the engine\n";
     for (const std::string& name : std::vector<std::string>{
              "opening-engine-" + live + "-aB3xYz", "opening-engine-aB3xYz",
-             "opening-engines-" + gone, "opening-engine-" + gone + "-aB3xY", "other-" + gone}) {
+             "opening-engines-" + gone, "opening-engine-" + gone + "-aB3xY", "other-" + gone,
+             "opening-engine-" + gone + "-locked"}) {
         std::filesystem::create_directory(tmp / name);
     }
+    const int held = ::open((tmp / ("opening-engine-" + gone + "-locked")).c_str(),
+                            O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    ASSERT_GE(held, 0);
+    ASSERT_EQ(::flock(held, LOCK_SH), 0);
     std::ofstream(tmp / ("opening-engine-" + gone + "-file00")) << "a file\n";
     std::filesystem::create_directory_symlink(tmp / ("other-" + gone),
                                               tmp / ("opening-engine-" + gone + "-link00"));
     const std::vector<std::string> kept = {"opening-engine-" + gone + "-aB3xY",
                                            "opening-engine-" + gone + "-file00",
+                                           "opening-engine-" + gone + "-locked",
                                            "opening-engine-" + gone + "-link00",
                                            "opening-engine-" + live + "-aB3xYz",
                                            "opening-engine-aB3xYz",
@@ -903,6 +912,7 @@ TEST_F(EngineToolTest, FoldersOfDeadRunsAreRemoved) {
     std::sort(sorted.begin(), sorted.end());
     EXPECT_EQ(testsupport::entries(tmp), sorted);
     EXPECT_FALSE(std::filesystem::exists(left));
+    ::close(held);
 }
 
 // A closed standard output (a pager quit early) is a message, never a death by SIGPIPE; the

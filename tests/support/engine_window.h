@@ -15,6 +15,7 @@
 #include "support/children.h"
 #include "support/temp_dir.h"
 #include "support/window_support.h"
+#include "ui/words.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -144,6 +145,7 @@ protected:
     }
 
     void setup() {
+        QVERIFY(ui::usewindowcatalog());
         home = QDir::currentPath();
         qputenv("XDG_CONFIG_HOME", QByteArray::fromStdString(config.string()));
         QVERIFY(ui::installqttranslation());

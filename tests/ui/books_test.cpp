@@ -9,6 +9,7 @@
 #include "library/disk/file_io.h"
 #include "ui/form1.h"
 #include "ui/messages.h"
+#include "ui/words.h"
 
 #include "support/book_support.h"
 #include "support/renlib_support.h"
@@ -129,6 +130,7 @@ private:
 
 private Q_SLOTS:
     void initTestCase() {
+        QVERIFY(ui::usewindowcatalog());
         home = QDir::currentPath();
         qputenv("XDG_CONFIG_HOME", QByteArray::fromStdString(config.string()));
     }
