@@ -249,6 +249,16 @@ public:
     [[nodiscard]] std::size_t shares(std::span<const std::uint8_t> cells) const {
         return sharedmoves(cells, {path_.data(), depth_});
     }
+    // How many first moves a line shares with the last line, with the same scores.
+    [[nodiscard]] std::size_t sharesscored(std::span<const std::uint8_t> cells,
+                                           std::span<const std::uint8_t> scores) const {
+        const std::size_t most = std::min(cells.size(), depth_);
+        std::size_t s = 0;
+        while (s < most && cells[s] == path_[s] && scores[s] == scores_[s]) {
+            ++s;
+        }
+        return s;
+    }
     // Becomes `other`, copying only what a later look can read.
     void assign(const Order& other) {
         depth_ = std::min(other.depth_, path_.size());  // a line holds at most 225 moves

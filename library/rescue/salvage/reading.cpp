@@ -89,6 +89,11 @@ public:
             }
             // The damage is in this record, or began before it.
             SalvageDrop drop = describecheck(p, c, disorder);
+            landed_ = c.fault == Fault::moves && c.sound > 0 &&
+                              tentative_.sharesscored(h_.cells(p, c.sound),
+                                                      h_.scores(p, c.sound)) > 0
+                          ? c.next
+                          : 0;
             if (beganhere(drop)) {
                 takeall();
             } else {
@@ -145,6 +150,11 @@ public:
     [[nodiscard]] std::size_t failedmove() const { return failedmove_; }
     [[nodiscard]] std::size_t failedscore() const { return failedscore_; }
     [[nodiscard]] std::size_t records() const { return record_; }
+    // Where the record the damage was found in (see stopped()) ends by its count, when it
+    // frames, only its moves are wrong, and its first sound moves go on from the lines before
+    // it with their scores: random bytes seldom do, so its count stands before the damage and
+    // says where the book's next record begins. 0 otherwise.
+    [[nodiscard]] std::size_t landed() const { return landed_; }
     [[nodiscard]] const Order& order() const { return committed_; }
 
     // Drops and skipped ranges go into the report as they are found.
@@ -350,8 +360,9 @@ public:
     // Where the chains from the places from `from` on where records run have all met (see
     // meeting()), looking within a record's reach of the first such place, or within `bound`
     // when it is not 0, and on past them when they do not meet; the end of the records in the
-    // file when they never do.
-    std::size_t meetingfrom(std::size_t from, std::size_t bound = 0) {
+    // file when they never do. With `vouched`, a place at `from` counts as going on from the
+    // lines taken.
+    std::size_t meetingfrom(std::size_t from, std::size_t bound = 0, bool vouched = false) {
         const std::size_t end = h_.presentend();
         for (std::size_t q = from; q < end; ++q) {
             if (!h_.mark(q) || !runs(q)) {
@@ -359,7 +370,7 @@ public:
             }
             const std::size_t last =
                 std::min({q + reach, end - 1, q <= bound && bound != 0 ? bound : q + reach});
-            if (const std::size_t met = meeting(q, last, anchored(q))) {
+            if (const std::size_t met = meeting(q, last, anchored(q) || (vouched && q == from))) {
                 return met;
             }
             q = last;  // the chains do not meet: look on past them
@@ -582,6 +593,7 @@ private:
     std::size_t budget_;  // damages read past, at most
     End end_ = End::half;
     std::size_t stopped_ = 0;
+    std::size_t landed_ = 0;
     std::size_t failedmove_ = 0;
     std::size_t failedscore_ = 0;
 };
@@ -719,10 +731,14 @@ void readrest(const Scrambled& scrambled, const Erased& erased, const Reading& r
         }
         from += static_cast<std::size_t>(count) + 1;
     }
+    // The moved chain's record where the damaged record's own count leads (see Walk::landed())
+    // is the book's next record: it goes on from the lines taken as far as the meeting asks,
+    // though the records between them (the margin, the damaged record) are not taken.
+    const bool vouched = walk.landed() != 0 && walk.landed() == from;
     {
         SalvageReport unused;
         Walk probe(*rest, unused, options, &order);
-        from = probe.meetingfrom(from);
+        from = probe.meetingfrom(from, 0, vouched);
     }
     if (from >= rest->presentend()) {
         return;

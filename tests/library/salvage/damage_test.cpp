@@ -321,9 +321,9 @@ double keptshare(Damage kind) {
     case Damage::count: return 90.13;
     case Damage::cut: return 21.22;
     case Damage::zeroed: return 69.65;
-    case Damage::inserted: return 64.88;
-    case Damage::deleted: return 57.37;
-    case Damage::framesin: return 60.82;
+    case Damage::inserted: return 65.38;
+    case Damage::deleted: return 57.46;
+    case Damage::framesin: return 61.76;
     case Damage::framesout: return 44.49;
     }
     return 0;

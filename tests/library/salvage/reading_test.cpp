@@ -434,8 +434,8 @@ TEST(SalvageHole, InRandomBooks) {
     };
     const std::vector<Case> cases = {
         {Hole::zeroed, 16, 99.98},    {Hole::zeroed, 64, 99.96},    {Hole::zeroed, 512, 99.93},
-        {Hole::zeroed, 4096, 99.67},  {Hole::inserted, 16, 95.31},  {Hole::inserted, 64, 99.22},
-        {Hole::inserted, 512, 95.99}, {Hole::inserted, 4096, 87.01}, {Hole::deleted, 16, 98.60},
+        {Hole::zeroed, 4096, 99.67},  {Hole::inserted, 16, 95.31},  {Hole::inserted, 64, 99.28},
+        {Hole::inserted, 512, 96.19}, {Hole::inserted, 4096, 87.34}, {Hole::deleted, 16, 98.63},
         {Hole::deleted, 64, 98.34},   {Hole::deleted, 512, 95.77},  {Hole::deleted, 4096, 84.49},
     };
     const int books = std::getenv("HOLE_BOOKS") ? std::stoi(std::getenv("HOLE_BOOKS")) : 40;
