@@ -915,7 +915,8 @@ void Form1::askengine(EngineThen then) {
     }
     const auto& use = std::get<library::engine::EngineUse>(read);
     if (!use.engine) {
-        message(noengine(library::engine::settingfile()), QMessageBox::Information);
+        message(noengine(library::engine::settingfile(), library::engine::installedengine()),
+                QMessageBox::Information);
         return;
     }
     library::engine::EngineSetup setup;

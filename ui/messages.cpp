@@ -447,6 +447,7 @@ QString from(const library::engine::EngineCommand& command) {
     switch (command.from) {
     case From::environment: return said("from the environment variable OPENING_ENGINE");
     case From::setting: return said("from the setting file %1", quotedpath(command.setting));
+    case From::installed: return said("installed by get-engine.sh");
     case From::option: break;
     }
     return said("from the command line");
@@ -494,16 +495,21 @@ QString engineanswer(std::optional<int> score, std::optional<std::uint8_t> best)
                  : said("No score from the engine　best move %1", move);
 }
 
-QString noengine(const std::filesystem::path& setting) {
+QString noengine(const std::filesystem::path& setting, const std::filesystem::path& installed) {
     return said("No engine is set yet.\nF5 asks an engine of the Gomocup protocol about the "
-                "current position. Press F6 to choose the engine's program, or write the command "
-                "that starts the engine into the setting file %1, for example:\n\n"
-                "    mkdir -p %2\n"
-                "    echo /path/to/pbrain-rapfi > %3\n\n"
+                "current position. To get one, run this in the source folder:\n\n"
+                "    scripts/get-engine.sh\n\n"
+                "It builds the Rapfi engine and installs it as %1, where the editor finds it "
+                "without a setting. You may also press F6 to choose another engine's program, or "
+                "write the command that starts the engine into the setting file %2, for "
+                "example:\n\n"
+                "    mkdir -p %3\n"
+                "    echo /path/to/pbrain-rapfi > %4\n\n"
                 "or set the environment variable OPENING_ENGINE before starting the editor. The "
                 "command is the program and its arguments, run without a shell; opening-book eval "
                 "uses the same setting.",
-                quotedpath(setting), QString::fromStdString(setting.parent_path().string()),
+                quotedpath(installed), quotedpath(setting),
+                QString::fromStdString(setting.parent_path().string()),
                 QString::fromStdString(setting.string()));
 }
 
@@ -1017,6 +1023,17 @@ QString sourcenotmade(const std::filesystem::path& file, const std::filesystem::
     return said("%1 holds no line and %2 has lines; it was not written over, and nothing was "
                 "changed.",
                 quoted(file), quotedpath(book));
+}
+
+QString sourcenotabook(const std::filesystem::path& book, library::SourceKind kind) {
+    if (kind == library::SourceKind::unknown) {
+        return said("%1 is not a book; it was not written over, and nothing was changed. Choose "
+                    "another name.",
+                    quotedpath(book));
+    }
+    return said("%1 is %2, not a book; it was not written over, and nothing was changed. Choose "
+                "another name.",
+                quotedpath(book), sourceform(kind).first);
 }
 
 QString sourcenotover(const std::filesystem::path& file) {

@@ -172,7 +172,8 @@ std::string helptext() {
                "or takes its answer off the board. F6 sets the engine: the program, its limit\n"
                "(time or nodes) and the rule, written to ~/.config/opening-editor/engine, the\n"
                "file opening-book eval reads too; the environment variable OPENING_ENGINE, when\n"
-               "set, gives the engine's command instead.\n")
+               "set, gives the engine's command instead. With neither, the engine\n"
+               "scripts/get-engine.sh installs in ~/.local/share/opening-editor/engines/.\n")
         .toStdString();
 }
 

@@ -30,6 +30,7 @@
 #include "library/tree/book_staging.h"
 #include "library/disk/failure.h"
 #include "library/disk/file_io.h"
+#include "library/exchange/source_kind.h"
 
 #include <array>
 #include <filesystem>
@@ -53,6 +54,9 @@ struct OnDisk {
     const TreeBuilder* tree = nullptr;
     // It holds exactly the bytes of the version the Book last read or wrote.
     bool known = false;
+    // What its bytes are (sourcekind, before they are descrambled): a book, the empty file
+    // included, or another form, or none; a book when there is no file or it was not read.
+    SourceKind kind = SourceKind::book;
 };
 
 // What a change writes in place of the book it found.

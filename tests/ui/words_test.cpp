@@ -396,10 +396,16 @@ std::vector<Said> cases() {
          "引擎评分 100（五连，已胜）"},
         {"answer, forbidden", [] { return ui::engineanswer(0, std::nullopt); },
          "引擎评分 0（黑方禁手，已负）"},
-        {"no engine", [] { return ui::noengine("/config/opening-editor/engine"); },
-         "还没有设置引擎。\nF5 请一个支持 Gomocup 协议的引擎评估当前局面。按 F6 "
-         "选择引擎的程序，或者把启动引擎的命令写入设置文件“/config/opening-editor/"
-         "engine”，例如：\n\n    mkdir -p /config/opening-editor\n    echo /path/to/pbrain-rapfi > "
+        {"no engine",
+         [] {
+             return ui::noengine("/config/opening-editor/engine",
+                                 "/data/opening-editor/engines/pbrain-rapfi");
+         },
+         "还没有设置引擎。\nF5 请一个支持 Gomocup 协议的引擎评估当前局面。要得到一个引擎，"
+         "在源代码目录里运行\n\n    scripts/get-engine.sh\n\n它编译 Rapfi 引擎并安装到"
+         "“/data/opening-editor/engines/pbrain-rapfi”，编辑器不用设置就会找到它。也可以按 F6 "
+         "选择别的引擎程序，或者把启动引擎的命令写入设置文件“/config/opening-editor/engine”，"
+         "例如：\n\n    mkdir -p /config/opening-editor\n    echo /path/to/pbrain-rapfi > "
          "/config/opening-editor/engine\n\n或者在启动编辑器之前设置环境变量 "
          "OPENING_ENGINE。命令是程序和它的参数，不经过 shell 执行；opening-book eval "
          "用的是同一个设置。"},
