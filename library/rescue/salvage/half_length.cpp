@@ -158,7 +158,8 @@ public:
         // over, and no fewer bytes than were put in (a half length that takes most of its score
         // half for bytes put in has little left to show it).
         const auto from = e.end + static_cast<std::size_t>(shift);
-        const std::size_t told = std::max<std::size_t>(4 * (reach + 1), static_cast<std::size_t>(shift));
+        const std::size_t told =
+            std::max<std::size_t>(4 * (reach + 1), static_cast<std::size_t>(shift));
         return (asis <= e.end + reach || from + told <= last) && gap(from, shift) == 0;
     }
 

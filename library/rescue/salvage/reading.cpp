@@ -89,11 +89,11 @@ public:
             }
             // The damage is in this record, or began before it.
             SalvageDrop drop = describecheck(p, c, disorder);
-            landed_ = c.fault == Fault::moves && c.sound > 0 &&
-                              tentative_.sharesscored(h_.cells(p, c.sound),
-                                                      h_.scores(p, c.sound)) > 0
-                          ? c.next
-                          : 0;
+            landed_ =
+                c.fault == Fault::moves && c.sound > 0 &&
+                        tentative_.sharesscored(h_.cells(p, c.sound), h_.scores(p, c.sound)) > 0
+                    ? c.next
+                    : 0;
             if (beganhere(drop)) {
                 takeall();
             } else {
