@@ -420,9 +420,20 @@ bool contested(const Scrambled& file, const Erased& erased,
         const Chains chains =
             chainsof(Halves(file, Layout::plain(static_cast<std::size_t>(n)), erased));
         // A chain anywhere might begin at any of the file's places; the chain from the first
-        // record at one only.
+        // record at one only, and in a file with bytes put in or taken out it goes on in the
+        // rest read with one half moved, as this half length's own weighing takes its own (a
+        // book of one-move lines with bytes put in was read with the half length one record
+        // off, whose few records from the start its own bytes read askew made likelier than the
+        // book's chain from the start and its rest).
+        double rest = 0;
+        for (const Layout& layout : movedlayouts(static_cast<std::size_t>(n), length)) {
+            std::size_t from = 0;
+            const int tail = Peek(file, layout, erased).tail(followed, from);
+            rest = std::max(rest, surprise(chance, tail) - std::log(2.0 * double(reach)));
+        }
         if (std::max(surprise(chance, chains.anywhere) - std::log(double(length)),
-                     surprise(chance, chains.head)) >= total - outweighed) {
+                     surprise(chance, chains.head) + (chains.head > 0 ? rest : 0.0)) >=
+            total - outweighed) {
             return true;
         }
     }

@@ -386,7 +386,9 @@ INSTANTIATE_TEST_SUITE_P(EachKind, SalvageInventsNothing,
 // that took the first record's bound for a sign that it was not the last kept that record.
 // And a max-shape book with 20 bytes put in, which a salvage that let any half length take the
 // score half past its chain for bytes put in read with half length 14 773, 11 284 of its score
-// bytes taken for bytes put in.
+// bytes taken for bytes put in. Found by fuzz_salvage again: a book of 100 one-move lines with
+// 89 bytes of its move half replaced by 227 random ones, read with its half length plus 2
+// (one record off), whose five records from the start outweighed the book's ten and its rest.
 TEST(SalvageInventsNothing, OnFilesThatOnceInvented) {
     const std::vector<std::string> names = {
         "inserted-seed3-book9559",  "inserted-seed4-book169",   "inserted-seed6-book1381",
@@ -397,7 +399,7 @@ TEST(SalvageInventsNothing, OnFilesThatOnceInvented) {
         "framesout-seed10-book7391", "framesout-seed1-book3493", "framesout-seed1-book9296",
         "framesout-seed1-book5497", "framesout-seed1-book7682", "framesin-seed7-book7210",
         "fuzz694-book1",            "fuzz694-book5",            "framesout-seed16-book3796",
-        "inserted-seed18-book4524",
+        "inserted-seed18-book4524", "fuzz227-onemove",
     };
     TreeBuilder book;
     TreeBuilder kept;
