@@ -249,6 +249,16 @@ public:
     [[nodiscard]] std::size_t shares(std::span<const std::uint8_t> cells) const {
         return sharedmoves(cells, {path_.data(), depth_});
     }
+    // How many first moves a line shares with the last line, with the same scores.
+    [[nodiscard]] std::size_t sharesscored(std::span<const std::uint8_t> cells,
+                                           std::span<const std::uint8_t> scores) const {
+        const std::size_t most = std::min(cells.size(), depth_);
+        std::size_t s = 0;
+        while (s < most && cells[s] == path_[s] && scores[s] == scores_[s]) {
+            ++s;
+        }
+        return s;
+    }
     // Becomes `other`, copying only what a later look can read.
     void assign(const Order& other) {
         depth_ = std::min(other.depth_, path_.size());  // a line holds at most 225 moves
@@ -370,6 +380,29 @@ public:
             move = m;
         }
         return false;
+    }
+    // Where the zeroed bytes among records first..last (as zeroedbytes() finds them) end, when
+    // every one lies in a zeroed stretch of the move half: the last byte of the last such
+    // stretch that begins within a record's reach of the one before (or of first), followed to
+    // its end; 0 when there are none, or when some lie in the score half or outside a stretch.
+    [[nodiscard]] std::size_t zeroedmovesend(std::size_t first, std::size_t last) const {
+        std::size_t end = 0;
+        bool score = false;
+        bool move = false;
+        for (std::size_t q = first; q <= std::min(last, n_ - 1); ++q) {
+            const bool s = score_[q - 1] == key(q) && static_cast<std::ptrdiff_t>(q) + shift_ >= 1;
+            const bool m = q <= moves_ && move_[q - 1] == key(q);
+            if ((s && score) || (m && move && !erasedmove(q))) {
+                return 0;
+            }
+            if (erasedmove(q)) {
+                end = q;
+                last = std::max(last, q + reach);
+            }
+            score = s;
+            move = m;
+        }
+        return end;
     }
     // Whether both halves end as a save ends them, fillers reading 0 (see Walk::run).
     [[nodiscard]] bool endsclean() const {

@@ -113,8 +113,10 @@ public:
     // zeroed stretch in it, and no stretch of it longer than a record can be (226 bytes) without
     // a 0 that could begin a record, read as it lies (a cut, or damage in the move
     // half), or keyed for bytes put in or taken out before it (the file's length says how many:
-    // taken out, the whole stretch is keyed so; put in, the bytes put in begin right after the
-    // chain, within a record of it, and the rest past them is keyed so). A half length that
+    // taken out, the whole stretch is keyed so; put in, the bytes put in begin within the record
+    // the chain stopped at, and from as many bytes past the chain on it is keyed so; read as it
+    // lies, a 0 there is a one-in-256 chance, so the first stretch without one may begin well
+    // past the bytes put in, and then enough must lie past them to tell). A half length that
     // reads move-half bytes or bytes put in as its score half fails.
     [[nodiscard]] bool scorelike(std::size_t n, const Evidence& e) const {
         const std::size_t length = file_.size();
@@ -149,8 +151,16 @@ public:
         if (shift < 0) {
             return gap(e.end, shift) == 0;
         }
-        return shift > 0 && asis <= e.end + reach &&
-               gap(e.end + static_cast<std::size_t>(shift), shift) == 0;
+        if (shift == 0) {
+            return false;
+        }
+        // Past the bytes put in, enough of the score half to tell: a record's reach four times
+        // over, and no fewer bytes than were put in (a half length that takes most of its score
+        // half for bytes put in has little left to show it).
+        const auto from = e.end + static_cast<std::size_t>(shift);
+        const std::size_t told =
+            std::max<std::size_t>(4 * (reach + 1), static_cast<std::size_t>(shift));
+        return (asis <= e.end + reach || from + told <= last) && gap(from, shift) == 0;
     }
 
     // The share of the file's first half that reads 0 as the score half does: how likely a
@@ -410,9 +420,20 @@ bool contested(const Scrambled& file, const Erased& erased,
         const Chains chains =
             chainsof(Halves(file, Layout::plain(static_cast<std::size_t>(n)), erased));
         // A chain anywhere might begin at any of the file's places; the chain from the first
-        // record at one only.
+        // record at one only, and in a file with bytes put in or taken out it goes on in the
+        // rest read with one half moved, as this half length's own weighing takes its own (a
+        // book of one-move lines with bytes put in was read with the half length one record
+        // off, whose few records from the start its own bytes read askew made likelier than the
+        // book's chain from the start and its rest).
+        double rest = 0;
+        for (const Layout& layout : movedlayouts(static_cast<std::size_t>(n), length)) {
+            std::size_t from = 0;
+            const int tail = Peek(file, layout, erased).tail(followed, from);
+            rest = std::max(rest, surprise(chance, tail) - std::log(2.0 * double(reach)));
+        }
         if (std::max(surprise(chance, chains.anywhere) - std::log(double(length)),
-                     surprise(chance, chains.head)) >= total - outweighed) {
+                     surprise(chance, chains.head) + (chains.head > 0 ? rest : 0.0)) >=
+            total - outweighed) {
             return true;
         }
     }

@@ -89,6 +89,11 @@ public:
             }
             // The damage is in this record, or began before it.
             SalvageDrop drop = describecheck(p, c, disorder);
+            landed_ =
+                c.fault == Fault::moves && c.sound > 0 &&
+                        tentative_.sharesscored(h_.cells(p, c.sound), h_.scores(p, c.sound)) > 0
+                    ? c.next
+                    : 0;
             if (beganhere(drop)) {
                 takeall();
             } else {
@@ -145,6 +150,11 @@ public:
     [[nodiscard]] std::size_t failedmove() const { return failedmove_; }
     [[nodiscard]] std::size_t failedscore() const { return failedscore_; }
     [[nodiscard]] std::size_t records() const { return record_; }
+    // Where the record the damage was found in (see stopped()) ends by its count, when it
+    // frames, only its moves are wrong, and its first sound moves go on from the lines before
+    // it with their scores: random bytes seldom do, so its count stands before the damage and
+    // says where the book's next record begins. 0 otherwise.
+    [[nodiscard]] std::size_t landed() const { return landed_; }
     [[nodiscard]] const Order& order() const { return committed_; }
 
     // Drops and skipped ranges go into the report as they are found.
@@ -274,7 +284,11 @@ private:
             }
         }
         const std::size_t limit = std::min(reached, end);
-        const bool lastrecord = reached >= h_.half();
+        // A bound on where the damaged record ends short of the end of the half says it was not
+        // the last, when records run to the end from within it: the book's next record begins
+        // there. A first place past it may be bytes a later damage left framing.
+        const bool lastrecord =
+            reached >= h_.half() && (bound == 0 || bound >= h_.half() || first > bound);
         if (first >= limit) {
             return lastrecord ? h_.half() : 0;
         }
@@ -318,10 +332,14 @@ private:
     std::size_t resync(std::size_t from) {
         // The damaged record began at from - 1; the book's next record begins no later than its
         // moves can run, unless that record is damaged too (a stretch of zeros may run on into
-        // it: then no bound is taken).
+        // it). When the zeros lie in stretches of the move half alone, the record that runs on
+        // out of the last of them (or the first after it) has its moves from there on intact:
+        // the next record begins no later than they can run on from the stretch. Zeros anywhere
+        // else: no bound is taken.
         std::size_t bound = extent(from - 1);
         if (h_.zeroedbytes(from - 1, bound + reach)) {
-            bound = 0;
+            const std::size_t zeros = h_.zeroedmovesend(from - 1, bound + reach);
+            bound = zeros == 0 ? 0 : extent(zeros);
         }
         if (ends_ != nullptr) {
             if (const std::size_t met = endmeeting(from, bound)) {
@@ -342,8 +360,9 @@ public:
     // Where the chains from the places from `from` on where records run have all met (see
     // meeting()), looking within a record's reach of the first such place, or within `bound`
     // when it is not 0, and on past them when they do not meet; the end of the records in the
-    // file when they never do.
-    std::size_t meetingfrom(std::size_t from, std::size_t bound = 0) {
+    // file when they never do. With `vouched`, a place at `from` counts as going on from the
+    // lines taken.
+    std::size_t meetingfrom(std::size_t from, std::size_t bound = 0, bool vouched = false) {
         const std::size_t end = h_.presentend();
         for (std::size_t q = from; q < end; ++q) {
             if (!h_.mark(q) || !runs(q)) {
@@ -351,7 +370,7 @@ public:
             }
             const std::size_t last =
                 std::min({q + reach, end - 1, q <= bound && bound != 0 ? bound : q + reach});
-            if (const std::size_t met = meeting(q, last, anchored(q))) {
+            if (const std::size_t met = meeting(q, last, anchored(q) || (vouched && q == from))) {
                 return met;
             }
             q = last;  // the chains do not meet: look on past them
@@ -574,6 +593,7 @@ private:
     std::size_t budget_;  // damages read past, at most
     End end_ = End::half;
     std::size_t stopped_ = 0;
+    std::size_t landed_ = 0;
     std::size_t failedmove_ = 0;
     std::size_t failedscore_ = 0;
 };
@@ -711,10 +731,14 @@ void readrest(const Scrambled& scrambled, const Erased& erased, const Reading& r
         }
         from += static_cast<std::size_t>(count) + 1;
     }
+    // The moved chain's record where the damaged record's own count leads (see Walk::landed())
+    // is the book's next record: it goes on from the lines taken as far as the meeting asks,
+    // though the records between them (the margin, the damaged record) are not taken.
+    const bool vouched = walk.landed() != 0 && walk.landed() == from;
     {
         SalvageReport unused;
         Walk probe(*rest, unused, options, &order);
-        from = probe.meetingfrom(from);
+        from = probe.meetingfrom(from, 0, vouched);
     }
     if (from >= rest->presentend()) {
         return;
@@ -796,6 +820,28 @@ void contesthead(const Scrambled& scrambled, const Erased& erased,
     // read as the move half may be what was left of the score half's end.
     if (length > 2 * n && (scrambled.back() ^ key(length - n)) == 0) {
         contested = std::max(contested, length - 2 * n + 1);
+    }
+    // A file shorter than 2N whose bytes at q = length - N read 0 in both halves (a record's 0
+    // and its count of no moves, where the file ends) ends as a book of half length q would,
+    // with its two fillers: N - q bytes put in at the start of that book's move half read as N's
+    // move half from where they end, and N's first count may be the last of them. As far as
+    // half length q reads that book from its start, and the record where it stops, N's records
+    // read bytes that may be the ones put in. (When N - q is a whole multiple of 256, the last
+    // byte reads the same with either half length, and tells nothing: the rule below holds.)
+    if (length < 2 * n && length > n + 1 && (2 * n - length) % 256 != 0) {
+        const std::size_t q = length - n;
+        if ((scrambled[q - 1] ^ key(q)) == 0 && (scrambled.back() ^ key(q)) == 0) {
+            const Layout other = Layout::plain(q);
+            const std::size_t head = Peek(scrambled, other, erased).head();
+            std::size_t reached = head + 1;
+            if (head < q) {
+                const std::size_t count = scrambled[q + head - 1] ^ key(head);
+                if (count <= static_cast<std::size_t>(maxcount)) {
+                    reached = std::max(reached, head + count + 1);
+                }
+            }
+            contested = std::max(contested, std::min(reached, q));
+        }
     }
     // When the length is a whole multiple of 256 bytes off, the keys line up across bytes put in
     // or taken out within the first record: from there on the book reads as it stands, and the

@@ -317,13 +317,13 @@ Figures run(Damage kind, unsigned seed, int count) {
 // The share of all nodes each kind keeps in OUT at the test's seed (see docs/reliability.md).
 double keptshare(Damage kind) {
     switch (kind) {
-    case Damage::flip: return 86.84;
-    case Damage::count: return 86.56;
+    case Damage::flip: return 90.09;
+    case Damage::count: return 90.13;
     case Damage::cut: return 21.22;
-    case Damage::zeroed: return 66.09;
-    case Damage::inserted: return 61.49;
-    case Damage::deleted: return 57.37;
-    case Damage::framesin: return 58.75;
+    case Damage::zeroed: return 69.65;
+    case Damage::inserted: return 65.38;
+    case Damage::deleted: return 57.46;
+    case Damage::framesin: return 61.76;
     case Damage::framesout: return 44.49;
     }
     return 0;
@@ -378,7 +378,17 @@ INSTANTIATE_TEST_SUITE_P(EachKind, SalvageInventsNothing,
 // askew throughout), a moved rest whose first record shares bytes with the damaged record, a
 // reading that runs to the end of its half with its filler bytes wrong (askew since the bytes
 // taken out, in a book of alike records), and a first record whose first scores stand before
-// the bytes taken out and the rest after them.
+// the bytes taken out and the rest after them. Found by fuzz_salvage: 694 random bytes put in at
+// the third byte of the move half of a book of short lines and of one of lines up to 12 moves,
+// read with the book's half length plus 694, whose first count is the last byte put in. And a
+// book of 214 short lines with 512 bytes taken out, read askew with half its length, whose
+// first record is the damage and whose last frames by chance to the end of the half: a salvage
+// that took the first record's bound for a sign that it was not the last kept that record.
+// And a max-shape book with 20 bytes put in, which a salvage that let any half length take the
+// score half past its chain for bytes put in read with half length 14 773, 11 284 of its score
+// bytes taken for bytes put in. Found by fuzz_salvage again: a book of 100 one-move lines with
+// 89 bytes of its move half replaced by 227 random ones, read with its half length plus 2
+// (one record off), whose five records from the start outweighed the book's ten and its rest.
 TEST(SalvageInventsNothing, OnFilesThatOnceInvented) {
     const std::vector<std::string> names = {
         "inserted-seed3-book9559",  "inserted-seed4-book169",   "inserted-seed6-book1381",
@@ -388,6 +398,8 @@ TEST(SalvageInventsNothing, OnFilesThatOnceInvented) {
         "zeroed-seed20-book10587",  "framesout-seed1-book4462", "framesin-seed4-book2576",
         "framesout-seed10-book7391", "framesout-seed1-book3493", "framesout-seed1-book9296",
         "framesout-seed1-book5497", "framesout-seed1-book7682", "framesin-seed7-book7210",
+        "fuzz694-book1",            "fuzz694-book5",            "framesout-seed16-book3796",
+        "inserted-seed18-book4524", "fuzz227-onemove",
     };
     TreeBuilder book;
     TreeBuilder kept;

@@ -9,6 +9,13 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
+#include <cstdio>
+#include <cstdlib>
+#include <random>
+#include <string>
+#include <vector>
+
 namespace {
 
 using namespace salvagetest;
@@ -387,6 +394,131 @@ TEST(SalvageHole, CostsOnlyTheRecordsItTouches) {
     EXPECT_EQ(leaves(kept), 36);
     EXPECT_EQ(compare(unsure, forty.tree).wrong, 0);
     EXPECT_EQ(leaves(kept) + leaves(unsure), 40);
+}
+
+}  // namespace
+
+namespace {
+
+using salvagetest::compare;
+
+// Whether the tree holds the line of the record at score-half position p of a plain book.
+bool holdsrecord(const library::TreeBuilder& tree, const Bytes& plain, std::size_t p) {
+    const std::size_t n = plain.size() / 2;
+    std::int32_t node = 0;
+    for (std::size_t i = 1; i <= plain[n + p - 1]; ++i) {
+        std::int32_t c = tree.firstchild(node);
+        while (c != 0 && tree.cellof(c) != plain[n + p - 1 + i]) {
+            c = tree.nextsibling(c);
+        }
+        if (c == 0 || tree.scoreof(c) != plain[p - 1 + i]) {
+            return false;
+        }
+        node = c;
+    }
+    return true;
+}
+
+// One hole in random books of 100 records or more (the generator's random shape, 1 000 to
+// 20 000 nodes): zeros in place of a stretch, random bytes put in, or a stretch taken out, at a
+// random place, 40 books for each kind and length (HOLE_BOOKS=N for N). Nothing the book does not
+// hold is kept, and the share of the records none of whose bytes the hole touches (a record
+// bytes were put into, or taken out of, is touched) that OUT keeps is pinned within 0.02 points;
+// the books where it is under 99 % are printed.
+TEST(SalvageHole, InRandomBooks) {
+    enum class Hole { zeroed, inserted, deleted };
+    struct Case {
+        Hole hole;
+        std::size_t length;
+        double share;  // of the untouched records, kept in OUT
+    };
+    const std::vector<Case> cases = {
+        {Hole::zeroed, 16, 99.98},    {Hole::zeroed, 64, 99.96},    {Hole::zeroed, 512, 99.93},
+        {Hole::zeroed, 4096, 99.67},  {Hole::inserted, 16, 95.31},  {Hole::inserted, 64, 99.28},
+        {Hole::inserted, 512, 96.19}, {Hole::inserted, 4096, 87.34}, {Hole::deleted, 16, 98.63},
+        {Hole::deleted, 64, 98.34},   {Hole::deleted, 512, 95.77},  {Hole::deleted, 4096, 84.49},
+    };
+    const int books = std::getenv("HOLE_BOOKS") ? std::stoi(std::getenv("HOLE_BOOKS")) : 40;
+    const std::array<const char*, 3> names = {"zeroed", "put in", "taken out"};
+    core::EditorState state;
+    library::TreeBuilder book;
+    library::TreeBuilder kept;
+    for (const Case& k : cases) {
+        const std::string what = std::to_string(k.length) + " bytes " +
+                                 names[static_cast<std::size_t>(k.hole)];
+        std::mt19937 rng(static_cast<unsigned>(k.length * 3 + static_cast<std::size_t>(k.hole)));
+        int under = 0;
+        long allsound = 0;
+        long allkept = 0;
+        for (int b = 0; b < books;) {
+            library::TreeBuilder empty;
+            empty.install(state);
+            const auto seed = static_cast<unsigned>(rng());
+            const int nodes = 1000 + static_cast<int>(rng() % 19001);
+            shapes::randombook(state, nodes, seed);
+            const Bytes plain = library::writebook(state);
+            ASSERT_FALSE(library::parsebook(plain, book));
+            const std::size_t n = plain.size() / 2;
+            std::vector<std::size_t> starts;
+            for (std::size_t p = 1; p < n; p += plain[n + p - 1] + 1u) {
+                starts.push_back(p);
+            }
+            if (starts.size() < 100 || plain.size() < 4 * k.length) {
+                continue;
+            }
+            Bytes file = scrambled(plain);
+            const std::size_t at = rng() % (file.size() - k.length);
+            if (k.hole == Hole::zeroed) {
+                std::fill_n(file.begin() + static_cast<std::ptrdiff_t>(at), k.length, 0);
+            } else if (k.hole == Hole::inserted) {
+                Bytes put(k.length);
+                for (auto& x : put) {
+                    x = static_cast<std::uint8_t>(rng());
+                }
+                file.insert(file.begin() + static_cast<std::ptrdiff_t>(at), put.begin(), put.end());
+            } else {
+                file.erase(file.begin() + static_cast<std::ptrdiff_t>(at),
+                           file.begin() + static_cast<std::ptrdiff_t>(at + k.length));
+            }
+            if (loaded(file)) {
+                continue;
+            }
+            ++b;
+            // Zeros or bytes taken out touch the records with a byte in at..last (0-based); bytes
+            // put in before `at` touch the records they split.
+            const std::size_t last = at + k.length - 1;
+            const auto touches = [&](std::size_t from, std::size_t moves) {
+                return k.hole == Hole::inserted ? from < at && at <= from + moves
+                                                : from <= last && from + moves >= at;
+            };
+            library::salvagebook(file, kept);
+            int sound = 0;
+            int inout = 0;
+            for (const std::size_t p : starts) {
+                const std::size_t moves = plain[n + p - 1];
+                if (!touches(p - 1, moves) && !touches(n + p - 1, moves)) {
+                    ++sound;
+                    inout += holdsrecord(kept, plain, p) ? 1 : 0;
+                }
+            }
+            allsound += sound;
+            allkept += inout;
+            EXPECT_EQ(compare(kept, book).wrong, 0) << what << " at byte " << at + 1 << ", book "
+                                                    << nodes << " nodes, seed " << seed;
+            if (100 * inout < 99 * sound) {
+                ++under;
+                std::printf("%s at byte %zu of %zu, book of %d nodes, seed %u: %d of %d untouched "
+                            "records kept\n",
+                            what.c_str(), at + 1, plain.size(), nodes, seed, inout, sound);
+            }
+        }
+        const double share = 100.0 * double(allkept) / double(allsound);
+        std::printf("%s: %ld of %ld untouched records kept (%.2f %%), %d of %d books under 99 %%\n",
+                    what.c_str(), allkept, allsound, share, under, books);
+        if (books == 40) {
+            EXPECT_NEAR(share, k.share, 0.02) << what;
+        }
+    }
 }
 
 }  // namespace
