@@ -44,8 +44,13 @@ public:
     // Redraws the whole position from the editor state: stones with their numbers, the last
     // stone's number highlighted, a line through five or more in a row that the last stone
     // completes, a mark on every continuation of the current position and, with the scores view
-    // on, each continuation's score beside its mark and a ring round the best one.
+    // on, each continuation's score beside its mark and a ring round the best one; with a
+    // NoteSource, the position's labels and a bar under continuations that carry a comment.
     void refreshscr();
+
+    // Where the notes on each position drawn come from (none at first: no notes drawn); the
+    // caller redraws.
+    void setnotes(const NoteSource* notes) { notes_ = notes; }
 
     // The scores view (off at first); the caller redraws.
     void setscores(bool on) { scores_ = on; }
@@ -122,6 +127,7 @@ private:
     Surface& surface_;
     core::History history_;
     bool scores_ = false;
+    const NoteSource* notes_ = nullptr;
     std::optional<EngineMark> engine_;
 };
 

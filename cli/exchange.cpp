@@ -53,8 +53,8 @@ std::string versionof(const library::RenlibRead& read) {
     return fill(tr("RenLib %d.%d"), read.major, read.minor);
 }
 
-void report(const std::string& lib, const std::string& file, int nodes,
-            const library::RenlibRead& read, std::uint8_t score, bool added) {
+void reportread(const std::string& lib, const std::string& file, int nodes,
+                const library::RenlibRead& read, std::uint8_t score, bool added) {
     const std::size_t moves = read.scored + read.defaulted;
     reportstart(tool::quoted(lib), versionof(read), file, nodes,
                 readmoves(moves, added) +
@@ -62,12 +62,23 @@ void report(const std::string& lib, const std::string& file, int nodes,
                              ", %zu scored by their comment and %zu at %d", read.scored),
                          read.scored, read.defaulted, int{score}),
                 added);
-    say(fill(tr("not kept: %s"),
-             tool::listed(
-                 {fill(trn("%zu comment", "%zu comments", read.comments), read.comments),
-                  fill(trn("%zu mark", "%zu marks", read.marks), read.marks),
-                  fill(trn("%zu board text", "%zu board texts", read.boardtexts), read.boardtexts)})
-                 .c_str()));
+}
+
+// What the library held that the book does not keep: comments and board texts of passes,
+// entries that are no moves and moves not entered, old comments, marks.
+void reportrest(const library::RenlibRead& read) {
+    std::vector<std::string> dropped;
+    if (read.comments > 0) {
+        dropped.push_back(fill(trn("%zu comment", "%zu comments", read.comments), read.comments));
+    }
+    if (read.marks > 0) {
+        dropped.push_back(fill(trn("%zu mark", "%zu marks", read.marks), read.marks));
+    }
+    if (read.boardtexts > 0) {
+        dropped.push_back(
+            fill(trn("%zu board text", "%zu board texts", read.boardtexts), read.boardtexts));
+    }
+    reportnotkept(dropped);
     std::vector<std::string> others;
     if (read.nomove > 0) {
         others.push_back(
@@ -87,8 +98,9 @@ int importlibrary(const tool::Args& args, const ImportOptions& options) {
     }
     library::TreeBuilder builder;
     library::RenlibRead read;
-    if (const auto fault =
-            library::parserenlib(bytes.span(), builder, score, &read, options.depth)) {
+    library::Notes notes;
+    if (const auto fault = library::parserenlib(bytes.span(), builder, score, &read,
+                                                options.depth, &notes)) {
         if (read.fit.cut) {
             return refusefit(tool::quoted(lib), read.fit);
         }
@@ -98,12 +110,14 @@ int importlibrary(const tool::Args& args, const ImportOptions& options) {
     }
     bytes = {};
     library::Book book(file);
+    const bool added = args.has("--add");
     if (const int status =
-            writeimport(args, book, builder, tool::quoted(lib), &read.defaultednodes);
+            writeimport(args, book, builder, tool::quoted(lib), &read.defaultednodes, &notes,
+                        [&] { reportread(lib, file, builder.nodecount(), read, score, added); });
         status != 0) {
         return status;
     }
-    report(lib, file, builder.nodecount(), read, score, args.has("--add"));
+    reportrest(read);
     reportdepth(read.fit);
     return 0;
 }
@@ -200,8 +214,9 @@ int importtext(const tool::Args& args, const ImportOptions& options, const std::
     return tool::guarded(1, [&] {
         library::TreeBuilder builder;
         library::TextRead read;
+        library::Notes notes;
         const library::TextOptions how{options.score, options.depth};
-        if (auto fault = library::parsetext(text, builder, how, &read)) {
+        if (auto fault = library::parsetext(text, builder, how, &read, &notes)) {
             if (read.fit.cut) {
                 return refusefit(source, read.fit);
             }
@@ -210,22 +225,21 @@ int importtext(const tool::Args& args, const ImportOptions& options, const std::
             return 1;
         }
         library::Book book(tool::bookof(args, 1));
-        if (const int status = writeimport(args, book, builder, source, &read.defaultednodes);
+        const auto moves = static_cast<std::size_t>(builder.nodecount() - 1);
+        if (const int status = writeimport(
+                args, book, builder, source, &read.defaultednodes, &notes,
+                [&] {
+                    reportstart(source, tr("text"), book.file().string(), builder.nodecount(),
+                                readmoves(moves, args.has("--add")) +
+                                    fill(tr(", %zu scored in the text and %zu at %d"),
+                                         read.scored, read.defaultednodes.size(),
+                                         int{options.score}),
+                                args.has("--add"));
+                });
             status != 0) {
             return status;
         }
-        const auto moves = static_cast<std::size_t>(builder.nodecount() - 1);
-        reportstart(source, tr("text"), book.file().string(), builder.nodecount(),
-                    readmoves(moves, args.has("--add")) +
-                        fill(tr(", %zu scored in the text and %zu at %d"), read.scored,
-                             read.defaultednodes.size(), int{options.score}),
-                    args.has("--add"));
         reportdepth(read.fit);
-        if (read.notes > 0) {
-            say(fill(trn("not kept: the notes of %zu move order after the lines",
-                         "not kept: the notes of %zu move orders after the lines", read.notes),
-                     read.notes));
-        }
         return 0;
     });
 }

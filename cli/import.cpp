@@ -8,6 +8,7 @@
 #include "library/disk/words.h"
 #include "library/tree/book_labels.h"
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -27,9 +28,16 @@ const char* const importdetails = library::trlater(
     "record (15 x 15), one line. Every line is entered as loading does: a move already in the\n"
     "tree is followed and keeps its first score; a new move takes the score its source gives it\n"
     "(a RenLib or SGF comment that is exactly \"score N\", an SGF V[] of 0 to 255), else\n"
-    "--score N. Comments, marks and board texts are not kept: standard error says how many were\n"
-    "dropped. A pass, a move off the board or on a cell its line already holds, a move of the\n"
-    "wrong colour, set-up stones, and an entry that is no move end their line there (counted).\n"
+    "--score N. The comments (less their score line) and board labels of the moves entered go\n"
+    "to the book's notes file, FILE.notes (RenLib board texts and SGF LB[] as labels, SGF C[]\n"
+    "and RenLib comments as comments), as do a text's notes after its lines; where FILE's notes\n"
+    "already have a comment or a label on the same move or cell, the source's is kept (with\n"
+    "--add FILE's), FILE's other notes stay, and a rule the source names becomes the book's when\n"
+    "it has none. Standard error says what was kept and what was not: RenLib marks and old\n"
+    "comments, the texts of passes and of moves not entered; SGF markup (MA, TR, CR, SQ, AR,\n"
+    "LN), node names and game information are never read. A pass, a move off the board or on\n"
+    "a cell its line already holds, a move of the wrong colour, set-up stones, and an entry that\n"
+    "is no move end their line there (counted).\n"
     "--depth N keeps the first N moves of every line (1 to 225). A damaged source is refused\n"
     "with its byte or line and nothing is written; so is a source the tables cannot hold (more\n"
     "than 100 continuations of a position, more than 30000 nodes), and the message names the\n"
@@ -55,8 +63,75 @@ int numberof(const std::string& given, int most) {
 
 }  // namespace
 
+namespace {
+
+// "2 comments and 1 label", of those there are.
+std::string commentsandlabels(std::size_t comments, std::size_t labels) {
+    std::vector<std::string> parts;
+    if (comments > 0) {
+        parts.push_back(fill(trn("%zu comment", "%zu comments", comments), comments));
+    }
+    if (labels > 0) {
+        parts.push_back(fill(trn("%zu label", "%zu labels", labels), labels));
+    }
+    return tool::listed(parts);
+}
+
+// What of the source's notes went to the book's notes file, and what did not.
+void reportnotes(const library::Book& book, const library::NotesJoin& join,
+                 const library::Notes& source, const std::string& name, bool added) {
+    const library::NotesMerged& merged = join.merged();
+    std::filesystem::path file;
+    static_cast<void>(library::notesfileof(book.file(), file));
+    const std::size_t k = added ? 1 : 0;  // the source's part
+    const std::size_t comments = merged.comments[k];
+    const std::size_t labels = merged.labels[k];
+    if (comments + labels > 0) {
+        say(fill(tr("notes kept in %s: %s of %s"), tool::quoted(file.string()).c_str(),
+                 commentsandlabels(comments, labels).c_str(), name.c_str()));
+    }
+    if (added && merged.othercomments + merged.otherlabels > 0) {
+        say(fill(tr("not kept: %s of %s on moves and cells that the book's notes already have, "
+                    "whose own stay"),
+                 commentsandlabels(merged.othercomments, merged.otherlabels).c_str(),
+                 name.c_str()));
+    }
+    const auto& rule = join.notes().settings.rule;
+    if (source.settings.rule && rule) {
+        if (merged.settingsfilled && rule == source.settings.rule) {
+            say(fill(tr("the book's rule is now %s, as %s names it"),
+                     std::string(library::rulename(*rule)).c_str(), name.c_str()));
+        } else if (rule != source.settings.rule) {
+            say(fill(tr("%s names the rule %s; the book's stays %s"), name.c_str(),
+                     std::string(library::rulename(*source.settings.rule)).c_str(),
+                     std::string(library::rulename(*rule)).c_str()));
+        }
+    }
+}
+
+void sayadded(const library::BookWritten& done, const std::string& source,
+              const std::string& name) {
+    const auto added = static_cast<std::size_t>(done.tree.size() - done.oldnodes);
+    std::string text = fill(trn("added %zu new move of %s to %s (%s, %s)",
+                                "added %zu new moves of %s to %s (%s, %s)", added),
+                            added, source.c_str(), name.c_str(),
+                            tool::nodes(static_cast<std::uint64_t>(done.tree.size())).c_str(),
+                            tool::lines(static_cast<std::uint64_t>(done.lines)).c_str());
+    const std::size_t conflicts = done.conflicts.size();
+    if (conflicts > 0) {
+        text =
+            fill(trn("%s; %zu move already there with another score kept the book's",
+                     "%s; %zu moves already there with another score kept the book's", conflicts),
+                 text.c_str(), conflicts);
+    }
+    say(text);
+}
+
+}  // namespace
+
 int writeimport(const tool::Args& args, library::Book& book, const library::TreeBuilder& tree,
-                const std::string& source, const std::vector<std::int32_t>* unchosen) {
+                const std::string& source, const std::vector<std::int32_t>* unchosen,
+                const library::Notes* notes, const std::function<void()>& summary) {
     std::vector<std::int32_t> index;
     const library::Outline lines = library::outline(tree, &index);
     const bool add = args.has("--add");
@@ -83,24 +158,25 @@ int writeimport(const tool::Args& args, library::Book& book, const library::Tree
         }
         writing.addinstead = library::trlater("import --add adds to the book instead");
     }
+    // The book's notes file joins the write only when the source brings notes.
+    std::optional<library::NotesJoin> join;
+    if (notes != nullptr && !notes->empty()) {
+        join.emplace(add ? std::vector<const library::Notes*>{nullptr, notes}
+                         : std::vector<const library::Notes*>{notes});
+        write.notes = &*join;
+        writing.notes = &*join;
+    }
     library::BookWritten done;
-    if (const int status = tool::rewrite(book, write, writing, done); status != 0 || !add) {
+    if (const int status = tool::rewrite(book, write, writing, done); status != 0) {
         return status;
     }
-    const auto added = static_cast<std::size_t>(done.tree.size() - done.oldnodes);
-    std::string text = fill(trn("added %zu new move of %s to %s (%s, %s)",
-                                "added %zu new moves of %s to %s (%s, %s)", added),
-                            added, source.c_str(), name.c_str(),
-                            tool::nodes(static_cast<std::uint64_t>(done.tree.size())).c_str(),
-                            tool::lines(static_cast<std::uint64_t>(done.lines)).c_str());
-    const std::size_t conflicts = done.conflicts.size();
-    if (conflicts > 0) {
-        text =
-            fill(trn("%s; %zu move already there with another score kept the book's",
-                     "%s; %zu moves already there with another score kept the book's", conflicts),
-                 text.c_str(), conflicts);
+    if (add) {
+        sayadded(done, source, tool::quoted(book.file().string()));
     }
-    say(text);
+    summary();
+    if (join) {
+        reportnotes(book, *join, *notes, source, add);
+    }
     return 0;
 }
 
@@ -194,6 +270,12 @@ bool readsource(const std::string& file, library::Buffer& bytes) {
         return false;
     }
     return true;
+}
+
+void reportnotkept(const std::vector<std::string>& dropped) {
+    if (!dropped.empty()) {
+        say(fill(tr("not kept: %s"), tool::listed(dropped).c_str()));
+    }
 }
 
 void reportended(std::size_t passes, std::size_t offboard, std::size_t takencell,

@@ -11,6 +11,7 @@
 #include "library/exchange/source_tree.h"
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -32,6 +33,8 @@ int refusefit(const std::string& source, const library::SourceFit& fit);
 void reportdepth(const library::SourceFit& fit);
 // Reads a source file whole (at most library::maxtextbytes), or says why not (false).
 bool readsource(const std::string& file, library::Buffer& bytes);
+// "not kept: 1 comment and 2 marks", when anything was left out.
+void reportnotkept(const std::vector<std::string>& dropped);
 // Says where lines ended early, when any did: "lines ended early at 1 pass and 2 moves off the
 // board; 3 moves below were not entered". others are the format's own kinds, as words.
 void reportended(std::size_t passes, std::size_t offboard, std::size_t takencell,
@@ -39,9 +42,12 @@ void reportended(std::size_t passes, std::size_t offboard, std::size_t takencell
 
 // Writes an import's tree (read from source, a name for messages) as the book: replacing it, or
 // with --add adding its lines to the book's. unchosen: nodes of tree whose scores were a default.
-// Returns the exit status.
+// The source's notes go to the book's notes file with them (the source's first, or with --add
+// the book's). After a write, summary says what the source held, and then standard error what
+// was kept of its notes and what was not. Returns the exit status.
 int writeimport(const tool::Args& args, library::Book& book, const library::TreeBuilder& tree,
-                const std::string& source, const std::vector<std::int32_t>* unchosen);
+                const std::string& source, const std::vector<std::int32_t>* unchosen,
+                const library::Notes* notes, const std::function<void()>& summary);
 
 // How an import's report begins, on standard error: "imported \"x\" (what) into
 // \"Opening.lib\" (5 nodes): <moves>" or, with --add, "read \"x\" (what): <moves>". source is

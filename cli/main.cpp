@@ -137,6 +137,9 @@ const Command commands[] = {
     {"forbidden", "MOVES",
      trlater("print renju's forbidden points for black in the position MOVES"), 1, 1, false,
      rules::runforbidden, "", rules::forbiddendetails},
+    {"rule", "[NAME] [FILE]",
+     trlater("print the rule the book is played by, or set it to NAME (freestyle, standard, renju)"),
+     0, 2, false, booknotes::runrule, "", booknotes::ruledetails},
 };
 
 std::string synopsis(const Command& c) {

@@ -7,6 +7,7 @@
 
 #include "cli/tool.h"
 #include "library/notes/book_notes.h"
+#include "library/notes/noted_book.h"
 #include "library/tree/book_staging.h"
 
 #include <string>
@@ -22,6 +23,14 @@ bool readnotes(const std::string& book, library::Notes& notes);
 // when the notes cannot be read.
 bool checkrows(const std::string& file, const library::TreeBuilder& book, std::string& out);
 
+// After merge wrote OUT with the books' notes: how many comments and labels OUT's notes file
+// holds, and how many of later books were not kept.
+void reportmerged(const std::string& out, const library::NotesJoin& join);
+
+// opening-book rule [NAME] [FILE]: prints the book's rule, or gives it NAME.
+int runrule(const tool::Args& args);
+
 extern const char* const dumpdetails;
+extern const char* const ruledetails;
 
 }  // namespace booknotes

@@ -22,8 +22,8 @@ using library::tr;
 using library::trn;
 using tool::say;
 
-void reportsgf(const std::string& sgf, const std::string& file, int nodes,
-               const library::SgfRead& read, std::uint8_t score, bool added) {
+void reportread(const std::string& sgf, const std::string& file, int nodes,
+                const library::SgfRead& read, std::uint8_t score, bool added) {
     reportstart(
         tool::quoted(sgf),
         fill(trn("SGF, %zu game tree", "SGF, %zu game trees", read.trees), read.trees), file, nodes,
@@ -32,11 +32,25 @@ void reportsgf(const std::string& sgf, const std::string& file, int nodes,
                      ", %zu scored by their comment, %zu by V[] and %zu at %d", read.commented),
                  read.commented, read.valued, read.defaulted, int{score}),
         added);
-    say(fill(
-        tr("not kept: %s"),
-        tool::listed({fill(trn("%zu comment", "%zu comments", read.comments), read.comments),
-                      fill(trn("%zu value (V[])", "%zu values (V[])", read.values), read.values)})
-            .c_str()));
+}
+
+// What the file held that the book does not keep: comments and labels of nodes that end their
+// line or are below such a node and of moves not entered, and V[] that gave no score.
+void reportrest(const library::SgfRead& read) {
+    std::vector<std::string> dropped;
+    if (read.comments > 0) {
+        dropped.push_back(
+            fill(trn("%zu comment (C[])", "%zu comments (C[])", read.comments), read.comments));
+    }
+    if (read.labels > 0) {
+        dropped.push_back(
+            fill(trn("%zu label (LB[])", "%zu labels (LB[])", read.labels), read.labels));
+    }
+    if (read.values > 0) {
+        dropped.push_back(
+            fill(trn("%zu value (V[])", "%zu values (V[])", read.values), read.values));
+    }
+    reportnotkept(dropped);
     std::vector<std::string> others;
     if (read.outofturn > 0) {
         others.push_back(fill(trn("%zu move of the colour not to play",
@@ -62,8 +76,9 @@ int importsgf(const tool::Args& args, const ImportOptions& options) {
     }
     library::TreeBuilder builder;
     library::SgfRead read;
-    if (const auto fault =
-            library::parsesgf(bytes.span(), builder, options.score, &read, options.depth)) {
+    library::Notes notes;
+    if (const auto fault = library::parsesgf(bytes.span(), builder, options.score, &read,
+                                             options.depth, &notes)) {
         if (read.fit.cut) {
             return refusefit(tool::quoted(sgf), read.fit);
         }
@@ -73,12 +88,15 @@ int importsgf(const tool::Args& args, const ImportOptions& options) {
     }
     bytes = {};
     library::Book book(file);
-    if (const int status =
-            writeimport(args, book, builder, tool::quoted(sgf), &read.defaultednodes);
+    if (const int status = writeimport(args, book, builder, tool::quoted(sgf),
+                                       &read.defaultednodes, &notes, [&] {
+                                           reportread(sgf, file, builder.nodecount(), read,
+                                                       options.score, args.has("--add"));
+                                       });
         status != 0) {
         return status;
     }
-    reportsgf(sgf, file, builder.nodecount(), read, options.score, args.has("--add"));
+    reportrest(read);
     reportdepth(read.fit);
     return 0;
 }
@@ -99,21 +117,25 @@ int importpsq(const tool::Args& args, const ImportOptions& options) {
         return 1;
     }
     library::Book book(file);
-    if (const int status =
-            writeimport(args, book, builder, tool::quoted(psq), &read.defaultednodes);
+    const std::size_t moves = read.defaultednodes.size();
+    const int score = options.score;
+    if (const int status = writeimport(
+            args, book, builder, tool::quoted(psq), &read.defaultednodes, nullptr, [&] {
+                reportstart(tool::quoted(psq),
+                            fill(trn("Piskvork game, %zu move", "Piskvork game, %zu moves",
+                                     read.moves),
+                                 read.moves),
+                            file, builder.nodecount(),
+                            args.has("--add")
+                                ? fill(trn("%zu move at %d", "%zu moves at %d", moves), moves,
+                                       score)
+                                : fill(trn("%zu new move at %d", "%zu new moves at %d", moves),
+                                       moves, score),
+                            args.has("--add"));
+            });
         status != 0) {
         return status;
     }
-    const std::size_t moves = read.defaultednodes.size();
-    const int score = options.score;
-    reportstart(
-        tool::quoted(psq),
-        fill(trn("Piskvork game, %zu move", "Piskvork game, %zu moves", read.moves), read.moves),
-        file, builder.nodecount(),
-        args.has("--add")
-            ? fill(trn("%zu move at %d", "%zu moves at %d", moves), moves, score)
-            : fill(trn("%zu new move at %d", "%zu new moves at %d", moves), moves, score),
-        args.has("--add"));
     if (read.unreadable > 0) {
         say(fill(trn("the game's line ended early at line %zu, %s, which is not a move "
                      "(x,y,time); %zu move after it was not entered",

@@ -10,6 +10,7 @@
 #include "library/disk/book_rewrite.h"
 #include "library/disk/words.h"
 #include "library/exchange/source_tree.h"
+#include "library/notes/noted_book.h"
 #include "library/tree/book_outline.h"
 #include "library/tree/book_staging.h"
 
@@ -127,12 +128,18 @@ struct Writing {
     bool adding = false;  // the book is added to (--add): its refusals say so
     const char* unchosenscore = library::trlater("a default score");  // what those scores are
     const char* addinstead = nullptr;  // how to add to the book instead, for the message
+    const library::NotesJoin* notes = nullptr;  // the notes' part of the write, when it has one
 };
 
 // Writes the book as write says (library::rewritebook: one read-modify-write under the folder's
-// lock) and says on standard error what the write refused, what it kept first and where, and
-// when the folder could not be locked. Returns the exit status; done says what was written.
+// lock) and says on standard error what the write refused, what it kept first and where (of the
+// book and of its notes file), and when the folder could not be locked. Returns the exit
+// status; done says what was written.
 int rewrite(library::Book& book, const library::BookWrite& write, const Writing& writing,
             library::BookWritten& done);
+
+// Why a notes file cannot be read, as a message says it: the system's reason naming the file, or
+// the file, its row and column and what is wrong there; empty when look found nothing wrong.
+std::string notesproblem(const std::filesystem::path& file, const library::NotesLook& look);
 
 }  // namespace tool

@@ -106,6 +106,12 @@ void History::deleting(const EditorState& state) {
     noteslot(state, Change::deleted);
 }
 
+void History::noted(const EditorState& state, std::uint32_t tag) {
+    Entry entry{Change::noted, state.curnode, 0, 0, 0};
+    entry.tag = tag;
+    note(entry);
+}
+
 void History::clear() {
     steps_.clear();
     done_ = 0;
@@ -115,6 +121,10 @@ void History::clear() {
 // out of it, only when the slot holds what the step left there.
 bool History::apply(EditorState& state, const Entry& entry, bool forward) {
     std::array<std::int32_t, maxmoves> line{};
+    if (entry.change == Change::noted) {
+        // The note is the caller's; the tree only has to hold the move, to show it.
+        return entry.node == 0 || lineto(state, entry.node, line) >= 0;
+    }
     if (entry.change == Change::scored) {
         movenode& node = state.movelist[static_cast<std::size_t>(entry.node)];
         const std::uint8_t from = forward ? entry.before : entry.after;

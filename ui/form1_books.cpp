@@ -90,13 +90,15 @@ bool Form1::openfile(const std::filesystem::path& file, bool asked) {
         return false;
     }
     library::Book next(file);
-    if (const auto failure = next.load(*state_)) {
+    library::NotesFound notes;
+    if (const auto failure = next.load(*state_, &notes)) {
         message(loadfailure(*failure, false, notabook(file, book_.file())), QMessageBox::Warning);
         return false;
     }
     book_ = std::move(next);
     asidetaken_ = false;  // what was written aside belongs to the book before
     bookread();
+    takenotes(notes);
     namebook();
     stopengine();  // what the engine said belongs to the book before
     board_.refreshscr();

@@ -4,6 +4,7 @@
 #include "library/disk/printable.h"
 #include "library/engine/engine_process.h"
 #include "library/exchange/book_text.h"
+#include "library/tree/book_labels.h"
 
 #include <unistd.h>
 
@@ -361,21 +362,28 @@ QString changedquestion(const std::filesystem::path& book) {
                                .arg(QString::fromStdString(book.filename().string())));
 }
 
-QString merged(const std::filesystem::path& book, int added, std::size_t conflicts) {
+QString merged(const std::filesystem::path& book, int added, std::size_t conflicts,
+               std::size_t notes) {
     QString text = QStringLiteral("定式库已写入%1，并入了磁盘上那一份的 %2 手新着法。")
                        .arg(quoted(book))
                        .arg(added);
     if (conflicts > 0) {
         text += QStringLiteral("\n两边都有、评分不同的 %1 手保留了这里的评分。").arg(conflicts);
     }
+    if (notes > 0) {
+        text += QStringLiteral("\n磁盘上那一份的 %1 条注释和标签也并了进来"
+                               "（两边都有的，保留这里的）。")
+                    .arg(notes);
+    }
     return text;
 }
 
 QString mergerefused(const std::filesystem::path& book, const library::Failure* unsound,
-                     bool toomanycontinuations) {
+                     bool toomanycontinuations, const QString& notes) {
     const QString why =
-        unsound != nullptr ? QStringLiteral("磁盘上的%1现在不是完好的定式库：%2")
-                                 .arg(quoted(book), cause(*unsound))
+        !notes.isEmpty()     ? notes
+        : unsound != nullptr ? QStringLiteral("磁盘上的%1现在不是完好的定式库：%2")
+                                   .arg(quoted(book), cause(*unsound))
         : toomanycontinuations
             ? QStringLiteral("合并后有的局面会超过 100 个后续着法。")
             : QStringLiteral("合并后会超过定式库的 30000 个节点。");
@@ -468,6 +476,92 @@ QString continuationtip(int score, int lines) {
     return QStringLiteral("后续着法　评分 %1\n定式库中经过这一手的线路：%2 条")
         .arg(storedscore(score))
         .arg(lines);
+}
+
+namespace {
+
+// What is wrong in a notes file, at its row and column.
+QString notesfault(const library::NotesFault& fault) {
+    using Kind = library::NotesFault::Kind;
+    const QString value = QString::fromStdString(fault.value);
+    QString what;
+    switch (fault.kind) {
+    case Kind::notutf8: what = QStringLiteral("有不是 UTF-8 的字节（注释文件是 UTF-8 文本）"); break;
+    case Kind::control: what = QStringLiteral("有控制字符 %1").arg(value); break;
+    case Kind::unknownrow:
+        what = QStringLiteral("这一行不是 [着法]、> 注释、@ 点 文字、settings 或 # 说明中的任何一种");
+        break;
+    case Kind::beforeorder: what = QStringLiteral("第一个 [着法] 之前有注释或标签"); break;
+    case Kind::unclosed: what = QStringLiteral("着法要写成 [着法]，单独占一行"); break;
+    case Kind::badcell: what = QStringLiteral("“%1”不是棋盘上的点（列 a–o，行 1–15）").arg(value); break;
+    case Kind::twice: what = QStringLiteral("着法中点 %1 出现了两次").arg(value); break;
+    case Kind::ordertwice:
+        what = QStringLiteral("这个着法在第 %1 行已经出现过").arg(fault.first);
+        break;
+    case Kind::nolabeltext: what = QStringLiteral("标签没有文字（@ 点 文字）"); break;
+    case Kind::labeltwice:
+        what = QStringLiteral("这个局面中点 %1 有第二个标签（第一个在第 %2 行）")
+                   .arg(value)
+                   .arg(fault.first);
+        break;
+    case Kind::badsetting: what = QStringLiteral("设置要写成 名字=值"); break;
+    case Kind::badrule:
+        what = QStringLiteral("rule=%1 不是 freestyle、standard 或 renju").arg(value);
+        break;
+    case Kind::settingtwice: what = QStringLiteral("设置 %1 出现了两次").arg(value); break;
+    }
+    return QStringLiteral("第 %1 行第 %2 列：%3").arg(fault.line).arg(fault.column).arg(what);
+}
+
+}  // namespace
+
+QString notescause(const std::filesystem::path& file, const library::NotesLook& look) {
+    const QString why = look.failure ? cause(*look.failure)
+                        : look.fault ? notesfault(*look.fault) + QStringLiteral("。")
+                                     : QString();
+    return QStringLiteral("注释文件%1无法读取：%2").arg(quotedpath(file), why);
+}
+
+QString notesunreadable(const std::filesystem::path& file, const library::NotesLook& look) {
+    return QStringLiteral("定式库已读取，但%1\n"
+                          "在它修正并重新读取之前，编辑器不显示、不修改、也不写入注释，"
+                          "这个文件保持原样。")
+        .arg(notescause(file, look));
+}
+
+QString notesnotread(const std::filesystem::path& file) {
+    return QStringLiteral("注释文件%1读取时出了错（见读取时的提示），现在不能编辑注释。")
+        .arg(quotedpath(file));
+}
+
+QString commenttitle() {
+    return QStringLiteral("着法注释");
+}
+
+QString commentprompt(int number, std::uint8_t cell) {
+    if (number == 0) {
+        return QStringLiteral("空棋盘的注释（可以有多行；全部删除即去掉注释）：");
+    }
+    return QStringLiteral("第 %1 手 %2 的注释（可以有多行；全部删除即去掉注释）：")
+        .arg(number)
+        .arg(QString::fromStdString(std::string(library::celltext(cell))));
+}
+
+QString notekeptcopy(const library::Book::Kept& kept, const std::filesystem::path& book) {
+    const QString why = kept.why == library::Book::Why::asked
+                            ? QStringLiteral("它有“#”开头的说明行，写入的注释文件不保留这些行")
+                            : QStringLiteral("它在上次读取或写入之后被改动过");
+    return QStringLiteral("定式库%1和它的注释已写入。\n磁盘上原来的注释文件（%2），"
+                          "已先把它另存为%3。")
+        .arg(quoted(book), why, quotedpath(kept.file));
+}
+
+QString labeltip(const QString& text) {
+    return QStringLiteral("标签：%1").arg(text);
+}
+
+QString commenttip(const QString& comment) {
+    return QStringLiteral("注释：\n%1").arg(comment);
 }
 
 QString scoreboxtip() {

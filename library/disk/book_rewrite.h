@@ -6,7 +6,8 @@
 // book under the folder's lock (Book::change). The new book is made from the book as it is at the
 // write, so what another writer added meanwhile stays; what the new book would lose of that book
 // is counted, and that book is kept first under a new name when the new one would drop some of
-// its lines, give one of its moves a score no one chose, or replace what is no sound book.
+// its lines, give one of its moves a score no one chose, or replace what is no sound book. The
+// notes file beside the book joins the write when the write has notes to merge (NotesMerge).
 
 #include "core/editor_state.h"
 #include "library/analysis/book_merge.h"
@@ -28,6 +29,18 @@ struct Rescore {
     std::vector<std::optional<std::uint8_t>> scores;  // per node of base: its new score, or none
 };
 
+// The notes' part of a write (library/notes/notes_write.h makes them): told the notes file as the
+// write finds it under the lock and the new book, it says what becomes of the file (its bytes
+// kept by it until the write returns). False refuses the whole write, which then writes
+// nothing; it says why itself.
+class NotesMerge {
+public:
+    virtual bool rewrite(const NotesFound& now, const Outline& tree, NotesWrite& notes) = 0;
+
+protected:
+    ~NotesMerge() = default;
+};
+
 struct BookWrite {
     // The books whose lines make the new book, in this order, each entered as loading enters
     // lines (a move already there is followed and keeps its first score); nullptr stands for the
@@ -40,6 +53,7 @@ struct BookWrite {
     // kept first when they change a score of its own.
     const Rescore* rescore = nullptr;
     bool force = false;  // a new book with no line may replace a book that has lines
+    NotesMerge* notes = nullptr;  // the notes' part; none: the notes file is left as it is
 };
 
 struct BookWritten {
@@ -48,6 +62,7 @@ struct BookWritten {
         emptying,  // a new book with no line would replace a book that has lines (no force)
         unsound,   // the book is a part, or rescored, and is no sound book (or, rescored, none)
         nofit,     // the lines do not fit the tables
+        notes,     // the notes' part refused (NotesMerge says why)
     };
     Refused refused = Refused::no;
     Outcome unsound;   // unsound: what the book is instead
@@ -77,10 +92,11 @@ struct BookWritten {
 Outcome rewritebook(Book& book, const BookWrite& write, BookWritten& done);
 
 // The editor's merge at a save: the lines of the book as it is at the write that the tree lacks
-// are added to it (its own moves keep their scores; see graft), and the tree is written. On
-// return grafted says what was added, for undoing it should the save fail; refused says why
-// nothing was written: the book there is no sound book (unsound), or the lines do not fit the
-// tables (nofit).
+// are added to it (its own moves keep their scores; see graft), and the tree is written, with
+// the notes as notes says (given the tree after the graft). On return grafted says what was
+// added, for undoing it should the save fail; refused says why nothing was written: the book
+// there is no sound book (unsound), the lines do not fit the tables (nofit), or the notes'
+// part refused (notes).
 struct MergedSave {
     BookWritten::Refused refused = BookWritten::Refused::no;
     Outcome unsound;
@@ -88,6 +104,7 @@ struct MergedSave {
     Grafted grafted;
     std::size_t conflicts = 0;  // moves on disk with another score than the tree's own
 };
-Outcome mergesave(Book& book, core::EditorState& state, MergedSave& done);
+Outcome mergesave(Book& book, core::EditorState& state, MergedSave& done,
+                  NotesMerge* notes = nullptr);
 
 }  // namespace library

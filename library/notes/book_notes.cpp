@@ -88,15 +88,6 @@ std::vector<NotePlace> place(const Notes& notes, const Outline& book) {
 
 }  // namespace
 
-std::string_view rulename(Rule rule) {
-    switch (rule) {
-    case Rule::freestyle: return "freestyle";
-    case Rule::standard: return "standard";
-    case Rule::renju: return "renju";
-    }
-    return "freestyle";
-}
-
 MoveOrder moveorder(std::span<const std::uint8_t> cells) {
     return {cells.begin(), cells.end()};
 }
@@ -159,6 +150,20 @@ bool Notes::addcomment(std::string_view order, std::string text) {
     }
     note.comment = std::move(text);
     return true;
+}
+
+void Notes::setcomment(std::string_view order, std::string text) {
+    if (text.empty()) {
+        const auto it = notes_.find(order);
+        if (it != notes_.end()) {
+            it->second.comment.clear();
+            if (it->second.labels.empty()) {
+                notes_.erase(it);
+            }
+        }
+        return;
+    }
+    at(order).comment = std::move(text);
 }
 
 bool Notes::addlabel(std::string_view order, std::uint8_t cell, std::string text) {

@@ -44,7 +44,7 @@ check() {
     [ "$got" = "$expected" ] || fail "after '$*': '$got', not '$expected'"
 }
 
-commands="analyse check count diff dump eval export find forbidden help import merge positions salvage stats"
+commands="analyse check count diff dump eval export find forbidden help import merge positions rule salvage stats"
 check "--help --version $commands" opening-book ""
 check "import" opening-book im
 check "dump" opening-book du
@@ -62,6 +62,9 @@ check "" opening-book forbidden ""
 check "" opening-book find ""
 check "Opening.lib" opening-book find "h8 i9" Op
 check "Opening.lib" opening-book dump Op
+check "renju" opening-book rule re
+check "standard" opening-book rule st
+check "Opening.lib" opening-book rule renju Op
 check "friend.lib" opening-book import --format renlib fr
 check "friend.lib" opening-book merge out.lib Opening.lib fr
 check "notes.txt" opening-book analyse --results no

@@ -488,9 +488,10 @@ TEST_F(EngineToolTest, ShardsSplitTheWork) {
 
 // --write stores the engine's scores as a save does: the hand-scored book is kept first and
 // standard error names the copy; scores that do not change keep nothing. A run that did not
-// evaluate every position writes nothing.
+// evaluate every position writes nothing. The book's notes stay as they are.
 TEST_F(EngineToolTest, WriteKeepsTheHandScoredBook) {
     book(workbook);
+    std::ofstream(dir / "Opening.lib.notes") << "[h8 i9]\n> a comment\n";
     const std::vector<std::uint8_t> handscored = testsupport::readbytes(dir / "Opening.lib");
     const Result failed = run("analyse --write " + fake("crash=3"));
     EXPECT_EQ(failed.status, 1);
@@ -512,6 +513,8 @@ TEST_F(EngineToolTest, WriteKeepsTheHandScoredBook) {
     const std::vector<std::string> keptcopies = kept();
     ASSERT_EQ(keptcopies.size(), 1u);
     EXPECT_EQ(testsupport::readbytes(dir / keptcopies[0]), handscored);
+    std::ifstream notes(dir / "Opening.lib.notes");
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(notes), {}), "[h8 i9]\n> a comment\n");
     EXPECT_EQ(run("dump").out, "h8:85 i9:75 j10:65 g7:55\nh8:85 g9:75 f10:65\nh8:85 h9:75\n"
                                "j10:85 i9:75 h8:65 g7:55\n");
 

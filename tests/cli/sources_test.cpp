@@ -47,8 +47,8 @@ protected:
 };
 
 // An SGF tree: every variation a line, scores from "score N" comments and V[], the rest at
-// --score; what was not kept and the lines that ended early are counted. The file says UTF-8 and
-// holds GBK, and says GM[1].
+// --score; its other comments go to the notes file, what was not kept and the lines that ended
+// early are counted. The file says UTF-8 and holds GBK, and says GM[1].
 TEST_F(SourcesTest, ImportsAnSgfTree) {
     write("tree.sgf", "(;FF[4]GM[1]SZ[15]CA[UTF-8]C[\xba\xc3\xc6\xe5 \\] \xd5\\]]\n"
                       ";B[hh]C[score 70]\n"
@@ -60,9 +60,14 @@ TEST_F(SourcesTest, ImportsAnSgfTree) {
     EXPECT_EQ(r.err,
               "opening-book: imported \"tree.sgf\" (SGF, 1 game tree) into \"Opening.lib\" (8 "
               "nodes): 7 new moves, 2 scored by their comment, 1 by V[] and 4 at 40\n"
-              "opening-book: not kept: 2 comments and 0 values (V[])\n"
+              "opening-book: notes kept in \"Opening.lib.notes\": 2 comments of \"tree.sgf\"\n"
               "opening-book: lines ended early at 1 pass and 1 move of the colour not to play; 0 "
               "moves below were not entered\n");
+    EXPECT_EQ(testsupport::slurp(dir, "Opening.lib.notes"),
+              "# opening-book notes: comments and board labels by move order (see "
+              "opening-book(1))\n"
+              "\n[]\n> 好棋 ] 誡\n"
+              "\n[h8 i7 j6]\n> 好\n");
 }
 
 // A board of another size, another game, a cut file or one that is no SGF is refused with the

@@ -61,6 +61,12 @@ public:
             duringquestion();
         return answer;
     }
+    std::optional<QString> editcomment(QWidget*, const QString& title, const QString& label,
+                                       const QString& text) override {
+        commentdialogs.push_back({title, label + QLatin1Char('\n') + text, QMessageBox::Question,
+                                  *window_ != nullptr && (*window_)->isVisible()});
+        return typed;
+    }
     ui::Reconcile askchanged(QWidget*, const QString& title, const QString& text) override {
         questions.push_back(
             {title, text, QMessageBox::Question, *window_ != nullptr && (*window_)->isVisible()});
@@ -79,6 +85,8 @@ public:
         confirmed = false;
         dialogs.clear();
         chosen.reset();
+        commentdialogs.clear();
+        typed.reset();
         duringquestion = nullptr;
         duringbox = nullptr;
     }
@@ -92,6 +100,8 @@ public:
     bool confirmed = false;                       // the action, rather than 取消
     std::vector<std::filesystem::path> dialogs;   // the folders the file dialog opened in
     std::optional<std::filesystem::path> chosen;  // the file it gives; none: 取消
+    std::vector<Box> commentdialogs;  // the comment dialogs: what they asked, then the text shown
+    std::optional<QString> typed;     // the text the comment dialog gives back; none: 取消
     std::function<void()> duringquestion;         // what happens while the question is open
     std::function<void()> duringbox;              // what happens while a box is open
 
