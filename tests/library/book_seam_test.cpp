@@ -634,9 +634,9 @@ TEST_F(SeamTest, KilledBetweenTheNotesAndTheBook) {
             // The book and notes read as the editor reads them; a note on a move order the book
             // lacks is kept as one the book does not hold.
             library::Book book(folder / "Opening.lib");
-            static core::EditorState state;
+            static core::EditorState loaded;
             library::NotesFound found;
-            ASSERT_FALSE(book.load(state, &found));
+            ASSERT_FALSE(book.load(loaded, &found));
             library::Notes notes;
             const library::NotesLook look = library::readnotes(found, notes);
             EXPECT_FALSE(look.failure || look.fault);
@@ -647,7 +647,7 @@ TEST_F(SeamTest, KilledBetweenTheNotesAndTheBook) {
                           1);
             }
             // The next save leaves the book and its notes and what was kept, nothing else.
-            ASSERT_FALSE(book.save(state));
+            ASSERT_FALSE(book.save(loaded));
             for (const std::string& name : testsupport::entries(folder.path())) {
                 EXPECT_TRUE(name == "Opening.lib" || name == "Opening.lib.notes" ||
                             name.find(".kept-") != std::string::npos)
