@@ -453,8 +453,9 @@ void Form1::Command3_Click() {
 }
 
 bool Form1::loadlib(bool atstartup) {
-    library::NotesFound notes;
-    if (const auto failure = book_.load(*state_, &notes)) {
+    library::NotesFound found;
+    library::NotesParse notes;
+    if (const auto failure = book_.load(*state_, &found, &notes)) {
         message(loadfailure(*failure, atstartup, notabook(book_.file(), book_.file())),
                 QMessageBox::Warning);
         return false;

@@ -12,6 +12,7 @@
 #include "library/disk/book_file.h"
 #include "library/engine/engine_command.h"
 #include "library/notes/book_notes.h"
+#include "library/notes/noted_book.h"
 #include "ui/engine_ask.h"
 
 #include <QImage>
@@ -217,9 +218,9 @@ private:
 
     // Reads the book into the tree; says why when it cannot, and keeps the tree then.
     bool loadlib(bool atstartup);
-    // After a load: the notes found with the book become the window's (none, and a box, when
+    // After a load: the notes read with the book become the window's (none, and a box, when
     // they cannot be read).
-    void takenotes(const library::NotesFound& found);
+    void takenotes(library::NotesParse& read);
     // Whether the notes differ from those last read or written; what a save writes of them (the
     // text kept in text), and what the window knows once it wrote them.
     [[nodiscard]] bool notesunsaved() const;

@@ -6,6 +6,7 @@
 #include "board/board_geometry.h"
 #include "library/disk/file_io.h"
 #include "library/exchange/source_kind.h"
+#include "library/notes/noted_book.h"
 #include "library/tree/book_staging.h"
 #include "ui/messages.h"
 #include "ui/settings.h"
@@ -90,8 +91,9 @@ bool Form1::openfile(const std::filesystem::path& file, bool asked) {
         return false;
     }
     library::Book next(file);
-    library::NotesFound notes;
-    if (const auto failure = next.load(*state_, &notes)) {
+    library::NotesFound found;
+    library::NotesParse notes;
+    if (const auto failure = next.load(*state_, &found, &notes)) {
         message(loadfailure(*failure, false, notabook(file, book_.file())), QMessageBox::Warning);
         return false;
     }

@@ -135,14 +135,13 @@ QString Form1::withnotes(const QString& tip, int x, int y) const {
     return parts.join(QLatin1Char('\n'));
 }
 
-void Form1::takenotes(const library::NotesFound& found) {
+void Form1::takenotes(library::NotesParse& read) {
     notes_ = NotesView{};
-    const library::NotesLook look = library::readnotes(found, notes_.notes);
-    notes_.remarks = look.remarks;
-    if (look.failure || look.fault) {
+    notes_.notes = std::move(read.notes);
+    notes_.remarks = read.look.remarks;
+    if (read.look.failure || read.look.fault) {
         notes_.readable = false;
-        notes_.notes = library::Notes{};
-        message(notesunreadable(notesfile(book_.file()), look), QMessageBox::Warning);
+        message(notesunreadable(notesfile(book_.file()), read.look), QMessageBox::Warning);
     }
 }
 
@@ -164,10 +163,14 @@ library::NotesWrite Form1::noteswrite(std::string& text) {
     if (notes_.notes.empty()) {
         write.what = library::NotesWrite::What::remove;
     } else {
-        core::treeshape(*state_, shape_);
-        text = library::writenotes(notes_.notes, library::outline(shape_));
+        // Made while the book is written (the tree only read, the shape this save's alone).
         write.what = library::NotesWrite::What::write;
-        write.bytes = {reinterpret_cast<const std::uint8_t*>(text.data()), text.size()};
+        write.make = [this, &text] {
+            core::treeshape(*state_, shape_);
+            text = library::writenotes(notes_.notes, library::outline(shape_));
+            return std::span<const std::uint8_t>(reinterpret_cast<const std::uint8_t*>(text.data()),
+                                                 text.size());
+        };
     }
     write.keep = notes_.remarks > 0;
     return write;

@@ -9,6 +9,7 @@
 
 #include <array>
 #include <new>
+#include <thread>
 
 namespace library {
 
@@ -49,7 +50,8 @@ Outcome readbookbytes(const std::filesystem::path& lib, Buffer& bytes, Stamp* st
 void readnotesbytes(const std::filesystem::path& target, NotesFound& found, Stamp& stamp) {
     found = NotesFound{};
     stamp = Stamp{};
-    found.failure = readfile(notesbeside(target), found.bytes, &stamp, maxtextbytes);
+    found.file = notesbeside(target);
+    found.failure = readfile(found.file, found.bytes, &stamp, maxtextbytes);
     found.exists = !missing(found.failure);
     if (!found.exists) {
         found.failure.reset();
@@ -61,7 +63,7 @@ void readnotesbytes(const std::filesystem::path& target, NotesFound& found, Stam
 
 }  // namespace
 
-Outcome Book::load(core::EditorState& state, NotesFound* notes) {
+Outcome Book::load(core::EditorState& state, NotesFound* notes, NotesReader* reader) {
     try {
         Buffer bytes;
         Stamp stamp;
@@ -75,6 +77,20 @@ Outcome Book::load(core::EditorState& state, NotesFound* notes) {
         }
         if (failure) {
             return failure;
+        }
+        // The notes right after the book's bytes: a save renames the notes first, so these are
+        // at least as new. What they hold is read on a thread of its own meanwhile.
+        Stamp notestamp;
+        std::jthread reading;
+        if (notes != nullptr) {
+            std::filesystem::path target;
+            if (resolvetarget(lib_, target)) {
+                target = lib_;
+            }
+            readnotesbytes(target, *notes, notestamp);
+            if (reader != nullptr) {
+                reading = std::jthread([reader, notes] { reader->read(*notes); });
+            }
         }
         scramble(bytes.span());
         // The plain halves a killed save left behind are never read again.
@@ -97,13 +113,6 @@ Outcome Book::load(core::EditorState& state, NotesFound* notes) {
         builder.install(state);
         known_ = stamp;
         if (notes != nullptr) {
-            // After the book: a save renames the notes first, so these are at least as new.
-            std::filesystem::path target;
-            Stamp notestamp;
-            if (resolvetarget(lib_, target)) {
-                target = lib_;
-            }
-            readnotesbytes(target, *notes, notestamp);
             notesknown_.reset();
             if (!notes->failure) {
                 notesknown_ = notestamp;
@@ -199,10 +208,10 @@ bool stillholds(const std::filesystem::path& target, const Seen& seen, const Buf
 }
 
 // Whether the file seen at file holds exactly bytes.
-bool stillsame(const std::filesystem::path& file, const Seen& seen, const Bytes& bytes) {
-    Bytes now;
+bool stillsame(const std::filesystem::path& file, const Seen& seen, const Buffer& bytes) {
+    Buffer now;
     return seen.there && seen.size == bytes.size() && !readfile(file, now, nullptr, maxtextbytes) &&
-           now == bytes;
+           now.size() == bytes.size() && std::memcmp(now.data(), bytes.data(), bytes.size()) == 0;
 }
 
 // Whether the file at target is a sound book: its bytes are read into bytes.
@@ -319,9 +328,25 @@ Outcome Book::save(const core::EditorState& state, Changed changed, const NotesW
         static_cast<void>(writeplain(state, plain));
         Replacement book;
         Replacement notesnew;
+        // The notes are written and flushed on a thread of their own while the book is.
+        Outcome noteswritten;
+        std::jthread writing;
+        if (notes.what == NotesWrite::What::write) {
+            writing = std::jthread([&] {
+                try {
+                    noteswritten =
+                        notesnew.write(notesfile, notes.make ? notes.make() : notes.bytes);
+                } catch (const std::bad_alloc&) {
+                    noteswritten = memoryfailure(notesfile);
+                }
+            });
+        }
         Outcome failure = prepare(found.target, plain, book);
-        if (!failure && notes.what == NotesWrite::What::write) {
-            failure = notesnew.write(notesfile, notes.bytes);
+        if (writing.joinable()) {
+            writing.join();
+        }
+        if (!failure) {
+            failure = noteswritten;
         }
         FolderLock lock;
         if (!failure) {

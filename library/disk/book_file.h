@@ -39,6 +39,7 @@
 
 #include <array>
 #include <filesystem>
+#include <functional>
 #include <optional>
 
 namespace library {
@@ -50,10 +51,22 @@ inline constexpr const char* movehalfname = "Openin.de2";
 
 // The notes file as a load or a change finds it.
 struct NotesFound {
-    bool exists = false;  // a file of that name is there
+    std::filesystem::path file;  // its name
+    bool exists = false;         // a file of that name is there
     Outcome failure;      // it is there and could not be read (not a regular file, too large...)
-    Bytes bytes;          // what it holds, when read
+    Buffer bytes;         // what it holds, when read
     bool known = false;   // (a change) it holds the version the Book last read or wrote
+};
+
+// What reads the notes file's bytes for a load (library/notes/noted_book.h makes one): the load
+// hands it the notes as found on a thread of their own, while it goes on with the book, and waits
+// for it before it returns.
+class NotesReader {
+public:
+    virtual void read(const NotesFound& found) = 0;
+
+protected:
+    ~NotesReader() = default;
 };
 
 // What a save or a change does with the notes file: leaves it as it is, writes new bytes, or
@@ -63,6 +76,9 @@ struct NotesWrite {
     enum class What { leave, write, remove };
     What what = What::leave;
     std::span<const std::uint8_t> bytes;
+    // For a save: makes the bytes in place of bytes, on the thread that writes them while the
+    // book is written (they stay valid until the save returns).
+    std::function<std::span<const std::uint8_t>()> make;
     bool keep = false;
 };
 
@@ -114,9 +130,11 @@ public:
     // created empty (where the folder allows it) and reads as the empty book. The plain book is
     // written to "Opening.dec" beside the book's name for the time of the load where it can be;
     // where it cannot (a read-only folder, a full disk) the load goes on from memory.
-    // With notes, the notes file beside the book is read too, after the book, and remembered
-    // with it (a missing file as none); nothing is read when the book's load fails.
-    Outcome load(core::EditorState& state, NotesFound* notes = nullptr);
+    // With notes, the notes file beside the book is read too, right after the book's bytes, and
+    // remembered with it (a missing file as none); with reader, the notes are read into what it
+    // makes of them while the book is read into the tree.
+    Outcome load(core::EditorState& state, NotesFound* notes = nullptr,
+                 NotesReader* reader = nullptr);
 
     // Reads the book into the tree without creating or changing any file; a missing book is a
     // failure here. It is not remembered: a tool that only looks never saves.

@@ -18,6 +18,17 @@ NotesLook readnotes(const NotesFound& found, Notes& notes) {
     return look;
 }
 
+void NotesParse::read(const NotesFound& found) {
+    try {
+        look = readnotes(found, notes);
+    } catch (const std::bad_alloc&) {
+        notes = Notes{};
+        look = NotesLook{};
+        look.found = true;
+        look.failure = memoryfailure(found.file);
+    }
+}
+
 namespace {
 
 const BoardLabel* labelon(const MoveNote& note, std::uint8_t cell) {

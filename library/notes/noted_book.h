@@ -29,6 +29,15 @@ namespace library {
 // first): what look says is that of readnotesfile.
 NotesLook readnotes(const NotesFound& found, Notes& notes);
 
+// The notes of a load, read on the load's thread for them (Book::load): what look says, and the
+// notes (none when look says they cannot be read).
+class NotesParse final : public NotesReader {
+public:
+    void read(const NotesFound& found) override;
+    Notes notes;
+    NotesLook look;
+};
+
 // What a merge of notes took and left.
 struct NotesMerged {
     // Per part (in the order of the parts), the comments and labels taken from it.

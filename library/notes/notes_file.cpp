@@ -250,9 +250,9 @@ private:
             text.remove_prefix(1);
         }
         if (lines_++ > 0) {
-            note_->comment += '\n';
+            comment_ += '\n';
         }
-        note_->comment += text;
+        comment_ += text;
         return std::nullopt;
     }
 
@@ -285,7 +285,7 @@ private:
             }
         }
         labelled_.emplace_back(*cell, line_);
-        note_->labels.push_back(BoardLabel{*cell, std::string(row.substr(j + 1))});
+        labels_.push_back(BoardLabel{*cell, std::string(row.substr(j + 1))});
         return std::nullopt;
     }
 
@@ -330,17 +330,23 @@ private:
     }
 
     // The note being read is whole: its labels go in order of their cells, and a note with
-    // nothing in it is none (taken out at the end: until then its move order is given).
+    // nothing in it is none (taken out at the end: until then its move order is given). The
+    // comment and labels are gathered apart and given to the note once, each in one piece.
     void finish() {
         if (note_ == nullptr) {
             return;
         }
-        if (note_->empty()) {
+        if (comment_.empty() && labels_.empty()) {
             empty_.push_back(cells_);
         } else {
-            std::sort(note_->labels.begin(), note_->labels.end(),
+            note_->comment = comment_;
+            std::sort(labels_.begin(), labels_.end(),
                       [](const BoardLabel& a, const BoardLabel& b) { return a.cell < b.cell; });
+            note_->labels.assign(std::make_move_iterator(labels_.begin()),
+                                 std::make_move_iterator(labels_.end()));
         }
+        comment_.clear();
+        labels_.clear();
         note_ = nullptr;
     }
 
@@ -370,8 +376,10 @@ private:
     std::size_t firstline_;
     std::size_t line_;
     std::size_t remarks_ = 0;
-    MoveNote* note_ = nullptr;                                    // the note being read
-    std::size_t lines_ = 0;                                       // its comment's rows so far
+    MoveNote* note_ = nullptr;  // the note being read, and its comment and labels so far
+    std::string comment_;
+    std::vector<BoardLabel> labels_;
+    std::size_t lines_ = 0;  // its comment's rows so far
     std::vector<std::pair<std::uint8_t, std::size_t>> labelled_;  // its labels' cells and rows
     std::vector<MoveOrder> empty_;  // the move orders given without a note
     // The move order of the last "[MOVES]" row, the row (empty when no later row may share its

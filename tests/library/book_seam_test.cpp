@@ -25,6 +25,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstdarg>
 #include <fstream>
@@ -593,7 +594,8 @@ TEST_F(SeamTest, KilledBetweenTheNotesAndTheBook) {
         // The new version, and the steps of a write that is not killed.
         TempDir clean;
         writepair(clean.path(), c.fromrows, c.fromnotes);
-        int steps = 0;
+        // The notes are written on a thread of their own: the steps are counted from both.
+        std::atomic<int> steps = 0;
         seam::step = [&](const char*) { ++steps; };
         ASSERT_TRUE(write(c, clean.path()));
         seam::step = nullptr;
@@ -610,7 +612,7 @@ TEST_F(SeamTest, KilledBetweenTheNotesAndTheBook) {
             const pid_t child = ::fork();
             ASSERT_GE(child, 0);
             if (child == 0) {
-                int at = 0;
+                std::atomic<int> at = 0;
                 seam::step = [&](const char*) {
                     if (at++ == k) {
                         ::_exit(9);

@@ -76,7 +76,8 @@ TEST_F(NotedBook, LoadAndSaveCarryTheNotes) {
     ASSERT_FALSE(book.load(state, &found));
     EXPECT_TRUE(found.exists);
     EXPECT_FALSE(found.failure);
-    EXPECT_EQ(std::string(found.bytes.begin(), found.bytes.end()), "[h8 i9]\n> ours\n");
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(found.bytes.data()), found.bytes.size()),
+              "[h8 i9]\n> ours\n");
 
     ASSERT_FALSE(book.save(state));
     EXPECT_EQ(textof(notes()), "[h8 i9]\n> ours\n");
