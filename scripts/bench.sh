@@ -30,8 +30,14 @@
 #      files, the book written, flushed and renamed, the folder flushed, the scratch files
 #      removed) and against a plain durable write of the book alone (write-floor), medians of 30;
 #   10. the real editor's start-up under Xvfb, timed from the X server's MapNotify of its count
-#      box, with the empty and the largest book (medians of 20);
-#   11. the Google Benchmark suite in one process, warm and cold (medians of 5).
+#      box, with the empty and the largest book (medians of 20), and books with 10 000 notes
+#      against the same books without;
+#   11. the book's notes: books of 30 000 nodes with 10 000 notes (book-generator --notes)
+#      against the same books without, each pair taking turns: the editor's first load
+#      (book-once), check, the editor's save with its notes left and after a comment was edited
+#      (save-once --notes), and import --add of a line without notes and of one with a note into
+#      books of 29 000 nodes (medians of 15);
+#   12. the Google Benchmark suite in one process, warm and cold (medians of 5).
 # Extra arguments go to the Google Benchmark suite (e.g. --benchmark_filter=Savelib).
 set -euo pipefail
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
@@ -199,6 +205,55 @@ for f in tree600 max30000 deep30000; do
 done
 "$build/bench/process-bench" --inner --runs 30 "${args[@]:1}"
 
+echo "== the book's notes: 10 000 notes on books of 30 000 nodes against the same books without"
+args=()
+saves=()
+adds=()
+for shape in max deep random; do
+    plain=$work/notes-$shape-plain
+    noted=$work/notes-$shape-noted
+    mkdir -p "$plain" "$noted"
+    "$build/tools/book-generator" --shape "$shape" 30000 "$plain/Opening.lib"
+    "$build/tools/book-generator" --shape "$shape" --notes 10000 30000 "$noted/Opening.lib"
+    printf '%-16s %10d bytes of notes\n' "$shape" "$(stat -c %s "$noted/Opening.lib.notes")"
+    args+=(-- "load $shape=$build/bench/book-once $plain/Opening.lib"
+           "load $shape with notes=$build/bench/book-once $noted/Opening.lib"
+           -- "check $shape=$book check $plain/Opening.lib"
+           "check $shape with notes=$book check $noted/Opening.lib")
+    for kind in plain left edited; do
+        mkdir -p "$work/notes-save-$shape-$kind"
+        cp "$([ "$kind" = plain ] && echo "$plain" || echo "$noted")"/Opening.lib* \
+            "$work/notes-save-$shape-$kind/"
+    done
+    saves+=(-- "save $shape=$build/bench/save-once $work/notes-save-$shape-plain/Opening.lib"
+            "save $shape, notes left=$build/bench/save-once $work/notes-save-$shape-left/Opening.lib"
+            "save $shape, a comment edited=$build/bench/save-once --notes $work/notes-save-$shape-edited/Opening.lib")
+    # A new line off the first 20 moves of the book's first line, without a note and with one,
+    # into books with room for it.
+    "$build/tools/book-generator" --shape "$shape" 29000 "$work/add-$shape.lib"
+    "$build/tools/book-generator" --shape "$shape" --notes 10000 29000 "$work/add-$shape-noted.lib"
+    row=$("$book" dump "$work/add-$shape.lib" | sed -n 1p | cut -d ' ' -f 1-20)
+    for cell in {a..o}{1..15}; do
+        [[ " $row " == *" $cell:"* ]] || break
+    done
+    printf '%s %s:10\n' "$row" "$cell" > "$work/add-$shape.txt"
+    printf '%s %s:10\n[%s %s]\n> a new note\n' "$row" "$cell" \
+        "$(sed 's/:[0-9]*//g' <<<"$row")" "$cell" > "$work/add-$shape-noted.txt"
+    for kind in plain left noted; do
+        mkdir -p "$work/notes-add-$shape-$kind"
+        cp "$work/add-$shape$([ "$kind" = plain ] || echo -noted).lib" \
+            "$work/notes-add-$shape-$kind/Opening.lib"
+        [ "$kind" = plain ] ||
+            cp "$work/add-$shape-noted.lib.notes" "$work/notes-add-$shape-$kind/Opening.lib.notes"
+    done
+    adds+=(-- "import --add $shape=$book import --add $work/add-$shape.txt $work/notes-add-$shape-plain/Opening.lib"
+           "import --add $shape, notes left=$book import --add $work/add-$shape.txt $work/notes-add-$shape-left/Opening.lib"
+           "import --add $shape, a note added=$book import --add $work/add-$shape-noted.txt $work/notes-add-$shape-noted/Opening.lib")
+done
+"$build/bench/process-bench" --runs 15 "${args[@]:1}"
+"$build/bench/process-bench" --inner --runs 15 "${saves[@]:1}"
+"$build/bench/process-bench" --runs 15 "${adds[@]:1}"
+
 echo "== the editor from its start to the count box on screen (Xvfb)"
 Xvfb -displayfd 5 -nolisten tcp -screen 0 1024x768x24 5>"$work/display" 2>/dev/null &
 xvfb=$!
@@ -211,6 +266,10 @@ cp "$work/max30000.lib" "$work/m/Opening.lib"
 cp "$work/deep30000.lib" "$work/d/Opening.lib"
 "$build/bench/startup-time" --runs 20 "$build/ui/opening-editor" "empty book=$work/e" \
     "max 30000 (11.8 MB)=$work/m" "deep 30000 (4.95 MB)=$work/d" 2>/dev/null
+"$build/bench/startup-time" --runs 20 "$build/ui/opening-editor" \
+    "max 30000=$work/notes-max-plain" "max 30000, 10 000 notes=$work/notes-max-noted" \
+    "random 30000=$work/notes-random-plain" "random 30000, 10 000 notes=$work/notes-random-noted" \
+    2>/dev/null
 
 echo "== in one process (Google Benchmark, medians of 5)"
 "$build/bench/opening-bench" --benchmark_repetitions=5 --benchmark_report_aggregates_only=true \

@@ -444,7 +444,9 @@ Outcome Book::change(BookChange& change) {
         const std::filesystem::path notesfile = notesbeside(found.target);
         NotesFound notesfound;
         Stamp notestamp;
-        readnotesbytes(found.target, notesfound, notestamp);
+        if (change.readsnotes()) {
+            readnotesbytes(found.target, notesfound, notestamp);
+        }
         notesfound.known = !notesfound.failure && notesknown_ &&
                            notesknown_->exists == notestamp.exists &&
                            notesknown_->size == notestamp.size &&
@@ -499,7 +501,7 @@ Outcome Book::change(BookChange& change) {
                 flushfolder(found.target);  // the notes' rename stands
             }
         }
-        if (!withnotes && !notesfound.failure) {
+        if (!withnotes && change.readsnotes() && !notesfound.failure) {
             notesknown_ = notestamp;  // as read under the lock, and left so
         }
         return withbook ? finish(failure) : failure;

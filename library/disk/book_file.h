@@ -93,7 +93,8 @@ struct OnDisk {
     const TreeBuilder* tree = nullptr;
     // It holds exactly the bytes of the version the Book last read or wrote.
     bool known = false;
-    // The notes file beside it, read after it under the same lock.
+    // The notes file beside it, read after it under the same lock when the change reads notes
+    // (else none found).
     const NotesFound* notes = nullptr;
 };
 
@@ -113,6 +114,8 @@ public:
     // and says what becomes of the notes file (notes, left as it is unless set; its bytes must
     // stay valid until the change returns).
     virtual Rewrite rewrite(const OnDisk& now, Buffer& plain, NotesWrite& notes) = 0;
+    // Whether the change is to be given the notes file (OnDisk::notes): only then is it read.
+    [[nodiscard]] virtual bool readsnotes() const { return false; }
 
 protected:
     ~BookChange() = default;

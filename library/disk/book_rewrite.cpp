@@ -44,6 +44,8 @@ public:
     Rewriting(const std::filesystem::path& file, const BookWrite& write, BookWritten& done)
         : file_(file), write_(write), done_(done) {}
 
+    [[nodiscard]] bool readsnotes() const override { return write_.notes != nullptr; }
+
     Rewrite rewrite(const OnDisk& now, Buffer& plain, NotesWrite& notes) override {
         done_ = BookWritten{};
         done_.existed = now.exists;
@@ -170,6 +172,8 @@ class MergingSave final : public BookChange {
 public:
     MergingSave(core::EditorState& state, MergedSave& done, NotesMerge* notes)
         : state_(state), done_(done), notes_(notes) {}
+
+    [[nodiscard]] bool readsnotes() const override { return notes_ != nullptr; }
 
     Rewrite rewrite(const OnDisk& now, Buffer& plain, NotesWrite& notes) override {
         if (now.exists && now.failure) {

@@ -144,6 +144,8 @@ public:
     RuleChange(Rule rule, std::optional<Rule>& before, NotesLook& look)
         : rule_(rule), before_(before), look_(look) {}
 
+    [[nodiscard]] bool readsnotes() const override { return true; }
+
     Rewrite rewrite(const OnDisk& now, Buffer&, NotesWrite& notes) override {
         Notes found;
         look_ = readnotes(*now.notes, found);
