@@ -44,7 +44,9 @@ const std::string notes = "[]\n"
                           "@ j10 VCF\n"
                           "@ i7 B\n"
                           "[h8 i9]\n"
-                          "> the usual answer\n";
+                          "> the usual answer\n"
+                          "[h8 i8]\n"
+                          "@ a1 a label, no comment\n";
 
 std::string textof(const std::filesystem::path& file) {
     std::ifstream in(file, std::ios::binary);
@@ -257,19 +259,25 @@ private Q_SLOTS:
         key(Qt::Key_S, Qt::ControlModifier);
         library::Notes left = parsed(textof(notesfile()));
         QCOMPARE(left.comments(), std::size_t{0});
-        QCOMPARE(left.labels(), std::size_t{5});
+        QCOMPARE(left.labels(), std::size_t{6});
     }
 
-    // A comment of a new move, undone with it: the note stays the book's (notes belong to move
-    // orders), and a line deleted and saved keeps its notes in the file, as one the book lacks.
+    // A line deleted and saved keeps its notes in the file, as one the book lacks (notes belong to
+    // move orders): the save of unchanged notes leaves their file as it is.
     void deletedLineKeepsItsNotes() {
         start();
+        struct stat before {};
+        ::stat(notesfile().c_str(), &before);
         key(Qt::Key_Right);
         key(Qt::Key_Right);
         QCOMPARE(f().state().moveno, 3);
         key(Qt::Key_Delete);  // h8 i9 j10 and its note go from the tree
         key(Qt::Key_S, Qt::ControlModifier);
         QVERIFY(!f().unsaved());
+        struct stat after {};
+        ::stat(notesfile().c_str(), &after);
+        QCOMPARE(after.st_ino, before.st_ino);
+        QCOMPARE(textof(notesfile()), notes);
         const library::Notes kept = parsed(textof(notesfile()));
         QVERIFY(kept.find(orderof("h8 i9")) != nullptr);
         const auto places = library::placenotes(kept, outlineof("h8:50 g7:40\nh8:50 i8:55\n"));
