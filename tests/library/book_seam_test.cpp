@@ -661,6 +661,42 @@ TEST_F(SeamTest, KilledBetweenTheNotesAndTheBook) {
     }
 }
 
+// Another program that writes the notes file while a read-modify-write flushes its new notes (after
+// its read under the lock, which such a program does not take) is kept first, and the write says
+// why.
+TEST_F(SeamTest, NotesChangedDuringAWriteAreKept) {
+    std::ofstream(dir / "Opening.lib.notes") << "[b14]\n> ours\n";
+    const library::Notes source = notesfrom("[a1]\n> the source's\n");
+    library::NotesJoin join({nullptr, &source});
+    const library::Outline adding = testsupport::outlineof("a1:3\n");
+    library::BookWrite write;
+    write.parts = {nullptr, &adding};
+    write.notes = &join;
+    bool landed = false;
+    seam::fsync = [&](int fd) {
+        if (regularfile(fd) && !landed) {
+            for (const auto& name : testsupport::entries(dir.path())) {
+                if (name.starts_with(".Opening.lib.notes.")) {
+                    landed = true;
+                    std::ofstream(dir / "Opening.lib.notes") << "[b14]\n> theirs\n";
+                }
+            }
+        }
+        return __real_fsync(fd);
+    };
+    library::Book book(lib());
+    library::BookWritten done;
+    ASSERT_FALSE(library::rewritebook(book, write, done));
+    EXPECT_TRUE(landed);
+    ASSERT_TRUE(book.notekept());
+    EXPECT_EQ(book.notekept()->why, library::Book::Why::changed);
+    std::ifstream kept(book.notekept()->file);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(kept), {}), "[b14]\n> theirs\n");
+    std::ifstream now(dir / "Opening.lib.notes");
+    EXPECT_EQ(notesfrom(std::string(std::istreambuf_iterator<char>(now), {})),
+              notesfrom("[b14]\n> ours\n[a1]\n> the source's\n"));
+}
+
 // A book without notes costs its load one look for a notes file and its save none, and neither
 // makes one; a load of a book with notes opens that file once.
 TEST_F(SeamTest, ABookWithoutNotesLooksOnce) {
