@@ -81,11 +81,11 @@ Notes mergenotes(const std::vector<const Notes*>& parts, const Notes& book, Note
             out.settings.rule = from.settings.rule;
             merged.settingsfilled = true;
         }
-        for (const auto& [name, value] : from.settings.others) {
+        for (const auto& setting : from.settings.others) {
             const auto& others = out.settings.others;
             if (std::none_of(others.begin(), others.end(),
-                             [&](const auto& setting) { return setting.first == name; })) {
-                out.settings.others.emplace_back(name, value);
+                             [&](const auto& given) { return given.first == setting.first; })) {
+                out.settings.others.push_back(setting);
                 merged.settingsfilled = true;
             }
         }
