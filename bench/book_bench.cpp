@@ -26,7 +26,9 @@
 #include "library/disk/book_file.h"
 #include "library/exchange/book_export.h"
 #include "library/exchange/book_renlib.h"
+#include "library/exchange/book_sgf.h"
 #include "library/exchange/book_text.h"
+#include "library/exchange/source_kind.h"
 #include "library/notes/noted_book.h"
 #include "library/notes/notes_file.h"
 #include "library/tree/book_format.h"
@@ -465,6 +467,38 @@ void BM_RenlibImport(benchmark::State& s) {
     });
 }
 
+// What a file is, as import without --format and check, count and dump ask it, on the forms of
+// the book: range(1) 0 the book as a save writes it (its first byte decides), 1 the book with
+// another first byte (its framing walked), 2 its dump, 3 its RenLib export, 4 its SGF export.
+// x_floor, for the walk of the framing alone (the others read a few bytes): against copying and
+// descrambling the book once.
+void BM_SourceKind(benchmark::State& s) {
+    static std::map<std::pair<int, int>, library::Bytes> forms;
+    const int form = static_cast<int>(s.range(1));
+    library::Bytes& bytes = forms[{argof(s), form}];
+    if (bytes.empty()) {
+        Book& b = book(argof(s));
+        const auto text = [](const std::string& t) { return library::Bytes(t.begin(), t.end()); };
+        switch (form) {
+        case 0: bytes = b.scrambled; break;
+        case 1:
+            bytes = b.scrambled;
+            bytes[0] = 0x80;
+            break;
+        case 2: bytes = text(library::linestext(outlineof(b.lib))); break;
+        case 3: bytes = library::writerenlib(outlineof(b.lib)); break;
+        default: bytes = text(library::writesgf(outlineof(b.lib))); break;
+        }
+    }
+    const library::SourceKind expected[] = {library::SourceKind::book, library::SourceKind::book,
+                                            library::SourceKind::text, library::SourceKind::renlib,
+                                            library::SourceKind::sgf};
+    timed(s, argof(s), form == 1 ? memoryfloor : -1, [&](Book&) {
+        if (library::sourcekind(bytes) != expected[form])
+            std::abort();
+    });
+}
+
 // 10 000 notes on the book's moves (shapes::randomnotes), in their file beside the book.
 struct NotedBook {
     library::Outline outline;
@@ -613,6 +647,7 @@ BENCHMARK(BM_RenlibRead)->Apply(largest);
 BENCHMARK(BM_RenlibImport)->Apply(largest);
 BENCHMARK(BM_LoadNoted)->Apply(notedsizes);
 BENCHMARK(BM_SaveNoted)->Apply(notedsizes);
+BENCHMARK(BM_SourceKind)->ArgsProduct({{30000}, {0, 1, 2, 3, 4}})->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_NotesRead)->Apply(notedsizes);
 BENCHMARK(BM_NotesWrite)->Apply(notedsizes);
 BENCHMARK(BM_NotesParse)->Apply(notedsizes);

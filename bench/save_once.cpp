@@ -59,10 +59,10 @@ int main(int argc, char** argv) {
     // As the window writes its notes after a comment was edited.
     std::string text;
     core::TreeShape shape;
-    library::NotesWrite write;
+    library::NotesWrite noteswrite;
     if (noted) {
-        write.what = library::NotesWrite::What::write;
-        write.make = [&] {
+        noteswrite.what = library::NotesWrite::What::write;
+        noteswrite.make = [&] {
             core::treeshape(state, shape);
             text = library::writenotes(notes.notes, library::outline(shape));
             return std::span<const std::uint8_t>(reinterpret_cast<const std::uint8_t*>(text.data()),
@@ -77,7 +77,7 @@ int main(int argc, char** argv) {
         if (const auto failure = library::rewritebook(book, write, done)) {
             return fail(*failure);
         }
-    } else if (const auto failure = book.save(state, library::Book::Changed::stop, write)) {
+    } else if (const auto failure = book.save(state, library::Book::Changed::stop, noteswrite)) {
         return fail(*failure);
     }
     const std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;

@@ -8,7 +8,7 @@
 
 namespace board {
 
-Scene describe(const core::EditorState& state, bool scores) {
+Scene describe(const core::EditorState& state, bool scores, core::Rule rule, bool forbidden) {
     Scene scene;
     scene.scores = scores;
     scene.last = state.moveno - 1;
@@ -34,7 +34,10 @@ Scene describe(const core::EditorState& state, bool scores) {
             scene.marks[static_cast<std::size_t>(scene.markcount++)] = {c.x, c.y, c.score};
         }
     }
-    scene.fives = core::fiveruns(state);
+    scene.fives = core::fiveruns(state, rule);
+    if (forbidden && rule == core::Rule::renju && state.moveno % 2 == 1 && scene.fives.count == 0) {
+        scene.forbidden = core::forbiddencells(core::Stones(state));
+    }
     return scene;
 }
 
@@ -51,7 +54,7 @@ bool Board::shows(const std::vector<core::histentry>& line) const {
 }
 
 void Board::refreshscr() {
-    Scene scene = describe(state_, scores_);
+    Scene scene = describe(state_, scores_, rule_, forbidden_);
     if (notes_ != nullptr) {
         notes_->annotate(state_, scene);
         placelabels(scene);
@@ -63,7 +66,8 @@ void Board::refreshscr() {
 }
 
 // Stones and their outlines first, then the line through five (under the numbers, so they stay
-// legible), the numbers, the marks, and the engine's move on top of everything.
+// legible), the numbers, the marks, the forbidden points, and the engine's move on top of
+// everything.
 void draw(const Scene& scene, Surface& surface, core::textbox& textrect) {
     surface.clear();
     for (int i = 0; i < scene.stonecount; ++i) {
@@ -115,6 +119,16 @@ void draw(const Scene& scene, Surface& surface, core::textbox& textrect) {
         }
     }
     drawnotes(scene, surface);
+    for (int y = 0; y < core::boardsize; ++y) {
+        for (int x = 0; x < core::boardsize; ++x) {
+            if (!scene.forbidden.test(static_cast<std::size_t>(y * core::boardsize + x))) {
+                continue;
+            }
+            for (const auto& [px, py] : forbiddenpixels(x, y)) {
+                surface.fillrect(px, py, px + 1, py + 1, forbiddencolour);
+            }
+        }
+    }
     if (scene.engine) {
         // A bracket at each corner: a horizontal and a vertical arm from the corner inwards.
         const int left = engineleft(scene.engine->x);

@@ -42,9 +42,10 @@ public:
     Board(core::EditorState& state, Surface& surface) : state_(state), surface_(surface) {}
 
     // Redraws the whole position from the editor state: stones with their numbers, the last
-    // stone's number highlighted, a line through five or more in a row that the last stone
-    // completes, a mark on every continuation of the current position and, with the scores view
-    // on, each continuation's score beside its mark and a ring round the best one; with a
+    // stone's number highlighted, a line through the winning run of five (or more) that the last
+    // stone completes under the rule, a mark on every continuation of the current position and,
+    // with the scores view on, each continuation's score beside its mark and a ring round the
+    // best one, under renju on black's turn a cross by each forbidden point and, with a
     // NoteSource, the position's labels and a bar under continuations that carry a comment.
     void refreshscr();
 
@@ -55,6 +56,13 @@ public:
     // The scores view (off at first); the caller redraws.
     void setscores(bool on) { scores_ = on; }
     [[nodiscard]] bool scores() const { return scores_; }
+    // The rule the board judges by (freestyle at first): which runs of five it marks, and under
+    // renju, while the forbidden points are shown (at first), a mark on each on black's turn. The
+    // caller redraws.
+    void setrule(core::Rule rule) { rule_ = rule; }
+    [[nodiscard]] core::Rule rule() const { return rule_; }
+    void setforbidden(bool on) { forbidden_ = on; }
+    [[nodiscard]] bool forbidden() const { return forbidden_; }
 
     // An engine's move for a position: marked while the board shows that position (the same
     // stones in the same order) and on no other. The caller redraws.
@@ -128,6 +136,8 @@ private:
     core::History history_;
     bool scores_ = false;
     const NoteSource* notes_ = nullptr;
+    core::Rule rule_ = core::Rule::freestyle;
+    bool forbidden_ = true;
     std::optional<EngineMark> engine_;
 };
 

@@ -41,6 +41,9 @@ inline constexpr std::uint32_t highlight = 0xFF0000;   // XORed into the last st
 inline constexpr std::uint32_t fivecolour = markcolour;
 // The engine's move: crimson, which no stone, number, mark or line of the board is.
 inline constexpr std::uint32_t enginecolour = 0xDC143C;
+// Renju's forbidden points: red, as forbidden is marked, which no mark, line or the engine's
+// bracket is (only the last white stone's number is red, and a forbidden point holds no stone).
+inline constexpr std::uint32_t forbiddencolour = 0xFF0000;
 
 inline constexpr int centreof(int cell) {
     return centretwips + celltwips * cell;

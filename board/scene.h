@@ -2,14 +2,17 @@
 #pragma once
 
 // What the board shows of a position, described once: the stones with their numbers, the last
-// one, the runs of five it completes, the continuations with their scores and the best of them,
-// and in the window the move an engine prefers. The window's surface (Board::refreshscr) and the
+// one, the runs of five it completes under the rule, the continuations with their scores and the
+// best of them, renju's forbidden points on black's turn, and in the window the move an engine
+// prefers. The window's surface (Board::refreshscr) and the
 // picture of a position as SVG (svgpicture) are both drawn from it, so they show the same things
 // in the same places.
 
 #include "board/board_geometry.h"
 #include "core/editor_state.h"
 #include "core/five.h"
+#include "core/forbidden.h"
+#include "core/rules.h"
 
 #include <QByteArray>
 #include <QString>
@@ -42,7 +45,8 @@ struct Scene {
     int markcount = 0;
     int best = -1;        // the index in marks of the best continuation, -1 when there is none
     bool scores = false;  // the scores view: each mark's score, a ring round the best
-    core::FiveRuns fives;
+    core::FiveRuns fives;     // under the rule described
+    core::CellSet forbidden;  // renju's forbidden points, while black is to move
     struct Point {
         std::uint8_t x = 0;
         std::uint8_t y = 0;
@@ -73,14 +77,18 @@ protected:
 // Marks the scene's continuations whose cell has one of its labels (Mark::labelled).
 void placelabels(Scene& scene);
 
-[[nodiscard]] Scene describe(const core::EditorState& state, bool scores);
+// The scene of the editor's board: with the scores view or not, the runs of five that win under
+// rule, and with forbidden under renju the points black may not play when it is black's turn
+// (none once the game is won).
+[[nodiscard]] Scene describe(const core::EditorState& state, bool scores,
+                             core::Rule rule = core::Rule::freestyle, bool forbidden = false);
 
 class Surface;
 // Draws the scene over the board picture (Board::refreshscr does, with the editor state's
 // textrect as the numbers' scratch rectangle).
 void draw(const Scene& scene, Surface& surface, core::textbox& textrect);
-// The scene's notes: its labels and the comment bars of its marks (draw calls it last but the
-// engine's move).
+// The scene's notes: its labels and the comment bars of its marks (draw calls it after the
+// marks, before the forbidden crosses and the engine's move; neither reaches a label's box).
 void drawnotes(const Scene& scene, Surface& surface);
 
 // Where the pieces of a scene go, in logical pixels, for every way of drawing it.
@@ -137,6 +145,30 @@ inline constexpr int enginearm = 6;
 inline constexpr int enginethick = 2;
 inline int engineleft(int x) {
     return 27 * x + 3;
+}
+// Renju's forbidden point: a cross through it, its middle left open. Each of its four strokes
+// runs diagonally from forbiddenreach pixels off the point's centre pixel towards it,
+// forbiddenstroke rows long and two pixels wide (the second towards the point's column), so it
+// stays clear of what the point may carry (a continuation's mark, its score plate and the best
+// one's frame, which reach 7 rows above and below the centre) and of the engine's brackets in
+// the corners, the grid lines and the stones beside.
+inline constexpr int forbiddenreach = 10;
+inline constexpr int forbiddenstroke = 3;
+inline std::array<std::array<int, 2>, 8 * forbiddenstroke> forbiddenpixels(int x, int y) {
+    std::array<std::array<int, 2>, 8 * forbiddenstroke> pixels{};
+    const int cx = 27 * x + 15;
+    const int cy = 27 * y + 15;
+    std::size_t n = 0;
+    for (const int sx : {-1, 1}) {
+        for (const int sy : {-1, 1}) {
+            for (int k = 0; k < forbiddenstroke; ++k) {
+                const int d = forbiddenreach - k;
+                pixels[n++] = {cx + sx * d, cy + sy * d};
+                pixels[n++] = {cx + sx * (d - 1), cy + sy * d};
+            }
+        }
+    }
+    return pixels;
 }
 
 // The scene as an SVG document of the board's 435 x 435 logical pixels, scaled by scale: the

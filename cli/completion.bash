@@ -1,7 +1,7 @@
 # SPDX-License-Identifier: GPL-3.0-or-later
 # bash completion for opening-book: its commands, each command's options, the values of
-# --format, engines for --engine, and files where a file goes. The commands and their options
-# are those of opening-book --help (tests/cli/completion_test.sh holds them to it).
+# --format, --side and --rule, engines for --engine, and files where a file goes. The commands and
+# their options are those of opening-book --help (tests/cli/completion_test.sh holds them to it).
 
 _opening_book_options() {
     case $1 in
@@ -11,9 +11,16 @@ _opening_book_options() {
     merge) echo "--force --conflicts --help" ;;
     import) echo "--add --force --format --score --depth --help" ;;
     export) echo "--force --format --help" ;;
+    check) echo "--rule --help" ;;
     salvage) echo "--force --help" ;;
-    eval) echo "--engine --time --nodes --help" ;;
-    analyse) echo "--engine --time --nodes --jobs --results --shard --symmetric --write --help" ;;
+    eval) echo "--engine --time --nodes --rule --help" ;;
+    analyse)
+        echo "--engine --time --nodes --rule --jobs --results --shard --symmetric --write --help"
+        ;;
+    grow)
+        echo "--engine --time --nodes --rule --width --depth --side --from --jobs --results" \
+            "--known --shard --write --help"
+        ;;
     *) echo "--help" ;;
     esac
 }
@@ -22,6 +29,13 @@ _opening_book_formats() {
     case $1 in
     import) echo "text renlib sgf psq" ;;
     export) echo "text renlib sgf" ;;
+    esac
+}
+
+_opening_book_values() {
+    case $1 in
+    --side) echo "black white" ;;
+    --rule) echo "freestyle standard renju" ;;
     esac
 }
 
@@ -36,7 +50,7 @@ _opening_book_files() {
 
 _opening_book() {
     local commands="count dump check diff positions find stats merge import export salvage eval
-        analyse forbidden rule help"
+        analyse grow forbidden rule help"
     local cur=${COMP_WORDS[COMP_CWORD]}
     local prev=${COMP_WORDS[COMP_CWORD - 1]}
     COMPREPLY=()
@@ -67,11 +81,15 @@ _opening_book() {
         mapfile -t COMPREPLY < <(compgen -c -- "$cur")
         return
         ;;
-    --results)
+    --side | --rule)
+        mapfile -t COMPREPLY < <(compgen -W "$(_opening_book_values "$prev")" -- "$cur")
+        return
+        ;;
+    --results | --known)
         _opening_book_files "$cur"
         return
         ;;
-    --score | --depth | --time | --nodes | --jobs | --shard)
+    --score | --depth | --time | --nodes | --jobs | --shard | --width | --from)
         return
         ;;
     esac
@@ -85,7 +103,8 @@ _opening_book() {
             options=no
         elif [ "$options" = yes ] && [[ $word == -* || $word == = ]]; then
             case $word in
-            --format | --score | --depth | --engine | --time | --nodes | --jobs | --results | --shard)
+            --format | --score | --depth | --engine | --time | --nodes | --rule | --jobs | \
+                --results | --shard | --width | --side | --from | --known)
                 ((i++))
                 ;;
             esac

@@ -4,6 +4,8 @@
 
 #include "cli/engine.h"
 
+#include "cli/rules.h"
+#include "library/analysis/book_fouls.h"
 #include "library/analysis/book_merge.h"
 #include "library/analysis/book_positions.h"
 #include "library/disk/printable.h"
@@ -41,6 +43,16 @@ const char* const evaldetails = library::trlater(
     "in the board's labels; - where the engine gives none (win rate and line are extensions of\n"
     "the protocol that not every engine has). A position whose last move made five in a row is\n"
     "won: engine 100, and no engine is asked; moves played on past a five are refused.\n"
+    "--rule NAME is the rule the position is played under: freestyle (five or more in a row\n"
+    "wins), standard (exactly five wins) or renju (exactly five wins for black, five or more\n"
+    "for white; black may not play on a forbidden point: a double three, a double four or an\n"
+    "overline). The engine is told it (INFO rule 0, 1 or 4) before the position, and the row\n"
+    "ends in \"  rule NAME\". Under renju a last move of black's onto a forbidden point loses:\n"
+    "engine 0, \"  forbidden double-three\" (double-four, overline) at the row's end, and no\n"
+    "engine is asked; moves after one are refused. Without --rule the setting file's rule line\n"
+    "(below) is the rule; with none the engine is told no rule and plays its default,\n"
+    "freestyle. An engine that answers INFO rule with ERROR does not play that rule, and is\n"
+    "asked nothing.\n"
     "The engine is any program that speaks the Gomocup protocol: --engine CMD, else the\n"
     "environment variable OPENING_ENGINE, else the setting file\n"
     "$XDG_CONFIG_HOME/opening-editor/engine (~/.config/opening-editor/engine), which holds the\n"
@@ -53,10 +65,12 @@ const char* const evaldetails = library::trlater(
     "among its arguments are relative to that folder.\n"
     "--time MS is the engine's time per position (default 1000); --nodes N a node limit\n"
     "(INFO max_node), under which an engine like Rapfi gives the same answer every time; with\n"
-    "--nodes the engine has 60000 ms unless --time is given too. An engine that takes longer\n"
-    "than its time and a grace (1 s and a quarter of its time), crashes, prints what is no\n"
-    "move, answers a position twice or refuses the position is stopped and reported (exit\n"
-    "status 1).\n");
+    "--nodes the engine has 60000 ms unless --time is given too. Without either, the setting\n"
+    "file's lines \"time = MS\" and \"nodes = N\" are the limits; its line \"rule = NAME\"\n"
+    "(freestyle, standard or renju) is the rule without --rule (the editor's F6 writes these\n"
+    "lines). An engine that takes longer than its time and a grace (1 s and a quarter of\n"
+    "its time), crashes, prints what is no move, answers a position twice or refuses the\n"
+    "position is stopped and reported (exit status 1).\n");
 
 const char* const analysedetails = library::trlater(
     "Asks the engine about every move of BOOK and prints one row per move, in dump order:\n"
@@ -67,13 +81,16 @@ const char* const analysedetails = library::trlater(
     "evaluated once, and its answer holds for every move that reaches it. Standard error gets a\n"
     "progress line while it is a terminal (positions done, the rate, the time left) and a\n"
     "summary (\"N positions evaluated\", the time). The engine (--engine, OPENING_ENGINE or the\n"
-    "setting file ~/.config/opening-editor/engine, run without a shell), --time and --nodes\n"
-    "are as for eval (opening-book eval --help).\n"
+    "setting file ~/.config/opening-editor/engine, run without a shell), --time, --nodes and\n"
+    "--rule are as for eval (opening-book eval --help); under a rule the summary names it, and\n"
+    "under renju a black move onto a forbidden point gets engine 0, best - and \"  forbidden\n"
+    "double-three\" (double-four, overline), with no engine asked for it.\n"
     "--jobs J runs J engines at once (default: the cores this process may use).\n"
     "--results FILE appends each evaluation to FILE as it arrives (a row: the position, engine\n"
     "W, best CELL, line CELLS and the limits, separated by two blanks) and reuses the rows\n"
-    "already there that were made under the same limits: a run interrupted with Ctrl+C goes on\n"
-    "where it stopped when it is run again. One run at a time uses a results file.\n"
+    "already there that were made under the same limits and rule (\"time 1000 rule renju\"): a\n"
+    "run interrupted with Ctrl+C goes on where it stopped when it is run again. One run at a\n"
+    "time uses a results file.\n"
     "--shard K/N evaluates only the K-th of every N positions (in the order they first appear),\n"
     "so that N machines share the work: each runs its shard of the same book with the same\n"
     "options and its own results file; the files concatenated (cat) and given to one more run\n"
@@ -85,33 +102,24 @@ const char* const analysedetails = library::trlater(
     "Exit status: 0 success; 1 an engine failed on a position or could not be started, or a file\n"
     "error; 2 usage error; 130 interrupted (Ctrl+C).\n");
 
-namespace {
-
 namespace engine = library::engine;
 using Clock = std::chrono::steady_clock;
+using engine::wholenumber;
 using library::fill;
 using library::tr;
 using library::trn;
 using tool::say;
 using tool::usageerror;
 
-// A whole number from 1 to max, or nullopt.
-std::optional<std::int64_t> wholenumber(const std::string& text, std::int64_t max) {
-    std::int64_t value = 0;
-    const char* end = text.data() + text.size();
-    const auto [at, error] = std::from_chars(text.data(), end, value);
-    if (text.empty() || error != std::errc() || at != end || value < 1 || value > max) {
-        return std::nullopt;
-    }
-    return value;
+core::Rule rulein(const engine::Limits& limits) {
+    return limits.rule.value_or(core::Rule::freestyle);
 }
 
-// The limits --time and --nodes give; false after a message.
 bool readlimits(const char* command, const tool::Args& args, engine::Limits& limits) {
     const std::string* time = args.value("--time");
     const std::string* nodes = args.value("--nodes");
     if (nodes != nullptr) {
-        const auto n = wholenumber(*nodes, std::int64_t{1} << 50);
+        const auto n = wholenumber(*nodes, engine::maxnodes);
         if (!n) {
             usageerror(command, fill(tr("--nodes takes a number of nodes from 1 up, not %s"),
                                      tool::quoted(*nodes).c_str()));
@@ -121,7 +129,7 @@ bool readlimits(const char* command, const tool::Args& args, engine::Limits& lim
         limits.timems = engine::nodelimittimems;
     }
     if (time != nullptr) {
-        const auto ms = wholenumber(*time, 24LL * 3600 * 1000);
+        const auto ms = wholenumber(*time, engine::maxtimems);
         if (!ms) {
             usageerror(command, fill(tr("--time takes milliseconds from 1 to 86400000, not %s"),
                                      tool::quoted(*time).c_str()));
@@ -132,23 +140,27 @@ bool readlimits(const char* command, const tool::Args& args, engine::Limits& lim
     return true;
 }
 
-// The engine command a user gave, split into words.
-struct Command {
-    std::vector<std::string> argv;  // empty: none given
-    std::string name;               // for messages: the engine "…" (from --engine)
-};
-
-// Reads the engine command (readengine). Returns the exit status of a fault, or 0.
-int readengine(const char* command, const tool::Args& args, Command& found) {
+int readengine(const char* command, const tool::Args& args, Command& found,
+               engine::Limits& limits) {
     auto read = engine::readengine(args.value("--engine"));
     if (const auto* fault = std::get_if<engine::CommandFault>(&read)) {
-        if (fault->kind == engine::CommandFault::Kind::setting) {
+        if (fault->kind == engine::CommandFault::Kind::setting ||
+            fault->kind == engine::CommandFault::Kind::badsetting) {
             say(engine::describe(*fault));
             return 1;
         }
         return usageerror(command, engine::describe(*fault));
     }
-    auto& choice = std::get<std::optional<engine::EngineChoice>>(read);
+    auto& use = std::get<engine::EngineUse>(read);
+    const engine::Limits set = engine::limitsof(use.settings);
+    if (args.value("--time") == nullptr && args.value("--nodes") == nullptr) {
+        limits.timems = set.timems;
+        limits.nodes = set.nodes;
+    }
+    if (!limits.rule) {
+        limits.rule = set.rule;
+    }
+    auto& choice = use.engine;
     if (!choice) {
         return 0;
     }
@@ -164,64 +176,45 @@ int noengine(const char* command) {
                                     tool::quoted(engine::settingfile().string()).c_str()));
 }
 
-// Ctrl+C (and SIGTERM, SIGHUP) while engines run: the signal is turned into a byte on a pipe
-// that the engines' poll watches, so they are stopped and reaped before the program ends.
-// SIGPIPE is ignored meanwhile: a closed standard output is an error to report, after which the
-// engines are stopped too.
-class Interrupts {
-public:
-    Interrupts() {
-        if (::pipe2(fds_, O_CLOEXEC | O_NONBLOCK) != 0) {
-            fds_[0] = fds_[1] = -1;
-        }
-        writefd = fds_[1];
-        struct sigaction action {};
-        action.sa_handler = [](int sig) {
-            caught = sig;
-            if (writefd >= 0) {
-                [[maybe_unused]] const ssize_t n = ::write(writefd, "!", 1);
-            }
-        };
-        sigemptyset(&action.sa_mask);
-        for (std::size_t i = 0; i < std::size(signals); ++i) {
-            // Without the pipe the signals keep their way: Ctrl+C ends the tool, and the
-            // parent-death signal its engines.
-            ::sigaction(signals[i], fds_[0] >= 0 ? &action : nullptr, &old_[i]);
-            if (old_[i].sa_handler == SIG_IGN) {
-                // Ignored by whoever started us (a background job, nohup): it stays so.
-                ::sigaction(signals[i], &old_[i], nullptr);
-            }
-        }
-        struct sigaction ignore {};
-        ignore.sa_handler = SIG_IGN;
-        ::sigaction(SIGPIPE, &ignore, &oldpipe_);
+Interrupts::Interrupts() {
+    if (::pipe2(fds_, O_CLOEXEC | O_NONBLOCK) != 0) {
+        fds_[0] = fds_[1] = -1;
     }
-    Interrupts(const Interrupts&) = delete;
-    Interrupts& operator=(const Interrupts&) = delete;
-    ~Interrupts() {
-        for (std::size_t i = 0; i < std::size(signals); ++i) {
+    writefd = fds_[1];
+    struct sigaction action {};
+    action.sa_handler = [](int sig) {
+        caught = sig;
+        if (writefd >= 0) {
+            [[maybe_unused]] const ssize_t n = ::write(writefd, "!", 1);
+        }
+    };
+    sigemptyset(&action.sa_mask);
+    for (std::size_t i = 0; i < std::size(signals); ++i) {
+        // Without the pipe the signals keep their way: Ctrl+C ends the tool, and the
+        // parent-death signal its engines.
+        ::sigaction(signals[i], fds_[0] >= 0 ? &action : nullptr, &old_[i]);
+        if (old_[i].sa_handler == SIG_IGN) {
+            // Ignored by whoever started us (a background job, nohup): it stays so.
             ::sigaction(signals[i], &old_[i], nullptr);
         }
-        ::sigaction(SIGPIPE, &oldpipe_, nullptr);
-        writefd = -1;
-        for (const int fd : fds_) {
-            if (fd >= 0) {
-                ::close(fd);
-            }
+    }
+    struct sigaction ignore {};
+    ignore.sa_handler = SIG_IGN;
+    ::sigaction(SIGPIPE, &ignore, &oldpipe_);
+}
+
+Interrupts::~Interrupts() {
+    for (std::size_t i = 0; i < std::size(signals); ++i) {
+        ::sigaction(signals[i], &old_[i], nullptr);
+    }
+    ::sigaction(SIGPIPE, &oldpipe_, nullptr);
+    writefd = -1;
+    for (const int fd : fds_) {
+        if (fd >= 0) {
+            ::close(fd);
         }
     }
-    [[nodiscard]] int fd() const { return fds_[0]; }
-    // The exit status for the signal that came: 128 + its number.
-    [[nodiscard]] static int status() { return 128 + caught; }
-
-private:
-    static constexpr int signals[] = {SIGINT, SIGTERM, SIGHUP};
-    static inline volatile sig_atomic_t caught = 0;
-    static inline volatile int writefd = -1;
-    int fds_[2] = {-1, -1};
-    struct sigaction old_[std::size(signals)]{};
-    struct sigaction oldpipe_ {};
-};
+}
 
 std::string cellslabel(std::span<const std::uint8_t> cells) {
     std::string text;
@@ -244,39 +237,52 @@ void saynowinrate(const Command& command) {
              command.name.c_str()));
 }
 
-// An engine that gave a value that is no win rate (1.5, nan) for some positions.
-struct BadWinrates {
-    std::size_t positions = 0;
-    std::string first;  // the first such value
-    void add(const engine::Answer& answer) {
-        if (!answer.winrate && !answer.badwinrate.empty()) {
-            first = positions++ == 0 ? answer.badwinrate : first;
-        }
-    }
-};
+namespace {
 
 int evaluateone(const tool::Args& args) {
     engine::EngineSetup setup;
     if (!readlimits("eval", args, setup.limits)) {
         return 2;
     }
+    if (const int status = tool::readrule("eval", args, nullptr, setup.limits.rule); status != 0) {
+        return status;
+    }
     Command command;
-    if (const int status = readengine("eval", args, command); status != 0) {
+    if (const int status = readengine("eval", args, command, setup.limits); status != 0) {
         return status;
     }
     std::vector<std::uint8_t> cells;
     if (!tool::readmoves(args.operands[0], cells)) {
         return 1;
     }
-    if (const auto five = engine::firstfive(cells); five && *five < cells.size()) {
-        say(fill(tr("MOVES: move %zu (%s) made five in a row and won the game; the moves after it "
-                    "make no position of a game, and no engine was asked"),
-                 *five, std::string(library::celltext(cells[*five - 1])).c_str()));
-        return 1;
-    }
-    if (engine::lastmovemakesfive(cells)) {
-        say(tr("the last move makes five in a row: the game is won, and no engine was asked"));
-        return tool::writeout("engine 100  best -  line -\n");
+    // The row says the rule when one was chosen; untold, the row is freestyle's as it always was.
+    const std::string ruled = setup.limits.rule
+                                  ? "  rule " + std::string(core::rulename(*setup.limits.rule))
+                                  : std::string();
+    if (const auto end = engine::firstend(cells, rulein(setup.limits))) {
+        const std::string cell(library::celltext(cells[end->move - 1]));
+        const char* why = rules::foulname(end->foul);
+        if (end->move < cells.size()) {
+            say(end->foul == core::Forbidden::no
+                    ? fill(tr("MOVES: move %zu (%s) made five in a row and won the game; the moves "
+                              "after it make no position of a game, and no engine was asked"),
+                           end->move, cell.c_str())
+                    : fill(tr("MOVES: move %zu (%s) is black's on a forbidden point (%s) under "
+                              "renju and lost the game; the moves after it make no position of a "
+                              "game, and no engine was asked"),
+                           end->move, cell.c_str(), tr(why)));
+            return 1;
+        }
+        if (end->foul == core::Forbidden::no) {
+            say(tr("the last move makes five in a row: the game is won, and no engine was asked"));
+            return tool::writeout("engine 100  best -  line -" + ruled + "\n");
+        }
+        say(fill(
+            tr("the last move is black's on a forbidden point (%s) under renju: black has lost "
+               "the game, and no engine was asked"),
+            tr(why)));
+        return tool::writeout("engine 0  best -  line -" + ruled + "  forbidden " +
+                              std::string(core::forbiddenname(end->foul)) + "\n");
     }
     if (command.argv.empty()) {
         return noengine("eval");
@@ -318,10 +324,13 @@ int evaluateone(const tool::Args& args) {
                     "asked before"),
                  command.name.c_str()));
     }
-    return tool::writeout(
-        "engine " + scoretext(score) + "  best " + std::string(library::celltext(answer.best)) +
-        "  line " + (answer.line.empty() ? std::string("-") : cellslabel(answer.line)) + "\n");
+    return tool::writeout("engine " + scoretext(score) + "  best " +
+                          std::string(library::celltext(answer.best)) + "  line " +
+                          (answer.line.empty() ? std::string("-") : cellslabel(answer.line)) +
+                          ruled + "\n");
 }
+
+}  // namespace
 
 // The cores this process may run on.
 int cores() {
@@ -333,50 +342,74 @@ int cores() {
     return static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
 }
 
+Progress::Progress(std::size_t total, std::string label)
+    : total_(total), label_(std::move(label)), shown_(::isatty(STDERR_FILENO) == 1) {}
+
+void Progress::update(std::size_t done, bool force) {
+    if (!shown_) {
+        return;
+    }
+    const auto now = Clock::now();
+    if (!force && now - last_ < std::chrono::milliseconds(100)) {
+        return;
+    }
+    last_ = now;
+    const double seconds = std::chrono::duration<double>(now - start_).count();
+    const double rate = seconds > 0 ? static_cast<double>(done) / seconds : 0;
+    const std::string text =
+        done > 0 && rate > 0
+            ? fill(tr("%s: %zu/%zu positions, %.1f a second, %.0f s left"), label_.c_str(), done,
+                   total_, rate, static_cast<double>(total_ - done) / rate)
+            : fill(tr("%s: %zu/%zu positions"), label_.c_str(), done, total_);
+    std::cerr << "\r" << text << "\033[K" << std::flush;
+    drawn_ = true;
+}
+
+void Progress::clear() {
+    if (drawn_) {
+        std::cerr << "\r\033[K" << std::flush;
+        drawn_ = false;
+    }
+}
+
+int readjobs(const char* command, const tool::Args& args, int& jobs) {
+    jobs = cores();
+    if (const std::string* given = args.value("--jobs")) {
+        const auto n = wholenumber(*given, 1024);
+        if (!n) {
+            return usageerror(command,
+                              fill(tr("--jobs takes a number of engines from 1 to 1024, not %s"),
+                                   tool::quoted(*given).c_str()));
+        }
+        jobs = static_cast<int>(*n);
+    }
+    return 0;
+}
+
+int readshard(const char* command, const tool::Args& args, engine::Shard& shard) {
+    if (const std::string* given = args.value("--shard")) {
+        const std::size_t slash = given->find('/');
+        const auto k = wholenumber(given->substr(0, slash), 1 << 20);
+        const auto n = slash == std::string::npos ? std::nullopt
+                                                  : wholenumber(given->substr(slash + 1), 1 << 20);
+        if (!k || !n || *k > *n) {
+            return usageerror(
+                command, fill(tr("--shard takes K/N, the K-th share of N (1 <= K <= N), not %s"),
+                              tool::quoted(*given).c_str()));
+        }
+        shard = {static_cast<int>(*k), static_cast<int>(*n)};
+    }
+    return 0;
+}
+
+namespace {
+
 // What is known of a position: the engine's score (nullopt: no win rate) and move (nullopt: the
 // game is won, no engine asked), or that the engine failed on it.
 struct Known {
     std::optional<int> score;
     std::optional<std::uint8_t> best;
     bool failed = false;
-};
-
-// A line on standard error while it is a terminal: positions done, the rate, the time left.
-class Progress {
-public:
-    explicit Progress(std::size_t total) : total_(total), shown_(::isatty(STDERR_FILENO) == 1) {}
-    void update(std::size_t done, bool force = false) {
-        if (!shown_) {
-            return;
-        }
-        const auto now = Clock::now();
-        if (!force && now - last_ < std::chrono::milliseconds(100)) {
-            return;
-        }
-        last_ = now;
-        const double seconds = std::chrono::duration<double>(now - start_).count();
-        const double rate = seconds > 0 ? static_cast<double>(done) / seconds : 0;
-        const std::string text =
-            done > 0 && rate > 0
-                ? fill(tr("analyse: %zu/%zu positions, %.1f a second, %.0f s left"), done, total_,
-                       rate, static_cast<double>(total_ - done) / rate)
-                : fill(tr("analyse: %zu/%zu positions"), done, total_);
-        std::cerr << "\r" << text << "\033[K" << std::flush;
-        drawn_ = true;
-    }
-    void clear() {
-        if (drawn_) {
-            std::cerr << "\r\033[K" << std::flush;
-            drawn_ = false;
-        }
-    }
-
-private:
-    std::size_t total_;
-    bool shown_;
-    bool drawn_ = false;
-    Clock::time_point start_ = Clock::now();
-    Clock::time_point last_{};
 };
 
 struct Options {
@@ -392,27 +425,11 @@ int readoptions(const tool::Args& args, Options& options) {
     if (!readlimits("analyse", args, options.setup.limits)) {
         return 2;
     }
-    options.jobs = cores();
-    if (const std::string* jobs = args.value("--jobs")) {
-        const auto n = wholenumber(*jobs, 1024);
-        if (!n) {
-            return usageerror("analyse",
-                              fill(tr("--jobs takes a number of engines from 1 to 1024, not %s"),
-                                   tool::quoted(*jobs).c_str()));
-        }
-        options.jobs = static_cast<int>(*n);
+    if (const int status = readjobs("analyse", args, options.jobs); status != 0) {
+        return status;
     }
-    if (const std::string* shard = args.value("--shard")) {
-        const std::size_t slash = shard->find('/');
-        const auto k = wholenumber(shard->substr(0, slash), 1 << 20);
-        const auto n = slash == std::string::npos ? std::nullopt
-                                                  : wholenumber(shard->substr(slash + 1), 1 << 20);
-        if (!k || !n || *k > *n) {
-            return usageerror(
-                "analyse", fill(tr("--shard takes K/N, the K-th share of N (1 <= K <= N), not %s"),
-                                tool::quoted(*shard).c_str()));
-        }
-        options.shard = {static_cast<int>(*k), static_cast<int>(*n)};
+    if (const int status = readshard("analyse", args, options.shard); status != 0) {
+        return status;
     }
     options.results = args.value("--results");
     options.write = args.has("--write");
@@ -424,6 +441,7 @@ int readoptions(const tool::Args& args, Options& options) {
 struct Tally {
     std::size_t share = 0;        // positions of the run's share
     std::size_t won = 0;          // by five in a row
+    std::size_t fouls = 0;        // moves lost on a forbidden point
     std::size_t reused = 0;       // from the results file
     std::size_t otherlimits = 0;  // rows of the results file made under other limits
     std::size_t evaluated = 0;
@@ -432,13 +450,14 @@ struct Tally {
     BadWinrates badwinrates;
 };
 
-// The positions whose last move made five, and what the results file holds.
+// The positions whose last move made five under the rule, and what the results file holds.
 void takeknown(const engine::AnalysisPlan& plan, const engine::ResultsFile* results,
-               const std::string& limits, std::vector<std::optional<Known>>& known, Tally& tally) {
+               const std::string& limits, core::Rule rule, std::vector<std::optional<Known>>& known,
+               Tally& tally) {
     for (std::size_t p = 0; p < plan.positions(); ++p) {
         if (plan.inshare(p)) {
             ++tally.share;
-            if (engine::lastmovemakesfive(plan.cells(p))) {
+            if (engine::lastmovemakesfive(plan.cells(p), rule)) {
                 known[p] = Known{100, std::nullopt, false};
                 ++tally.won;
             }
@@ -480,6 +499,11 @@ std::string summaryof(const Tally& tally, const Options& options, const engine::
     if (tally.won > 0) {
         also.push_back(fill(tr("%zu won by five in a row"), tally.won));
     }
+    if (tally.fouls > 0) {
+        also.push_back(fill(trn("%zu move lost on a forbidden point",
+                                "%zu moves lost on forbidden points", tally.fouls),
+                            tally.fouls));
+    }
     if (tally.failures > 0) {
         also.push_back(fill(tr("%zu failed"), tally.failures));
     }
@@ -491,23 +515,49 @@ std::string summaryof(const Tally& tally, const Options& options, const engine::
         summary = fill(tr("%s; %s"), summary.c_str(), tool::joined(also).c_str());
     }
     const auto moves = static_cast<std::size_t>(tree.size() - 1);
+    const std::optional<core::Rule>& rule = options.setup.limits.rule;
+    if (rule) {
+        return fill(tr("%s (%s of %s, %s, under %s)"), summary.c_str(), tool::moves(moves).c_str(),
+                    tool::quoted(file).c_str(), tool::positions(plan.positions()).c_str(),
+                    std::string(core::rulename(*rule)).c_str());
+    }
     return fill(tr("%s (%s of %s, %s)"), summary.c_str(), tool::moves(moves).c_str(),
                 tool::quoted(file).c_str(), tool::positions(plan.positions()).c_str());
 }
+
+// What is known of each move: its position's evaluation, or for a black move onto a forbidden
+// point under renju the lost game (score 0, no move), whatever the position.
+struct Moves {
+    const engine::AnalysisPlan& plan;
+    const std::vector<std::optional<Known>>& known;
+    std::vector<core::Forbidden> fouls;  // per node
+
+    [[nodiscard]] core::Forbidden foul(std::int32_t node) const {
+        return fouls[static_cast<std::size_t>(node)];
+    }
+    // nullptr while its position is not known.
+    [[nodiscard]] const Known* of(std::int32_t node) const {
+        static const Known lost{0, std::nullopt, false};
+        if (foul(node) != core::Forbidden::no) {
+            return &lost;
+        }
+        const std::optional<Known>& k = known[plan.positionof(node)];
+        return k ? &*k : nullptr;
+    }
+};
 
 // Writes the engine's scores into the book as it is at the write (another writer may have
 // changed it since the run read it): each move the run evaluated is found there by its move
 // order and given the engine's score, unless its score was changed meanwhile; moves added
 // meanwhile keep theirs. A changed score of the book's own keeps the book first.
 int writescores(const std::string& file, const library::Outline& tree,
-                const engine::AnalysisPlan& plan, const std::vector<std::optional<Known>>& known) {
+                const engine::AnalysisPlan& plan, const Moves& moves) {
     library::Rescore rescore;
     rescore.base = &tree;
     rescore.scores.resize(static_cast<std::size_t>(tree.size()));
     for (std::int32_t n = 1; n < tree.size(); ++n) {
-        const std::size_t p = plan.positionof(n);
-        const std::optional<Known>& k = known[p];
-        if (plan.inshare(p) && k && !k->failed && k->score) {
+        const Known* k = moves.of(n);
+        if (plan.inshare(plan.positionof(n)) && k != nullptr && !k->failed && k->score) {
             rescore.scores[static_cast<std::size_t>(n)] = static_cast<std::uint8_t>(*k->score);
         }
     }
@@ -524,9 +574,9 @@ int writescores(const std::string& file, const library::Outline& tree,
     if (const int status = tool::rewrite(book, write, writing, done); status != 0) {
         return status;
     }
-    std::string text = fill(tr("wrote the engine's scores of %s into %s; %zu of them changed"),
-                            tool::moves(done.scored).c_str(), tool::quoted(file).c_str(),
-                            done.rescored);
+    std::string text =
+        fill(tr("wrote the engine's scores of %s into %s; %zu of them changed"),
+             tool::moves(done.scored).c_str(), tool::quoted(file).c_str(), done.rescored);
     if (done.leftalone > 0) {
         text = fill(trn("%s; %zu move whose score was changed while analyse ran kept that score",
                         "%s; %zu moves whose scores were changed while analyse ran kept those "
@@ -549,8 +599,14 @@ int analysebook(const tool::Args& args) {
     if (const int status = readoptions(args, options); status != 0) {
         return status;
     }
+    if (const int status =
+            tool::readrule("analyse", args, &tool::bookof(args, 0), options.setup.limits.rule);
+        status != 0) {
+        return status;
+    }
     Command command;
-    if (const int status = readengine("analyse", args, command); status != 0) {
+    if (const int status = readengine("analyse", args, command, options.setup.limits);
+        status != 0) {
         return status;
     }
     options.setup.argv = command.argv;
@@ -573,11 +629,23 @@ int analysebook(const tool::Args& args) {
         }
     }
     Tally tally;
-    takeknown(plan, options.results != nullptr ? &results : nullptr, limits, known, tally);
+    const core::Rule rule = rulein(options.setup.limits);
+    takeknown(plan, options.results != nullptr ? &results : nullptr, limits, rule, known, tally);
+    const Moves moves{plan, known, library::fouls(tree, rule)};
+    // A position is asked about when a move that is no foul reaches it.
+    std::vector<bool> needed(plan.positions());
+    for (std::int32_t n = 1; n < tree.size(); ++n) {
+        const std::size_t p = plan.positionof(n);
+        if (moves.foul(n) == core::Forbidden::no) {
+            needed[p] = true;
+        } else if (plan.inshare(p)) {
+            ++tally.fouls;
+        }
+    }
     std::vector<std::size_t> pending;  // positions to evaluate, in their order
     std::vector<std::vector<std::uint8_t>> asked;
     for (std::size_t p = 0; p < plan.positions(); ++p) {
-        if (plan.inshare(p) && !known[p]) {
+        if (plan.inshare(p) && !known[p] && needed[p]) {
             pending.push_back(p);
             asked.emplace_back(plan.cells(p).begin(), plan.cells(p).end());
         }
@@ -594,23 +662,27 @@ int analysebook(const tool::Args& args) {
     const auto release = [&] {
         bool added = false;
         for (; cursor < tree.size(); ++cursor) {
-            const std::size_t p = plan.positionof(cursor);
-            if (!plan.inshare(p)) {
+            if (!plan.inshare(plan.positionof(cursor))) {
                 continue;
             }
-            if (!known[p]) {
+            const Known* k = moves.of(cursor);
+            if (k == nullptr) {
                 break;
             }
-            if (known[p]->failed) {
+            if (k->failed) {
                 continue;
             }
             out.add(order.of(cursor));
             out.add("  engine ");
-            out.add(scoretext(known[p]->score));
+            out.add(scoretext(k->score));
             out.add("  best ");
-            out.add(known[p]->best ? library::celltext(library::transform(plan.symmetryof(cursor),
-                                                                          *known[p]->best))
-                                   : std::string_view("-"));
+            out.add(k->best
+                        ? library::celltext(library::transform(plan.symmetryof(cursor), *k->best))
+                        : std::string_view("-"));
+            if (const core::Forbidden why = moves.foul(cursor); why != core::Forbidden::no) {
+                out.add("  forbidden ");
+                out.add(core::forbiddenname(why));
+            }
             out.add('\n');
             added = true;
         }
@@ -620,7 +692,7 @@ int analysebook(const tool::Args& args) {
     };
     release();
 
-    Progress progress(pending.size());
+    Progress progress(pending.size(), "analyse");
     bool resultsfailed = false;
     const auto start = Clock::now();
     engine::PoolEnd end;
@@ -727,7 +799,7 @@ int analysebook(const tool::Args& args) {
                        tool::quoted(file).c_str()));
         return 1;
     }
-    return writescores(file, tree, plan, known);
+    return writescores(file, tree, plan, moves);
 }
 
 }  // namespace

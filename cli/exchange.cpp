@@ -7,11 +7,13 @@
 #include "cli/notes.h"
 #include "cli/sources.h"
 #include "library/disk/file_io.h"
+#include "library/disk/printable.h"
 #include "library/disk/words.h"
 #include "library/exchange/book_export.h"
 #include "library/exchange/book_renlib.h"
 #include "library/exchange/book_sgf.h"
 #include "library/exchange/book_text.h"
+#include "library/exchange/source_kind.h"
 
 #include <iostream>
 #include <string>
@@ -53,10 +55,10 @@ std::string versionof(const library::RenlibRead& read) {
     return fill(tr("RenLib %d.%d"), read.major, read.minor);
 }
 
-void reportread(const std::string& lib, const std::string& file, int nodes,
-                const library::RenlibRead& read, std::uint8_t score, bool added) {
+void report(const std::string& source, const std::string& file, int nodes,
+            const library::RenlibRead& read, std::uint8_t score, bool added) {
     const std::size_t moves = read.scored + read.defaulted;
-    reportstart(tool::quoted(lib), versionof(read), file, nodes,
+    reportstart(source, versionof(read), file, nodes,
                 readmoves(moves, added) +
                     fill(trn(", %zu scored by its comment and %zu at %d",
                              ", %zu scored by their comment and %zu at %d", read.scored),
@@ -88,32 +90,27 @@ void reportrest(const library::RenlibRead& read) {
     reportended(read.passes, read.offboard, read.takencell, others, read.below);
 }
 
-int importlibrary(const tool::Args& args, const ImportOptions& options) {
+int importlibrary(const tool::Args& args, const ImportOptions& options, const std::string& source,
+                  std::span<const std::uint8_t> bytes) {
     const std::uint8_t score = options.score;
-    const std::string& lib = args.operands[0];
     const std::string& file = tool::bookof(args, 1);
-    library::Buffer bytes;
-    if (!readsource(lib, bytes)) {
-        return 1;
-    }
     library::TreeBuilder builder;
     library::RenlibRead read;
     library::Notes notes;
-    if (const auto fault = library::parserenlib(bytes.span(), builder, score, &read,
-                                                options.depth, &notes)) {
+    if (const auto fault =
+            library::parserenlib(bytes, builder, score, &read, options.depth, &notes)) {
         if (read.fit.cut) {
-            return refusefit(tool::quoted(lib), read.fit);
+            return refusefit(source, read.fit);
         }
-        say(fill(tr("%s, %s; nothing was written"), tool::quoted(lib).c_str(),
+        say(fill(tr("%s, %s; nothing was written"), source.c_str(),
                  library::describe(*fault).c_str()));
         return 1;
     }
-    bytes = {};
     library::Book book(file);
     const bool added = args.has("--add");
     if (const int status =
-            writeimport(args, book, builder, tool::quoted(lib), &read.defaultednodes, &notes,
-                        [&] { reportread(lib, file, builder.nodecount(), read, score, added); });
+            writeimport(args, book, builder, source, &read.defaultednodes, &notes,
+                        [&] { report(source, file, builder.nodecount(), read, score, added); });
         status != 0) {
         return status;
     }
@@ -204,10 +201,12 @@ int exportbook(const tool::Args& args) {
 
 }  // namespace
 
-bool textimport(const tool::Args& args) {
+bool otherformat(const tool::Args& args) {
     const std::string* format = formatof(args);
-    return format == nullptr || *format == "text";
+    return format != nullptr && *format != "text";
 }
+
+namespace {
 
 int importtext(const tool::Args& args, const ImportOptions& options, const std::string& source,
                std::string_view text) {
@@ -244,25 +243,80 @@ int importtext(const tool::Args& args, const ImportOptions& options, const std::
     });
 }
 
+// A book given to import: merge is what adds a book's lines to another.
+int refusebook(const tool::Args& args, const std::string& source) {
+    const std::string& given = args.operands[0];
+    const std::string file = library::shellword(tool::bookof(args, 1));
+    const std::string merge =
+        given == "-" ? std::string("opening-book merge OUT FILE...")
+        : args.has("--add")
+            ? fill("opening-book merge %s %s %s", file.c_str(), file.c_str(),
+                   library::shellword(given).c_str())
+            : fill("opening-book merge %s %s", file.c_str(), library::shellword(given).c_str());
+    say(fill(tr("%s is a book, not a source to import; merge writes a book's lines into another: "
+                "%s"),
+             source.c_str(), merge.c_str()));
+    return 1;
+}
+
+}  // namespace
+
+int importsource(const tool::Args& args, const ImportOptions& options, const std::string& source,
+                 std::span<const std::uint8_t> bytes) {
+    const std::string_view text(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+    if (formatof(args) != nullptr) {
+        return importtext(args, options, source, text);
+    }
+    const library::SourceKind kind = library::sourcekind(bytes);
+    switch (kind) {
+    case library::SourceKind::text: return importtext(args, options, source, text);
+    case library::SourceKind::book:
+        // The empty file, every reader's empty book, reads as the empty text.
+        return bytes.empty() ? importtext(args, options, source, text) : refusebook(args, source);
+    case library::SourceKind::unknown:
+        say(fill(tr("%s is none of the forms import reads (a text of lines as dump prints them, a "
+                    "RenLib library, an SGF tree, a Piskvork game record); nothing was written "
+                    "(import --format FORM reads it as one of them)"),
+                 source.c_str()));
+        return 1;
+    case library::SourceKind::renlib:
+    case library::SourceKind::sgf:
+    case library::SourceKind::psq: break;
+    }
+    say(fill(tr("%s is %s, by its bytes (import --format FORM reads it as another form)"),
+             source.c_str(), library::describe(kind).c_str()));
+    return tool::guarded(1, [&] {
+        return kind == library::SourceKind::renlib ? importlibrary(args, options, source, bytes)
+               : kind == library::SourceKind::sgf  ? importsgf(args, options, source, bytes)
+                                                   : importpsq(args, options, source, bytes);
+    });
+}
+
 int runimport(const tool::Args& args) {
-    const std::string* format = formatof(args);
+    const std::string& format = *formatof(args);
     ImportOptions options;
     if (const int status = importoptions(args, options); status != 0) {
         return status;
     }
-    const std::string given = format != nullptr ? *format : "text";
-    if (given == "renlib") {
-        return tool::guarded(1, [&] { return importlibrary(args, options); });
+    using Import = int (*)(const tool::Args&, const ImportOptions&, const std::string&,
+                           std::span<const std::uint8_t>);
+    const Import import = format == "renlib" ? importlibrary
+                          : format == "sgf"  ? importsgf
+                          : format == "psq"  ? importpsq
+                                             : nullptr;
+    if (import == nullptr) {
+        return tool::usageerror("import",
+                                fill(tr("import --format takes text, renlib, sgf or psq, not %s"),
+                                     tool::quoted(format).c_str()));
     }
-    if (given == "sgf") {
-        return tool::guarded(1, [&] { return importsgf(args, options); });
-    }
-    if (given == "psq") {
-        return tool::guarded(1, [&] { return importpsq(args, options); });
-    }
-    return tool::usageerror("import",
-                            fill(tr("import --format takes text, renlib, sgf or psq, not %s"),
-                                 tool::quoted(given).c_str()));
+    return tool::guarded(1, [&] {
+        const std::string& given = args.operands[0];
+        library::Buffer bytes;
+        if (!readsource(given, bytes)) {
+            return 1;
+        }
+        return import(args, options, tool::quoted(given), bytes.span());
+    });
 }
 
 int runexport(const tool::Args& args) {

@@ -16,13 +16,16 @@
 
 namespace exchange {
 
-// Whether import's arguments ask for the text form (no --format, or --format text); the text is
-// read in main.cpp and handed to importtext.
-bool textimport(const tool::Args& args);
-// import of a text's bytes (read from source, a name for messages).
-int importtext(const tool::Args& args, const ImportOptions& options, const std::string& source,
-               std::string_view text);
-// import with any other --format.
+// Whether import's arguments name a form other than text with --format (renlib, sgf, psq, or
+// one it does not take): runimport reads that source. Otherwise (no --format, or --format text)
+// main.cpp reads the source, a file or standard input, and hands its bytes to importsource.
+bool otherformat(const tool::Args& args);
+// import of a source's bytes (read from source, a name for messages): with --format text as a
+// text, else as the form its bytes are (library::sourcekind), which standard error names when
+// it is not a text; a book or bytes of no form are refused.
+int importsource(const tool::Args& args, const ImportOptions& options, const std::string& source,
+                 std::span<const std::uint8_t> bytes);
+// import with --format renlib, sgf or psq.
 int runimport(const tool::Args& args);
 int runexport(const tool::Args& args);
 

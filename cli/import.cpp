@@ -20,24 +20,30 @@ using library::trn;
 using tool::say;
 
 const char* const importdetails = library::trlater(
-    "TEXT holds one line of moves per row, as dump prints them (- reads standard input); a\n"
-    "move without a score (\"h8\" rather than \"h8:50\") gets --score N (0 to 255, default 50).\n"
-    "With --format renlib, LIB is a RenLib library (versions 3.0 to 3.4, or the old form\n"
-    "without header); with --format sgf, an SGF file of one or more game trees (FF[3], FF[4];\n"
-    "15 x 15, GM[4] or GM[1]), every variation a line; with --format psq, a Piskvork game\n"
-    "record (15 x 15), one line. Every line is entered as loading does: a move already in the\n"
-    "tree is followed and keeps its first score; a new move takes the score its source gives it\n"
-    "(a RenLib or SGF comment that is exactly \"score N\", an SGF V[] of 0 to 255), else\n"
-    "--score N. The comments (less their score line) and board labels of the moves entered go\n"
-    "to the book's notes file, FILE.notes (RenLib board texts and SGF LB[] as labels, SGF C[]\n"
-    "and RenLib comments as comments), as do a text's notes after its lines; where FILE's notes\n"
+    "Without --format, SOURCE is read as the form its bytes are (standard error names it when it\n"
+    "is not a text); a book, or a file of none of these forms, is refused and merge adds a\n"
+    "book's lines. --format text, renlib, sgf or psq reads SOURCE as that form whatever its\n"
+    "bytes. A text holds one line of moves per row, as dump prints them (- reads standard input,\n"
+    "of any form); a move without a score (\"h8\" rather than \"h8:50\") gets --score N (0 to\n"
+    "255, default 50). A RenLib library is of versions 3.0 to 3.4, or the old form without\n"
+    "header. An SGF file holds one or more game trees (FF[3], FF[4]; 15 x 15, GM[4], or GM[1]\n"
+    "or GM[5] with SZ[15]; a tree of another game or board, or whose root sets up stones, is\n"
+    "passed over and named), every variation a line, and the rule the root's RU[] names is the\n"
+    "source's rule. A Piskvork game record (15 x 15) is one line. Every line is entered as\n"
+    "loading does: a move already in the tree is followed and keeps its first score; a new move\n"
+    "takes the score its source gives it (a RenLib or SGF comment that is \"score N\" or ends in\n"
+    "a line of that form, as an export writes it; an SGF V[] of 0 to 255), else --score N.\n"
+    "The comments (less their score line) and board labels of the moves entered go to the\n"
+    "book's notes file, FILE.notes (RenLib board texts and SGF LB[] as labels, SGF C[] and\n"
+    "RenLib comments as comments), as do a text's notes after its lines; where FILE's notes\n"
     "already have a comment or a label on the same move or cell, the source's is kept (with\n"
-    "--add FILE's), FILE's other notes stay, and a rule the source names becomes the book's when\n"
-    "it has none. Standard error says what was kept and what was not: RenLib marks and old\n"
-    "comments, the texts of passes and of moves not entered; SGF markup (MA, TR, CR, SQ, AR,\n"
-    "LN), node names and game information are never read. A pass, a move off the board or on\n"
-    "a cell its line already holds, a move of the wrong colour, set-up stones, and an entry that\n"
-    "is no move end their line there (counted).\n"
+    "--add FILE's), FILE's other notes stay, and the source's rule becomes the book's when it\n"
+    "has none (with --add, a book with another rule keeps its own, and standard error says so).\n"
+    "Standard error says what was kept and what was not: RenLib marks and old comments, the\n"
+    "texts of passes and of moves not entered; SGF markup (MA, TR, CR, SQ, AR, LN), node names\n"
+    "and game information are never read. A pass, a move off the board or on a cell its line\n"
+    "already holds, a move of the wrong colour, set-up stones, and an entry that is no move end\n"
+    "their line there (counted).\n"
     "--depth N keeps the first N moves of every line (1 to 225). A damaged source is refused\n"
     "with its byte or line and nothing is written; so is a source the tables cannot hold (more\n"
     "than 100 continuations of a position, more than 30000 nodes), and the message names the\n"
@@ -132,30 +138,19 @@ void sayadded(const library::BookWritten& done, const std::string& source,
 int writeimport(const tool::Args& args, library::Book& book, const library::TreeBuilder& tree,
                 const std::string& source, const std::vector<std::int32_t>* unchosen,
                 const library::Notes* notes, const std::function<void()>& summary) {
-    std::vector<std::int32_t> index;
-    const library::Outline lines = library::outline(tree, &index);
     const bool add = args.has("--add");
     const std::string name = tool::quoted(book.file().string());
-    library::BookWrite write;
-    write.force = args.force;
+    library::ImportWrite how(tree, unchosen, add);
+    how.write.force = args.force;
     tool::Writing writing;
     writing.command = "import";
     writing.source = source;
-    std::vector<std::int32_t> defaulted;
     if (add) {
         // The book's lines first, as it is at the write, then the source's.
-        write.parts = {nullptr, &lines};
         writing.parts = {name, source};
         writing.adding = true;
     } else {
-        write.parts = {&lines};
         writing.parts = {source};
-        if (unchosen != nullptr) {
-            for (const std::int32_t node : *unchosen) {
-                defaulted.push_back(index[static_cast<std::size_t>(node)]);
-            }
-            write.unchosen = &defaulted;
-        }
         writing.addinstead = library::trlater("import --add adds to the book instead");
     }
     // The book's notes file joins the write only when the source brings notes.
@@ -163,11 +158,11 @@ int writeimport(const tool::Args& args, library::Book& book, const library::Tree
     if (notes != nullptr && !notes->empty()) {
         join.emplace(add ? std::vector<const library::Notes*>{nullptr, notes}
                          : std::vector<const library::Notes*>{notes});
-        write.notes = &*join;
+        how.write.notes = &*join;
         writing.notes = &*join;
     }
     library::BookWritten done;
-    if (const int status = tool::rewrite(book, write, writing, done); status != 0) {
+    if (const int status = tool::rewrite(book, how.write, writing, done); status != 0) {
         return status;
     }
     if (add) {

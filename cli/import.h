@@ -8,6 +8,7 @@
 
 #include "cli/tool.h"
 #include "library/disk/file_io.h"
+#include "library/exchange/source_read.h"
 #include "library/exchange/source_tree.h"
 
 #include <cstdint>
@@ -20,7 +21,7 @@ namespace exchange {
 // What every import takes: the score of a move its source gives none (--score, 0..255, default
 // 50) and how many moves of each line it keeps (--depth, 1..225, default all).
 struct ImportOptions {
-    std::uint8_t score = 50;
+    std::uint8_t score = library::defaultsourcescore;
     int depth = core::maxmoves;
 };
 // Reads import's options; a bad one is a usage error (its status, 2), else 0.

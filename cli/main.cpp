@@ -5,6 +5,7 @@
 
 #include "cli/engine.h"
 #include "cli/exchange.h"
+#include "cli/grow.h"
 #include "cli/language.h"
 #include "cli/notes.h"
 #include "cli/rules.h"
@@ -13,7 +14,9 @@
 #include "cli/workbench.h"
 #include "core/editor_state.h"
 #include "library/disk/book_file.h"
+#include "library/disk/printable.h"
 #include "library/disk/words.h"
+#include "library/exchange/source_kind.h"
 #include "library/notes/notes_file.h"
 #include "library/rescue/book_check.h"
 #include "library/tree/book_outline.h"
@@ -29,6 +32,7 @@
 #include <filesystem>
 #include <iostream>
 #include <memory>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -46,7 +50,6 @@ using library::trlater;
 using tool::Args;
 using tool::bookof;
 using tool::failed;
-using tool::newstate;
 using tool::quoted;
 using tool::writeout;
 
@@ -70,7 +73,9 @@ constexpr std::size_t shownnotes = 20;
 
 const char* const checkdetails = trlater(
     "Reads the book as the editor's load does. A damaged book is refused: the fault and its\n"
-    "byte position go to standard error (exit status 1). A sound book prints\n"
+    "byte position go to standard error (exit status 1); so is a file of a form import reads (a\n"
+    "text, a RenLib library, an SGF tree, a Piskvork record), named with the command that\n"
+    "imports it, as count and dump do. A sound book prints\n"
     "  ok: <nodes> nodes, <lines> lines\n"
     "and then a row \"note: byte N: ...\" for every place where the file differs from what a\n"
     "save of its tree writes, in the order of the bytes: the first 20, then how many more of\n"
@@ -82,7 +87,12 @@ const char* const checkdetails = trlater(
     "may carry them. No note means that the file is exactly what a save of its tree writes.\n"
     "When the book has a notes file (FILE.notes), a row \"note: the notes of MOVES are kept, but\n"
     "the book has no such move order\" follows for each of its move orders the book does not\n"
-    "hold (the first 20); a notes file that cannot be read is a failure.\n");
+    "hold (the first 20); a notes file that cannot be read is a failure.\n"
+    "--rule NAME (freestyle, standard or renju) judges the book's moves under that rule: under\n"
+    "renju a black move onto a forbidden point loses the game at once, and each such move gets\n"
+    "a row \"note: LINE: black's last move CELL is on a forbidden point (double three) under\n"
+    "renju, and loses the game\" after the others, the first 20 in dump order, then how many\n"
+    "more. These notes leave the exit status 0 too.\n");
 
 int runcount(const Args& args);
 int rundump(const Args& args);
@@ -96,9 +106,9 @@ const Command commands[] = {
     {"dump", "[--notes] [FILE]",
      trlater("print every line of the book, one per row, as moves like h8:50"), 0, 1, false,
      rundump, "--notes", booknotes::dumpdetails},
-    {"check", "[FILE]",
+    {"check", "[--rule NAME] [FILE]",
      trlater("say whether the book is sound (or its fault) and where a save differs"), 0, 1, false,
-     runcheck, "", checkdetails},
+     runcheck, "--rule=", checkdetails},
     {"diff", "A B", trlater("list moves only in A (-), only in B (+), or scored otherwise (~)"), 2,
      2, false, workbench::rundiff, "", workbench::diffdetails},
     {"positions", "[--symmetric] [FILE]",
@@ -124,16 +134,25 @@ const Command commands[] = {
     {"salvage", "[--force] FILE OUT",
      trlater("write every line of a damaged book FILE that can be read soundly as the book OUT"), 2,
      2, true, rescue::runsalvage, "", rescue::salvagedetails},
-    {"eval", "[--engine CMD] [--time MS|--nodes N] MOVES",
+    {"eval", "[--engine CMD] [--time MS|--nodes N] [--rule NAME] MOVES",
      trlater("ask a Gomocup engine for its score, move and line in the position MOVES"), 1, 1,
-     false, engines::runeval, "--engine= --time= --nodes=", engines::evaldetails},
+     false, engines::runeval, "--engine= --time= --nodes= --rule=", engines::evaldetails},
     {"analyse",
-     "[--engine CMD] [--time MS|--nodes N] [--jobs J] [--results FILE] [--shard K/N] "
-     "[--symmetric] [--write] [BOOK]",
+     "[--engine CMD] [--time MS|--nodes N] [--rule NAME] [--jobs J] [--results FILE] "
+     "[--shard K/N] [--symmetric] [--write] [BOOK]",
      trlater("ask a Gomocup engine about every move of the book; --write stores its scores"), 0, 1,
      false, engines::runanalyse,
-     "--engine= --time= --nodes= --jobs= --results= --shard= --symmetric --write",
+     "--engine= --time= --nodes= --rule= --jobs= --results= --shard= --symmetric --write",
      engines::analysedetails},
+    {"grow",
+     "[--engine CMD] [--time MS|--nodes N] [--rule NAME] [--width N] [--depth D] "
+     "[--side black|white] [--from MOVES] [--jobs J] [--results FILE] [--known FILE] "
+     "[--shard K/N] [--write] [BOOK]",
+     trlater("add the engine's best replies to the book's leaves as new moves, ply after ply"), 0,
+     1, false, engines::rungrow,
+     "--engine= --time= --nodes= --rule= --width= --depth= --side= --from= --jobs= --results= "
+     "--known= --shard= --write",
+     engines::growdetails},
     {"forbidden", "MOVES",
      trlater("print renju's forbidden points for black in the position MOVES"), 1, 1, false,
      rules::runforbidden, "", rules::forbiddendetails},
@@ -163,13 +182,12 @@ std::string usage() {
     text += "\n";
     text += fill(
         tr("FILE defaults to Opening.lib in the working directory. Only import, export, merge,\n"
-           "salvage and analyse --write write a book or an export (analyse --results appends to "
-           "its\n"
-           "results file); they replace a sound book (export: an earlier export), keep anything\n"
-           "else under a new name first (FILE.kept-<date>-<time>), and say in one line on\n"
-           "standard error what they wrote. A new book with no line replaces a book that has\n"
-           "lines only with --force. A TEXT is a regular file or standard input (-) of\n"
-           "at most %llu MiB, any other source to import a regular file of that size; a FIFO\n"
+           "salvage, analyse --write and grow --write write a book or an export (--results\n"
+           "appends to a results file); they replace a sound book (export: an earlier export),\n"
+           "keep anything else under a new name first (FILE.kept-<date>-<time>), and say in one\n"
+           "line on standard error what they wrote. A new book with no line replaces a book\n"
+           "that has lines only with --force. A TEXT is a regular file or standard input (-)\n"
+           "of at most %llu MiB, any other source to import a regular file of that size; a FIFO\n"
            "or a device is refused unread.\n"
            "opening-book help COMMAND (or COMMAND --help) describes one command, and\n"
            "opening-book --version prints the version.\n"
@@ -227,45 +245,89 @@ std::string versiontext() {
                 OPENING_COPYRIGHT);
 }
 
-// The book FILE read into a new tree, or a message saying why not.
-std::unique_ptr<core::EditorState> readfileoperand(const Args& args) {
-    auto state = newstate();
-    if (state) {
-        if (auto failure = library::readbook(bookof(args, 0), *state)) {
-            failed(*failure);
-            state.reset();
-        }
+// The plain bytes of FILE, a command's book, read as a look at the book reads it (a link to
+// nothing is refused, what is not a regular file or is far too large is refused before a byte
+// is read); false after a message. A file of another form import reads is named as that, with
+// the command that imports it, and never read as a book: no save writes the first bytes of those
+// forms, and a small RenLib library can have a book's framing.
+bool bookbytes(const std::string& file, library::Buffer& bytes) {
+    std::filesystem::path target;
+    if (auto failure = library::resolvetarget(file, target)) {
+        failed(*failure);
+        return false;
     }
-    return state;
+    if (auto failure = library::readfile(file, bytes)) {
+        failed(*failure);
+        return false;
+    }
+    const library::SourceKind kind = library::sourcekind(bytes.span());
+    if (kind != library::SourceKind::book && kind != library::SourceKind::unknown) {
+        tool::say(fill(tr("%s is %s, not a book: opening-book import --add %s"),
+                       quoted(file).c_str(), library::describe(kind).c_str(),
+                       library::shellword(file).c_str()));
+        return false;
+    }
+    library::scramble(bytes.span());
+    return true;
 }
 
+int damaged(const std::string& file, const library::BookFault& fault) {
+    library::Failure failure;
+    failure.kind = library::Failure::Kind::damaged;
+    failure.file = file;
+    failure.fault = fault;
+    return failed(failure);
+}
+
+// The book FILE read into the staging tree, as a load enters it; 1 after a message.
+int readbook(const std::string& file) {
+    library::Buffer bytes;
+    if (!bookbytes(file, bytes)) {
+        return 1;
+    }
+    if (auto fault = library::parsebook(bytes.span(), library::stagingbuilder())) {
+        return damaged(file, *fault);
+    }
+    return 0;
+}
+
+// The nodes of the editor's tables the book loads into.
 int runcount(const Args& args) {
-    const auto state = readfileoperand(args);
-    return state ? writeout(std::to_string(state->nodecount) + "\n") : 1;
+    return tool::guarded(1, [&] {
+        const auto state = tool::newstate();
+        if (!state) {
+            return 1;
+        }
+        if (const int status = readbook(bookof(args, 0)); status != 0) {
+            return status;
+        }
+        library::stagingbuilder().install(*state);
+        return writeout(std::to_string(state->nodecount) + "\n");
+    });
 }
 
 int rundump(const Args& args) {
     return tool::guarded(1, [&] {
-        const auto book = tool::readoutline(bookof(args, 0));
-        if (!book) {
-            return 1;
+        if (const int status = readbook(bookof(args, 0)); status != 0) {
+            return status;
         }
+        const library::Outline book = library::outline(library::stagingbuilder());
         library::Notes notes;
         if (args.has("--notes") && !booknotes::readnotes(bookof(args, 0), notes)) {
             return 1;
         }
         // Row by row from the text of the row before, out in chunks: the text of the largest
         // book (37 MB) is never held whole.
-        library::OrderText order(*book, true);
+        library::OrderText order(book, true);
         tool::Output out;
-        for (std::int32_t i = 1; i < book->size(); ++i) {
-            if (book->leaf(i)) {
+        for (std::int32_t i = 1; i < book.size(); ++i) {
+            if (book.leaf(i)) {
                 out.add(order.of(i));
                 out.add('\n');
             }
         }
         if (!notes.empty()) {
-            out.add(library::writenotes(notes, *book));
+            out.add(library::writenotes(notes, book));
         }
         return out.flush();
     });
@@ -273,25 +335,18 @@ int rundump(const Args& args) {
 
 int check(const Args& args) {
     const std::string& file = bookof(args, 0);
-    // Read as a look at the book reads it: a link to nothing is refused, what is not a regular
-    // file or is far too large is refused before a byte is read.
-    std::filesystem::path target;
-    if (auto failure = library::resolvetarget(file, target)) {
-        return failed(*failure);
+    std::optional<core::Rule> rule;
+    if (const int status = tool::readrule("check", args, &file, rule); status != 0) {
+        return status;
     }
     library::Buffer bytes;
-    if (auto failure = library::readfile(file, bytes)) {
-        return failed(*failure);
+    if (!bookbytes(file, bytes)) {
+        return 1;
     }
-    library::scramble(bytes.span());
     library::BookNotes notes;
     if (auto fault =
             library::checkbook(bytes.span(), library::stagingbuilder(), notes, shownnotes)) {
-        library::Failure damaged;
-        damaged.kind = library::Failure::Kind::damaged;
-        damaged.file = file;
-        damaged.fault = *fault;
-        return failed(damaged);
+        return damaged(file, *fault);
     }
     std::string out =
         fill(tr("ok: %d nodes, %d lines\n"), library::stagingbuilder().nodecount(), notes.lines);
@@ -317,6 +372,9 @@ int check(const Args& args) {
     }
     if (!booknotes::checkrows(file, library::stagingbuilder(), out)) {
         return 1;
+    }
+    if (rule) {
+        out += rules::foulnotes(library::outline(library::stagingbuilder()), *rule, shownnotes);
     }
     return writeout(out);
 }
@@ -357,7 +415,7 @@ library::Outcome readtext(const std::string& source, library::Buffer& file,
 }
 
 int runimport(const Args& args) {
-    if (!exchange::textimport(args)) {
+    if (exchange::otherformat(args)) {
         return exchange::runimport(args);
     }
     exchange::ImportOptions options;
@@ -373,9 +431,9 @@ int runimport(const Args& args) {
     }
     const auto* bytes = source == "-" ? stream.data() : file.data();
     const std::size_t size = source == "-" ? stream.size() : file.size();
-    return exchange::importtext(args, options,
-                                source == "-" ? std::string(tr("standard input")) : quoted(source),
-                                {reinterpret_cast<const char*>(bytes), size});
+    return exchange::importsource(
+        args, options, source == "-" ? std::string(tr("standard input")) : quoted(source),
+        {bytes, size});
 }
 
 bool takes(const Command& command, std::string_view option) {

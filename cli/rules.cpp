@@ -2,7 +2,7 @@
 #include "cli/rules.h"
 
 #include "core/five.h"
-#include "core/forbidden.h"
+#include "library/analysis/book_fouls.h"
 #include "library/disk/words.h"
 #include "library/exchange/book_text.h"
 #include "library/tree/book_labels.h"
@@ -14,6 +14,7 @@ namespace rules {
 
 using library::fill;
 using library::tr;
+using library::trn;
 
 const char* const forbiddendetails = library::trlater(
     "MOVES is the position as cells in move order, e.g. \"h8 i9 j10\" (one argument; the 1st,\n"
@@ -29,8 +30,6 @@ const char* const forbiddendetails = library::trlater(
     "were black's turn (the points white's threats aim at), and a note on standard error says\n"
     "so.\n");
 
-namespace {
-
 const char* foulname(core::Forbidden why) {
     switch (why) {
     case core::Forbidden::overline: return library::trlater("overline");
@@ -41,7 +40,31 @@ const char* foulname(core::Forbidden why) {
     return "";
 }
 
-}  // namespace
+std::string foulnotes(const library::Outline& tree, core::Rule rule, std::size_t shown) {
+    const std::vector<core::Forbidden> fouls = library::fouls(tree, rule);
+    library::OrderText order(tree, false);
+    std::string out;
+    std::size_t count = 0;
+    for (std::int32_t n = 1; n < tree.size(); ++n) {
+        const core::Forbidden why = fouls[static_cast<std::size_t>(n)];
+        if (why == core::Forbidden::no) {
+            continue;
+        }
+        if (count++ < shown) {
+            const std::string line(order.of(n));
+            out += fill(tr("note: %s: black's last move %s is on a forbidden point (%s) under "
+                           "renju, and loses the game\n"),
+                        line.c_str(), std::string(library::celltext(tree[n].cell)).c_str(),
+                        tr(foulname(why)));
+        }
+    }
+    if (count > shown) {
+        out += fill(trn("note: and %zu more black move onto a forbidden point\n",
+                        "note: and %zu more black moves onto forbidden points\n", count - shown),
+                    count - shown);
+    }
+    return out;
+}
 
 int runforbidden(const tool::Args& args) {
     std::vector<std::uint8_t> cells;

@@ -92,6 +92,12 @@ void report(const std::string& file, const library::SalvageReport& r, tool::Outp
         out.add(tr("the half length rests on the records before the first damage alone: nothing "
                    "after it was read\n"));
     }
+    if (r.askew) {
+        out.add(tr("the file is as long as a book of that half length and both its filler bytes "
+                   "read so, but its first record does not frame: bytes put in or taken out by "
+                   "a multiple of 512 leave a file so, its records read askew; no line could be "
+                   "vouched for, and every line read went to the unsure book\n"));
+    }
     if (!r.alsohalves.empty()) {
         std::string others;
         for (const std::size_t h : r.alsohalves) {
@@ -192,7 +198,7 @@ int salvage(const tool::Args& args) {
     }
     library::TreeBuilder builder;
     library::TreeBuilder unsure;
-    const library::SalvageReport result = library::salvagebook(bytes.span(), builder, &unsure);
+    const library::SalvageReport result = library::salvageinplace(bytes.span(), builder, &unsure);
     bytes = library::Buffer{};
     // The notes of a damaged book may well be sound: they go with what is vouched for.
     library::Notes notes;

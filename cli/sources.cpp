@@ -22,11 +22,52 @@ using library::tr;
 using library::trn;
 using tool::say;
 
-void reportread(const std::string& sgf, const std::string& file, int nodes,
-                const library::SgfRead& read, std::uint8_t score, bool added) {
+// The game trees passed over, the first few by their faults.
+void reportskipped(const std::vector<library::SgfFault>& skipped) {
+    if (skipped.empty()) {
+        return;
+    }
+    constexpr std::size_t shown = 3;
+    // The faults hold commas of their own.
+    std::string faults = library::describe(skipped[0]);
+    for (std::size_t i = 1; i < skipped.size() && i < shown; ++i) {
+        faults = fill(tr("%s; %s"), faults.c_str(), library::describe(skipped[i]).c_str());
+    }
+    std::string text =
+        fill(trn("passed over %zu game tree that no book holds: %s",
+                 "passed over %zu game trees that no book holds: %s", skipped.size()),
+             skipped.size(), faults.c_str());
+    if (skipped.size() > shown) {
+        text = fill(tr("%s; and %zu more"), text.c_str(), skipped.size() - shown);
+    }
+    say(text);
+}
+
+// The rule the trees' RU[] named, or why none was taken.
+void reportrule(const library::SgfRead& read) {
+    if (read.rule) {
+        say(fill(tr("the source's rule: %s (RU[%s])"),
+                 std::string(core::rulename(*read.rule)).c_str(), read.ruletext.c_str()));
+    } else if (read.unknownrule) {
+        say(fill(tr("RU[%s] names no rule this program knows (freestyle, standard, renju); no "
+                    "rule was taken from the source"),
+                 read.otherrule.c_str()));
+    } else if (!read.otherrule.empty()) {
+        say(fill(tr("the game trees name two rules, RU[%s] and RU[%s]; no rule was taken from "
+                    "the source"),
+                 read.ruletext.c_str(), read.otherrule.c_str()));
+    }
+}
+
+void reportsgf(const std::string& source, const std::string& file, int nodes,
+               const library::SgfRead& read, std::uint8_t score, bool added) {
+    std::string what =
+        fill(trn("SGF, %zu game tree", "SGF, %zu game trees", read.trees), read.trees);
+    if (read.gm5) {
+        what = fill(tr("%s, GM[5] read as five in a row"), what.c_str());
+    }
     reportstart(
-        tool::quoted(sgf),
-        fill(trn("SGF, %zu game tree", "SGF, %zu game trees", read.trees), read.trees), file, nodes,
+        source, what, file, nodes,
         readmoves(read.commented + read.valued + read.defaulted, added) +
             fill(trn(", %zu scored by its comment, %zu by V[] and %zu at %d",
                      ", %zu scored by their comment, %zu by V[] and %zu at %d", read.commented),
@@ -63,35 +104,32 @@ void reportrest(const library::SgfRead& read) {
                               read.setup));
     }
     reportended(read.passes, read.offboard, read.takencell, others, read.below);
+    reportskipped(read.skipped);
+    reportrule(read);
 }
 
 }  // namespace
 
-int importsgf(const tool::Args& args, const ImportOptions& options) {
-    const std::string& sgf = args.operands[0];
+int importsgf(const tool::Args& args, const ImportOptions& options, const std::string& source,
+              std::span<const std::uint8_t> bytes) {
     const std::string& file = tool::bookof(args, 1);
-    library::Buffer bytes;
-    if (!readsource(sgf, bytes)) {
-        return 1;
-    }
     library::TreeBuilder builder;
     library::SgfRead read;
     library::Notes notes;
-    if (const auto fault = library::parsesgf(bytes.span(), builder, options.score, &read,
-                                             options.depth, &notes)) {
+    if (const auto fault =
+            library::parsesgf(bytes, builder, options.score, &read, options.depth, &notes)) {
         if (read.fit.cut) {
-            return refusefit(tool::quoted(sgf), read.fit);
+            return refusefit(source, read.fit);
         }
-        say(fill(tr("%s, %s; nothing was written"), tool::quoted(sgf).c_str(),
+        say(fill(tr("%s, %s; nothing was written"), source.c_str(),
                  library::describe(*fault).c_str()));
         return 1;
     }
-    bytes = {};
     library::Book book(file);
-    if (const int status = writeimport(args, book, builder, tool::quoted(sgf),
-                                       &read.defaultednodes, &notes, [&] {
-                                           reportread(sgf, file, builder.nodecount(), read,
-                                                       options.score, args.has("--add"));
+    if (const int status = writeimport(args, book, builder, source, &read.defaultednodes, &notes,
+                                       [&] {
+                                           reportsgf(source, file, builder.nodecount(), read,
+                                                     options.score, args.has("--add"));
                                        });
         status != 0) {
         return status;
@@ -101,18 +139,13 @@ int importsgf(const tool::Args& args, const ImportOptions& options) {
     return 0;
 }
 
-int importpsq(const tool::Args& args, const ImportOptions& options) {
-    const std::string& psq = args.operands[0];
+int importpsq(const tool::Args& args, const ImportOptions& options, const std::string& source,
+              std::span<const std::uint8_t> bytes) {
     const std::string& file = tool::bookof(args, 1);
-    library::Buffer bytes;
-    if (!readsource(psq, bytes)) {
-        return 1;
-    }
     library::TreeBuilder builder;
     library::PsqRead read;
-    if (const auto fault =
-            library::parsepsq(bytes.span(), builder, options.score, &read, options.depth)) {
-        say(fill(tr("%s, %s; nothing was written"), tool::quoted(psq).c_str(),
+    if (const auto fault = library::parsepsq(bytes, builder, options.score, &read, options.depth)) {
+        say(fill(tr("%s, %s; nothing was written"), source.c_str(),
                  library::describe(*fault).c_str()));
         return 1;
     }
@@ -120,8 +153,8 @@ int importpsq(const tool::Args& args, const ImportOptions& options) {
     const std::size_t moves = read.defaultednodes.size();
     const int score = options.score;
     if (const int status = writeimport(
-            args, book, builder, tool::quoted(psq), &read.defaultednodes, nullptr, [&] {
-                reportstart(tool::quoted(psq),
+            args, book, builder, source, &read.defaultednodes, nullptr, [&] {
+                reportstart(source,
                             fill(trn("Piskvork game, %zu move", "Piskvork game, %zu moves",
                                      read.moves),
                                  read.moves),

@@ -146,6 +146,24 @@ const std::string& bookof(const Args& args, std::size_t index) {
     return args.operands.size() > index ? args.operands[index] : defaultbook;
 }
 
+std::optional<core::Rule> bookrule(const std::string& /*book*/) {
+    return std::nullopt;
+}
+
+int readrule(const char* command, const Args& args, const std::string* book,
+             std::optional<core::Rule>& rule) {
+    std::optional<core::Rule> asked;
+    if (const std::string* name = args.value("--rule")) {
+        asked = core::rulenamed(*name);
+        if (!asked) {
+            return usageerror(command, fill(tr("--rule takes freestyle, standard or renju, not %s"),
+                                            quoted(*name).c_str()));
+        }
+    }
+    rule = core::chosenrule(asked, book != nullptr ? bookrule(*book) : std::nullopt);
+    return 0;
+}
+
 std::unique_ptr<core::EditorState> newstate() {
     try {
         return std::make_unique<core::EditorState>();

@@ -6,6 +6,7 @@
 // through library::printable), and reading and writing books the way the editor does.
 
 #include "core/editor_state.h"
+#include "core/rules.h"
 #include "library/disk/book_file.h"
 #include "library/disk/book_rewrite.h"
 #include "library/disk/words.h"
@@ -108,6 +109,14 @@ bool samefile(const std::string& a, const std::string& b);
 
 // The book at operand index, or Opening.lib when there are fewer operands.
 const std::string& bookof(const Args& args, std::size_t index);
+
+// The book's own rule. None yet: the book's notes, kept beside it, are to hold it.
+std::optional<core::Rule> bookrule(const std::string& book);
+// The rule a command plays under (core::chosenrule): --rule NAME, else the rule of book (the
+// book the command reads; nullptr for a command without one), else none: freestyle, which no
+// engine needs to be told. Returns 0, or the exit status of a usage error after its message.
+int readrule(const char* command, const Args& args, const std::string* book,
+             std::optional<core::Rule>& rule);
 
 // The tables of a tree, or a message when there is no memory for them.
 std::unique_ptr<core::EditorState> newstate();

@@ -200,6 +200,16 @@ private:
 
 }  // namespace
 
+std::string_view forbiddenname(Forbidden why) {
+    switch (why) {
+    case Forbidden::overline: return "overline";
+    case Forbidden::doublefour: return "double-four";
+    case Forbidden::doublethree: return "double-three";
+    case Forbidden::no: break;
+    }
+    return "";
+}
+
 Forbidden forbiddenat(const Stones& stones, int x, int y) {
     Judge judge(stones);
     const int at = Stones::index(x, y);

@@ -21,11 +21,15 @@
 
 #include <bitset>
 #include <cstdint>
+#include <string_view>
 
 namespace core {
 
 // Why black may not play on a cell, most telling first.
 enum class Forbidden : std::uint8_t { no, overline, doublefour, doublethree };
+
+// The reason as rows for scripts write it: "overline", "double-four", "double-three"; "" for no.
+[[nodiscard]] std::string_view forbiddenname(Forbidden why);
 
 // Whether black may play at (x, y), and if not, why. An occupied cell is no forbidden point.
 [[nodiscard]] Forbidden forbiddenat(const Stones& stones, int x, int y);

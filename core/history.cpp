@@ -73,6 +73,14 @@ bool showline(EditorState& state, std::int32_t node, ScoreDisplay* display) {
     return true;
 }
 
+std::size_t History::changes(std::size_t first, std::size_t last) const {
+    std::size_t n = 0;
+    for (std::size_t i = first; i < last; ++i) {
+        n += steps_[i].joined ? 0 : 1;
+    }
+    return n;
+}
+
 void History::note(const Entry& entry) {
     steps_.resize(done_);
     steps_.push_back(entry);
@@ -112,6 +120,44 @@ void History::noted(const EditorState& state, std::uint32_t tag) {
     note(entry);
 }
 
+void History::shared(const std::vector<std::int32_t>& held) {
+    std::vector<bool> onboth(static_cast<std::size_t>(maxnodes), false);
+    for (const std::int32_t node : held) {
+        if (node > 0 && node < maxnodes) {
+            onboth[static_cast<std::size_t>(node)] = true;
+        }
+    }
+    // The steps whose next move detaches their move: an entered move not undone, a delete
+    // undone.
+    for (std::size_t i = 0; i < steps_.size(); ++i) {
+        Entry& entry = steps_[i];
+        const Change detaching = i < done_ ? Change::entered : Change::deleted;
+        if (entry.change == detaching && onboth[static_cast<std::size_t>(entry.node)]) {
+            entry.held = true;
+        }
+    }
+}
+
+void History::grafted(const EditorState& state,
+                      const std::vector<std::pair<std::int32_t, int>>& slots) {
+    bool joined = false;
+    for (const auto& [parent, slot] : slots) {
+        const std::int32_t node = rec(state, parent).next[static_cast<std::size_t>(slot)];
+        if (node == 0) {
+            continue;
+        }
+        Entry entry{Change::entered, node, slot, 0, 0};
+        entry.joined = joined;
+        if (!joined) {
+            note(entry);
+        } else {
+            steps_.push_back(entry);
+            done_ = steps_.size();
+        }
+        joined = true;
+    }
+}
+
 void History::clear() {
     steps_.clear();
     done_ = 0;
@@ -119,21 +165,17 @@ void History::clear() {
 
 // Forward takes the step as it was made; backward takes it back. A move goes into its slot, or
 // out of it, only when the slot holds what the step left there.
-bool History::apply(EditorState& state, const Entry& entry, bool forward) {
+bool History::matches(const EditorState& state, const Entry& entry, bool forward) const {
     std::array<std::int32_t, maxmoves> line{};
     if (entry.change == Change::noted) {
         // The note is the caller's; the tree only has to hold the move, to show it.
         return entry.node == 0 || lineto(state, entry.node, line) >= 0;
     }
     if (entry.change == Change::scored) {
-        movenode& node = state.movelist[static_cast<std::size_t>(entry.node)];
+        const movenode& node = rec(state, entry.node);
         const std::uint8_t from = forward ? entry.before : entry.after;
         // The root's score is no move's, and its line is the empty board.
-        if ((entry.node != 0 && lineto(state, entry.node, line) < 0) || node.score != from) {
-            return false;
-        }
-        node.score = forward ? entry.after : entry.before;
-        return true;
+        return (entry.node == 0 || lineto(state, entry.node, line) >= 0) && node.score == from;
     }
     if (!inuse(state, entry.node) || entry.slot < 0 || entry.slot >= maxchildren) {
         return false;
@@ -142,27 +184,52 @@ bool History::apply(EditorState& state, const Entry& entry, bool forward) {
     if (parent != 0 && lineto(state, parent, line) < 0) {
         return false;
     }
-    std::int32_t& slot =
-        state.movelist[static_cast<std::size_t>(parent)].next[static_cast<std::size_t>(entry.slot)];
-    // Into the tree: a move entered, redone, or a delete undone.
-    const bool attach = (entry.change == Change::entered) == forward;
-    if (attach) {
-        if (slot != 0) {
+    const std::int32_t slot = rec(state, parent).next[static_cast<std::size_t>(entry.slot)];
+    if (!attaches(entry, forward)) {
+        return slot == entry.node && !entry.held;
+    }
+    if (slot != 0) {
+        return false;
+    }
+    // A position never holds two moves on one cell.
+    const movenode& move = rec(state, entry.node);
+    for (const std::int32_t k : rec(state, parent).next) {
+        if (k != 0 && rec(state, k).x == move.x && rec(state, k).y == move.y) {
             return false;
         }
-        // A position never holds two moves on one cell.
-        const movenode& move = rec(state, entry.node);
-        for (const std::int32_t k : rec(state, parent).next) {
-            if (k != 0 && rec(state, k).x == move.x && rec(state, k).y == move.y) {
-                return false;
-            }
-        }
-        slot = entry.node;
-    } else {
-        if (slot != entry.node) {
+    }
+    return true;
+}
+
+// Into the tree: a move entered, redone, or a delete undone.
+bool History::attaches(const Entry& entry, bool forward) {
+    return (entry.change == Change::entered) == forward;
+}
+
+void History::take(EditorState& state, const Entry& entry, bool forward) {
+    if (entry.change == Change::noted) {
+        return;  // the caller takes the note itself
+    }
+    if (entry.change == Change::scored) {
+        state.movelist[static_cast<std::size_t>(entry.node)].score =
+            forward ? entry.after : entry.before;
+        return;
+    }
+    const std::int32_t parent = rec(state, entry.node).parent;
+    state.movelist[static_cast<std::size_t>(parent)].next[static_cast<std::size_t>(entry.slot)] =
+        attaches(entry, forward) ? entry.node : 0;
+}
+
+// The steps from first to last (exclusive) taken together, all or none: each is looked at
+// before any is taken.
+bool History::apply(EditorState& state, std::size_t first, std::size_t last, bool forward) {
+    for (std::size_t i = first; i < last; ++i) {
+        if (!matches(state, steps_[i], forward)) {
             return false;
         }
-        slot = 0;
+    }
+    for (std::size_t i = first; i < last; ++i) {
+        take(state, steps_[i], forward);
     }
     return true;
 }
@@ -171,12 +238,16 @@ Step History::undo(EditorState& state, ScoreDisplay* display) {
     if (done_ == 0) {
         return Step::nothing;
     }
-    const Entry entry = steps_[done_ - 1];
-    if (!apply(state, entry, false)) {
+    std::size_t first = done_ - 1;
+    while (steps_[first].joined) {
+        --first;
+    }
+    const Entry entry = steps_[first];
+    if (!apply(state, first, done_, false)) {
         clear();
         return Step::stale;
     }
-    --done_;
+    done_ = first;
     const bool out = entry.change == Change::entered;
     showline(state, out ? rec(state, entry.node).parent : entry.node, display);
     return Step::done;
@@ -186,13 +257,20 @@ Step History::redo(EditorState& state, ScoreDisplay* display) {
     if (done_ == steps_.size()) {
         return Step::nothing;
     }
+    std::size_t last = done_ + 1;
+    while (last < steps_.size() && steps_[last].joined) {
+        ++last;
+    }
     const Entry entry = steps_[done_];
-    if (!apply(state, entry, true)) {
+    const bool group = last - done_ > 1;
+    if (!apply(state, done_, last, true)) {
         clear();
         return Step::stale;
     }
-    ++done_;
-    const bool out = entry.change == Change::deleted;
+    done_ = last;
+    // The lines added together are shown where the first of them leaves the tree, as after
+    // their undo.
+    const bool out = entry.change == Change::deleted || group;
     showline(state, out ? rec(state, entry.node).parent : entry.node, display);
     return Step::done;
 }

@@ -19,6 +19,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <utility>
 #include <vector>
 
 namespace core {
@@ -63,10 +64,24 @@ public:
     Step undo(EditorState& state, ScoreDisplay* display);
     Step redo(EditorState& state, ScoreDisplay* display);
 
+    // After the lines of another book were entered into the tree behind the history's back (the
+    // merge at a save): held are the records of the tree that book holds too. A step that would
+    // take one of them out of the tree (a move entered and not undone, a delete undone) would
+    // take that book's lines with it, and the next save would drop them; such a step no longer
+    // finds the tree as it left it. Steps noted afterwards are the user's own, as any other.
+    void shared(const std::vector<std::int32_t>& held);
+
+    // Lines of another book entered into the tree as one change (graft: an added file, work
+    // left aside taken back): each slot of a record that was there before, with the new move
+    // graft put in it. They are undone and redone together, and the board then shows the
+    // position the first of them was entered in.
+    void grafted(const EditorState& state, const std::vector<std::pair<std::int32_t, int>>& slots);
+
     // Forgets every step; after a book load the record numbers mean other moves.
     void clear();
-    [[nodiscard]] std::size_t undoable() const { return done_; }
-    [[nodiscard]] std::size_t redoable() const { return steps_.size() - done_; }
+    // The changes that undo, or redo, can take (lines added together count once).
+    [[nodiscard]] std::size_t undoable() const { return changes(0, done_); }
+    [[nodiscard]] std::size_t redoable() const { return changes(done_, steps_.size()); }
     // The kind of the change the next undo would undo; only while undoable() is not 0.
     [[nodiscard]] Change nextundo() const { return steps_[done_ - 1].change; }
     [[nodiscard]] Change nextredo() const { return steps_[done_].change; }
@@ -82,12 +97,18 @@ private:
         std::uint8_t before = 0;  // scored: the score it had
         std::uint8_t after = 0;   // scored: the score stored
         std::uint32_t tag = 0;    // noted: the caller's name for the change
+        bool held = false;        // entered, deleted: another book holds the move (shared)
+        bool joined = false;      // taken together with the step before it (grafted)
     };
+    [[nodiscard]] std::size_t changes(std::size_t first, std::size_t last) const;
     void note(const Entry& entry);
     void noteslot(const EditorState& state, Change change);
-    // Whether the tree is as the step left it when done (forward) or before it (backward), and
-    // then takes the step that way.
-    bool apply(EditorState& state, const Entry& entry, bool forward);
+    // Whether the tree is as the step left it when done (forward) or before it (backward).
+    bool matches(const EditorState& state, const Entry& entry, bool forward) const;
+    static bool attaches(const Entry& entry, bool forward);
+    void take(EditorState& state, const Entry& entry, bool forward);
+    // Takes the steps from first to last (exclusive) that way when every one of them matches.
+    bool apply(EditorState& state, std::size_t first, std::size_t last, bool forward);
 
     std::vector<Entry> steps_;  // the changes in order; those from done_ on are undone
     std::size_t done_ = 0;

@@ -40,6 +40,10 @@ int gomocuprule(Rule rule) {
     return of(rule).gomocup;
 }
 
+std::optional<Rule> chosenrule(std::optional<Rule> asked, std::optional<Rule> book) {
+    return asked ? asked : book;
+}
+
 bool runwins(Rule rule, bool black, int length) {
     switch (rule) {
     case Rule::freestyle: return length >= 5;

@@ -24,6 +24,10 @@ enum class Rule : std::uint8_t { freestyle, standard, renju };
 // The number the Gomocup protocol's "INFO rule" gives the rule: 0, 1, 4.
 [[nodiscard]] int gomocuprule(Rule rule);
 
+// The rule to play under: the one asked for, else the book's own, else none (freestyle, which
+// nobody needs to be told).
+[[nodiscard]] std::optional<Rule> chosenrule(std::optional<Rule> asked, std::optional<Rule> book);
+
 // Whether a run of length stones, black's or white's, wins under rule.
 [[nodiscard]] bool runwins(Rule rule, bool black, int length);
 

@@ -1,14 +1,15 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Arbitrary bytes as a Piskvork game record for "opening-book import --format psq". A refused
 // record must be refused at its first line with the builder left empty. An accepted one must be
-// one line of the book, every new move at the given score; every move line must be counted once,
-// as a move of the line, the one move that ended it, a move after that, or one past the depth
-// asked for; written back as a
-// record the line must read back to the same line; and read with --depth it must give the line
-// cut to that depth.
+// recognised as a record by its bytes (import without --format) and be one line of the book,
+// every new move at the given score; every move line must be counted once, as a move of the
+// line, the one move that ended it, a move after that, or one past the depth asked for; written
+// back as a record the line must read back to the same line; and read with --depth it must give
+// the line cut to that depth.
 
 #include "library/exchange/book_export.h"
 #include "library/exchange/book_psq.h"
+#include "library/exchange/source_kind.h"
 #include "library/tree/book_format.h"
 
 #include "support/cut_support.h"
@@ -57,6 +58,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             broken("fault without words");
         return 0;
     }
+    if (library::sourcekind(bytes) != library::SourceKind::psq)
+        broken("a record the read accepted is not recognised as one");
     const std::size_t ends = read.offboard + read.takencell + read.unreadable;
     if (ends > 1)
         broken("the line ended more than once");

@@ -2,12 +2,14 @@
 // Arbitrary bytes as a RenLib library for "opening-book import --format renlib". A refused library
 // must be refused at a byte of the file (or the one past its end) with the builder left empty, and
 // the check of the library's bytes alone must refuse it the same way unless only the tables were
-// too small. An accepted one must build a sound tree whose export reads back into the same tree
-// and the same bytes, every score taken from its comment.
+// too small. An accepted one must be recognised as a library by its bytes (import without
+// --format) and build a sound tree whose export reads back into the same tree and the same
+// bytes, every score taken from its comment.
 
 #include "library/exchange/book_export.h"
 #include "library/tree/book_format.h"
 #include "library/exchange/book_renlib.h"
+#include "library/exchange/source_kind.h"
 
 #include "support/tree_check.h"
 
@@ -57,6 +59,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     if (checked)
         broken("the check refused a library the read accepted");
+    if (library::sourcekind(bytes) != library::SourceKind::renlib)
+        broken("a library the read accepted is not recognised as one");
     if (read.scored + read.defaulted != static_cast<std::size_t>(builder->nodecount() - 1))
         broken("new moves not counted");
     builder->install(*state);

@@ -2,13 +2,15 @@
 // Arbitrary bytes as the text that "opening-book import" reads. An accepted text must build a
 // sound tree whose dump reads back into the same tree, the tree its rows give when each is read
 // on its own (rows that begin like the row before are not read again move by move), and with
-// --depth that tree cut to the depth; a refused one must name a row of the text, the first row
-// that is refused on its own. The notes after the lines are what the notes file's reader makes of
-// them: its fault, or notes it writes back to the same text.
+// --depth that tree cut to the depth, and be recognised as a text by its bytes (import without
+// --format); a refused one must name a row of the text, the first row that is refused on its
+// own. The notes after the lines are what the notes file's reader makes of them: its fault, or
+// notes it writes back to the same text.
 
 #include "library/exchange/book_export.h"
 #include "library/tree/book_format.h"
 #include "library/exchange/book_text.h"
+#include "library/exchange/source_kind.h"
 #include "library/notes/notes_file.h"
 
 #include "support/cut_support.h"
@@ -114,6 +116,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (library::parsenotes(written, *notesalone) || *notesalone != *notes ||
         library::writenotes(*notesalone, library::outline(*builder)) != written)
         broken("notes written and read again changed");
+    // The empty file is the empty book, which the empty text reads as too.
+    if (library::sourcekind({data, size}) !=
+        (size == 0 ? library::SourceKind::book : library::SourceKind::text))
+        broken("an accepted text is not recognised as one");
     builder->install(*state);
     if (const std::string wrong = testsupport::checktree(*state); !wrong.empty())
         broken(wrong.c_str());

@@ -17,6 +17,10 @@
 #      that answers at once, a book of 150 positions against a book of one, medians of 30), and
 #      analyse --jobs 4 against --jobs 1 on the 150 positions with the real engine at a node
 #      limit (medians of 5; skipped without the engine);
+#   5b. grow: the program's own cost per grown position (grow --width 3 --depth 2 against the fake
+#      engine, a book of 103 leaves against a book of one, medians of 30) against the real
+#      engine's answer at 10 000 nodes (the same two growths, medians of 5), and grow --jobs 4
+#      against --jobs 1 with the real engine (medians of 5; skipped without the engine);
 #   6. the join of a sharded analysis (contrib/slurm/join.sbatch) over 1 000 000 result rows
 #      made by the fake engine, against copying their bytes (medians of 5);
 #   7. the text round trip: dump to a file against copying the same text to a file, import of
@@ -134,6 +138,37 @@ if [ -x "$rapfi" ]; then
         tee "$work/jobs.txt"
     awk 'match($0, /median +[0-9.]+/) { m[++n] = substr($0, RSTART + 7, RLENGTH - 7) + 0 } END {
         printf "--jobs 4 throughput: %.2f x --jobs 1\n", m[1] / m[2] }' "$work/jobs.txt"
+else
+    echo "skipped: no engine ($rapfi)"
+fi
+
+echo "== grow: its own cost per grown position against the engine's, and --jobs 4 against --jobs 1"
+"$build/tools/book-generator" --shape random --seed 1 2001 "$work/grow2000.lib"
+growing="grow --width 3 --depth 2 --nodes 10000"
+positions() {
+    "$book" grow --width 3 --depth 2 --nodes 10000 --jobs 1 --engine "$fake" "$1" 2>&1 >/dev/null |
+        sed -n 's/^opening-book: \([0-9]*\) positions evaluated.*/\1/p'
+}
+few=$(positions "$work/engine1.lib")
+many=$(positions "$work/grow2000.lib")
+echo "grown positions: $few and $many"
+"$build/bench/process-bench" --runs 30 \
+    "grow $few positions (fake)=$book $growing --jobs 1 --engine $fake $work/engine1.lib" \
+    "grow $many positions (fake)=$book $growing --jobs 1 --engine $fake $work/grow2000.lib" |
+    tee "$work/grow-own.txt"
+if [ -x "$rapfi" ]; then
+    "$build/bench/process-bench" --runs 5 --warmup 1 \
+        "grow $few positions (rapfi)=$book $growing --jobs 1 --engine $rapfi $work/engine1.lib" \
+        "grow $many positions --jobs 1 (rapfi)=$book $growing --jobs 1 --engine $rapfi $work/grow2000.lib" \
+        "grow $many positions --jobs 4 (rapfi)=$book $growing --jobs 4 --engine $rapfi $work/grow2000.lib" |
+        tee "$work/grow-rapfi.txt"
+    cat "$work/grow-own.txt" "$work/grow-rapfi.txt" |
+        awk -v n=$((many - few)) 'match($0, /median +[0-9.]+/) {
+            m[++k] = substr($0, RSTART + 7, RLENGTH - 7) + 0 } END {
+            own = (m[2] - m[1]) / n; engine = (m[4] - m[3]) / n
+            printf "own cost per grown position: %.3f ms; the engine at 10 000 nodes: %.2f ms; %.2f %%\n",
+                own, engine, 100 * own / engine
+            printf "grow --jobs 4 throughput: %.2f x --jobs 1\n", m[4] / m[5] }'
 else
     echo "skipped: no engine ($rapfi)"
 fi

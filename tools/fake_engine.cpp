@@ -3,7 +3,10 @@
 // at once, or misbehaves in one chosen way on the positions of N stones (so that a fresh engine
 // misbehaves on the same positions). Its answer depends on the position alone (the set of
 // stones, not their order): its move is the first empty cell from the centre on in row order,
-// its win rate for the side to move 0.05 + 0.1 * (stones mod 10).
+// its win rate for the side to move 0.05 + 0.1 * (stones mod 10). Asked with YXBOARD and
+// YXNBEST N, its N moves are the first N empty cells from the centre on, the k-th (from 0)
+// with 0.02 * k less win rate, each in a block INFO PV k ... INFO PV DONE, printed twice: first
+// in another order with other win rates (a shallower depth), then as they are; then its move.
 //
 //   fake-engine [MODE...]
 //     exit=N        exits with status N at once, reading nothing
@@ -12,6 +15,7 @@
 //     noabout       never answers ABOUT
 //     nohash        answers YXHASHCLEAR with UNKNOWN
 //     nowinrate     prints no INFO lines
+//     nonbest       knows neither YXBOARD nor YXNBEST (answers them, and the rows, with UNKNOWN)
 //     winrate=TEXT  prints INFO WINRATE TEXT as its win rate
 //     slow=MS       thinks MS milliseconds about each position
 //     deaf          never reads its input (nor sees its end)
@@ -41,8 +45,10 @@
 //     helper=FILE   starts a child of its own that, on SIGTERM, writes TERM to FILE and ends
 //     stderr=BYTES  before the line crash writes, about BYTES of numbered lines, in one write
 //     told=FILE     appends each line it reads to FILE
+//     refuserule=N  answers INFO rule N with ERROR, as an engine that does not play that rule
 //     signals=FILE  writes the signals it blocks and ignores (SigBlk, SigIgn) to FILE at its start
-//     log=FILE      appends each position it is given to FILE, one row per position
+//     log=FILE      appends each position it is given to FILE, one row per position (" nbest N"
+//                   after the stones of one asked with YXNBEST N)
 //     hold=FILE     answers no position before FILE exists (looked for every 10 ms)
 //     where=FILE    writes its working folder and the names in it to FILE at its start
 //     marker=TEXT   nothing; a word for tests to find the process by
@@ -52,6 +58,7 @@
 #include <sys/resource.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <cstdio>
 #include <cstdlib>
@@ -67,10 +74,10 @@ namespace {
 struct Modes {
     bool silent = false, refusestart = false, noabout = false, nohash = false, nowinrate = false;
     bool stubborn = false, closeinput = false, spawn = false, deaf = false, lingers = false;
-    bool setsid = false, daemon = false;
+    bool setsid = false, daemon = false, nonbest = false;
     int slow = 0, crash = 0, hang = 0, garbage = 0, refuse = 0, taken = 0, endless = 0;
     int chatter = 0, twice = 0, twicelate = 0, strayafter = 0, straylate = 0, mute = 0,
-        slowabout = 0, longline = 0, stderrbytes = 0;
+        slowabout = 0, longline = 0, stderrbytes = 0, refuserule = -1;
     std::string log;
     std::string where;
     std::string hold;
@@ -111,13 +118,17 @@ std::string upper(std::string text) {
     return text;
 }
 
-void think(const Modes& modes, int number, const std::vector<std::array<int, 3>>& stones) {
-    // number: the stones of the position, which the modes name
+void think(const Modes& modes, int number, const std::vector<std::array<int, 3>>& stones,
+           int nbest = 0) {
+    // number: the stones of the position, which the modes name; nbest: the moves YXNBEST asked
     if (!modes.log.empty()) {
         std::string row;
         for (const auto& s : stones) {
             row += (row.empty() ? "" : " ") + std::to_string(s[0]) + "," + std::to_string(s[1]) +
                    "," + std::to_string(s[2]);
+        }
+        if (nbest > 0) {
+            row += " nbest " + std::to_string(nbest);
         }
         appendto(modes.log, row + "\n");
     }
@@ -172,14 +183,36 @@ void think(const Modes& modes, int number, const std::vector<std::array<int, 3>>
         used[static_cast<std::size_t>(s[1] * 15 + s[0])] = true;
     }
     std::vector<int> free;
-    for (int k = 0; k < 225 && free.size() < 2; ++k) {
+    for (int k = 0; k < 225 && free.size() < static_cast<std::size_t>(std::max(2, nbest)); ++k) {
         const int cell = (112 + k) % 225;
         if (!used[static_cast<std::size_t>(cell)]) {
             free.push_back(cell);
         }
     }
+    if (free.empty()) {
+        std::cout << "ERROR the board is full" << std::endl;
+        return;
+    }
+    const double winrate = 0.05 + 0.1 * static_cast<double>(stones.size() % 10);
+    if (nbest > 0) {
+        const int lines = std::min(nbest, static_cast<int>(free.size()));
+        for (const bool deeper : {false, true}) {
+            for (int k = 0; k < lines; ++k) {
+                // The shallower depth has the lines the other way round, all at 0.99.
+                const int cell = free[static_cast<std::size_t>(deeper ? k : lines - 1 - k)];
+                std::cout << "INFO PV " << k << "\nINFO NUMPV " << lines << "\n";
+                if (!modes.nowinrate) {
+                    std::cout << "INFO WINRATE "
+                              << (deeper ? std::max(0.0, winrate - 0.02 * k) : 0.99) << "\n";
+                }
+                std::cout << "INFO BESTLINE " << cell % 15 << "," << cell / 15
+                          << "\nINFO PV DONE\n";
+            }
+        }
+        std::cout << free[0] % 15 << "," << free[0] / 15 << std::endl;
+        return;
+    }
     if (!modes.nowinrate) {
-        const double winrate = 0.05 + 0.1 * static_cast<double>(stones.size() % 10);
         std::cout << "INFO EVAL 0\nINFO WINRATE ";
         if (modes.winrate.empty()) {
             std::cout << winrate;
@@ -231,6 +264,7 @@ int main(int argc, char** argv) {
         modes.lingers |= key == "lingers";
         modes.setsid |= key == "setsid";
         modes.daemon |= key == "daemon";
+        modes.nonbest |= key == "nonbest";
         for (auto [name, field] : {std::pair{"slow", &modes.slow},
                                    {"crash", &modes.crash},
                                    {"hang", &modes.hang},
@@ -246,7 +280,8 @@ int main(int argc, char** argv) {
                                    {"mute", &modes.mute},
                                    {"slowabout", &modes.slowabout},
                                    {"long", &modes.longline},
-                                   {"stderr", &modes.stderrbytes}}) {
+                                   {"stderr", &modes.stderrbytes},
+                                   {"refuserule", &modes.refuserule}}) {
             if (key == name) {
                 *field = number;
             }
@@ -315,7 +350,8 @@ int main(int argc, char** argv) {
     if (modes.deaf) {
         waitforever();
     }
-    int lastnumber = -1;  // the stones of the position it answered last
+    int lastnumber = -1;                    // the stones of the position it answered last
+    std::vector<std::array<int, 3>> board;  // the last position set up
     std::string line;
     while (std::getline(std::cin, line)) {
         if (!modes.told.empty()) {
@@ -351,7 +387,7 @@ int main(int argc, char** argv) {
             }
         } else if (command == "YXHASHCLEAR") {
             std::cout << (modes.nohash ? "UNKNOWN YXHASHCLEAR" : "MESSAGE cleared") << std::endl;
-        } else if (command == "BOARD") {
+        } else if (command == "BOARD" || (command == "YXBOARD" && !modes.nonbest)) {
             std::vector<std::array<int, 3>> stones;
             std::string row;
             while (std::getline(std::cin, row)) {
@@ -369,14 +405,26 @@ int main(int argc, char** argv) {
                     stones.push_back(s);
                 }
             }
-            lastnumber = static_cast<int>(stones.size());
-            think(modes, lastnumber, stones);
+            board = stones;
+            if (command == "BOARD") {
+                lastnumber = static_cast<int>(stones.size());
+                think(modes, lastnumber, stones);
+            }
+        } else if (command == "YXNBEST" && !modes.nonbest) {
+            lastnumber = static_cast<int>(board.size());
+            think(modes, lastnumber, board, std::max(1, std::atoi(line.substr(7).c_str())));
         } else if (command == "END") {
             if (modes.lingers) {
                 continue;
             }
             return 0;
-        } else if (command != "INFO" && !command.empty()) {
+        } else if (command == "INFO") {
+            int rule = -1;
+            if (std::sscanf(line.c_str(), "INFO rule %d", &rule) == 1 && rule == modes.refuserule) {
+                std::cout << "ERROR Unknown rule id: " << rule << ". Rule is reset to freestyle..."
+                          << std::endl;
+            }
+        } else if (!command.empty()) {
             std::cout << "UNKNOWN " << line << std::endl;
         }
     }

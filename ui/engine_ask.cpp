@@ -55,7 +55,7 @@ std::optional<QString> EngineAsk::ask(const engine::EngineSetup& setup,
     errors_.clear();
     inputgone_ = false;
     sent_ = false;
-    folder_ = std::get<std::filesystem::path>(folder);
+    folder_ = std::move(std::get<engine::EngineFolder>(folder));
 
     process_ = new QProcess(this);
     process_->setProgram(QString::fromStdString(program.string()));
@@ -64,7 +64,7 @@ std::optional<QString> EngineAsk::ask(const engine::EngineSetup& setup,
         arguments << QString::fromStdString(setup.argv[i]);
     }
     process_->setArguments(arguments);
-    process_->setWorkingDirectory(QString::fromStdString(folder_.string()));
+    process_->setWorkingDirectory(QString::fromStdString(folder_.path().string()));
     // In the child, before the program runs: a process group of its own (the terminal's Ctrl+C
     // reaches the editor alone, and stopping the group stops what the engine starts), killed by
     // the kernel should the editor die, and every signal at its default, as the tool starts its
@@ -103,9 +103,7 @@ void EngineAsk::stop() {
     process_ = nullptr;
     pid_ = 0;
     engine::endleftovers({});
-    std::error_code ignored;
-    std::filesystem::remove_all(folder_, ignored);
-    folder_.clear();
+    folder_.remove();
     talk_.reset();
 }
 

@@ -78,7 +78,7 @@ private:
 
     library::engine::Reaping reaping_;  // what an engine leaves comes to the editor
     QProcess* process_ = nullptr;
-    std::filesystem::path folder_;  // the engine's working folder, while there is one
+    library::engine::EngineFolder folder_;  // the engine's working folder, while there is one
     std::optional<library::engine::Conversation> talk_;
     library::engine::EngineSetup setup_;
     std::vector<std::uint8_t> cells_;

@@ -7,6 +7,8 @@
 #include "library/disk/book_rewrite.h"
 #include "library/engine/engine_command.h"
 #include "library/notes/noted_book.h"
+#include "library/tree/book_staging.h"
+#include "ui/engine_dialog.h"
 #include "ui/messages.h"
 #include "ui/settings.h"
 #include "ui/startup.h"
@@ -32,21 +34,25 @@
 #include <QStylePainter>
 #include <QToolTip>
 
+#include <array>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
+#include <unistd.h>
 
 namespace ui {
 
 namespace {
 
 constexpr const char* scoreskey = "view/scores";
-// The engine's limits for the window, as opening-book eval takes --time and --nodes.
-constexpr const char* enginetimekey = "engine/time";
-constexpr const char* enginenodeskey = "engine/nodes";
-constexpr qint64 maxenginetime = 24LL * 3600 * 1000;
-constexpr qint64 maxenginenodes = qint64{1} << 50;
+// The engine's line over the board: translucent stones, so the board and the book's marks under
+// them show through.
+const QColor enginelineblack(0, 0, 0, 130);
+const QColor enginelinewhite(255, 255, 255, 180);
+constexpr const char* forbiddenkey = "view/forbidden";
+// The rule the window plays by, by its name (core::rulename), until the book keeps its own.
+constexpr const char* rulekey = "engine/rule";
 // A delete of more moves than this asks first.
 constexpr int largedelete = 1000;
 // The first row of the line under the board: one below the column letters' band (its J reaches
@@ -74,35 +80,75 @@ void ModalBoxes::show(QWidget* parent, const QString& title, const QString& text
     box.exec();
 }
 
-Answer ModalBoxes::ask(QWidget* parent, const QString& title, const QString& text) {
+namespace {
+
+// A question with three buttons, the first of them Enter's; the one at escape is also Escape's
+// and closing the box's. The index of the button clicked; escape when none was (a box ended from
+// outside, the editor ending on a signal).
+int threebuttons(QWidget* parent, const QString& title, const QString& text,
+                 const std::array<std::pair<QString, QMessageBox::ButtonRole>, 3>& buttons,
+                 int escape) {
     QMessageBox box(QMessageBox::Question, title, text, QMessageBox::NoButton, parent);
-    QPushButton* write = box.addButton(QStringLiteral("写入"), QMessageBox::AcceptRole);
-    QPushButton* discard = box.addButton(QStringLiteral("不写入"), QMessageBox::DestructiveRole);
-    QPushButton* cancel = box.addButton(QStringLiteral("取消"), QMessageBox::RejectRole);
-    box.setDefaultButton(write);  // Enter loses nothing
-    box.setEscapeButton(cancel);  // also closing the box
+    std::array<QPushButton*, 3> made{};
+    for (std::size_t i = 0; i < buttons.size(); ++i) {
+        made[i] = box.addButton(buttons[i].first, buttons[i].second);
+    }
+    box.setDefaultButton(made[0]);
+    box.setEscapeButton(made[static_cast<std::size_t>(escape)]);
     widen(box, title);
     box.exec();
-    // No button at all when the box was ended from outside (the editor ending on a signal).
-    if (box.clickedButton() == write) {
-        return Answer::write;
+    for (std::size_t i = 0; i < made.size(); ++i) {
+        if (box.clickedButton() == made[i]) {
+            return static_cast<int>(i);
+        }
     }
-    return box.clickedButton() == discard ? Answer::discard : Answer::cancel;
+    return escape;
 }
 
+}  // namespace
+
+// Enter loses nothing: it writes.
+Answer ModalBoxes::ask(QWidget* parent, const QString& title, const QString& text) {
+    constexpr std::array answers = {Answer::write, Answer::discard, Answer::cancel};
+    return answers[static_cast<std::size_t>(
+        threebuttons(parent, title, text,
+                     {{{QStringLiteral("写入"), QMessageBox::AcceptRole},
+                       {QStringLiteral("不写入"), QMessageBox::DestructiveRole},
+                       {QStringLiteral("取消"), QMessageBox::RejectRole}}},
+                     2))];
+}
+
+// Enter loses nothing of either side: it merges.
 Reconcile ModalBoxes::askchanged(QWidget* parent, const QString& title, const QString& text) {
-    QMessageBox box(QMessageBox::Question, title, text, QMessageBox::NoButton, parent);
-    QPushButton* merge = box.addButton(QStringLiteral("合并"), QMessageBox::AcceptRole);
-    QPushButton* overwrite = box.addButton(QStringLiteral("覆盖"), QMessageBox::DestructiveRole);
-    QPushButton* cancel = box.addButton(QStringLiteral("取消"), QMessageBox::RejectRole);
-    box.setDefaultButton(merge);  // Enter loses nothing of either side
-    box.setEscapeButton(cancel);
-    widen(box, title);
-    box.exec();
-    if (box.clickedButton() == merge) {
-        return Reconcile::merge;
-    }
-    return box.clickedButton() == overwrite ? Reconcile::overwrite : Reconcile::cancel;
+    constexpr std::array answers = {Reconcile::merge, Reconcile::overwrite, Reconcile::cancel};
+    return answers[static_cast<std::size_t>(
+        threebuttons(parent, title, text,
+                     {{{QStringLiteral("合并"), QMessageBox::AcceptRole},
+                       {QStringLiteral("覆盖"), QMessageBox::DestructiveRole},
+                       {QStringLiteral("取消"), QMessageBox::RejectRole}}},
+                     2))];
+}
+
+// Enter merges, which writes nothing until a save; Escape leaves the file for a later start.
+Offer ModalBoxes::offeraside(QWidget* parent, const QString& title, const QString& text) {
+    constexpr std::array answers = {Offer::merge, Offer::later, Offer::remove};
+    return answers[static_cast<std::size_t>(
+        threebuttons(parent, title, text,
+                     {{{QStringLiteral("合并到定式库"), QMessageBox::AcceptRole},
+                       {QStringLiteral("以后再说"), QMessageBox::RejectRole},
+                       {QStringLiteral("删除它"), QMessageBox::DestructiveRole}}},
+                     1))];
+}
+
+// Enter adds, which writes nothing until a save.
+Take ModalBoxes::asksource(QWidget* parent, const QString& title, const QString& text) {
+    constexpr std::array answers = {Take::add, Take::open, Take::cancel};
+    return answers[static_cast<std::size_t>(
+        threebuttons(parent, title, text,
+                     {{{QStringLiteral("添加到定式库"), QMessageBox::AcceptRole},
+                       {QStringLiteral("作为新定式库打开"), QMessageBox::ActionRole},
+                       {QStringLiteral("取消"), QMessageBox::RejectRole}}},
+                     2))];
 }
 
 bool ModalBoxes::confirm(QWidget* parent, const QString& title, const QString& text,
@@ -282,14 +328,27 @@ Form1::Form1(MessageSink* boxes, std::filesystem::path book)
     auto* comment = new QShortcut(QKeySequence(Qt::Key_F3), this);
     comment->setAutoRepeat(false);
     connect(comment, &QShortcut::activated, this, &Form1::editcomment);
+    // F4 shows or hides renju's forbidden points; no control uses the key.
+    auto* forbidden = new QShortcut(QKeySequence(Qt::Key_F4), this);
+    forbidden->setAutoRepeat(false);
+    connect(forbidden, &QShortcut::activated, this, &Form1::toggleforbidden);
+    board_.setforbidden(settings()->value(QLatin1String(forbiddenkey), true).toBool());
+    board_.setrule(rule());
     // F5 asks the engine about the position, Shift+F5 also stores its score, Esc stops it or
     // takes its answer away; no control uses these keys.
     auto* ask = new QShortcut(QKeySequence(Qt::Key_F5), this);
     ask->setAutoRepeat(false);
-    connect(ask, &QShortcut::activated, this, [this] { askengine(false); });
+    connect(ask, &QShortcut::activated, this, [this] { askengine(EngineThen::look); });
     auto* store = new QShortcut(QKeySequence(Qt::SHIFT | Qt::Key_F5), this);
     store->setAutoRepeat(false);
-    connect(store, &QShortcut::activated, this, [this] { askengine(true); });
+    connect(store, &QShortcut::activated, this, [this] { askengine(EngineThen::store); });
+    // Ctrl+F5 adds the engine's move to the book, F6 sets the engine; no control uses them.
+    auto* add = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_F5), this);
+    add->setAutoRepeat(false);
+    connect(add, &QShortcut::activated, this, [this] { askengine(EngineThen::add); });
+    auto* setengine = new QShortcut(QKeySequence(Qt::Key_F6), this);
+    setengine->setAutoRepeat(false);
+    connect(setengine, &QShortcut::activated, this, &Form1::enginesettings);
     auto* escape = new QShortcut(QKeySequence(Qt::Key_Escape), this);
     escape->setAutoRepeat(false);
     connect(escape, &QShortcut::activated, this, &Form1::escape);
@@ -324,9 +383,84 @@ bool Form1::startup(bool named) {
     state_->moveno = 1;
     state_->curnode = 0;
     state_->nodecount = 1;
-    loadlib(true);
+    if (!named || !takenamedsource()) {
+        loadlib(true);
+    }
     board_.refreshscr();
     boxes_->show(nullptr, apptitle(), QString::number(state_->nodecount), QMessageBox::NoIcon);
+    // A signal during the count box ends the editor there.
+    if (!leaving_) {
+        offerunsaved();
+    }
+    if (pendingsource_ && !leaving_) {
+        addsource(pendingsource_->first, pendingsource_->second);
+    }
+    pendingsource_.reset();
+    return true;
+}
+
+void Form1::offerunsaved() {
+    // The per-user book folder holds the work of a book whose own folder took no file.
+    std::error_code ignored;
+    const std::filesystem::path folder =
+        std::filesystem::absolute(book_.file(), ignored).parent_path();
+    const bool takesnofile = ::access(folder.c_str(), W_OK | X_OK) != 0;
+    for (const std::filesystem::path& file :
+         library::unsavedwork(book_.file(), takesnofile ? userbookfolder() : "")) {
+        library::TreeBuilder& tree = library::stagingbuilder();
+        if (const auto failure = library::readbook(file, tree)) {
+            message(asideunreadable(file, *failure), QMessageBox::Warning);
+            continue;
+        }
+        const library::Outline lines = library::outline(tree);
+        const library::Lacking lacks = library::lacking(*state_, lines);
+        const Offer answer =
+            boxes_->offeraside(nullptr, apptitle(), asideoffer(file, book_.file(), lacks));
+        // The editor was ended while the box was open.
+        if (leaving_) {
+            return;
+        }
+        switch (answer) {
+        case Offer::merge: {
+            int added = 0;
+            std::size_t conflicts = 0;
+            if (addlines(lines, added, conflicts)) {
+                message(asidemerged(file, book_.file(), added, conflicts),
+                        QMessageBox::Information);
+            }
+            break;
+        }
+        case Offer::later: break;
+        case Offer::remove:
+            if ((lacks.lines == 0 && lacks.scores == 0) ||
+                boxes_->confirm(nullptr, apptitle(), asideremovequestion(file, lacks),
+                                QStringLiteral("删除"), false)) {
+                std::error_code error;
+                if (!std::filesystem::remove(file, error) && error) {
+                    message(asideremovefailure(file, error), QMessageBox::Warning);
+                }
+            }
+            break;
+        }
+        if (leaving_) {
+            return;
+        }
+    }
+}
+
+bool Form1::addlines(const library::Outline& lines, int& added, std::size_t& conflicts) {
+    takesavedshape();
+    library::Grafted grafted;
+    if (const auto fault = library::graft(*state_, lines, grafted, conflicts)) {
+        message(addnoroom(fault->status == library::TreeBuilder::Status::toomanycontinuations),
+                QMessageBox::Warning);
+        return false;
+    }
+    added = state_->nodecount - grafted.first;
+    board_.history().grafted(*state_, grafted.slots);
+    board_.refreshscr();
+    update();
+    showchanges();
     return true;
 }
 
@@ -424,13 +558,38 @@ void Form1::togglescores() {
     board_.setscores(!board_.scores());
     board_.refreshscr();
     update();
+    remember(scoreskey, board_.scores());
+}
+
+void Form1::toggleforbidden() {
+    board_.setforbidden(!board_.forbidden());
+    board_.refreshscr();
+    update();
+    remember(forbiddenkey, board_.forbidden());
+}
+
+void Form1::remember(const char* key, bool on) {
     const auto s = settings();
-    s->setValue(QLatin1String(scoreskey), board_.scores());
+    s->setValue(QLatin1String(key), on);
     s->sync();
     if (s->status() != QSettings::NoError && !settingsnoted_) {
         settingsnoted_ = true;
         message(settingsfailure(s->fileName()), QMessageBox::Information);
     }
+}
+
+core::Rule Form1::rule() const {
+    // The window's own setting when it is set (the engine dialog writes it), else the setting
+    // file's, as F5 tells the engine (windowengine).
+    const QString name = settings()->value(QLatin1String(rulekey)).toString();
+    if (const auto set = core::rulenamed(name.toStdString())) {
+        return *set;
+    }
+    const auto file = library::engine::readsettingfile();
+    if (const auto* read = std::get_if<library::engine::SettingFile>(&file)) {
+        return read->read.settings.rule.value_or(core::Rule::freestyle);
+    }
+    return core::Rule::freestyle;
 }
 
 void Form1::Command1_Click() {
@@ -529,7 +688,9 @@ bool Form1::mergesave() {
     const bool written = !failure || failure->committed;
     if (written) {
         // The tree is the merged book: the current line is where it was, and the position may
-        // have gained continuations and notes.
+        // have gained continuations and notes. A change of the history that would take a move of
+        // the book on disk out again is no longer the window's alone to undo.
+        board_.history().shared(done.grafted.followed);
         std::size_t addednotes = 0;
         if (notes) {
             addednotes = notes->merged().comments[1] + notes->merged().labels[1];
@@ -720,7 +881,7 @@ void Form1::retitle() {
     const QString apart = QString(2, QChar(0x3000));
     switch (view_.phase) {
     case EngineView::Phase::none: break;
-    case EngineView::Phase::thinking: title += apart + enginethinking(view_.store); break;
+    case EngineView::Phase::thinking: title += apart + enginethinking(view_.then); break;
     case EngineView::Phase::answered: title += apart + engineanswer(view_.score, view_.best); break;
     }
     if (unsaved_) {
@@ -745,71 +906,57 @@ std::vector<std::uint8_t> packedcells(const std::vector<core::histentry>& line) 
 
 }  // namespace
 
-bool Form1::readenginelimits(library::engine::Limits& limits) {
-    const auto s = settings();
-    // Each setting a whole number from 1 to max; absent: not given (0); else false after a box.
-    const auto read = [&](const char* key, qint64 max, qint64& value) {
-        const QVariant setting = s->value(QLatin1String(key));
-        if (!setting.isValid()) {
-            return true;
-        }
-        bool ok = false;
-        value = setting.toString().trimmed().toLongLong(&ok);
-        if (ok && value >= 1 && value <= max) {
-            return true;
-        }
-        message(enginelimitbad(s->fileName(), QLatin1String(key), setting.toString(),
-                               QStringLiteral("1 到 %1").arg(max)),
-                QMessageBox::Warning);
-        return false;
-    };
-    qint64 nodes = 0;
-    qint64 time = 0;
-    if (!read(enginenodeskey, maxenginenodes, nodes) || !read(enginetimekey, maxenginetime, time)) {
+bool Form1::readenginelimits(const library::engine::EngineSettings& file,
+                             library::engine::Limits& limits) {
+    library::engine::EngineSettings settings;
+    if (const auto bad = windowengine(file, settings)) {
+        message(*bad, QMessageBox::Warning);
         return false;
     }
-    if (nodes > 0) {
-        limits.nodes = nodes;
-        limits.timems = library::engine::nodelimittimems;
-    }
-    if (time > 0) {
-        limits.timems = static_cast<int>(time);
-    }
+    limits = library::engine::limitsof(settings);
     return true;
 }
 
-void Form1::askengine(bool store) {
+void Form1::askengine(EngineThen then) {
     std::vector<core::histentry> line = board_.line();
     if (view_.phase != EngineView::Phase::none && board_.shows(view_.line)) {
         if (view_.phase == EngineView::Phase::thinking) {
-            // Already asked: Shift+F5 now stores what it answers.
-            if (store && !view_.store) {
-                view_.store = true;
+            // Already asked: Shift+F5 or Ctrl+F5 now says what to do with its answer.
+            if (then != EngineThen::look && view_.then != then) {
+                view_.then = then;
                 retitle();
             }
             return;
         }
-        if (store) {
+        if (then == EngineThen::store) {
             storeenginescore();
+            return;
+        }
+        if (then == EngineThen::add) {
+            addenginemove();
             return;
         }
         // F5 on an answered position asks again, afresh.
     }
     stopengine();
     std::vector<std::uint8_t> cells = packedcells(line);
-    if (const auto five = library::engine::firstfive(cells); five && *five < cells.size()) {
-        message(enginepastfive(*five, cells[*five - 1]), QMessageBox::Information);
+    const auto end = library::engine::firstend(cells, board_.rule());
+    if (end && end->move < cells.size()) {
+        message(enginepastend(*end, cells[end->move - 1]), QMessageBox::Information);
         return;
     }
-    // As opening-book eval: a position whose last move made five is won, and no engine is asked
-    // (one would play on and score the winner's position lost).
-    if (library::engine::lastmovemakesfive(cells)) {
+    // As opening-book eval: a position whose last move ended the game is decided, and no engine
+    // is asked (one would play on and score the winner's position lost): a five wins for the
+    // player who made it, and under renju black's move onto a forbidden point loses at once.
+    if (end) {
         view_.phase = EngineView::Phase::answered;
         view_.line = std::move(line);
-        view_.score = 100;
+        view_.score = end->foul == core::Forbidden::no ? 100 : 0;
         retitle();
-        if (store) {
+        if (then == EngineThen::store) {
             storeenginescore();
+        } else if (then == EngineThen::add) {
+            addenginemove();
         }
         return;
     }
@@ -819,28 +966,28 @@ void Form1::askengine(bool store) {
         message(enginecommandfault(*fault), QMessageBox::Warning);
         return;
     }
-    const auto& given = std::get<std::optional<library::engine::EngineChoice>>(read);
-    if (!given) {
+    const auto& use = std::get<library::engine::EngineUse>(read);
+    if (!use.engine) {
         message(noengine(library::engine::settingfile()), QMessageBox::Information);
         return;
     }
     library::engine::EngineSetup setup;
-    setup.argv = given->argv;
+    setup.argv = use.engine->argv;
     setup.startlimit = enginestartlimit_;
-    if (!readenginelimits(setup.limits)) {
+    if (!readenginelimits(use.settings, setup.limits)) {
         return;
     }
     const QString name = QString::fromStdString(setup.argv[0]);
     if (const auto why = engine_.ask(setup, std::move(cells),
                                      [this](const EngineAsk::Outcome& o) { engineanswered(o); })) {
-        message(enginefailure(name, given->command, *why, true), QMessageBox::Warning);
+        message(enginefailure(name, use.engine->command, *why, true), QMessageBox::Warning);
         return;
     }
     view_.phase = EngineView::Phase::thinking;
     view_.line = std::move(line);
-    view_.store = store;
+    view_.then = then;
     view_.name = name;
-    view_.command = given->command;
+    view_.command = use.engine->command;
     retitle();
 }
 
@@ -857,17 +1004,21 @@ void Form1::engineanswered(const EngineAsk::Outcome& outcome) {
     view_.best = outcome.answer.best;
     if (outcome.answer.winrate) {
         view_.score = library::engine::scoreforlastmove(*outcome.answer.winrate);
+        view_.reply = library::engine::scoreofmove(*outcome.answer.winrate);
     }
     view_.badwinrate = outcome.answer.badwinrate;
+    view_.bestline = outcome.answer.line;
     const library::Cell cell = library::unpackpoint(outcome.answer.best);
     board_.setenginemark(board::Board::EngineMark{
         view_.line, {static_cast<std::uint8_t>(cell.x), static_cast<std::uint8_t>(cell.y)}});
     board_.refreshscr();
     update();
     retitle();
-    if (view_.store) {
-        view_.store = false;
+    const EngineThen then = std::exchange(view_.then, EngineThen::look);
+    if (then == EngineThen::store) {
         storeenginescore();
+    } else if (then == EngineThen::add) {
+        addenginemove();
     }
 }
 
@@ -879,6 +1030,78 @@ void Form1::storeenginescore() {
     // As a user would: the score onto the bar (and so into the text box), then the button.
     HScroll1->setValue(*view_.score);
     Command5_Click();
+}
+
+void Form1::addenginemove() {
+    if (!view_.best) {
+        // Answered without an engine: the game had ended, won (100) or, under renju, lost by a
+        // forbidden move (0).
+        message(enginewonnomove(view_.score == 0), QMessageBox::Information);
+        return;
+    }
+    const std::uint8_t best = *view_.best;
+    const library::Cell cell = library::unpackpoint(best);
+    const std::int32_t held = core::childat(*state_, state_->curnode, cell.x, cell.y);
+    // The line to the position followed, and the engine's move played from there as a click
+    // would play it: one change of the history when it is new.
+    std::vector<board::Board::LineMove> moves;
+    for (const core::histentry& stone : view_.line) {
+        moves.push_back({stone.x, stone.y, std::nullopt});
+    }
+    const int score = view_.reply.value_or(HScroll1->value());
+    const std::optional<int> engine = view_.reply;
+    moves.push_back({static_cast<std::uint8_t>(cell.x), static_cast<std::uint8_t>(cell.y),
+                     static_cast<std::uint8_t>(score)});
+    takesavedshape();
+    const board::Press press = board_.playline(moves, HScroll1->value());
+    if (press == board::Press::nochildslot || press == board::Press::norecord) {
+        message(enginenoroom(press, best), QMessageBox::Information);
+        return;
+    }
+    pressed(press);
+    status_ =
+        held > 0
+            ? enginefollowed(best, state_->movelist[static_cast<std::size_t>(held)].score, engine)
+            : engineadded(best, score, engine.has_value());
+    update();
+}
+
+void Form1::enginesettings() {
+    // No parent, like the message boxes: a child of the shown window was mapped unpainted. So
+    // nothing gives the window the keyboard back when the dialog closes: it takes it itself.
+    EngineDialog dialog(boxes_, nullptr);
+    if (dialog.exec() == QDialog::Accepted && rule() != board_.rule()) {
+        // The rule the board is judged by changed with it: its five and renju's marks.
+        board_.setrule(rule());
+        board_.refreshscr();
+        update();
+    }
+    activateWindow();
+}
+
+void Form1::drawengineline(QPainter& painter) const {
+    // Any move stops the engine and forgets its answer (followposition), its line with it.
+    if (view_.phase != EngineView::Phase::answered || view_.bestline.empty()) {
+        return;
+    }
+    painter.save();
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setFont(board::Surface::numberfont());
+    // The first cell is the move of the side to play: black when the stones are even.
+    const bool blackfirst = view_.line.size() % 2 == 0;
+    for (std::size_t i = 0; i < view_.bestline.size(); ++i) {
+        const library::Cell cell = library::unpackpoint(view_.bestline[i]);
+        const bool black = (i % 2 == 0) == blackfirst;
+        // Within the square of the engine's corner brackets, a pixel inside a stone's disc.
+        const QRectF disc(board::engineleft(cell.x) + 0.5, board::engineleft(cell.y) + 0.5,
+                          board::stonediameter - 1, board::stonediameter - 1);
+        painter.setPen(QPen(QColor::fromRgb(board::enginecolour), 1.5));
+        painter.setBrush(black ? enginelineblack : enginelinewhite);
+        painter.drawEllipse(disc);
+        painter.setPen(black ? Qt::white : Qt::black);
+        painter.drawText(disc, Qt::AlignCenter, QString::number(view_.line.size() + i + 1));
+    }
+    painter.restore();
 }
 
 void Form1::escape() {
@@ -992,6 +1215,7 @@ void Form1::paintEvent(QPaintEvent*) {
     }
     QPainter p(this);
     p.drawImage(QPointF(0, 0), surface_.image());
+    drawengineline(p);
     // The band under the column letters is the one place the fixed layout leaves free; the
     // words are drawn over the window there, never into the board's picture: what the last
     // action said, else the current move's comment.

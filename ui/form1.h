@@ -11,9 +11,13 @@
 #include "core/tree_walk.h"
 #include "library/disk/book_file.h"
 #include "library/engine/engine_command.h"
+#include "library/exchange/source_kind.h"
+#include "library/exchange/source_read.h"
 #include "library/notes/book_notes.h"
 #include "library/notes/noted_book.h"
+#include "library/tree/book_outline.h"
 #include "ui/engine_ask.h"
+#include "ui/messages.h"
 
 #include <QImage>
 #include <QMessageBox>
@@ -27,10 +31,12 @@
 #include <optional>
 #include <string>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 class QHelpEvent;
 class QLabel;
+class QPainter;
 class QLineEdit;
 class QPushButton;
 class QScrollBar;
@@ -46,6 +52,16 @@ enum class Answer { write, discard, cancel };
 // version kept aside first (覆盖), or write nothing (取消).
 enum class Reconcile { merge, overwrite, cancel };
 
+// What to do with work an editor that ended without asking left beside the book: add its lines
+// to the book in the window (合并到定式库), leave it for a later start (以后再说), or remove its
+// file (删除它).
+enum class Offer { merge, later, remove };
+
+// What to do with a file of one of the forms opening-book import reads: add its lines to the
+// window's book (添加到定式库), make a book of it and open that (作为新定式库打开), or nothing
+// (取消).
+enum class Take { add, open, cancel };
+
 // Where the window's message boxes and questions go: the real modal boxes, or a recorder in tests.
 class MessageSink {
 public:
@@ -56,6 +72,16 @@ public:
     virtual Answer ask(QWidget* parent, const QString& title, const QString& text) = 0;
     // A question with the buttons 合并, 覆盖 and 取消; Escape or closing the box is 取消.
     virtual Reconcile askchanged(QWidget* parent, const QString& title, const QString& text) = 0;
+    // A question with the buttons 合并到定式库, 以后再说 and 删除它; Enter is 合并到定式库,
+    // Escape or closing the box 以后再说.
+    virtual Offer offeraside(QWidget* parent, const QString& title, const QString& text) = 0;
+    // A question with the buttons 添加到定式库, 作为新定式库打开 and 取消; Enter is
+    // 添加到定式库, Escape or closing the box 取消.
+    virtual Take asksource(QWidget* parent, const QString& title, const QString& text) = 0;
+    // The file dialog that names a new book, at suggested; none when the user cancels it. A
+    // file that is there already is asked about first.
+    virtual std::optional<std::filesystem::path>
+    choosenewbook(QWidget* parent, const std::filesystem::path& suggested) = 0;
     // A question with two buttons, the action's and 取消; true for the action. Enter is the
     // action when actiondefault, else 取消; Escape or closing the box is 取消.
     virtual bool confirm(QWidget* parent, const QString& title, const QString& text,
@@ -67,6 +93,9 @@ public:
     // or none when the user cancels it.
     virtual std::optional<QString> editcomment(QWidget* parent, const QString& title,
                                                const QString& label, const QString& text) = 0;
+    // The file dialog that picks an engine's program, in folder; none when the user cancels it.
+    virtual std::optional<std::filesystem::path>
+    chooseprogram(QWidget* parent, const std::filesystem::path& folder) = 0;
 };
 
 // Modal message boxes: one OK button, or the three answers.
@@ -76,12 +105,18 @@ public:
               QMessageBox::Icon icon) override;
     Answer ask(QWidget* parent, const QString& title, const QString& text) override;
     Reconcile askchanged(QWidget* parent, const QString& title, const QString& text) override;
+    Offer offeraside(QWidget* parent, const QString& title, const QString& text) override;
+    Take asksource(QWidget* parent, const QString& title, const QString& text) override;
+    std::optional<std::filesystem::path>
+    choosenewbook(QWidget* parent, const std::filesystem::path& suggested) override;
     bool confirm(QWidget* parent, const QString& title, const QString& text, const QString& action,
                  bool actiondefault) override;
     std::optional<std::filesystem::path> choosebook(QWidget* parent,
                                                     const std::filesystem::path& folder) override;
     std::optional<QString> editcomment(QWidget* parent, const QString& title, const QString& label,
                                        const QString& text) override;
+    std::optional<std::filesystem::path>
+    chooseprogram(QWidget* parent, const std::filesystem::path& folder) override;
 };
 
 class Form1 : public QWidget, public core::ScoreDisplay, public board::NoteSource {
@@ -92,7 +127,8 @@ public:
     ~Form1() override;
 
     // Reads the book and draws the board while the window is still hidden, then shows the number
-    // of tree nodes in a modal box (after a box for a failed load, if any). The window is shown
+    // of tree nodes in a modal box (after a box for a failed load, if any), then offers back
+    // the unsaved work an editor that ended without asking left beside it. The window is shown
     // afterwards by showstarted(). With named (a FILE given on the command line), a book that is
     // not there is made only when the user says so; false when the user says 取消: nothing was
     // made or read, and the editor does not start.
@@ -138,6 +174,14 @@ public:
     // F2: shows or hides each continuation's score and the ring round the best one, redraws,
     // and remembers the choice in the per-user settings.
     void togglescores();
+    // F4: shows or hides renju's forbidden points (shown at first), redraws, and remembers the
+    // choice in the per-user settings.
+    void toggleforbidden();
+    // The rule the window plays by: the per-user setting engine/rule (freestyle, standard or
+    // renju, as opening-book names them), freestyle when it is missing or another text. The
+    // board takes it when the window is made; whatever changes the setting gives it to the board
+    // again (board().setrule) and redraws.
+    [[nodiscard]] core::Rule rule() const;
 
     // The book's notes as the window has them (form1_notes.cpp): read with the book, shown (the
     // current move's comment under the board, the position's labels on it, a bar under a
@@ -151,10 +195,16 @@ public:
 
     // F5: asks the engine (found as opening-book finds it: OPENING_ENGINE, else the setting
     // file) about the position on the board, without waiting for it: the caption says it thinks,
-    // then shows its score for the player who made the last move, and its move is marked on the
-    // board. Shift+F5 (store) also stores that score into the current move as "修改当前着法评分"
-    // does, once it is there. Without an engine a box says how to set one.
-    void askengine(bool store);
+    // then shows its score for the player who made the last move, its move is marked on the
+    // board and its line, when it gives one, is drawn over the board as numbered translucent
+    // stones. Then,
+    // once the answer is there: Shift+F5 (store) also stores that score into the current move as
+    // "修改当前着法评分" does; Ctrl+F5 (add) plays its move as a click would, entering it with the
+    // engine's score for the side that plays it, or following it, its score kept, when the book
+    // holds it. Without an engine a box says how to set one.
+    void askengine(EngineThen then);
+    // F6: the engine's settings (EngineDialog), written to the setting file.
+    void enginesettings();
     // Esc: stops the engine at work, or takes its answer off the board and the caption.
     void escape();
     // Stops the engine at work, if any, and forgets its answer: for the window's close and the
@@ -216,6 +266,35 @@ private:
     void copypicture();
     void pasteline();
 
+    // At start-up, each file of unsaved work written aside for this book after it was last
+    // saved (beside it, or in the per-user book folder when its own folder takes no file),
+    // offered: its lines added to the tree (not written until a save), left, or its file
+    // removed (asked once more when the book lacks some of what it holds).
+    void offerunsaved();
+    // The lines of another book added to the tree after its own, as one change of the history
+    // (the tree's moves keep their scores); false after a box when the tables cannot hold them.
+    // added and conflicts: the new moves, and the moves there already with another score.
+    bool addlines(const library::Outline& lines, int& added, std::size_t& conflicts);
+
+    // A file of one of the forms opening-book import reads (kind), dropped, opened or named:
+    // asks what to do with it. 添加到定式库 adds its lines to the tree as the tool's import --add
+    // adds them (addlines: one change of the history, nothing written until a save);
+    // 作为新定式库打开 writes it as a new book where the save dialog says (as import writes a
+    // book) and opens that, the question about unsaved work first unless asked; a box then says
+    // what was added or made and what the source held that was not kept. False when nothing
+    // was done.
+    bool takesource(const std::filesystem::path& file, library::SourceKind kind, bool asked);
+    // At start-up, a FILE of the command line that is such a source: the same question, its
+    // lines added to the working folder's Opening.lib once that is read, or a new book made of
+    // it; 取消 reads it as a book as before (a box names it). True when a book was read.
+    bool takenamedsource();
+    // Reads such a source into tree; false after a box saying why it could not be read.
+    bool readsource(const std::filesystem::path& file, library::SourceKind kind,
+                    library::TreeBuilder& tree, library::SourceRead& read);
+    // The answer to takesource's question, taken: add into the tree, or a new book made.
+    bool addsource(const std::filesystem::path& file, library::SourceKind kind);
+    bool makebook(const std::filesystem::path& file, library::SourceKind kind, bool asked);
+
     // Reads the book into the tree; says why when it cannot, and keeps the tree then.
     bool loadlib(bool atstartup);
     // After a load: the notes read with the book become the window's (none, and a box, when
@@ -258,6 +337,9 @@ private:
     // "删除当前点" does; false for any other key.
     bool walk(int key);
     void message(const QString& text, QMessageBox::Icon icon);
+    // Writes a choice of the view into the per-user settings; a file that cannot be written is
+    // said once.
+    void remember(const char* key, bool on);
     // The unsaved marker: the tree's shape as the book was last read or written (taken just
     // before the first action that may change the tree after it), compared with the tree's shape
     // after every such action.
@@ -282,19 +364,30 @@ private:
     // The engine's score into the current move, through the score controls and
     // "修改当前着法评分".
     void storeenginescore();
+    // The engine's move played from the position it was asked about (Ctrl+F5), and the line
+    // under the board saying what became of it.
+    void addenginemove();
+    // The engine's line over the board: a translucent stone of the side to play on each of its
+    // cells, numbered on from the stones on the board (its move the next number), while its
+    // answer is there.
+    void drawengineline(QPainter& painter) const;
     // After anything that may move to another position: the engine's work on the one before is
     // stopped or taken away.
     void followposition();
-    // The limits of the per-user settings (engine/time, engine/nodes); false after a box.
-    bool readenginelimits(library::engine::Limits& limits);
+    // The limits and the rule (windowengine: the per-user settings, else the setting file's);
+    // false after a box.
+    bool readenginelimits(const library::engine::EngineSettings& file,
+                          library::engine::Limits& limits);
 
     // What the engine is doing for the window, about which position.
     struct EngineView {
         enum class Phase { none, thinking, answered };
         Phase phase = Phase::none;
         std::vector<core::histentry> line;       // the position asked about, in move order
-        bool store = false;                      // Shift+F5: store the score once it comes
+        EngineThen then = EngineThen::look;      // what to do with the answer once it comes
         std::optional<int> score;                // answered: for the player who made the last move
+        std::optional<int> reply;                // answered: of its move, for the side playing it
+        std::vector<std::uint8_t> bestline;      // answered: its line from its move on, if any
         std::string badwinrate;                  // answered without a score: what it gave instead
         std::optional<std::uint8_t> best;        // answered: its move; none for a won position
         QString name;                            // the program, as the command names it
@@ -336,6 +429,8 @@ private:
         std::size_t aside = 0;        // the revision last written aside by keepunsaved
     };
     NotesView notes_;
+    // A FILE of the command line that is a source to add to the book once it is read.
+    std::optional<std::pair<std::filesystem::path, library::SourceKind>> pendingsource_;
     EngineAsk engine_;
     EngineView view_;
     std::chrono::milliseconds enginestartlimit_ = library::engine::EngineSetup{}.startlimit;

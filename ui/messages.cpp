@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "ui/messages.h"
 
+#include "library/exchange/source_read.h"
+
 #include "library/disk/printable.h"
 #include "library/engine/engine_process.h"
 #include "library/exchange/book_text.h"
@@ -318,29 +320,36 @@ QString savefailure(const library::Failure& failure, const std::filesystem::path
 
 namespace {
 
-// A name as a shell takes it, for a command to copy into a terminal: as it is when it holds only
-// characters no shell treats specially, otherwise in single quotes.
+// A name as one word of a shell command to copy into a terminal (library::shellword).
 QString shellword(const std::filesystem::path& file) {
-    const QString name = QString::fromStdString(file.string());
-    const bool plain = !name.isEmpty() && std::all_of(name.begin(), name.end(), [](QChar c) {
-        return c.isLetterOrNumber() || QStringLiteral("/._-+,:@%=").contains(c);
-    });
-    if (plain) {
-        return name;
-    }
-    QString quoted = name;
-    quoted.replace(QLatin1Char('\''), QStringLiteral("'\\''"));
-    return QLatin1Char('\'') + quoted + QLatin1Char('\'');
+    return QString::fromStdString(library::shellword(file.string()));
 }
 
 }  // namespace
 
 QString keptcopy(const library::Book::Kept& kept, const std::filesystem::path& book) {
+    if (kept.why == library::Book::Why::asked) {
+        return QStringLiteral(
+                   "定式库已写入%1。\n原来的%1有新定式库里没有的线路，已先把它另存为%2。")
+            .arg(quoted(book), quotedpath(kept.file));
+    }
     if (kept.why == library::Book::Why::neverread) {
         return QStringLiteral("定式库已写入%1。\n磁盘上原来的%1不是编辑器读取或写入的那一份"
                               "（启动或读取时未能读取它），已先把它另存为%2。\n"
                               "它能读出的着法可以在终端里用 opening-book salvage 取出。")
             .arg(quoted(book), quotedpath(kept.file));
+    }
+    if (!kept.sound) {
+        // merge refuses a damaged book: salvage reads what it can into a book of its own first.
+        const std::filesystem::path salvaged = kept.file.string() + ".salvaged.lib";
+        return QStringLiteral("定式库已写入%1。\n磁盘上原来的%1不是编辑器读取或写入的那一份"
+                              "（它在上次读取或写入之后被改动过），而且不是完好的定式库，"
+                              "已先把它另存为%2。\n"
+                              "要取出它能读出的着法并回定式库，可以在终端里运行：\n"
+                              "opening-book salvage %3 %4\n"
+                              "opening-book merge %5 %5 %4")
+            .arg(quoted(book), quotedpath(kept.file), shellword(kept.file), shellword(salvaged),
+                 shellword(book));
     }
     return QStringLiteral("定式库已写入%1。\n磁盘上原来的%1不是编辑器读取或写入的那一份"
                           "（它在上次读取或写入之后被改动过），已先把它另存为%2。\n"
@@ -572,7 +581,9 @@ QString scoreboxtip() {
 
 QString storetip() {
     return QStringLiteral("把评分存入当前着法\n快捷键：在评分框中按 Enter\n"
-                          "Shift+F5：存入引擎对当前局面的评分（F5 只看引擎的评分）");
+                          "Shift+F5：存入引擎对当前局面的评分（F5 只看引擎的评分）\n"
+                          "Ctrl+F5：把引擎的最佳着法和它的评分加入定式库\n"
+                          "F6：引擎设置（程序、每个局面的限制、规则）");
 }
 
 QString deletetip() {
@@ -616,6 +627,37 @@ QString from(const library::engine::EngineCommand& command) {
     return QStringLiteral("来自命令行");
 }
 
+QString splitwords(const library::engine::SplitFault& fault) {
+    using Split = library::engine::SplitFault::Kind;
+    switch (fault.kind) {
+    case Split::nul: return QStringLiteral("其中有 NUL 字节");
+    case Split::backslash: return QStringLiteral("它以反斜杠结尾");
+    case Split::openquote: break;
+    }
+    return QStringLiteral("第 %1 个字符处的引号（%2）没有闭合")
+        .arg(fault.at)
+        .arg(QLatin1Char(fault.quote));
+}
+
+QString settingwords(const library::engine::SettingFault& fault) {
+    const QString value = enginewords(fault.value);
+    if (fault.key == "time") {
+        return QStringLiteral("time 的值%1不是 1 到 %2 之间的毫秒数")
+            .arg(value)
+            .arg(library::engine::maxtimems);
+    }
+    if (fault.key == "nodes") {
+        return QStringLiteral("nodes 的值%1不是 1 到 %2 之间的节点数")
+            .arg(value)
+            .arg(library::engine::maxnodes);
+    }
+    return QStringLiteral("rule 的值%1不是 freestyle、standard 或 renju").arg(value);
+}
+
+QString cellwords(std::uint8_t cell) {
+    return QString::fromLatin1(library::celltext(cell));
+}
+
 QString signalname(int signo) {
     switch (signo) {
     case SIGSEGV: return QStringLiteral("段错误");
@@ -632,14 +674,20 @@ QString signalname(int signo) {
 
 }  // namespace
 
-QString enginethinking(bool store) {
-    return store ? QStringLiteral("引擎思考中…（答复后存入评分；Esc 停止）")
-                 : QStringLiteral("引擎思考中…（Esc 停止）");
+QString enginethinking(EngineThen then) {
+    switch (then) {
+    case EngineThen::store: return QStringLiteral("引擎思考中…（答复后存入评分；Esc 停止）");
+    case EngineThen::add: return QStringLiteral("引擎思考中…（答复后加入它的着法；Esc 停止）");
+    case EngineThen::look: break;
+    }
+    return QStringLiteral("引擎思考中…（Esc 停止）");
 }
 
 QString engineanswer(std::optional<int> score, std::optional<std::uint8_t> best) {
     if (!best) {
-        return QStringLiteral("引擎评分 100（五连，已胜）");
+        // Decided without an engine: the last move made five, or was black's forbidden move.
+        return score == 0 ? QStringLiteral("引擎评分 0（黑方禁手，已负）")
+                          : QStringLiteral("引擎评分 100（五连，已胜）");
     }
     const QString move = QString::fromLatin1(library::celltext(*best));
     return score ? QStringLiteral("引擎评分 %1　最佳着法 %2").arg(*score).arg(move)
@@ -647,21 +695,19 @@ QString engineanswer(std::optional<int> score, std::optional<std::uint8_t> best)
 }
 
 QString noengine(const std::filesystem::path& setting) {
-    return QStringLiteral(
-               "还没有设置引擎。\n"
-               "F5 请一个支持 Gomocup 协议的引擎评估当前局面。把启动引擎的命令写入设置文件%1，"
-               "例如：\n\n"
-               "    mkdir -p %2\n"
-               "    echo /path/to/pbrain-rapfi > %3\n\n"
-               "或者在启动编辑器之前设置环境变量 OPENING_ENGINE。命令是程序和它的参数，"
-               "不经过 shell 执行；opening-book eval 用的是同一个设置。")
+    return QStringLiteral("还没有设置引擎。\n"
+                          "F5 请一个支持 Gomocup 协议的引擎评估当前局面。按 F6 选择引擎的程序，"
+                          "或者把启动引擎的命令写入设置文件%1，例如：\n\n"
+                          "    mkdir -p %2\n"
+                          "    echo /path/to/pbrain-rapfi > %3\n\n"
+                          "或者在启动编辑器之前设置环境变量 OPENING_ENGINE。命令是程序和它的参数，"
+                          "不经过 shell 执行；opening-book eval 用的是同一个设置。")
         .arg(quotedpath(setting), QString::fromStdString(setting.parent_path().string()),
              QString::fromStdString(setting.string()));
 }
 
 QString enginecommandfault(const library::engine::CommandFault& fault) {
     using Kind = library::engine::CommandFault::Kind;
-    using Split = library::engine::SplitFault::Kind;
     switch (fault.kind) {
     case Kind::setting:
         if (fault.failure.kind == library::Failure::Kind::notafile) {
@@ -672,26 +718,27 @@ QString enginecommandfault(const library::engine::CommandFault& fault) {
             .arg(quotedpath(fault.failure.file), systemerror(fault.failure.error));
     case Kind::noprogram:
         return QStringLiteral("引擎的命令（%1）没有写出程序。").arg(from(fault.command));
+    case Kind::badsetting:
+        return QStringLiteral("引擎的设置文件%1第 %2 行：%3。按 F6 可以重新设置。")
+            .arg(quotedpath(fault.failure.file))
+            .arg(fault.bad.line)
+            .arg(settingwords(fault.bad));
     case Kind::unsplit: break;
     }
-    QString why;
-    switch (fault.split.kind) {
-    case Split::nul: why = QStringLiteral("其中有 NUL 字节"); break;
-    case Split::backslash: why = QStringLiteral("它以反斜杠结尾"); break;
-    case Split::openquote:
-        why = QStringLiteral("第 %1 个字符处的引号（%2）没有闭合")
-                  .arg(fault.split.at)
-                  .arg(QLatin1Char(fault.split.quote));
-        break;
-    }
     return QStringLiteral("引擎的命令%1（%2）无法拆分成程序和参数：%3。")
-        .arg(enginewords(fault.command.text), from(fault.command), why);
+        .arg(enginewords(fault.command.text), from(fault.command), splitwords(fault.split));
 }
 
 QString enginelimitbad(const QString& file, const QString& key, const QString& value,
                        const QString& range) {
     return QStringLiteral("设置文件“%1”中“%2”的值“%3”无效：它应当是 %4 之间的整数。引擎没有启动。")
         .arg(file, key, value, range);
+}
+
+QString enginerulebad(const QString& file, const QString& value) {
+    return QStringLiteral("设置文件“%1”中“engine/rule”的值“%2”无效：它应当是 freestyle、standard "
+                          "或 renju。引擎没有启动。")
+        .arg(file, value);
 }
 
 QString enginefailure(const QString& name, const library::engine::EngineCommand& command,
@@ -713,12 +760,169 @@ QString enginenoscore(const std::string& bad) {
     return QStringLiteral("引擎没有给出胜率（INFO WINRATE），所以这个局面没有引擎评分可以存入。");
 }
 
-QString enginepastfive(std::size_t move, std::uint8_t cell) {
-    return QStringLiteral("第 %1 手（%2）已经连成五子，对局到此结束；之后的棋子不构成对局中的局面，"
-                          "所以没有请引擎评估。")
-        .arg(move)
-        .arg(QString::fromUtf8(library::celltext(cell).data(),
-                               static_cast<qsizetype>(library::celltext(cell).size())));
+namespace {
+
+// Why black may not play there, as renju players name it.
+QString foulname(core::Forbidden why) {
+    switch (why) {
+    case core::Forbidden::overline: return QStringLiteral("长连");
+    case core::Forbidden::doublefour: return QStringLiteral("四四");
+    case core::Forbidden::doublethree: return QStringLiteral("三三");
+    case core::Forbidden::no: break;
+    }
+    return {};
+}
+
+}  // namespace
+
+QString enginepastend(const library::engine::GameEnd& end, std::uint8_t cell) {
+    const std::string_view name = library::celltext(cell);
+    const QString where = QString::fromUtf8(name.data(), static_cast<qsizetype>(name.size()));
+    if (end.foul == core::Forbidden::no) {
+        return QStringLiteral("第 %1 手（%2）已经连成五子，对局到此结束；之后的棋子不构成对局中的局面，"
+                              "所以没有请引擎评估。")
+            .arg(end.move)
+            .arg(where);
+    }
+    return QStringLiteral("第 %1 手（%2）是黑方的禁手（%3），按连珠规则黑方当即判负，对局到此结束；"
+                          "之后的棋子不构成对局中的局面，所以没有请引擎评估。")
+        .arg(end.move)
+        .arg(where, foulname(end.foul));
+}
+
+QString enginewonnomove(bool foul) {
+    if (foul) {
+        return QStringLiteral("这个局面的最后一手是黑方的禁手，按连珠规则对局已经结束，没有着法可以加入"
+                              "定式库。");
+    }
+    return QStringLiteral("这个局面的最后一手已经连成五子，对局已经结束，没有着法可以加入定式库。");
+}
+
+QString enginenoroom(board::Press press, std::uint8_t best) {
+    if (press == board::Press::nochildslot) {
+        return QStringLiteral("这个局面已有 %1 个后续着法，定式库放不下引擎的着法 %2，没有加入。")
+            .arg(core::maxchildren)
+            .arg(cellwords(best));
+    }
+    return QStringLiteral("定式库的 %1 个节点已经用完，放不下引擎的着法 %2，没有加入。"
+                          "可以先删除不需要的着法，写入定式库后再重新读取。")
+        .arg(core::maxnodes)
+        .arg(cellwords(best));
+}
+
+QString engineadded(std::uint8_t best, int score, bool engine) {
+    if (!engine) {
+        return QStringLiteral("加入了引擎的着法 %1；引擎没有评分，用了评分条的 %2。Ctrl+Z 撤销。")
+            .arg(cellwords(best))
+            .arg(score);
+    }
+    return QStringLiteral("加入了引擎的着法 %1，评分 %2。Ctrl+Z 撤销。")
+        .arg(cellwords(best))
+        .arg(score);
+}
+
+QString enginefollowed(std::uint8_t best, int kept, std::optional<int> engine) {
+    if (!engine) {
+        return QStringLiteral("定式库已有引擎的着法 %1，保留了它的评分 %2。")
+            .arg(cellwords(best))
+            .arg(kept);
+    }
+    return QStringLiteral("定式库已有引擎的着法 %1，保留了它的评分 %2（引擎的评分 %3）。")
+        .arg(cellwords(best))
+        .arg(kept)
+        .arg(*engine);
+}
+
+QString enginedialogtitle() {
+    return QStringLiteral("引擎设置");
+}
+
+QString enginedialogcommand() {
+    return QStringLiteral("程序和参数：");
+}
+
+QString enginedialogchoose() {
+    return QStringLiteral("选择程序…");
+}
+
+QString enginedialogchoosetitle() {
+    return QStringLiteral("选择引擎程序");
+}
+
+QString enginedialoglimit() {
+    return QStringLiteral("每个局面：");
+}
+
+QString enginedialogtime() {
+    return QStringLiteral("思考时间（毫秒）");
+}
+
+QString enginedialognodes() {
+    return QStringLiteral("节点数（每个局面最多 %1 毫秒）").arg(library::engine::nodelimittimems);
+}
+
+QString enginedialogrule() {
+    return QStringLiteral("规则：");
+}
+
+QString enginerulename(core::Rule rule) {
+    switch (rule) {
+    case core::Rule::standard: return QStringLiteral("标准（恰好五子才胜）");
+    case core::Rule::renju: return QStringLiteral("连珠（黑棋有禁手）");
+    case core::Rule::freestyle: break;
+    }
+    return QStringLiteral("无禁手（五子或更长都胜）");
+}
+
+QString enginedialogwhere(const std::filesystem::path& setting) {
+    return QStringLiteral("保存在设置文件%1中；F5、Ctrl+F5 和 opening-book eval、analyse "
+                          "都用这些设置。命令是程序和它的参数，不经过 shell 执行。")
+        .arg(quotedpath(setting));
+}
+
+QString enginedialogenvironment(const QString& command) {
+    return QStringLiteral("注意：环境变量 OPENING_ENGINE 已经设置（%1），F5 和 opening-book "
+                          "用的是它的命令，不是这里的程序；限制和规则仍然用这里的。")
+        .arg(enginewords(command.toStdString()));
+}
+
+QString enginedialogunsplit(const library::engine::SplitFault& fault) {
+    return QStringLiteral("命令无法拆分成程序和参数：%1。没有保存。").arg(splitwords(fault));
+}
+
+QString enginedialognoprogram() {
+    return QStringLiteral("命令没有写出程序。没有保存。");
+}
+
+QString enginedialogprogram(const QString& why) {
+    return QStringLiteral("%1。没有保存。").arg(why);
+}
+
+QString enginedialogbadlimit(bool time, const QString& value) {
+    if (time) {
+        return QStringLiteral("思考时间“%1”不是 1 到 %2 之间的整数毫秒。没有保存。")
+            .arg(value)
+            .arg(library::engine::maxtimems);
+    }
+    return QStringLiteral("节点数“%1”不是 1 到 %2 之间的整数。没有保存。")
+        .arg(value)
+        .arg(library::engine::maxnodes);
+}
+
+QString enginedialogunwritten(const library::Failure& failure) {
+    const QString file = quotedpath(library::engine::settingfile());
+    switch (failure.kind) {
+    case library::Failure::Kind::readonly:
+        return QStringLiteral("设置文件%1是只读的，它的权限不允许写入。没有保存。").arg(file);
+    case library::Failure::Kind::notafile:
+        return QStringLiteral("设置文件%1是一个%2，不是文件。没有保存。")
+            .arg(file, filetype(failure.type));
+    case library::Failure::Kind::file:
+        return QStringLiteral("无法写入设置文件%1：%2。没有保存。")
+            .arg(file, systemerror(failure.error));
+    default: break;
+    }
+    return QStringLiteral("%1没有保存。").arg(cause(failure));
 }
 
 QString engineprogramfault(const library::engine::ProgramFault& fault) {
@@ -765,6 +969,11 @@ QString enginesilent(library::engine::Conversation::Phase phase, int ms,
     case Phase::starting:
         return QStringLiteral("它在 %1 毫秒内没有回答 START %2").arg(ms).arg(core::boardsize);
     case Phase::probing: return QStringLiteral("它在 %1 毫秒内没有回答 ABOUT").arg(ms);
+    case Phase::ruling:
+        return QStringLiteral("它在 %1 毫秒内没有回答 INFO rule 之后的 ABOUT").arg(ms);
+    case Phase::trying: return QStringLiteral("它在 %1 毫秒内没有回答 YXNBEST").arg(ms);
+    case Phase::closing:
+        return QStringLiteral("它回答 YXNBEST 后在 %1 毫秒内没有回答随后的 ABOUT").arg(ms);
     case Phase::fencing:
         return QStringLiteral("它给出着法后在 %1 毫秒内没有回答随后的 ABOUT").arg(ms);
     case Phase::thinking:
@@ -787,6 +996,8 @@ QString engineprotocol(const library::engine::Conversation& talk) {
             .arg(words);
     case Fault::notok:
         return QStringLiteral("它对 START %1 的答复是%2，不是 OK").arg(core::boardsize).arg(words);
+    case Fault::refusedrule:
+        return QStringLiteral("它不接受所给的规则：对 INFO rule 的答复是%1").arg(words);
     case Fault::unasked: return QStringLiteral("它在没有被问到时输出了%1").arg(words);
     case Fault::refusedposition: return QStringLiteral("它拒绝了这个局面：%1").arg(words);
     case Fault::nomove: return QStringLiteral("它的答复%1不是棋盘上的着法").arg(words);
@@ -881,28 +1092,27 @@ QString norecentbooks() {
     return QStringLiteral("（还没有打开过其他定式库）");
 }
 
+namespace {
+
+// What a source is, in words, and the name import's --format gives its form.
+std::pair<QString, QLatin1String> sourceform(library::SourceKind kind) {
+    using Kind = library::SourceKind;
+    switch (kind) {
+    case Kind::renlib: return {QStringLiteral("RenLib 的定式库"), QLatin1String("renlib")};
+    case Kind::sgf: return {QStringLiteral("SGF 棋谱"), QLatin1String("sgf")};
+    case Kind::psq: return {QStringLiteral("Piskvork 的棋谱（psq）"), QLatin1String("psq")};
+    case Kind::text:
+    case Kind::book:  // neither a book nor bytes of no form is named here
+    case Kind::unknown: break;
+    }
+    return {QStringLiteral("着法的文字（每行一条线路，例如 h8 i9 j10）"), QLatin1String("text")};
+}
+
+}  // namespace
 
 QString sourcecause(const std::filesystem::path& file, library::SourceKind kind,
                     const std::filesystem::path& into) {
-    using Kind = library::SourceKind;
-    QString what;
-    QLatin1String format("text");
-    switch (kind) {
-    case Kind::renlib:
-        what = QStringLiteral("RenLib 的定式库");
-        format = QLatin1String("renlib");
-        break;
-    case Kind::sgf:
-        what = QStringLiteral("SGF 棋谱");
-        format = QLatin1String("sgf");
-        break;
-    case Kind::psq:
-        what = QStringLiteral("Piskvork 的棋谱（psq）");
-        format = QLatin1String("psq");
-        break;
-    case Kind::text:
-    case Kind::unknown: what = QStringLiteral("着法的文字（每行一条线路，例如 h8 i9 j10）"); break;
-    }
+    const auto [what, format] = sourceform(kind);
     std::error_code ignored;
     const std::filesystem::path source = std::filesystem::absolute(file, ignored);
     const std::filesystem::path target = std::filesystem::absolute(into, ignored);
@@ -921,8 +1131,137 @@ QString sourcecause(const std::filesystem::path& file, library::SourceKind kind,
                       .arg(quoted(into), format, shellword(source), shellword(target));
 }
 
-QString notopened(const QString& cause) {
-    return QStringLiteral("没有打开它。\n%1\n编辑器中的定式库保持不变。").arg(cause);
+namespace {
+
+QString wholepath(const std::filesystem::path& file) {
+    std::error_code ignored;
+    return quotedpath(std::filesystem::absolute(file, ignored).lexically_normal());
+}
+
+// Another book's lines added to the tree: the new moves, and those the tree held with another
+// score (its own kept); nothing written yet.
+QString linesadded(const QString& from, const std::filesystem::path& book, int added,
+                   std::size_t conflicts) {
+    QString text = QStringLiteral("已把%1中的 %2 手新着法加进编辑器中的定式库，还没有写入%3。")
+                       .arg(from)
+                       .arg(added)
+                       .arg(quoted(book));
+    if (conflicts > 0) {
+        text += QStringLiteral("\n两边都有、评分不同的 %1 手保留了定式库的评分。").arg(conflicts);
+    }
+    return text;
+}
+
+// What a book holds that the tree lacks, in words: "3 条线路", "2 手不同的评分", both.
+QString lackwords(const library::Lacking& lacks) {
+    QStringList parts;
+    if (lacks.lines > 0) {
+        parts << QStringLiteral("%1 条线路").arg(lacks.lines);
+    }
+    if (lacks.scores > 0) {
+        parts << QStringLiteral("%1 手不同的评分").arg(lacks.scores);
+    }
+    return parts.join(QStringLiteral("和 "));
+}
+
+}  // namespace
+
+QString sourcequestion(const std::filesystem::path& file, library::SourceKind kind,
+                       const std::filesystem::path& into) {
+    return QStringLiteral("%1是%2，不是本编辑器的定式库文件。\n"
+                          "选“添加到定式库”：把其中的线路加进编辑器中的定式库%3（两边都有的着法"
+                          "保留定式库的评分）；写入定式库之前不会改动任何文件，Ctrl+Z 可以撤销。\n"
+                          "选“作为新定式库打开”：先选择新定式库文件的位置，用它的线路写成新的"
+                          "定式库，再打开它。\n"
+                          "选“取消”：什么都不做。")
+        .arg(quoted(file), sourceform(kind).first, quoted(into));
+}
+
+QString newbooktitle() {
+    return QStringLiteral("新定式库保存为");
+}
+
+namespace {
+
+// What an import of the source did not keep and where its lines ended early, as lines of a box
+// (each beginning with a line break); and how many new moves got the default score.
+QString sourcenotes(const library::SourceRead& source) {
+    QStringList dropped;
+    QString ended;
+    std::size_t below = 0;
+    const auto count = [&](std::size_t n, const QString& what) {
+        if (n > 0) {
+            dropped << what.arg(n);
+        }
+    };
+    if (const auto* r = std::get_if<library::RenlibRead>(&source.read)) {
+        count(r->comments, QStringLiteral("%1 条注释"));
+        count(r->marks, QStringLiteral("%1 个标记"));
+        count(r->boardtexts, QStringLiteral("%1 处棋盘文字"));
+        below = r->passes + r->offboard + r->takencell + r->nomove > 0 ? r->below : 0;
+    } else if (const auto* g = std::get_if<library::SgfRead>(&source.read)) {
+        count(g->comments, QStringLiteral("%1 条注释"));
+        count(g->values, QStringLiteral("%1 个 V[] 值"));
+        below = g->passes + g->offboard + g->takencell + g->outofturn + g->setup > 0 ? g->below : 0;
+    } else if (const auto* p = std::get_if<library::PsqRead>(&source.read)) {
+        below = p->offboard + p->takencell + p->unreadable > 0 ? p->below : 0;
+    }
+    QString text;
+    if (const std::size_t n = source.defaulted().size(); n > 0) {
+        text += QStringLiteral("\n原文件中 %1 手没有评分，新加的着法按 %2 记。")
+                    .arg(n)
+                    .arg(library::defaultsourcescore);
+    }
+    if (!dropped.isEmpty()) {
+        text += QStringLiteral("\n没有保留：%1。").arg(dropped.join(QStringLiteral("、")));
+    }
+    if (below > 0) {
+        text += QStringLiteral("\n有的线路提前结束（停一手、棋盘外或重复的点、不是着法的条目等），"
+                               "之后的 %1 手没有加入。")
+                    .arg(below);
+    }
+    return text;
+}
+
+}  // namespace
+
+QString sourceadded(const std::filesystem::path& file, const library::SourceRead& source,
+                    const std::filesystem::path& book, int added, std::size_t conflicts) {
+    return linesadded(quoted(file), book, added, conflicts) + sourcenotes(source);
+}
+
+QString sourcemade(const std::filesystem::path& file, const library::SourceRead& source,
+                   const std::filesystem::path& book, int nodes) {
+    return QStringLiteral("已用%1做成新的定式库%2（%3 个节点），并打开了它。")
+               .arg(quoted(file), quotedpath(book))
+               .arg(nodes) +
+           sourcenotes(source);
+}
+
+QString sourcerefused(const std::filesystem::path& file, const library::SourceRead& source) {
+    QString text = QStringLiteral("无法读取%1中的线路，什么都没有改动：%2")
+                       .arg(quoted(file), QString::fromStdString(source.fault));
+    if (source.toolarge) {
+        text += QStringLiteral("\n它放不下（定式库最多 %1 个节点，一个局面最多 %2 个后续着法）；"
+                               "可以在终端里用 opening-book import --depth 只取每条线路的前几手。")
+                    .arg(core::maxnodes)
+                    .arg(core::maxchildren);
+    }
+    return text;
+}
+
+QString sourceunreadable(const std::filesystem::path& file, const library::Failure& failure) {
+    return QStringLiteral("无法读取%1，什么都没有改动：%2").arg(quoted(file), cause(failure));
+}
+
+QString sourcenotmade(const std::filesystem::path& file, const std::filesystem::path& book) {
+    return QStringLiteral("%1里没有线路，而%2已有线路，没有用它覆盖，什么都没有改动。")
+        .arg(quoted(file), quotedpath(book));
+}
+
+QString sourcenotover(const std::filesystem::path& file) {
+    return QStringLiteral("新定式库不能写在%1本身上面，什么都没有改动；请选另一个文件名。")
+        .arg(quoted(file));
 }
 
 QString pastenotacell(const QString& token) {
@@ -969,6 +1308,52 @@ QString deletequestion(int moves) {
 QString deletedwords(int moves) {
     return QStringLiteral("删除了 %1 个节点（这一手和它后面的着法）。按 Ctrl+Z 可以恢复。")
         .arg(moves);
+}
+
+QString asideoffer(const std::filesystem::path& file, const std::filesystem::path& book,
+                   const library::Lacking& lacks) {
+    const QString holds =
+        lacks.lines == 0 && lacks.scores == 0
+            ? QStringLiteral("它的线路和评分%1里都已经有了。").arg(quoted(book))
+            : QStringLiteral("其中有 %1是%2里没有的。").arg(lackwords(lacks), quoted(book));
+    return QStringLiteral("编辑器上次没有正常退出（例如收到 SIGTERM 或桌面会话结束），"
+                          "未写入的修改另存在%1。%2\n"
+                          "选“合并到定式库”：把它的线路加进编辑器中的定式库（两边都有的着法保留"
+                          "定式库的评分）；写入定式库之前不会改动任何文件，Ctrl+Z 可以撤销。\n"
+                          "选“以后再说”：这次不处理，下次启动时还会提示。\n"
+                          "选“删除它”：删除这个文件。")
+        .arg(wholepath(file), holds);
+}
+
+QString asidemerged(const std::filesystem::path& file, const std::filesystem::path& book, int added,
+                    std::size_t conflicts) {
+    return linesadded(wholepath(file), book, added, conflicts) +
+           QStringLiteral("\n写入定式库后，下次启动不再提示这个文件；它留在原处，"
+                          "不再需要时可以删除。");
+}
+
+QString asideremovequestion(const std::filesystem::path& file, const library::Lacking& lacks) {
+    return QStringLiteral("%1中有 %2是定式库里没有的，删除它，这些修改就找不回来了。仍然删除吗？")
+        .arg(wholepath(file), lackwords(lacks));
+}
+
+QString asideremovefailure(const std::filesystem::path& file, const std::error_code& error) {
+    return QStringLiteral("无法删除%1：%2").arg(wholepath(file), systemerror(error));
+}
+
+QString asideunreadable(const std::filesystem::path& file, const library::Failure& failure) {
+    return QStringLiteral("未写入的修改另存在%1，但它不是完好的定式库：%2\n"
+                          "没有合并它，文件留在原处。它能读出的着法可以在终端里取出：\n"
+                          "opening-book salvage %3 %4")
+        .arg(wholepath(file), cause(failure), shellword(file),
+             shellword(file.string() + ".salvaged.lib"));
+}
+
+QString addnoroom(bool toomanycontinuations) {
+    return QStringLiteral("无法添加，编辑器中的定式库保持不变：%1")
+        .arg(toomanycontinuations
+                 ? QStringLiteral("添加后有的局面会超过 %1 个后续着法。").arg(core::maxchildren)
+                 : QStringLiteral("添加后会超过定式库的 %1 个节点。").arg(core::maxnodes));
 }
 
 }  // namespace ui

@@ -5,11 +5,13 @@
 // delete cannot be taken back.
 
 #include "board/board.h"
+#include "library/analysis/book_merge.h"
 #include "library/disk/book_file.h"
 #include "library/engine/engine_command.h"
 #include "library/engine/engine_process.h"
 #include "library/engine/gomocup.h"
 #include "library/exchange/source_kind.h"
+#include "library/exchange/source_read.h"
 #include "library/notes/notes_file.h"
 
 #include <QString>
@@ -98,10 +100,14 @@ QString bookfolderfailure(const std::filesystem::path& folder, const std::error_
 QString stonetip(int number, int score);
 QString continuationtip(int score, int lines);
 
-// Asking an engine (F5, Shift+F5). The caption's part while it thinks (store: Shift+F5 stores
-// the score once it comes) and once it answered (score for the player who made the last move;
-// best a packed cell, nullopt for a position won by five in a row).
-QString enginethinking(bool store);
+// What the window does with the engine's answer once it comes: shows it (F5), stores its score
+// into the current move (Shift+F5), adds its move to the book (Ctrl+F5).
+enum class EngineThen { look, store, add };
+
+// Asking an engine (F5, Shift+F5, Ctrl+F5). The caption's part while it thinks (then: what is
+// done with the answer once it comes) and once it answered (score for the player who made the
+// last move; best a packed cell, nullopt for a position won by five in a row).
+QString enginethinking(EngineThen then);
 QString engineanswer(std::optional<int> score, std::optional<std::uint8_t> best);
 // The boxes: no engine is set (setting is the setting file); the setting file cannot be read,
 // or the command cannot be split or names no program; a limit in the settings file that
@@ -112,11 +118,44 @@ QString noengine(const std::filesystem::path& setting);
 QString enginecommandfault(const library::engine::CommandFault& fault);
 QString enginelimitbad(const QString& file, const QString& key, const QString& value,
                        const QString& range);
+QString enginerulebad(const QString& file, const QString& value);
 QString enginefailure(const QString& name, const library::engine::EngineCommand& command,
                       const QString& cause, bool starting);
 QString enginenoscore(const std::string& bad);
 // The position was played on past a five (move number, a packed cell): no engine is asked.
-QString enginepastfive(std::size_t move, std::uint8_t cell);
+// F5 on a position played on past the move that ended the game (a five, or under renju black's
+// move onto a forbidden point).
+QString enginepastend(const library::engine::GameEnd& end, std::uint8_t cell);
+// Ctrl+F5: the position is won, so there is no move to add; the tables have no room for the
+// engine's move (Press::nochildslot, Press::norecord; best a packed cell). The line under the
+// board afterwards: the move added with its score (engine: the engine's; otherwise the bar's, as
+// the engine gave none), or the book's move followed, its score kept (the engine's beside it,
+// when it gave one).
+QString enginewonnomove(bool foul);
+QString enginenoroom(board::Press press, std::uint8_t best);
+QString engineadded(std::uint8_t best, int score, bool engine);
+QString enginefollowed(std::uint8_t best, int kept, std::optional<int> engine);
+
+// The engine's settings (F6): the dialog's title and its words; that OPENING_ENGINE comes before
+// the setting file's command; why what it holds is not written: the command does not split,
+// names no program, or its program cannot be run (why, engineprogramfault's words); a limit that
+// is no number in its range; the setting file could not be written.
+QString enginedialogtitle();
+QString enginedialogcommand();
+QString enginedialogchoose();
+QString enginedialogchoosetitle();
+QString enginedialoglimit();
+QString enginedialogtime();
+QString enginedialognodes();
+QString enginedialogrule();
+QString enginerulename(core::Rule rule);
+QString enginedialogwhere(const std::filesystem::path& setting);
+QString enginedialogenvironment(const QString& command);
+QString enginedialogunsplit(const library::engine::SplitFault& fault);
+QString enginedialognoprogram();
+QString enginedialogprogram(const QString& why);
+QString enginedialogbadlimit(bool time, const QString& value);
+QString enginedialogunwritten(const library::Failure& failure);
 // What an engine did, for enginefailure: why its program cannot be run, found before it starts
 // (not on PATH, missing, a folder, another kind of file, no execute permission); the
 // system could not run it (Qt's reason); it ended (its exit status, or the signal that killed
@@ -156,8 +195,24 @@ QString recententry(int number, const std::filesystem::path& book, const std::st
 // command that adds it to the book into (or, when into is the file itself, makes a book of it).
 QString sourcecause(const std::filesystem::path& file, library::SourceKind kind,
                     const std::filesystem::path& into);
-// The same for a file dropped onto the window, which the window then leaves as it was.
-QString notopened(const QString& cause);
+// Such a file dropped, opened or named: the question with the answers 添加到定式库 (into the book
+// into), 作为新定式库打开 and 取消; the title of the dialog that names the new book. Then: its
+// lines added to the tree (the new moves, those the book held with another score); a new book
+// made of it and opened (its nodes); each with what the source held that was not kept. Or: it
+// could not be read as its form (the reader's words, and whether it is too large); it could not
+// be read at all; it holds no line and the file chosen is a book with lines; the new book was
+// to be the source itself.
+QString sourcequestion(const std::filesystem::path& file, library::SourceKind kind,
+                       const std::filesystem::path& into);
+QString newbooktitle();
+QString sourceadded(const std::filesystem::path& file, const library::SourceRead& source,
+                    const std::filesystem::path& book, int added, std::size_t conflicts);
+QString sourcemade(const std::filesystem::path& file, const library::SourceRead& source,
+                   const std::filesystem::path& book, int nodes);
+QString sourcerefused(const std::filesystem::path& file, const library::SourceRead& source);
+QString sourceunreadable(const std::filesystem::path& file, const library::Failure& failure);
+QString sourcenotmade(const std::filesystem::path& file, const std::filesystem::path& book);
+QString sourcenotover(const std::filesystem::path& file);
 
 // Ctrl+V of what is no line the book can take, each refused whole: a word that is no cell, a
 // score out of 0..255, a cell twice, more than one row of text, nothing at all; a line the
@@ -199,5 +254,21 @@ QString deletetip();                                 // Command7, "删除当前�
 QString loadtip(const std::filesystem::path& book);  // Command1, "读取澜枰定式库"
 QString savetip(const std::filesystem::path& book);  // Command2, "写入澜枰定式库"
 QString exittip();                                   // Command3, "退出"
+
+// Work left aside by an editor that ended without asking, offered at start-up (合并到定式库 /
+// 以后再说 / 删除它): what it holds that the book lacks; after 合并到定式库, the new moves and
+// those the book holds with another score (the book's kept), nothing written yet; the question
+// before its file is removed, when the book lacks some of what it holds; a file that could not
+// be removed; one that is no sound book (left as it is, with the salvage that reads it).
+QString asideoffer(const std::filesystem::path& file, const std::filesystem::path& book,
+                   const library::Lacking& lacks);
+QString asidemerged(const std::filesystem::path& file, const std::filesystem::path& book, int added,
+                    std::size_t conflicts);
+QString asideremovequestion(const std::filesystem::path& file, const library::Lacking& lacks);
+QString asideremovefailure(const std::filesystem::path& file, const std::error_code& error);
+QString asideunreadable(const std::filesystem::path& file, const library::Failure& failure);
+// Lines of another book the tables cannot hold with the tree's: more continuations of a
+// position than a node has slots, or more nodes than the table has records.
+QString addnoroom(bool toomanycontinuations);
 
 }  // namespace ui

@@ -60,6 +60,7 @@ std::optional<MergeFault> graft(core::EditorState& state, const Outline& book, G
         }
         if (found != 0) {
             conflicts += state.movelist[static_cast<std::size_t>(found)].score != node.score ? 1 : 0;
+            grafted.followed.push_back(found);
             path[node.depth] = found;
             continue;
         }
@@ -86,6 +87,33 @@ std::optional<MergeFault> graft(core::EditorState& state, const Outline& book, G
         path[node.depth] = created;
     }
     return std::nullopt;
+}
+
+Lacking lacking(const core::EditorState& state, const Outline& book) {
+    Lacking lacks;
+    std::array<std::int32_t, core::maxmoves + 1> path{};  // the tree's node at each depth, or -1
+    for (std::int32_t i = 1; i < book.size(); ++i) {
+        const OutlineNode& node = book[i];
+        const std::int32_t parent = path[node.depth - 1];
+        std::int32_t found = -1;
+        if (parent >= 0) {
+            const Cell cell = unpackpoint(node.cell);
+            for (const std::int32_t k : state.movelist[static_cast<std::size_t>(parent)].next) {
+                const core::movenode& child = state.movelist[static_cast<std::size_t>(k)];
+                if (k != 0 && child.x == cell.x && child.y == cell.y) {
+                    found = k;
+                    break;
+                }
+            }
+        }
+        path[node.depth] = found;
+        if (found < 0) {
+            lacks.lines += book.leaf(i) ? 1 : 0;
+        } else if (state.movelist[static_cast<std::size_t>(found)].score != node.score) {
+            ++lacks.scores;
+        }
+    }
+    return lacks;
 }
 
 void ungraft(core::EditorState& state, const Grafted& grafted) {

@@ -38,10 +38,13 @@ std::optional<MergeFault> mergeinto(TreeBuilder& merged, const Outline& book, st
                                     std::vector<MergeConflict>& conflicts);
 
 // What graft added to the editor's tree, to take it out again: the records it took (from first
-// on, the tree's nodecount before) and the slots of earlier records it filled.
+// on, the tree's nodecount before) and the slots of earlier records it filled; and the records
+// the tree held that the book holds too (its moves found in the tree), which undoing a change of
+// the tree must not take out (core::History::shared).
 struct Grafted {
     std::int32_t first = 0;
     std::vector<std::pair<std::int32_t, int>> slots;  // (record, slot)
+    std::vector<std::int32_t> followed;
 };
 
 // Enters every line of book into the editor's tree, after the tree's own: a move already there
@@ -53,6 +56,15 @@ struct Grafted {
 // is as it was.
 std::optional<MergeFault> graft(core::EditorState& state, const Outline& book, Grafted& grafted,
                                 std::size_t& conflicts);
+// What book holds that the editor's tree lacks, by move orders: its lines that the tree does not
+// hold to their last move, and its moves the tree holds with another score. Both 0: dropping book
+// loses nothing the tree lacks.
+struct Lacking {
+    int lines = 0;
+    std::size_t scores = 0;
+};
+Lacking lacking(const core::EditorState& state, const Outline& book);
+
 // Takes out of the tree what graft added, leaving it as it was before.
 void ungraft(core::EditorState& state, const Grafted& grafted);
 

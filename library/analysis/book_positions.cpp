@@ -152,6 +152,17 @@ Stones stonesof(std::span<const std::uint8_t> cells) {
     return stones;
 }
 
+std::uint64_t hashof(const Stones& stones) {
+    std::uint64_t h = 0x9e3779b97f4a7c15ULL;
+    for (std::size_t w = 0; w < stones.black.size(); ++w) {
+        for (const std::uint64_t word : {stones.black[w], stones.white[w]}) {
+            h = (h ^ word) * 0xff51afd7ed558ccdULL;
+            h ^= h >> 33;
+        }
+    }
+    return h;
+}
+
 Stones transform(int symmetry, const Stones& stones) {
     Stones image;
     for (const bool black : {true, false}) {

@@ -56,6 +56,8 @@ inline bool blackat(int depth) {
 Stones stonesof(std::span<const std::uint8_t> cells);
 // The image of a position under a symmetry.
 Stones transform(int symmetry, const Stones& stones);
+// A hash of a position's stones, for tables of positions (equal stones, equal hashes).
+std::uint64_t hashof(const Stones& stones);
 
 // Nodes of an outline that reach one position, group by group: group g is
 // nodes[starts[g]] .. nodes[starts[g + 1] - 1], its nodes in save order, the groups in the save

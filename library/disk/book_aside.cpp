@@ -12,6 +12,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <new>
 #include <string>
 #include <string_view>
@@ -161,6 +162,78 @@ Outcome writeaside(const core::EditorState& state, const std::filesystem::path& 
     }
     errno = EEXIST;
     return fail(Action::create, first);
+}
+
+namespace {
+
+bool digits(std::string_view text) {
+    return !text.empty() && text.find_first_not_of("0123456789") == std::string_view::npos;
+}
+
+// Whether name is one asidename gives a book whose own name it begins with (prefix ends in
+// ".unsaved-"): the date and time as stampedname writes them, and perhaps ".2" to ".1000".
+bool asideof(std::string_view name, std::string_view prefix) {
+    if (!name.starts_with(prefix)) {
+        return false;
+    }
+    const std::string_view when = name.substr(prefix.size());
+    // 2026-12-22-103205
+    constexpr std::size_t stamp = 17;
+    if (when.size() < stamp || !digits(when.substr(0, 4)) || when[4] != '-' ||
+        !digits(when.substr(5, 2)) || when[7] != '-' || !digits(when.substr(8, 2)) ||
+        when[10] != '-' || !digits(when.substr(11, 6))) {
+        return false;
+    }
+    const std::string_view more = when.substr(stamp);
+    return more.empty() || (more[0] == '.' && digits(more.substr(1)) && more.size() <= 5);
+}
+
+std::filesystem::path folderof(const std::filesystem::path& file) {
+    return file.parent_path().empty() ? std::filesystem::path(".") : file.parent_path();
+}
+
+std::int64_t mtimeof(const struct stat& st) {
+    return static_cast<std::int64_t>(st.st_mtim.tv_sec) * 1'000'000'000 + st.st_mtim.tv_nsec;
+}
+
+}  // namespace
+
+std::vector<std::filesystem::path> unsavedwork(const std::filesystem::path& book,
+                                               const std::filesystem::path& folder) {
+    std::filesystem::path target;
+    if (resolvetarget(book, target)) {
+        target = book;
+    }
+    // No book there: all of it is newer.
+    struct stat st {};
+    const std::int64_t bookmtime = ::stat(target.c_str(), &st) == 0 ? mtimeof(st) : 0;
+    std::vector<std::pair<std::int64_t, std::filesystem::path>> found;
+    std::vector<std::filesystem::path> places{target};
+    std::error_code error;
+    if (!folder.empty() && !std::filesystem::equivalent(folder, folderof(target), error)) {
+        places.push_back(folder / target.filename());
+    }
+    for (const std::filesystem::path& beside : places) {
+        // The name asidename gives, its date and time taken off: the book's name as cut for it.
+        const std::string first = asidename(beside, 0).filename().string();
+        const std::string prefix = first.substr(0, first.rfind(".unsaved-") + 9);
+        const std::filesystem::path dir = folderof(beside);
+        for (auto it = std::filesystem::directory_iterator(dir, error);
+             !error && it != std::filesystem::directory_iterator(); it.increment(error)) {
+            const std::filesystem::path& file = it->path();
+            struct stat aside {};
+            if (asideof(file.filename().string(), prefix) && ::stat(file.c_str(), &aside) == 0 &&
+                S_ISREG(aside.st_mode) && mtimeof(aside) > bookmtime) {
+                found.emplace_back(mtimeof(aside), file);
+            }
+        }
+    }
+    std::sort(found.begin(), found.end());
+    std::vector<std::filesystem::path> files;
+    for (auto& [mtime, file] : found) {
+        files.push_back(std::move(file));
+    }
+    return files;
 }
 
 }  // namespace library

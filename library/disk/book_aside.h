@@ -16,6 +16,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <vector>
 
 namespace library {
 
@@ -30,5 +31,12 @@ std::filesystem::path asidename(const std::filesystem::path& target, std::int64_
 Outcome writeaside(const core::EditorState& state, const std::filesystem::path& book,
                    const std::filesystem::path& folder, std::filesystem::path& written,
                    std::int64_t unixseconds);
+
+// The unsaved work of book that writeaside left and that is newer than the book (written after
+// its last save, or with no book there): the files named as asidename names them for book, with
+// ".2", ".3", … after the time, beside the file the book's name stands for and, when folder is
+// given, in folder; oldest first.
+std::vector<std::filesystem::path> unsavedwork(const std::filesystem::path& book,
+                                               const std::filesystem::path& folder);
 
 }  // namespace library

@@ -255,7 +255,7 @@ Outcome Book::prepare(const std::filesystem::path& target, Buffer& plain, Replac
 }
 
 Outcome Book::commit(Replacement& book, const std::filesystem::path& target, const Seen& now,
-                     bool keep, Why why, const FolderLock& lock) {
+                     bool keep, Why why, bool sound, const FolderLock& lock) {
     Replaced done;
     if (auto failure = book.commit(now, keep, done)) {
         return namedfor(*failure, lib_);
@@ -264,7 +264,7 @@ Outcome Book::commit(Replacement& book, const std::filesystem::path& target, con
     flushfolder(target);
     locked_ = lock.held();
     if (!done.kept.empty()) {
-        kept_ = Kept{done.kept, why};
+        kept_ = Kept{done.kept, why, sound};
     }
     known_ = done.stamp;
     return std::nullopt;
@@ -372,9 +372,10 @@ Outcome Book::save(const core::EditorState& state, Changed changed, const NotesW
             const bool notesstranger =
                 withnotes && notesnow.there && notesnow.size > 0 &&
                 (!notesknown_ || !holdsknown(notesfile, notesnow, *notesknown_, notesthere));
-            if (changed == Changed::stop &&
-                ((stranger && known_ && soundbook(found.target, plain)) ||
-                 (notesstranger && notesknown_))) {
+            // Whether what is there is a sound book: one to ask about, or its kept copy one to
+            // merge back rather than salvage.
+            const bool sound = stranger && known_ && soundbook(found.target, plain);
+            if (changed == Changed::stop && (sound || (notesstranger && notesknown_))) {
                 Failure f;
                 f.kind = Failure::Kind::changed;
                 f.file = lib_;
@@ -389,7 +390,7 @@ Outcome Book::save(const core::EditorState& state, Changed changed, const NotesW
                 }
                 if (!failure) {
                     failure = commit(book, found.target, now, stranger,
-                                     known_ ? Why::changed : Why::neverread, lock);
+                                     known_ ? Why::changed : Why::neverread, sound, lock);
                     if (failure && withnotes) {
                         flushfolder(found.target);  // the notes' rename stands
                     }
@@ -495,8 +496,12 @@ Outcome Book::change(BookChange& change) {
             const bool stranger = seen.there && seen.size > 0 &&
                                   !(read && stillholds(found.target, seen, bytes, plain));
             const bool unsound = now.exists && now.failure.has_value();
+            const bool sound = stranger ? soundbook(found.target, plain) : !unsound;
             failure = commit(book, found.target, seen, stranger || what == Rewrite::keep,
-                             stranger ? Why::changed : unsound ? Why::neverread : Why::asked, lock);
+                             stranger  ? Why::changed
+                             : unsound ? Why::neverread
+                                       : Why::asked,
+                             sound, lock);
             if (failure && withnotes) {
                 flushfolder(found.target);  // the notes' rename stands
             }

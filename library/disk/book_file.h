@@ -179,6 +179,8 @@ public:
     struct Kept {
         std::filesystem::path file;
         Why why;
+        // It was a sound book, whose lines a merge can bring back; else only salvage reads it.
+        bool sound = false;
     };
     [[nodiscard]] const std::optional<Kept>& kept() const { return kept_; }
     // The same for the notes file beside the book.
@@ -198,7 +200,7 @@ private:
     // rename and the folder's flush.
     Outcome prepare(const std::filesystem::path& target, Buffer& plain, Replacement& book);
     Outcome commit(Replacement& book, const std::filesystem::path& target, const Seen& now,
-                   bool keep, Why why, const FolderLock& lock);
+                   bool keep, Why why, bool sound, const FolderLock& lock);
     // The notes' part of a save under the lock, before the book's rename: written (from
     // replacement) or removed, the file there kept first when keep.
     Outcome commitnotes(const NotesWrite& notes, Replacement& replacement,

@@ -55,7 +55,7 @@ public:
         done_.oldnodes = unsound ? 0 : old.size();
         done_.oldlines = unsound ? 0 : linesof(old);
         const bool usesbook =
-            write_.rescore != nullptr ||
+            write_.rescore != nullptr || write_.additions != nullptr ||
             std::find(write_.parts.begin(), write_.parts.end(), nullptr) != write_.parts.end();
         if (usesbook && (unsound || (write_.rescore != nullptr && !now.exists))) {
             done_.refused = BookWritten::Refused::unsound;
@@ -104,6 +104,9 @@ private:
         if (write_.rescore != nullptr) {
             rescore(merged);
         }
+        if (write_.additions != nullptr && !add(merged)) {
+            return false;
+        }
         std::vector<std::int32_t> index;
         done_.tree = outline(merged, &index);
         for (MergeConflict c : conflicts) {
@@ -142,6 +145,48 @@ private:
                 merged.setscore(at, *score);
             }
         }
+    }
+
+    // Each added move of the base entered under its parent, found by its move order in the
+    // merged book; false after a move that found no room.
+    bool add(TreeBuilder& merged) {
+        const Outline& base = *write_.additions->base;
+        // merged's node per depth of the base's line, -1 where the line left the book.
+        std::array<std::int32_t, core::maxmoves + 1> path{};
+        std::array<std::uint8_t, core::maxmoves + 1> line{};
+        for (std::int32_t i = 1; i < base.size(); ++i) {
+            const OutlineNode& node = base[i];
+            const std::int32_t parent = path[node.depth - 1];
+            line[node.depth] = node.cell;
+            const bool added = write_.additions->added[static_cast<std::size_t>(i)];
+            const std::int32_t at = parent < 0 ? 0 : childon(merged, parent, node.cell);
+            if (parent < 0 || (!added && at == 0)) {
+                path[node.depth] = -1;
+                done_.gone += added ? 1 : 0;
+                continue;
+            }
+            if (at != 0) {
+                path[node.depth] = at;
+                done_.already += added ? 1 : 0;
+                continue;
+            }
+            merged.beginline(0);
+            for (int d = 1; d < node.depth; ++d) {
+                merged.entermove(line[static_cast<std::size_t>(d)], 0);  // there already
+            }
+            const TreeBuilder::Status status = merged.entermove(node.cell, node.score);
+            if (status != TreeBuilder::Status::ok) {
+                merged.endline();
+                done_.refused = BookWritten::Refused::nofit;
+                done_.nofit = MergeFault{write_.parts.size(), i, status};
+                done_.nofitline.assign(line.begin() + 1, line.begin() + node.depth + 1);
+                return false;
+            }
+            path[node.depth] = merged.pathnode(node.depth);
+            merged.endline();
+            ++done_.added;
+        }
+        return true;
     }
 
     // What the new tree loses of the book it replaces (by move orders, see difference): the
@@ -210,6 +255,23 @@ private:
 
 }  // namespace
 
+ImportWrite::ImportWrite(const TreeBuilder& tree, const std::vector<std::int32_t>* unchosen,
+                         bool add) {
+    std::vector<std::int32_t> index;
+    lines = outline(tree, &index);
+    if (add) {
+        write.parts = {nullptr, &lines};
+        return;
+    }
+    write.parts = {&lines};
+    if (unchosen != nullptr) {
+        for (const std::int32_t node : *unchosen) {
+            defaulted.push_back(index[static_cast<std::size_t>(node)]);
+        }
+        write.unchosen = &defaulted;
+    }
+}
+
 Outcome rewritebook(Book& book, const BookWrite& write, BookWritten& done) {
     done = BookWritten{};
     Rewriting rewriting(book.file(), write, done);
@@ -223,7 +285,7 @@ Outcome mergesave(Book& book, core::EditorState& state, MergedSave& done, NotesM
     const bool refused = done.refused != BookWritten::Refused::no;
     if (((failure && !failure->committed) || refused) && merging.grafted()) {
         ungraft(state, done.grafted);
-        done.grafted = Grafted{state.nodecount, {}};
+        done.grafted = Grafted{state.nodecount, {}, {}};
     }
     return failure;
 }

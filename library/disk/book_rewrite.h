@@ -13,6 +13,7 @@
 #include "library/analysis/book_merge.h"
 #include "library/disk/book_file.h"
 #include "library/tree/book_outline.h"
+#include "library/tree/book_staging.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -41,6 +42,15 @@ protected:
     ~NotesMerge() = default;
 };
 
+// Moves to add to the book as it is at the write (grow's replies): each move of base marked
+// added is put under its parent there, found by its move order, with its score in base. Under a
+// move taken out meanwhile nothing is added, and a move another writer added meanwhile keeps its
+// own score.
+struct Additions {
+    const Outline* base = nullptr;  // the book as it was read, with the moves to add
+    std::vector<bool> added;        // per node of base
+};
+
 struct BookWrite {
     // The books whose lines make the new book, in this order, each entered as loading enters
     // lines (a move already there is followed and keeps its first score); nullptr stands for the
@@ -52,6 +62,9 @@ struct BookWrite {
     // Scores given after the parts are entered (the parts are then the book alone); the book is
     // kept first when they change a score of its own.
     const Rescore* rescore = nullptr;
+    // Moves added after the parts are entered (the parts are then the book alone); a move that
+    // finds no room is refused as a part's would be, as the part after the others.
+    const Additions* additions = nullptr;
     bool force = false;  // a new book with no line may replace a book that has lines
     NotesMerge* notes = nullptr;  // the notes' part; none: the notes file is left as it is
 };
@@ -84,6 +97,24 @@ struct BookWritten {
     std::size_t rescored = 0;
     std::size_t leftalone = 0;
     std::size_t gone = 0;
+    // With additions: the moves added, those another writer had added meanwhile (gone counts
+    // those under a move the book no longer holds).
+    std::size_t added = 0;
+    std::size_t already = 0;
+};
+
+// An import's write of a tree read from a source (a builder): its lines added to the book's own
+// (add: the book as it is at the write first, then the source's), or replacing the book, the
+// nodes of unchosen (the builder's numbers: moves the source gave no score) told to the write's
+// rule. write points into the lines and defaulted held here, so an ImportWrite stays in place.
+struct ImportWrite {
+    Outline lines;
+    std::vector<std::int32_t> defaulted;
+    BookWrite write;
+
+    ImportWrite(const TreeBuilder& tree, const std::vector<std::int32_t>* unchosen, bool add);
+    ImportWrite(const ImportWrite&) = delete;
+    ImportWrite& operator=(const ImportWrite&) = delete;
 };
 
 // Writes the book as write says, one read-modify-write under the folder's lock. Returns the

@@ -79,4 +79,19 @@ std::string quoted(std::string_view text, std::size_t maxchars) {
     return fill(tr("\"%s\""), printable(text, maxchars).c_str());
 }
 
+std::string shellword(std::string_view text) {
+    constexpr std::string_view plain = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ"
+                                       "0123456789._/+,:=@%-";
+    if (!text.empty() && !text.starts_with('-') &&
+        text.find_first_not_of(plain) == std::string_view::npos) {
+        return std::string(text);
+    }
+    std::string word = text.starts_with('-') ? "'./" : "'";
+    for (const char c : text) {
+        word += c == '\'' ? std::string_view("'\\''") : std::string_view(&c, 1);
+    }
+    word += '\'';
+    return printable(word, std::string::npos);
+}
+
 }  // namespace library

@@ -19,4 +19,11 @@ std::string printable(std::string_view text, std::size_t maxchars = 60);
 // the user's language ("Opening.lib" in English).
 std::string quoted(std::string_view text, std::size_t maxchars = 200);
 
+// A name from outside as one word of a shell command a message suggests: as it is when it holds
+// only letters, digits and ._/+,:=@%- and does not begin with '-', else in single quotes (each
+// quote in it written '\'') and "./" before a name that begins with '-', so that a command
+// pasted from a message reads the name as one operand and runs nothing else. Bytes printable
+// would escape are escaped the same way, whole, never cut.
+std::string shellword(std::string_view text);
+
 }  // namespace library

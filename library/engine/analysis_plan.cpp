@@ -5,21 +5,6 @@
 
 namespace library::engine {
 
-namespace {
-
-std::uint64_t hashof(const Stones& stones) {
-    std::uint64_t h = 0x9e3779b97f4a7c15ULL;
-    for (std::size_t w = 0; w < stones.black.size(); ++w) {
-        for (const std::uint64_t word : {stones.black[w], stones.white[w]}) {
-            h = (h ^ word) * 0xff51afd7ed558ccdULL;
-            h ^= h >> 33;
-        }
-    }
-    return h;
-}
-
-}  // namespace
-
 AnalysisPlan::AnalysisPlan(const Outline& outline, bool symmetric, Shard shard)
     : symmetric_(symmetric) {
     const auto size = static_cast<std::size_t>(outline.size());

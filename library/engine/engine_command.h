@@ -14,13 +14,25 @@
 //
 // The setting file holds the command as text (UTF-8; a byte-order mark at its start is no part
 // of it); a line whose first character other than a blank is # is a remark, no part of it.
+// Besides the command it holds what the user chose for every question an engine is asked, one
+// line each:
+//   time = MS      the time per position, 1 to 86400000 ms (as eval's --time)
+//   nodes = N      a node limit, 1 to 2^50 (as eval's --nodes)
+//   rule = NAME    freestyle, standard or renju
+// A line is such a setting when its first word is one of these keys, in lower case, and = follows
+// it (blanks about the = are free); it is no part of the command. The window's engine dialog
+// writes the file (writesettings), keeping the remarks and every line it does not change.
 //
-// readengine is where both programs read and check the command; each words its faults in its
-// own language (describe here, in the user's for the tool).
+// readengine is where both programs read and check the command and the settings; each words
+// its faults in its own language (describe here, in the user's for the tool).
 
+#include "core/rules.h"
 #include "library/disk/failure.h"
+#include "library/disk/file_io.h"
+#include "library/engine/gomocup.h"
 
 #include <cstddef>
+#include <cstdint>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -43,6 +55,58 @@ std::string describe(const SplitFault& fault);
 // The words of a command, or why it cannot be split.
 std::variant<std::vector<std::string>, SplitFault> splitcommand(std::string_view command);
 
+// A word as a command holds it: as it is when splitting gives it back so, else quoted.
+std::string quoteword(std::string_view word);
+// The command with its program (its first word, as written) replaced by program, quoted where it
+// must be, and the rest as it stands; a command that has no first word, or does not split, is
+// replaced whole.
+std::string withprogram(std::string_view command, std::string_view program);
+
+// A whole number from 1 to max as a user writes it (decimal digits alone), or nullopt.
+std::optional<std::int64_t> wholenumber(std::string_view text, std::int64_t max);
+
+// The largest limits a user can set.
+inline constexpr std::int64_t maxtimems = 24LL * 3600 * 1000;
+inline constexpr std::int64_t maxnodes = std::int64_t{1} << 50;
+
+// What the setting file sets besides the command; nullopt: not set there.
+struct EngineSettings {
+    std::optional<int> timems;
+    std::optional<std::int64_t> nodes;
+    std::optional<core::Rule> rule;
+    bool operator==(const EngineSettings&) const = default;
+};
+// The limits the settings give: a node limit with 60 s a position unless a time is set too, the
+// time, the rule; the defaults of Limits where they set nothing.
+Limits limitsof(const EngineSettings& settings);
+
+// A setting line whose value does not read.
+struct SettingFault {
+    std::size_t line = 0;  // counted from 1
+    std::string key;       // time, nodes or rule
+    std::string value;     // as written, blanks at its ends trimmed
+};
+// "sets time to \"fast\", which is no number of milliseconds from 1 to 86400000", ...
+std::string describe(const SettingFault& fault);
+
+// The setting file's text read: its command (the lines that are neither remarks nor settings, as
+// they stand; empty when none), its settings, and the first setting that does not read, if any
+// (the settings before and after it are read all the same).
+struct SettingText {
+    std::string command;
+    EngineSettings settings;
+    std::optional<SettingFault> bad;
+};
+SettingText parsesettings(std::string_view text);
+// The text with the command and the settings replaced: every other line (remarks, blank lines)
+// kept as it stands, and so is every line whose value stays the same. With command nullopt the
+// command's lines stay as they are; otherwise the command, on one line (a line end in it becomes
+// a blank), takes the place of the first of them and the others go (an empty command: all go).
+// A setting whose value changes is written on the line of the first one with its key ("time =
+// 500"), the others with that key go; one newly set is added at the end; one no longer set goes.
+std::string rewritesettings(std::string_view text, const std::optional<std::string>& command,
+                            const EngineSettings& settings);
+
 // The per-user setting file: $XDG_CONFIG_HOME/opening-editor/engine when XDG_CONFIG_HOME is an
 // absolute path, else ~/.config/opening-editor/engine ($HOME, else the user's home folder).
 std::filesystem::path settingfile();
@@ -57,9 +121,11 @@ struct EngineCommand {
 
 // The command to use: the option's value when given, else OPENING_ENGINE when set and not
 // empty, else the setting file's command (at most 64 KiB; blanks and newlines are separators, so
-// a trailing newline is harmless) when it holds any word. nullopt when none of them names one;
-// a setting file that exists but cannot be read is a failure.
-std::variant<std::optional<EngineCommand>, Failure> findcommand(const std::string* option);
+// a trailing newline is harmless) when it holds any word. nullopt when none of them names one.
+// The setting file is read in every case, for its settings (to *file when given); one that
+// exists but cannot be read is a failure.
+std::variant<std::optional<EngineCommand>, Failure> findcommand(const std::string* option,
+                                                                SettingText* file = nullptr);
 
 // "--engine", "OPENING_ENGINE", "the setting file \"...\"": where a command came from, for
 // messages.
@@ -75,19 +141,43 @@ struct EngineChoice {
 // Why the command a user gave cannot be used.
 struct CommandFault {
     enum class Kind {
-        setting,    // the setting file cannot be read: failure
-        unsplit,    // the command cannot be split: split
-        noprogram,  // it has no word, or its first is empty
+        setting,     // the setting file cannot be read: failure
+        unsplit,     // the command cannot be split: split
+        noprogram,   // it has no word, or its first is empty
+        badsetting,  // a setting of the file does not read: bad (failure.file names the file)
     };
     Kind kind = Kind::setting;
-    Failure failure;        // setting
+    Failure failure;        // setting, badsetting
     EngineCommand command;  // unsplit, noprogram
     SplitFault split;       // unsplit
+    SettingFault bad;       // badsetting
 };
 // In English for library::tr, e.g. "the engine command of --engine names no program".
 std::string describe(const CommandFault& fault);
 
-// The engine command found (findcommand) and split: nullopt when none is set anywhere.
-std::variant<std::optional<EngineChoice>, CommandFault> readengine(const std::string* option);
+// What a user set for the engine's questions: the engine, when a command names one (nullopt when
+// none is set anywhere), and the settings of the setting file, whichever gives the command.
+struct EngineUse {
+    std::optional<EngineChoice> engine;
+    EngineSettings settings;
+};
+
+// The engine command found (findcommand) and split, and the setting file's settings.
+std::variant<EngineUse, CommandFault> readengine(const std::string* option);
+
+// The setting file as it is now: its text (empty when there is no file) and what it says; a file
+// that exists but cannot be read is a failure.
+struct SettingFile {
+    std::string text;
+    SettingText read;
+    Stamp stamp;  // of the bytes read, for the write that replaces them
+};
+std::variant<SettingFile, Failure> readsettingfile();
+// Writes the command and the settings into the setting file as rewritesettings does, in a
+// read-modify-write: the file read now, the new text written beside it, flushed and renamed over
+// it (through a link, to the file it names); a file changed in between by another writer is kept
+// under a new name beside it first. A missing file, and missing folders on the way (0700), are
+// made.
+Outcome writesettings(const std::optional<std::string>& command, const EngineSettings& settings);
 
 }  // namespace library::engine

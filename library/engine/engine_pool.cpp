@@ -22,14 +22,6 @@ using std::chrono::milliseconds;
 // output to end by itself.
 constexpr milliseconds termgrace{500};
 
-struct Slot {
-    std::unique_ptr<EngineProcess> process;
-    std::unique_ptr<Conversation> talk;
-    std::optional<std::size_t> position;  // the position it thinks about
-    bool ready = false;                   // it answered ABOUT at its start
-    Clock::time_point deadline{};
-};
-
 std::string withlasterror(std::string fault, const EngineProcess& process) {
     const std::string last = process.lasterror();
     if (!last.empty()) {
@@ -39,13 +31,26 @@ std::string withlasterror(std::string fault, const EngineProcess& process) {
     return fault;
 }
 
+}  // namespace
+
+struct Slot {
+    std::unique_ptr<EngineProcess> process;
+    std::unique_ptr<Conversation> talk;
+    std::optional<std::size_t> position;  // the position it thinks about
+    bool ready = false;                   // it answered ABOUT at its start
+    Clock::time_point deadline{};
+};
+
 class Pool {
 public:
-    Pool(const EngineSetup& setup, std::span<const std::vector<std::uint8_t>> positions,
-         const std::function<bool(const Evaluation&)>& done)
-        : setup_(setup), positions_(positions), done_(done) {}
+    Pool(const EngineSetup& setup, int jobs, int interruptfd)
+        : setup_(setup), jobs_(std::max(jobs, 1)), interruptfd_(interruptfd) {}
+    Pool(const Pool&) = delete;
+    Pool& operator=(const Pool&) = delete;
+    ~Pool() { stopeverything(true); }
 
-    PoolEnd run(int jobs, int interruptfd);
+    PoolEnd run(std::span<const std::vector<std::uint8_t>> positions, std::span<const int> widths,
+                const std::function<bool(const Evaluation&)>& done);
 
 private:
     bool startin(Slot& slot);
@@ -62,17 +67,24 @@ private:
     // What became of an engine whose pipe closed: how it ended, or otherwise when it goes on.
     std::string gone(Slot& slot, const char* otherwise);
 
-    const EngineSetup& setup_;
+    EngineSetup setup_;
+    int jobs_;
+    int interruptfd_;
     std::span<const std::vector<std::uint8_t>> positions_;
-    const std::function<bool(const Evaluation&)>& done_;
+    std::span<const int> widths_;
+    const std::function<bool(const Evaluation&)>* done_ = nullptr;
     std::vector<Slot> slots_;
     std::size_t nextposition_ = 0;
     PoolEnd end_;
+    // What the first engine said at its start, for every run after it.
+    std::string about_;
+    bool clearshash_ = true;
+    bool nbest_ = false;
 };
 
 bool Pool::startin(Slot& slot) {
     slot.process = std::make_unique<EngineProcess>();
-    slot.talk = std::make_unique<Conversation>(setup_.limits);
+    slot.talk = std::make_unique<Conversation>(setup_.limits, setup_.trynbest);
     slot.ready = false;
     ++end_.started;
     if (auto why = slot.process->start(setup_.argv)) {
@@ -95,7 +107,8 @@ bool Pool::next(Slot& slot) {
 
     const int ms = setup_.limits.timems + graceof(setup_.limits);
     slot.deadline = Clock::now() + milliseconds(ms);
-    return slot.process->send(slot.talk->ask(positions_[*slot.position]));
+    const int width = widths_.empty() ? 1 : widths_[*slot.position];
+    return slot.process->send(slot.talk->ask(positions_[*slot.position], width));
 }
 
 bool Pool::failed(Slot& slot, std::string fault) {
@@ -120,7 +133,7 @@ bool Pool::failed(Slot& slot, std::string fault) {
     Evaluation evaluation;
     evaluation.position = *position;
     evaluation.fault = std::move(fault);
-    if (!done_(evaluation)) {
+    if (!(*done_)(evaluation)) {
         end_.how = PoolEnd::How::stopped;
         return false;
     }
@@ -171,9 +184,10 @@ bool Pool::service(Slot& slot, short outevents, short errevents, short inevents)
         return failed(slot, tr("printed a line of more than 64 KiB"));
     }
     if (closed == Conversation::Event::ready) {
-        if (end_.about.empty()) {
-            end_.about = slot.talk->about();
-            end_.clearshash = slot.talk->clearshash();
+        if (about_.empty()) {
+            about_ = slot.talk->about();
+            clearshash_ = slot.talk->clearshash();
+            nbest_ = slot.talk->nbest();
         }
         slot.ready = true;
     } else if (closed == Conversation::Event::answered) {
@@ -182,7 +196,7 @@ bool Pool::service(Slot& slot, short outevents, short errevents, short inevents)
         slot.position.reset();
         evaluation.ok = true;
         evaluation.answer = slot.talk->answer();
-        if (!done_(evaluation)) {
+        if (!(*done_)(evaluation)) {
             end_.how = PoolEnd::How::stopped;
             return false;
         }
@@ -246,17 +260,36 @@ void Pool::stopeverything(bool polite) {
     endleftovers({});
 }
 
-PoolEnd Pool::run(int jobs, int interruptfd) {
-    const std::size_t count =
-        std::min(positions_.size(), static_cast<std::size_t>(std::max(jobs, 1)));
-    slots_.resize(count);
+PoolEnd Pool::run(std::span<const std::vector<std::uint8_t>> positions, std::span<const int> widths,
+                  const std::function<bool(const Evaluation&)>& done) {
+    positions_ = positions;
+    widths_ = widths;
+    done_ = &done;
+    nextposition_ = 0;
+    end_ = PoolEnd{};
+    // The engines of an earlier run that wait for a position take one; more start while there
+    // are positions for them.
     bool going = true;
     for (Slot& slot : slots_) {
-        if (!startin(slot)) {
-            going = false;
-            break;
+        if (going && slot.process->running() && slot.ready &&
+            slot.talk->phase() == Conversation::Phase::ready && !next(slot)) {
+            going = failed(slot, gone(slot, trlater("stopped reading its input")));
         }
     }
+    std::size_t starting = 0;  // engines that take a position once started
+    for (Slot& slot : slots_) {
+        if (going && !slot.process->running() && starting < positions_.size() - nextposition_) {
+            going = startin(slot);  // one that ended while it had no position
+            ++starting;
+        }
+    }
+    while (going && slots_.size() < static_cast<std::size_t>(jobs_) &&
+           starting < positions_.size() - nextposition_) {
+        slots_.emplace_back();
+        going = startin(slots_.back());
+        ++starting;
+    }
+    const int interruptfd = interruptfd_;
     std::vector<pollfd> fds;
     while (going) {
         fds.clear();
@@ -315,18 +348,32 @@ PoolEnd Pool::run(int jobs, int interruptfd) {
             }
         }
     }
-    stopeverything(end_.how == PoolEnd::How::done);
+    if (end_.how != PoolEnd::How::done) {
+        stopeverything(false);
+    }
+    end_.about = about_;
+    end_.clearshash = clearshash_;
+    end_.nbest = nbest_;
     return end_;
 }
 
-}  // namespace
+Engines::Engines(const EngineSetup& setup, int jobs, int interruptfd)
+    : reaping_(std::make_unique<Reaping>()),
+      pool_(std::make_unique<Pool>(setup, jobs, interruptfd)) {}
+
+Engines::~Engines() = default;
+
+PoolEnd Engines::evaluate(std::span<const std::vector<std::uint8_t>> positions,
+                          const std::function<bool(const Evaluation&)>& done,
+                          std::span<const int> widths) {
+    return pool_->run(positions, widths, done);
+}
 
 PoolEnd evaluate(const EngineSetup& setup, std::span<const std::vector<std::uint8_t>> positions,
-                 int jobs, int interruptfd, const std::function<bool(const Evaluation&)>& done) {
-    // What the engines start comes here when it is orphaned, to be ended with them.
-    const Reaping reaping;
-    Pool pool(setup, positions, done);
-    return pool.run(jobs, interruptfd);
+                 int jobs, int interruptfd, const std::function<bool(const Evaluation&)>& done,
+                 std::span<const int> widths) {
+    Engines engines(setup, jobs, interruptfd);
+    return engines.evaluate(positions, done, widths);
 }
 
 }  // namespace library::engine

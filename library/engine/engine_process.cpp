@@ -10,6 +10,7 @@
 #include <poll.h>
 #include <pthread.h>
 #include <signal.h>
+#include <sys/file.h>
 #include <sys/prctl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -21,6 +22,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <thread>
+#include <utility>
 
 namespace library::engine {
 
@@ -194,18 +196,60 @@ std::vector<pid_t> childrenelsewhere() {
 
 }  // namespace
 
-std::variant<std::filesystem::path, Failure> makeenginefolder() {
+EngineFolder::EngineFolder(EngineFolder&& other) noexcept
+    : path_(std::exchange(other.path_, {})), lock_(std::exchange(other.lock_, -1)) {}
+
+EngineFolder& EngineFolder::operator=(EngineFolder&& other) noexcept {
+    if (this != &other) {
+        remove();
+        path_ = std::exchange(other.path_, {});
+        lock_ = std::exchange(other.lock_, -1);
+    }
+    return *this;
+}
+
+EngineFolder::~EngineFolder() {
+    remove();
+}
+
+void EngineFolder::remove() {
+    if (!path_.empty()) {
+        std::error_code ignored;
+        std::filesystem::remove_all(path_, ignored);
+        path_.clear();
+    }
+    closefd(lock_);
+}
+
+std::variant<EngineFolder, Failure> makeenginefolder() {
     std::error_code error;
     std::filesystem::path temporary = std::filesystem::temp_directory_path(error);
     if (error) {
         temporary = "/tmp";
     }
-    std::string name =
-        (temporary / (std::string(folderprefix) + std::to_string(::getpid()) + "-XXXXXX")).string();
-    if (::mkdtemp(name.data()) == nullptr) {
-        return filefailure(Failure::Action::create, name, errno);
+    const std::string owned = std::string(folderprefix) + std::to_string(::getpid()) + "-";
+    // Made under a hidden name no looker takes for an engine's folder, locked, and only then
+    // given its name: a looker never sees it unlocked while its owner lives. A shared lock: one
+    // that can take the folder exclusively knows no owner holds it.
+    std::string hidden = (temporary / ("." + owned + "XXXXXX")).string();
+    if (::mkdtemp(hidden.data()) == nullptr) {
+        return filefailure(Failure::Action::create, hidden, errno);
     }
-    return std::filesystem::path(name);
+    const std::string name =
+        (temporary / (owned + std::filesystem::path(hidden).filename().string().substr(
+                                  1 + owned.size())))
+            .string();
+    const int lock = ::open(hidden.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (lock < 0 || ::flock(lock, LOCK_SH | LOCK_NB) != 0 ||
+        ::renameat2(AT_FDCWD, hidden.c_str(), AT_FDCWD, name.c_str(), RENAME_NOREPLACE) != 0) {
+        const int failed = errno;
+        if (lock >= 0) {
+            ::close(lock);
+        }
+        std::filesystem::remove_all(hidden, error);
+        return filefailure(Failure::Action::create, name, failed);
+    }
+    return EngineFolder(std::filesystem::path(name), lock);
 }
 
 void removedeadfolders() {
@@ -228,9 +272,18 @@ void removedeadfolders() {
             st.st_uid != ::getuid()) {
             continue;
         }
-        if (::kill(*owner, 0) != 0 && errno == ESRCH) {
+        if (::kill(*owner, 0) == 0 || errno != ESRCH) {
+            continue;
+        }
+        // A pid is only this namespace's view: the lock tells an owner elsewhere that still runs.
+        const int lock = ::open(it->path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC | O_NOFOLLOW);
+        if (lock < 0) {
+            continue;
+        }
+        if (::flock(lock, LOCK_EX | LOCK_NB) == 0) {
             dead.push_back(it->path());
         }
+        ::close(lock);
     }
     for (const std::filesystem::path& folder : dead) {
         std::filesystem::remove_all(folder, error);
@@ -379,8 +432,8 @@ std::optional<std::string> EngineProcess::start(const std::vector<std::string>& 
     if (const auto* failure = std::get_if<Failure>(&made)) {
         return describe(*failure);
     }
-    folder_ = std::get<std::filesystem::path>(made);
-    const std::string folder = folder_.string();
+    folder_ = std::move(std::get<EngineFolder>(made));
+    const std::string folder = folder_.path().string();
 
     // Everything the child needs is made before the fork: after it, the child only makes
     // system calls.
@@ -406,8 +459,7 @@ std::optional<std::string> EngineProcess::start(const std::vector<std::string>& 
         ::pipe2(err, O_CLOEXEC) != 0 || ::pipe2(status, O_CLOEXEC) != 0) {
         const int error = errno;
         closeall();
-        std::filesystem::remove_all(folder_);
-        folder_.clear();
+        folder_.remove();
         return fill(tr("cannot make its pipes: %s"), systemerror(error).c_str());
     }
     const pid_t parent = ::getpid();
@@ -415,8 +467,7 @@ std::optional<std::string> EngineProcess::start(const std::vector<std::string>& 
     if (pid < 0) {
         const int error = errno;
         closeall();
-        std::filesystem::remove_all(folder_);
-        folder_.clear();
+        folder_.remove();
         return fill(tr("cannot start it: %s"), systemerror(error).c_str());
     }
     if (pid == 0) {
@@ -597,11 +648,7 @@ void EngineProcess::finish(int status) {
     ended_ = true;
     pid_ = -1;
     closefds();
-    if (!folder_.empty()) {
-        std::error_code ignored;
-        std::filesystem::remove_all(folder_, ignored);
-        folder_.clear();
-    }
+    folder_.remove();
 }
 
 bool EngineProcess::reap() {

@@ -46,13 +46,36 @@ std::optional<std::filesystem::path> findprogram(const std::string& name);
 
 // The folder an engine runs in, made under the temporary folder: opening-engine-<pid>-XXXXXX,
 // the pid being this process's, so that a later run can tell a folder its owner was killed
-// before it could remove it. Returns the folder, or why it cannot be made (a failure to create
-// the folder named there).
-std::variant<std::filesystem::path, Failure> makeenginefolder();
+// before it could remove it. While the EngineFolder lives it holds a lock on the folder (a lock
+// the kernel drops when this process dies, whatever pid namespace the looker is in), and it
+// removes the folder and drops the lock when it ends or is told to.
+class EngineFolder {
+public:
+    EngineFolder() = default;
+    EngineFolder(std::filesystem::path path, int lock) : path_(std::move(path)), lock_(lock) {}
+    EngineFolder(EngineFolder&& other) noexcept;
+    EngineFolder& operator=(EngineFolder&& other) noexcept;
+    EngineFolder(const EngineFolder&) = delete;
+    EngineFolder& operator=(const EngineFolder&) = delete;
+    ~EngineFolder();
+
+    const std::filesystem::path& path() const { return path_; }
+    bool empty() const { return path_.empty(); }
+    // Removes the folder with what is in it and drops the lock; empty afterwards.
+    void remove();
+
+private:
+    std::filesystem::path path_;
+    int lock_ = -1;
+};
+
+// Makes an engine's folder, or says why it cannot be made (a failure to create the folder named
+// there).
+std::variant<EngineFolder, Failure> makeenginefolder();
 
 // Removes, from the temporary folder, the engine folders whose owner no longer runs: folders
 // (not links or files) of this user named as makeenginefolder names them, whose pid no process
-// has. Looked at once in a process, before its first engine.
+// has and that no process holds locked. Looked at once in a process, before its first engine.
 void removedeadfolders();
 
 // While one lives, this process is the reaper of its orphaned descendants
@@ -177,7 +200,7 @@ private:
     int status_ = 0;
     bool ended_ = false;  // reaped at least once
     std::filesystem::path program_;
-    std::filesystem::path folder_;
+    EngineFolder folder_;
     std::string queued_;
     std::string partial_;  // output after the last complete line
     ErrorTail errors_;

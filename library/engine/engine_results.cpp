@@ -43,6 +43,23 @@ std::optional<std::string_view> after(std::string_view field, std::string_view k
     return field.substr(keyword.size() + 1);
 }
 
+// A row's fields, separated by two blanks, into fields; their number, or one more than fields
+// holds when there are more.
+std::size_t splitfields(std::string_view text, std::span<std::string_view> fields) {
+    std::size_t count = 0;
+    while (true) {
+        const std::size_t gap = text.find("  ");
+        if (count == fields.size()) {
+            return count + 1;
+        }
+        fields[count++] = text.substr(0, gap);
+        if (gap == std::string_view::npos) {
+            return count;
+        }
+        text.remove_prefix(gap + 2);
+    }
+}
+
 }  // namespace
 
 std::string describe(const Limits& limits) {
@@ -55,10 +72,11 @@ std::string describe(const Limits& limits) {
             text += " time " + std::to_string(limits.timems);
         }
     }
-    switch (limits.rule) {
-    case Rule::freestyle: break;
-    case Rule::standard: text += " rule standard"; break;
-    case Rule::renju: text += " rule renju"; break;
+    // Freestyle told is what an engine plays untold, so its rows are the rows made before rules
+    // were told.
+    if (limits.rule && *limits.rule != core::Rule::freestyle) {
+        text += " rule ";
+        text += core::rulename(*limits.rule);
     }
     return text;
 }
@@ -79,17 +97,9 @@ std::string formatrow(const ResultRow& row) {
 
 std::variant<ResultRow, std::string> parserow(std::string_view text) {
     std::array<std::string_view, 5> fields{};
-    std::size_t count = 0;
-    while (true) {
-        const std::size_t gap = text.find("  ");
-        if (count == fields.size()) {
-            return std::string(tr("more than five fields (fields are separated by two blanks)"));
-        }
-        fields[count++] = text.substr(0, gap);
-        if (gap == std::string_view::npos) {
-            break;
-        }
-        text.remove_prefix(gap + 2);
+    const std::size_t count = splitfields(text, fields);
+    if (count > fields.size()) {
+        return std::string(tr("more than five fields (fields are separated by two blanks)"));
     }
     if (count < fields.size()) {
         return std::string(tr("fewer than five fields (the position, engine W, best CELL, line "
@@ -144,6 +154,164 @@ std::variant<ResultRow, std::string> parserow(std::string_view text) {
     return row;
 }
 
+std::string formatrow(const RepliesRow& row) {
+    std::string text = cellstext(row.cells);
+    text += "  nbest ";
+    text += std::to_string(row.width);
+    text += "  moves";
+    for (const Reply& reply : row.replies) {
+        text += ' ';
+        text += celltext(reply.cell);
+        text += ':';
+        text += reply.score ? std::to_string(*reply.score) : std::string("-");
+    }
+    text += "  ";
+    text += row.limits;
+    text += '\n';
+    return text;
+}
+
+std::variant<RepliesRow, std::string> parserepliesrow(std::string_view text) {
+    std::array<std::string_view, 4> fields{};
+    const std::size_t count = splitfields(text, fields);
+    if (count > fields.size()) {
+        return std::string(tr("more than four fields (fields are separated by two blanks)"));
+    }
+    if (count < fields.size()) {
+        return std::string(tr("fewer than four fields (the position, nbest N, moves CELL:W ... "
+                              "and the limits, separated by two blanks)"));
+    }
+    RepliesRow row;
+    if (auto reason = parsecells(fields[0], row.cells)) {
+        return fill(tr("the position: %s"), reason->c_str());
+    }
+    if (row.cells.empty()) {
+        return std::string(tr("no position"));
+    }
+    const auto width = after(fields[1], "nbest");
+    const auto [at, error] =
+        width ? std::from_chars(width->data(), width->data() + width->size(), row.width)
+              : std::from_chars_result{nullptr, std::errc::invalid_argument};
+    if (!width || error != std::errc() || at != width->data() + width->size() || row.width < 1 ||
+        row.width > core::maxchildren) {
+        return fill(tr("no \"nbest N\" (N from 1 to %d) after the position"), core::maxchildren);
+    }
+    auto moves = after(fields[2], "moves");
+    if (!moves) {
+        return std::string(tr("no \"moves CELL:W ...\" after nbest N"));
+    }
+    std::array<bool, cellcount> used{};
+    for (const std::uint8_t cell : row.cells) {
+        used[cell] = true;
+    }
+    while (!moves->empty()) {
+        const std::size_t blank = moves->find(' ');
+        const std::string_view move = moves->substr(0, blank);
+        moves->remove_prefix(blank == std::string_view::npos ? moves->size() : blank + 1);
+        const std::size_t colon = move.find(':');
+        std::vector<std::uint8_t> cell;
+        if (colon == std::string_view::npos || parsecells(move.substr(0, colon), cell) ||
+            cell.size() != 1) {
+            return fill(tr("the move %s is not CELL:W"), library::quoted(move, 20).c_str());
+        }
+        if (used[cell[0]]) {
+            return fill(tr("the move %s is on a stone of the position or named twice"),
+                        library::quoted(move, 20).c_str());
+        }
+        used[cell[0]] = true;
+        Reply reply{cell[0], std::nullopt};
+        const std::string_view score = move.substr(colon + 1);
+        if (score != "-") {
+            int value = -1;
+            const auto [end, bad] =
+                std::from_chars(score.data(), score.data() + score.size(), value);
+            if (bad != std::errc() || end != score.data() + score.size() || value < 0 ||
+                value > 100 || score.size() > 3) {
+                return fill(tr("the score %s is not one from 0 to 100"),
+                            library::quoted(score, 20).c_str());
+            }
+            reply.score = value;
+        }
+        row.replies.push_back(reply);
+    }
+    if (row.replies.empty() || row.replies.size() > static_cast<std::size_t>(row.width)) {
+        return fill(tr("%zu moves where from 1 to %d were asked for"), row.replies.size(),
+                    row.width);
+    }
+    if (fields[3].empty()) {
+        return std::string(tr("no limits after the moves"));
+    }
+    row.limits = std::string(fields[3]);
+    return row;
+}
+
+namespace {
+
+// The rows of a results file's text, rows and replies apart; why not, with the row's number
+// and the row. A last row without its newline is left out when partial.
+std::optional<std::string> parseresults(std::string_view text, const std::filesystem::path& file,
+                                        bool partial, std::vector<ResultRow>& rows,
+                                        std::vector<RepliesRow>& replies) {
+    std::size_t number = 0;
+    for (std::size_t from = 0; from < text.size();) {
+        std::size_t to = text.find('\n', from);
+        if (to == std::string_view::npos) {
+            if (partial) {
+                break;
+            }
+            to = text.size();
+        }
+        ++number;
+        std::string_view row = text.substr(from, to - from);
+        from = to + 1;
+        if (!row.empty() && row.back() == '\r') {
+            row.remove_suffix(1);
+        }
+        if (row.empty()) {
+            continue;
+        }
+        const std::size_t gap = row.find("  ");
+        std::optional<std::string> reason;
+        if (gap != std::string_view::npos && row.substr(gap + 2).starts_with("nbest ")) {
+            auto parsed = parserepliesrow(row);
+            if (auto* r = std::get_if<RepliesRow>(&parsed)) {
+                replies.push_back(std::move(*r));
+            } else {
+                reason = std::move(std::get<std::string>(parsed));
+            }
+        } else {
+            auto parsed = parserow(row);
+            if (auto* r = std::get_if<ResultRow>(&parsed)) {
+                rows.push_back(std::move(*r));
+            } else {
+                reason = std::move(std::get<std::string>(parsed));
+            }
+        }
+        if (reason) {
+            rows.clear();
+            replies.clear();
+            return fill(tr("%s, row %zu: %s (%s); it is no results file, or that row was damaged "
+                           "(delete it to go on)"),
+                        library::quoted(file.string()).c_str(), number, reason->c_str(),
+                        library::quoted(row, 60).c_str());
+        }
+    }
+    return std::nullopt;
+}
+
+}  // namespace
+
+std::optional<std::string> readresults(const std::filesystem::path& file,
+                                       std::vector<ResultRow>& rows,
+                                       std::vector<RepliesRow>& replies) {
+    Bytes bytes;
+    if (auto failure = readfile(file, bytes, nullptr, maxresultsbytes)) {
+        return describe(*failure);
+    }
+    const std::string_view text(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+    return parseresults(text, file, true, rows, replies);
+}
+
 ResultsFile::~ResultsFile() {
     if (fd_ >= 0) {
         ::close(fd_);
@@ -176,36 +344,15 @@ std::optional<std::string> ResultsFile::open(const std::filesystem::path& file) 
     }
     size_ = bytes.size();
     const std::string_view text(reinterpret_cast<const char*>(bytes.data()), bytes.size());
-    std::size_t number = 0;
-    for (std::size_t from = 0; from < text.size();) {
-        std::size_t to = text.find('\n', from);
-        if (to == std::string_view::npos) {
-            to = text.size();
-        }
-        ++number;
-        std::string_view row = text.substr(from, to - from);
-        from = to + 1;
-        if (!row.empty() && row.back() == '\r') {
-            row.remove_suffix(1);
-        }
-        if (row.empty()) {
-            continue;
-        }
-        auto parsed = parserow(row);
-        if (auto* reason = std::get_if<std::string>(&parsed)) {
-            rows_.clear();
-            return fill(tr("%s, row %zu: %s (%s); it is no results file, or that row was damaged "
-                           "(delete it to go on)"),
-                        library::quoted(file.string()).c_str(), number, reason->c_str(),
-                        library::quoted(row, 60).c_str());
-        }
-        rows_.push_back(std::move(std::get<ResultRow>(parsed)));
+    if (auto failure = parseresults(text, file, false, rows_, replies_)) {
+        return failure;
     }
     // A last row without its newline (written by hand) gets one now, so that the next row starts
     // on a line of its own and the file stays joinable by cat whether or not anything is added.
     if (!text.empty() && text.back() != '\n') {
         if (auto failure = appendbytes("\n")) {
             rows_.clear();
+            replies_.clear();
             return failure;
         }
     }
@@ -228,6 +375,10 @@ std::optional<std::string> ResultsFile::appendbytes(std::string_view text) {
 }
 
 std::optional<std::string> ResultsFile::append(const ResultRow& row) {
+    return appendbytes(formatrow(row));
+}
+
+std::optional<std::string> ResultsFile::append(const RepliesRow& row) {
     return appendbytes(formatrow(row));
 }
 

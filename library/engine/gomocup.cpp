@@ -5,6 +5,7 @@
 #include "library/disk/printable.h"
 #include "library/disk/words.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 
@@ -57,6 +58,11 @@ bool isremark(std::string_view word) {
     return word.empty() || iskeyword(word, "MESSAGE") || iskeyword(word, "DEBUG");
 }
 
+// Those, and OK or INFO, which answer nothing the conversation waits for outside a search.
+bool isaside(std::string_view word) {
+    return isremark(word) || iskeyword(word, "OK") || iskeyword(word, "INFO");
+}
+
 bool isrefusal(std::string_view word) {
     return iskeyword(word, "ERROR") || iskeyword(word, "UNKNOWN");
 }
@@ -73,6 +79,20 @@ std::optional<double> parsewinrate(std::string_view text) {
         return std::nullopt;
     }
     return value;
+}
+
+// The position YXNBEST is tried on at the start: black, to move, makes five at once (at 4,7 or
+// 9,7), exactly five and on no forbidden point, which wins under every rule, so that an engine
+// that has YXNBEST answers without a search.
+constexpr std::string_view nbestprobe = "YXBOARD\n5,7,1\n0,0,2\n6,7,1\n2,0,2\n7,7,1\n4,0,2\n"
+                                        "8,7,1\n6,0,2\nDONE\nYXNBEST 1\n";
+
+// The number after INFO PV, or -1 for DONE and anything else.
+int pvnumber(std::string_view text) {
+    int value = -1;
+    const char* end = text.data() + text.size();
+    const auto [at, error] = std::from_chars(text.data(), end, value);
+    return error == std::errc() && at == end && value >= 0 && value < 256 ? value : -1;
 }
 
 }  // namespace
@@ -106,9 +126,21 @@ std::optional<std::uint8_t> parseenginecell(std::string_view text) {
     return packpoint(xy[0], xy[1]);
 }
 
-int scoreforlastmove(double winrate) {
-    const long score = std::lround(100.0 * (1.0 - winrate));
+namespace {
+
+int percent(double share) {
+    const long score = std::lround(100.0 * share);
     return static_cast<int>(score < 0 ? 0 : score > 100 ? 100 : score);
+}
+
+}  // namespace
+
+int scoreforlastmove(double winrate) {
+    return percent(1.0 - winrate);
+}
+
+int scoreofmove(double winrate) {
+    return percent(winrate);
 }
 
 bool lastmovemakesfive(std::span<const std::uint8_t> cells, core::Rule rule) {
@@ -124,16 +156,50 @@ bool lastmovemakesfive(std::span<const std::uint8_t> cells, core::Rule rule) {
     return core::fiveruns(stones, last.x, last.y, rule).count > 0;
 }
 
-std::optional<std::size_t> firstfive(std::span<const std::uint8_t> cells, core::Rule rule) {
-    for (std::size_t n = 1; n <= cells.size(); ++n) {
-        if (lastmovemakesfive(cells.first(n), rule)) {
-            return n;
+namespace {
+
+// The game played move by move: the first move that made a winning five, or with fouls also the
+// first black move onto a forbidden point under renju.
+std::optional<GameEnd> playout(std::span<const std::uint8_t> cells, core::Rule rule, bool fouls) {
+    core::Stones stones;
+    for (std::size_t i = 0; i < cells.size(); ++i) {
+        const Cell c = unpackpoint(cells[i]);
+        const bool black = i % 2 == 0;
+        if (fouls && black && rule == core::Rule::renju) {
+            // Judged before the stone is down: an exact five is never forbidden, and is found so.
+            if (const core::Forbidden why = core::forbiddenat(stones, c.x, c.y);
+                why != core::Forbidden::no) {
+                return GameEnd{i + 1, why};
+            }
+        }
+        stones.put(c.x, c.y, black ? core::Stone::black : core::Stone::white);
+        if (core::fiveruns(stones, c.x, c.y, rule).count > 0) {
+            return GameEnd{i + 1, core::Forbidden::no};
         }
     }
     return std::nullopt;
 }
 
-Conversation::Conversation(const Limits& limits) : limits_(limits) {}
+}  // namespace
+
+std::optional<std::size_t> firstfive(std::span<const std::uint8_t> cells, core::Rule rule) {
+    if (const auto end = playout(cells, rule, false)) {
+        return end->move;
+    }
+    return std::nullopt;
+}
+
+std::optional<GameEnd> firstend(std::span<const std::uint8_t> cells, core::Rule rule) {
+    return playout(cells, rule, true);
+}
+
+Conversation::Conversation(const Limits& limits, bool trynbest)
+    : limits_(limits), trynbest_(trynbest) {}
+
+std::string Conversation::ruleline() const {
+    return limits_.rule ? "INFO rule " + std::to_string(core::gomocuprule(*limits_.rule)) + "\n"
+                        : std::string();
+}
 
 std::string Conversation::begin() {
     phase_ = Phase::starting;
@@ -150,6 +216,9 @@ const char* Conversation::waitingfor() const {
     switch (phase_) {
     case Phase::starting: return trlater("its answer to START");
     case Phase::probing: return trlater("its answer to ABOUT");
+    case Phase::ruling: return trlater("its answer to ABOUT after INFO rule");
+    case Phase::trying: return trlater("its answer to YXNBEST");
+    case Phase::closing: return trlater("its answer to ABOUT after YXNBEST");
     case Phase::thinking: return trlater("its move");
     case Phase::fencing: return trlater("its answer to ABOUT after its move");
     case Phase::ready:
@@ -166,16 +235,22 @@ Conversation::Event Conversation::fail(Fault kind, std::string_view line, std::s
     return Event::failed;
 }
 
-std::string Conversation::ask(std::span<const std::uint8_t> cells) {
+std::string Conversation::ask(std::span<const std::uint8_t> cells, int width) {
     taken_ = {};
     answer_ = Answer{};
     firstanswer_.clear();
-    // Freestyle is every engine's default; another rule is said before each position, so that
-    // no engine can judge one under the rule of another.
-    std::string text = limits_.rule == Rule::freestyle
-                           ? std::string()
-                           : "INFO rule " + std::to_string(static_cast<int>(limits_.rule)) + "\n";
-    text += clearshash_ ? "YXHASHCLEAR\nBOARD\n" : "BOARD\n";
+    answer_.nbest = width > 1 && nbest_;
+    width_ = answer_.nbest ? width : 1;
+    lines_.clear();
+    previous_.clear();
+    pv_ = -1;
+    // Said before each position, so that no engine judges one under a rule it was given before.
+    std::string text = ruleline();
+    if (clearshash_) {
+        text += "YXHASHCLEAR\n";
+    }
+    // YXBOARD sets the position up without asking for a move; YXNBEST asks for the moves.
+    text += answer_.nbest ? "YXBOARD\n" : "BOARD\n";
     const bool blacktomove = cells.size() % 2 == 0;
     for (std::size_t i = 0; i < cells.size(); ++i) {
         const bool black = i % 2 == 0;
@@ -184,6 +259,9 @@ std::string Conversation::ask(std::span<const std::uint8_t> cells) {
         taken_[cells[i]] = true;
     }
     text += "DONE\n";
+    if (answer_.nbest) {
+        text += "YXNBEST " + std::to_string(width_) + "\n";
+    }
     phase_ = Phase::thinking;
     return text;
 }
@@ -216,7 +294,7 @@ Conversation::Event Conversation::feed(std::string_view line) {
                     fill(tr("answered START %d with %s, not OK"), core::boardsize,
                          quotedline(line).c_str()));
     case Phase::probing:
-        if (isremark(word) || iskeyword(word, "OK") || iskeyword(word, "INFO")) {
+        if (isaside(word)) {
             return Event::none;
         }
         if (isrefusal(word)) {
@@ -225,10 +303,40 @@ Conversation::Event Conversation::feed(std::string_view line) {
             return Event::none;
         }
         about_ = std::string(line);
-        phase_ = Phase::ready;
-        return Event::ready;
+        if (limits_.rule) {
+            // INFO has no answer of its own: ABOUT's, asked again, closes what it says to the
+            // rule.
+            phase_ = Phase::ruling;
+            output_ += ruleline() + "ABOUT\n";
+            return Event::none;
+        }
+        return started();
+    case Phase::ruling:
+        if (isaside(word)) {
+            return Event::none;
+        }
+        if (isrefusal(word)) {
+            return fail(Fault::refusedrule, line,
+                        fill(tr("refused INFO rule %d (%s): %s"), core::gomocuprule(*limits_.rule),
+                             std::string(core::rulename(*limits_.rule)).c_str(),
+                             quotedline(line).c_str()));
+        }
+        if (line != about_) {
+            return fail(Fault::unasked, line,
+                        fill(tr("printed %s unasked"), quotedline(line).c_str()));
+        }
+        return started();
+    case Phase::trying: return tryline(line);
+    case Phase::closing:
+        // Whatever the engine printed before this answer was its answer to YXNBEST and to the
+        // rows of a YXBOARD it may not know.
+        if (line == about_) {
+            phase_ = Phase::ready;
+            return Event::ready;
+        }
+        return Event::none;
     case Phase::ready:
-        if (isremark(word) || iskeyword(word, "OK") || iskeyword(word, "INFO")) {
+        if (isaside(word)) {
             return Event::none;
         }
         return fail(Fault::unasked, line, fill(tr("printed %s unasked"), quotedline(line).c_str()));
@@ -237,6 +345,62 @@ Conversation::Event Conversation::feed(std::string_view line) {
     case Phase::failed: break;
     }
     return Event::none;
+}
+
+Conversation::Event Conversation::started() {
+    // After the rule, so that the engine judges the trial's position under the rule it plays,
+    // and one that refuses the rule is asked nothing more.
+    if (trynbest_) {
+        phase_ = Phase::trying;
+        output_ += nbestprobe;
+        return Event::none;
+    }
+    phase_ = Phase::ready;
+    return Event::ready;
+}
+
+Conversation::Event Conversation::tryline(std::string_view line) {
+    std::string_view rest;
+    const std::string_view word = firstword(line, &rest);
+    if (isaside(word)) {
+        return Event::none;
+    }
+    // A move says it has YXNBEST; anything else (ERROR or UNKNOWN, as the protocol has an engine
+    // answer a command it does not know) that it has not.
+    nbest_ = parseenginecell(line).has_value();
+    phase_ = Phase::closing;
+    output_ += "ABOUT\n";
+    return Event::none;
+}
+
+void Conversation::choose(std::uint8_t move) {
+    // The lines of the depth searched last, then those of the depth before, which a search cut
+    // short in the middle of a depth still holds for the lines it did not reach.
+    std::vector<Choice> candidates;
+    for (const auto* depth : {&lines_, &previous_}) {
+        for (const std::optional<Choice>& line : *depth) {
+            if (line && !taken_[line->cell]) {
+                candidates.push_back(*line);
+            }
+        }
+    }
+    std::optional<double> winrate = answer_.winrate;
+    for (const Choice& c : candidates) {
+        if (c.cell == move) {
+            winrate = c.winrate;
+            break;
+        }
+    }
+    answer_.choices = {Choice{move, winrate}};
+    for (const Choice& c : candidates) {
+        if (answer_.choices.size() >= static_cast<std::size_t>(width_)) {
+            break;
+        }
+        if (std::none_of(answer_.choices.begin(), answer_.choices.end(),
+                         [&](const Choice& chosen) { return chosen.cell == c.cell; })) {
+            answer_.choices.push_back(c);
+        }
+    }
 }
 
 Conversation::Event Conversation::think(std::string_view line) {
@@ -248,9 +412,28 @@ Conversation::Event Conversation::think(std::string_view line) {
     if (iskeyword(word, "INFO")) {
         std::string_view value;
         const std::string_view key = firstword(rest, &value);
-        if (iskeyword(key, "WINRATE")) {
+        if (iskeyword(key, "PV") && answer_.nbest) {
+            // A line's block begins with its number and ends with DONE; an engine prints its
+            // lines again at each depth it searches.
+            if (iskeyword(value, "DONE")) {
+                if (pv_ >= 0 && pvcell_) {
+                    lines_.resize(std::max(lines_.size(), static_cast<std::size_t>(pv_) + 1));
+                    lines_[static_cast<std::size_t>(pv_)] = Choice{*pvcell_, pvwinrate_};
+                }
+                pv_ = -1;
+            } else {
+                pv_ = pvnumber(value);
+                pvcell_.reset();
+                pvwinrate_.reset();
+                if (pv_ == 0 && !lines_.empty()) {
+                    previous_ = std::move(lines_);  // a new depth begins with its first line
+                    lines_.clear();
+                }
+            }
+        } else if (iskeyword(key, "WINRATE")) {
             answer_.winrate = parsewinrate(value);
             answer_.badwinrate = answer_.winrate ? std::string() : std::string(value);
+            pvwinrate_ = answer_.winrate;
         } else if (iskeyword(key, "BESTLINE")) {
             // The cells up to the first that does not read or cannot be played there.
             answer_.line.clear();
@@ -265,6 +448,7 @@ Conversation::Event Conversation::think(std::string_view line) {
                 answer_.line.push_back(*cell);
                 value = next;
             }
+            pvcell_ = answer_.line.empty() ? std::nullopt : std::optional(answer_.line.front());
         }
         return Event::none;
     }
@@ -287,6 +471,11 @@ Conversation::Event Conversation::think(std::string_view line) {
     if (!answer_.line.empty() && answer_.line.front() != *cell) {
         answer_.line.clear();  // the line of an earlier, shallower search
     }
+    if (answer_.nbest) {
+        choose(*cell);
+    } else {
+        answer_.choices = {Choice{*cell, answer_.winrate}};
+    }
     firstanswer_ = std::string(line);
     phase_ = Phase::fencing;
     output_ += "ABOUT\n";
@@ -296,7 +485,7 @@ Conversation::Event Conversation::think(std::string_view line) {
 Conversation::Event Conversation::fence(std::string_view line) {
     std::string_view rest;
     const std::string_view word = firstword(line, &rest);
-    if (isremark(word) || iskeyword(word, "OK") || iskeyword(word, "INFO")) {
+    if (isaside(word)) {
         return Event::none;
     }
     if (line == about_) {

@@ -12,9 +12,21 @@
 //   INFO show_detail 2, YXHASHCLEAR, ABOUT
 //                              -> one line about the engine; an ERROR or UNKNOWN before it means
 //                                 it does not know YXHASHCLEAR, which is then never sent again
-//   per position: INFO rule N (under another rule than freestyle), YXHASHCLEAR, BOARD, one row
+//   with a rule: INFO rule N, ABOUT
+//                              -> the same line again; an ERROR or UNKNOWN before it means the
+//                                 engine does not play that rule, and it is asked nothing
+//   when asked to find out whether the engine gives its best few moves (YXNBEST), after the rule:
+//   YXBOARD, a position where the side to move makes five at once, DONE, YXNBEST 1
+//                              -> a move (it has YXNBEST), or ERROR or UNKNOWN (it has not)
+//   ABOUT                      -> the same line as at the start; whatever came before it was
+//                                 the answer to that question
+//   per position: INFO rule N (with a rule), YXHASHCLEAR, BOARD, one row
 //                 x,y,who per stone in move order, DONE
 //                              -> INFO, MESSAGE and DEBUG lines, then its move x,y
+//                 or, for its best N moves, YXBOARD, the rows, DONE, YXNBEST N
+//                              -> for each of its N lines a block INFO PV k, INFO WINRATE,
+//                                 INFO BESTLINE, INFO PV DONE (again at each depth it searched),
+//                                 then its move x,y
 //                 ABOUT        -> the same line as at the start, which closes the question
 //   END
 // Cells are x,y from the top-left corner, 0-based; who is 1 for the stones of the side to move
@@ -33,6 +45,7 @@
 // has no answer; so no line printed about one position is ever taken for the answer to the
 // next one.
 
+#include "core/forbidden.h"
 #include "core/rules.h"
 #include "library/tree/book_bytes.h"
 
@@ -46,16 +59,14 @@
 
 namespace library::engine {
 
-// The rule a position is judged under, as INFO rule numbers it: freestyle (five or more in a row
-// wins), standard (exactly five), renju (black's forbidden moves).
-enum class Rule { freestyle = 0, standard = 1, renju = 4 };
-
 // How long an engine thinks about one position, and under which rule. With nodes alone the engine
 // is still given a time per position, so that a search that never reaches the node limit ends.
 struct Limits {
-    int timems = 1000;            // INFO timeout_turn
-    std::int64_t nodes = 0;       // INFO max_node; 0: no node limit
-    Rule rule = Rule::freestyle;  // INFO rule before each position, when not freestyle
+    int timems = 1000;       // INFO timeout_turn
+    std::int64_t nodes = 0;  // INFO max_node; 0: no node limit
+    // INFO rule (core::gomocuprule) at the start and before each position. None: nothing is
+    // said, and the engine plays its default, which the protocol makes freestyle.
+    std::optional<core::Rule> rule{};
 };
 
 // The time per position with a node limit and no time given.
@@ -64,12 +75,26 @@ inline constexpr int nodelimittimems = 60000;
 // How long past its time an engine may take before it counts as hung.
 int graceof(const Limits& limits);
 
+// One of the moves an engine proposes, with its win rate for the side to move (the player of
+// the move), 0..1; nullopt: not given.
+struct Choice {
+    std::uint8_t cell = 0;
+    std::optional<double> winrate;
+    friend bool operator==(const Choice&, const Choice&) = default;
+};
+
 // What an engine says about a position.
 struct Answer {
     std::uint8_t best = 0;           // its move, a packed point
     std::optional<double> winrate;   // for the side to move, 0..1; nullopt: not given
     std::string badwinrate;          // the last INFO WINRATE's value when it is none (1.5, nan)
     std::vector<std::uint8_t> line;  // its best line from its move on; empty: not given
+    // Its moves, best first: its move, then (asked with YXNBEST) the first moves of the other
+    // lines of the depth it searched last in the order of their numbers, then those of the depth
+    // before for the lines a search cut short did not reach; each once, at most as many as were
+    // asked for.
+    std::vector<Choice> choices;
+    bool nbest = false;  // asked with YXNBEST
 };
 
 // A packed point as the protocol writes it ("7,6") and back; nullopt for text that is no cell of
@@ -80,6 +105,9 @@ std::optional<std::uint8_t> parseenginecell(std::string_view text);
 // The score of a position for the player who made its last move, 0..100: the engine's win rate
 // for the side to move, turned round and rounded.
 int scoreforlastmove(double winrate);
+// The score of the engine's move to a position for the side that plays it, 0..100: the win rate
+// for the side to move (of its answer, or of one of its Choices), rounded, which that move keeps.
+int scoreofmove(double winrate);
 
 // Whether the last of the cells (played in their order from the empty board) made a five that
 // wins under the rule (core/five.h): the game is won, and an engine's answer about the position
@@ -91,11 +119,26 @@ bool lastmovemakesfive(std::span<const std::uint8_t> cells,
 std::optional<std::size_t> firstfive(std::span<const std::uint8_t> cells,
                                      core::Rule rule = core::Rule::freestyle);
 
+// A move that ended the game: its number, counted from 1, and how. A five wins for the player
+// who made it; under renju a black move onto a forbidden point loses for black at once, and
+// foul says why black may not play there.
+struct GameEnd {
+    std::size_t move = 0;
+    core::Forbidden foul = core::Forbidden::no;  // no: the move made a five that wins
+};
+// The first move of the cells (played in their order from the empty board) that ended the game
+// under the rule; nullopt when the game goes on. An answer about the position after it would
+// mean nothing, and a position played on past it is no position of a game.
+std::optional<GameEnd> firstend(std::span<const std::uint8_t> cells, core::Rule rule);
+
 class Conversation {
 public:
     enum class Phase {
         starting,  // START sent, waiting for OK
         probing,   // the settings and ABOUT sent, waiting for its answer
+        ruling,    // INFO rule and ABOUT sent after it, waiting for its answer again
+        trying,    // YXNBEST tried on a won position, waiting for its answer
+        closing,   // ABOUT sent after that answer, waiting for its answer
         ready,     // waiting for a position
         thinking,  // a position sent, waiting for the move
         fencing,   // the move came, ABOUT sent after it, waiting for its answer
@@ -109,6 +152,7 @@ public:
     enum class Fault {
         none,
         refusedstart,     // ERROR or UNKNOWN to START
+        refusedrule,      // ERROR or UNKNOWN to INFO rule: it does not play that rule
         notok,            // something else than OK to START
         unasked,          // a line that is no remark while no position was asked
         refusedposition,  // ERROR or UNKNOWN to a position
@@ -118,7 +162,8 @@ public:
         strayline,        // another line after its move that is not ABOUT's answer
     };
 
-    explicit Conversation(const Limits& limits);
+    // With trynbest the start finds out whether the engine has YXNBEST (nbest()).
+    explicit Conversation(const Limits& limits, bool trynbest = false);
 
     // The first command; after it, feed every line the engine prints and send what output()
     // returns.
@@ -126,8 +171,9 @@ public:
     // One line the engine printed, without its end ("\n" or "\r\n"). Returns what the line
     // completes: the engine is ready for a position, answered it, or failed.
     Event feed(std::string_view line);
-    // The commands for one position, the cells in move order (ready only).
-    [[nodiscard]] std::string ask(std::span<const std::uint8_t> cells);
+    // The commands for one position, the cells in move order (ready only). With width > 1 and an
+    // engine that has YXNBEST, it is asked for its best width moves (Answer::choices).
+    [[nodiscard]] std::string ask(std::span<const std::uint8_t> cells, int width = 1);
     // What feed wants sent now; empty when nothing.
     [[nodiscard]] std::string output();
     [[nodiscard]] static std::string end() { return "END\n"; }
@@ -145,14 +191,23 @@ public:
     // The engine's answer to ABOUT, e.g. name="Rapfi", version="0.43".
     [[nodiscard]] const std::string& about() const { return about_; }
     [[nodiscard]] bool clearshash() const { return clearshash_; }
+    // Whether it answered YXNBEST at its start (only tried with trynbest).
+    [[nodiscard]] bool nbest() const { return nbest_; }
     // What it waits for, for a message about a deadline, in English for library::tr: "its answer
     // to START", ...
     [[nodiscard]] const char* waitingfor() const;
 
 private:
     Event fail(Fault kind, std::string_view line, std::string reason);
+    // "INFO rule N\n" with a rule, else nothing.
+    [[nodiscard]] std::string ruleline() const;
     Event think(std::string_view line);
     Event fence(std::string_view line);
+    // The rule told (or none to tell): the trial of YXNBEST when asked for, else ready.
+    Event started();
+    Event tryline(std::string_view line);
+    // The moves of an answer to YXNBEST, its move first.
+    void choose(std::uint8_t move);
 
     Limits limits_;
     Phase phase_ = Phase::starting;
@@ -163,7 +218,17 @@ private:
     std::string firstanswer_;
     std::string about_;
     bool clearshash_ = true;
+    bool trynbest_ = false;
+    bool nbest_ = false;
+    int width_ = 1;  // the moves asked for
     Answer answer_;
+    // The blocks of each line (INFO PV k ... INFO PV DONE) of an answer to YXNBEST at the depth
+    // searched last and at the one before, and the block being read (-1: none).
+    std::vector<std::optional<Choice>> lines_;
+    std::vector<std::optional<Choice>> previous_;
+    int pv_ = -1;
+    std::optional<std::uint8_t> pvcell_;
+    std::optional<double> pvwinrate_;
     std::array<bool, cellcount> taken_{};  // the stones of the position being thought about
 };
 

@@ -41,7 +41,9 @@ struct Node {
     int moves = 0;       // B and W properties, and values beyond a property's first
     bool black = false;
     Value move;
-    bool setup = false;  // AB, AW or AE with a stone
+    bool placed = false;  // AB or AW with a stone
+    std::size_t placedat = 0;
+    bool cleared = false;  // AE with a cell
     std::optional<Value> comment;
     std::vector<Value> labels;  // the values of LB
     std::size_t labelsat = 0;
@@ -50,6 +52,7 @@ struct Node {
     std::size_t morevalues = 0;
     std::optional<Value> size;
     std::optional<Value> game;
+    std::optional<Value> rule;
     std::size_t sizeat = 0;
     std::size_t gameat = 0;
 };
@@ -126,6 +129,47 @@ bool fifteen(const Value& size) {
     return size.text() == "15" || size.text() == "15:15";
 }
 
+// The rule an RU[] names: the names files use for the three rules, letters in any case, blanks,
+// '-' and '_' left out ("Free-style Gomoku"), and the numbers the Gomocup protocol gives them.
+// "gomoku" alone is the game whose rule is five or more, as Gomocup's freestyle league and most
+// servers use the word. Any other value names no rule: it is reported, never guessed at.
+std::optional<core::Rule> ruleof(const Value& v) {
+    constexpr std::size_t longest = 24;
+    std::array<char, longest> name{};
+    std::size_t n = 0;
+    for (const std::uint8_t c : v.raw) {
+        if (c == ' ' || c == '-' || c == '_' || c == '\t') {
+            continue;
+        }
+        if (n == longest) {
+            return std::nullopt;
+        }
+        name[n++] = static_cast<char>(isupper(c) ? c - 'A' + 'a' : c);
+    }
+    struct Named {
+        std::string_view name;
+        core::Rule rule;
+    };
+    static constexpr std::array<Named, 9> names{{
+        {"freestyle", core::Rule::freestyle},
+        {"gomoku", core::Rule::freestyle},
+        {"freestylegomoku", core::Rule::freestyle},
+        {"0", core::Rule::freestyle},
+        {"standard", core::Rule::standard},
+        {"standardgomoku", core::Rule::standard},
+        {"1", core::Rule::standard},
+        {"renju", core::Rule::renju},
+        {"4", core::Rule::renju},
+    }};
+    const std::string_view given(name.data(), n);
+    for (const Named& named : names) {
+        if (named.name == given) {
+            return named.rule;
+        }
+    }
+    return std::nullopt;
+}
+
 enum class Point { cell, pass, offboard };
 
 Point pointof(const Value& v, std::uint8_t& packed) {
@@ -174,6 +218,7 @@ private:
     }
     std::optional<SgfFault> readnode(Node& node);
     std::optional<SgfFault> takenode(const Node& node);
+    void takerule(const Value& value);
     // A node that gives the book nothing: its comment, labels and value are not kept.
     void drop(const Node& node) {
         read_.comments += (node.comment && !node.comment->raw.empty() ? 1 : 0) + node.morecomments;
@@ -197,10 +242,11 @@ private:
     SgfRead& read_;
     std::size_t at_ = 0;
     std::vector<Open> opens_;
-    int depth_ = 0;       // moves of the line so far
-    bool ended_ = false;  // a node ended the line: the nodes below are not entered
-    int entered_ = 0;     // moves of the tree's line
-    bool root_ = false;   // the next node is a game tree's root
+    int depth_ = 0;          // moves of the line so far
+    bool ended_ = false;     // a node ended the line: the nodes below are not entered
+    int entered_ = 0;        // moves of the tree's line
+    bool root_ = false;      // the next node is a game tree's root
+    bool skipping_ = false;  // the game tree is passed over (SgfRead::skipped)
     std::size_t cutat_ = 0;
     Notes* notes_;
     std::vector<Pending> pending_;
@@ -316,8 +362,13 @@ std::optional<SgfFault> Reader::readnode(Node& node) {
                     node.black = id == "B";
                     node.move = v;
                 }
-            } else if (id == "AB" || id == "AW" || id == "AE") {
-                node.setup = node.setup || !v.raw.empty();
+            } else if (id == "AB" || id == "AW") {
+                if (!v.raw.empty() && !node.placed) {
+                    node.placed = true;
+                    node.placedat = nameat;
+                }
+            } else if (id == "AE") {
+                node.cleared = node.cleared || !v.raw.empty();
             } else if (id == "LB") {
                 // Every value of the node's first LB; as for any property, a second is not read.
                 if (node.labelsat == 0) {
@@ -345,28 +396,73 @@ std::optional<SgfFault> Reader::readnode(Node& node) {
             } else if (values == 1 && id == "GM" && !node.game) {
                 node.game = v;
                 node.gameat = nameat;
+            } else if (values == 1 && id == "RU" && !node.rule) {
+                node.rule = v;
             }
             skipspace();
         }
     }
 }
 
-std::optional<SgfFault> Reader::takenode(const Node& node) {
-    if (root_) {
-        root_ = false;
-        if (node.game && node.game->text() != "1" && node.game->text() != "4") {
-            return SgfFault{Kind::game, node.gameat + 1, printable(node.game->text(), 40)};
+// Why a game tree's root makes it no tree of the book: another game or board, or stones set up.
+std::optional<SgfFault> rootfault(const Node& node) {
+    using Kind = SgfFault::Kind;
+    const std::string_view game = node.game ? node.game->text() : "4";
+    if (game != "1" && game != "4" && game != "5") {
+        return SgfFault{Kind::game, node.gameat + 1, printable(game, 40)};
+    }
+    if (node.size) {
+        if (!fifteen(*node.size)) {
+            return SgfFault{Kind::boardsize, node.sizeat + 1, printable(node.size->text(), 40)};
         }
-        if (node.size) {
-            if (!fifteen(*node.size)) {
-                return SgfFault{Kind::boardsize, node.sizeat + 1, printable(node.size->text(), 40)};
-            }
-        } else if (node.game && node.game->text() == "1") {
-            return SgfFault{Kind::boardsize, node.gameat + 1, "19 (GM[1] without SZ[])"};
+    } else if (game == "1") {
+        return SgfFault{Kind::boardsize, node.gameat + 1, "19 (GM[1] without SZ[])"};
+    } else if (game == "5") {
+        // GM[5] is another game, which has no size: only its SZ[15] makes it five in a row.
+        return SgfFault{Kind::game, node.gameat + 1, "5"};
+    }
+    if (node.placed) {
+        return SgfFault{Kind::setup, node.placedat + 1, {}};
+    }
+    return std::nullopt;
+}
+
+void Reader::takerule(const Value& value) {
+    if (value.raw.empty() || !read_.otherrule.empty()) {
+        return;
+    }
+    const std::optional<core::Rule> rule = ruleof(value);
+    if (rule && read_.ruletext.empty()) {
+        read_.rule = rule;
+        read_.ruletext = printable(value.text(), 40);
+    } else if (!rule || rule != read_.rule) {
+        read_.otherrule = printable(value.text(), 40);
+        read_.unknownrule = !rule;
+        read_.rule.reset();
+    }
+}
+
+std::optional<SgfFault> Reader::takenode(const Node& node) {
+    if (skipping_) {
+        return std::nullopt;
+    }
+    const bool root = root_;
+    if (root) {
+        root_ = false;
+        if (auto fault = rootfault(node)) {
+            read_.skipped.push_back(std::move(*fault));
+            skipping_ = true;
+            return std::nullopt;
+        }
+        read_.gm5 = read_.gm5 || (node.game && node.game->text() == "5");
+        if (node.rule) {
+            takerule(*node.rule);
         }
     }
+    // The root's AE clears cells of the empty board: it changes nothing.
+    const bool setup = node.placed || (node.cleared && !root);
     inbook_ = std::min(inbook_, depth_);
-    if (node.moves == 0 && !node.setup && !ended_) {
+    if (node.moves == 0 && !setup && !ended_) {
         // A node without a move shows the position of the line so far.
         std::string unescaped;
         keep(depth_, node.comment ? textof(*node.comment, unescaped) : std::string_view{},
@@ -374,7 +470,7 @@ std::optional<SgfFault> Reader::takenode(const Node& node) {
         read_.values += node.value ? 1 : 0;
         return std::nullopt;
     }
-    if (node.moves == 0 && !node.setup) {
+    if (node.moves == 0 && !setup) {
         drop(node);
         return std::nullopt;
     }
@@ -387,7 +483,7 @@ std::optional<SgfFault> Reader::takenode(const Node& node) {
     const int d = depth_ + 1;
     const Point point = node.moves > 0 ? pointof(node.move, packed) : Point::offboard;
     std::size_t* ends = nullptr;
-    if (node.setup || node.moves > 1) {
+    if (setup || node.moves > 1) {
         ends = &read_.setup;
     } else if (point == Point::pass) {
         ends = &read_.passes;
@@ -466,6 +562,9 @@ std::optional<SgfFault> Reader::run() {
             if (!opens_.empty()) {
                 return SgfFault{Kind::unclosed, n + 1, std::to_string(opens_.back().at + 1)};
             }
+            if (read_.skipped.size() == read_.trees) {
+                return read_.skipped.front();  // no tree of the collection is one of the book's
+            }
             return std::nullopt;
         }
         const std::uint8_t c = b_[at_];
@@ -475,6 +574,7 @@ std::optional<SgfFault> Reader::run() {
                 depth_ = 0;
                 ended_ = false;
                 root_ = true;
+                skipping_ = false;
             } else {
                 opens_.back().branched = true;
             }
@@ -547,7 +647,12 @@ std::string describe(const SgfFault& fault) {
         return at(
             fill(tr("a board of size %s, not %d x %d"), value, core::boardsize, core::boardsize));
     case Kind::game:
-        return at(fill(tr("GM[%s] is not five in a row (GM[4], or GM[1] with SZ[15])"), value));
+        return at(
+            fill(tr("GM[%s] is not five in a row (GM[4], or GM[1] or GM[5] with SZ[15])"), value));
+    case Kind::setup:
+        return at(tr("stones set up on the game tree's root (AB[], AW[]): a book is a move order "
+                     "from the empty board, and a set-up position does not say in which order "
+                     "its stones were played"));
     case Kind::toomanycontinuations:
         return at(
             fill(tr("the move %s"), describe(TreeBuilder::Status::toomanycontinuations).c_str()));
@@ -621,14 +726,19 @@ void labelsof(std::string& out, const MoveNote& note) {
 
 }  // namespace
 
-std::string writesgf(const Outline& book, const Notes* notes) {
+std::string writesgf(const Outline& book, const Notes* notes, core::Rule rule) {
     static constexpr std::string_view root = "(;FF[4]GM[4]SZ[15]CA[UTF-8]";
     const std::vector<const MoveNote*> noted = notes != nullptr && notes->size() > 0
                                                    ? notesbynode(*notes, book)
                                                    : std::vector<const MoveNote*>{};
     std::string out;
-    out.reserve(root.size() + static_cast<std::size_t>(book.size()) * 20 + 2);
+    out.reserve(root.size() + 16 + static_cast<std::size_t>(book.size()) * 20 + 2);
     out += root;
+    if (rule != core::Rule::freestyle) {
+        out += "RU[";
+        out += core::rulename(rule);
+        out += ']';
+    }
     if (const MoveNote* note = noted.empty() ? nullptr : noted[0]) {
         if (!note->comment.empty()) {
             out += "C[";

@@ -11,28 +11,34 @@
 //   variations in the file's order.
 // - B[] and W[] moves with two-letter points: the first letter the column from the left, the
 //   second the row from the top, "aa" the top-left corner (our a15). B[] or B[tt] is a pass.
-// - On a game tree's root: SZ[15] or SZ[15:15] (another size is refused, naming it, and so is a
-//   root that says its size twice unless both say 15; no SZ is 15 x 15, except with GM[1], which
-//   is Go's 19 x 19 by default), GM[4] or GM[1] (files of five-in-a-row editors that call
-//   themselves Go exist); any other game is refused.
+// - On a game tree's root: SZ[15] or SZ[15:15] (another size is not read, and neither is a root
+//   that says its size twice unless both say 15; no SZ is 15 x 15, except with GM[1], which is
+//   Go's 19 x 19 by default), GM[4], or GM[1] or GM[5] with SZ[15] (files of five-in-a-row
+//   editors that call themselves Go exist, and renju servers write GM[5]); RU[], the rule (see
+//   SgfRead::rule). A game tree of another game or board, or whose root sets up stones (AB, AW:
+//   a book is a move order from the empty board, and a set-up position has no order), is
+//   passed over and named (SgfRead::skipped); a collection with no other tree is refused with
+//   the first one's fault. AE in the root clears cells of the empty board: nothing.
 // - A move's score: its comment C[] when it is "score N" or ends in a line of that form (our
 //   export's forms), else its V[] when that is a whole number from 0 to 255, else the default. A
 //   second C[] or V[] in a node (or a second value of one) is never read, and counted with what
 //   was not kept.
 // - Notes, when asked for: a comment C[] (less its score line) on the move of its node, or, on a
 //   node without a move, on the move before it (the root's on the empty board); each label
-//   LB[point:text] on the board of the position its node shows.
+//   LB[point:text] on the board of the position its node shows. A tree passed over gives none,
+//   and its comments and labels are not counted.
 // - Values are framed by bytes: "]" ends a value unless a backslash escapes it. Only the texts of
 //   notes are decoded into characters, after the whole file is read: as UTF-8 when every one of
 //   them is UTF-8, else as GB18030, whatever the CA[] says (files say UTF-8 or GB2312 and hold
 //   GBK); the tree comes from the bytes of "score N", of numbers and of points alone.
 // - A pass, a point off the board, a cell the line already holds, a move of the colour not to
-//   play, set-up stones (AB, AW, AE) and a node of more than one move end their line there: the
-//   nodes below them are counted, not entered. A node without a move (a comment alone) is passed
-//   over.
+//   play, set-up stones (AB, AW, AE) below the root and a node of more than one move end their
+//   line there: the nodes below them are counted, not entered. A node without a move (a comment
+//   alone) is passed over.
 // A file that is not a sound SGF collection (unbalanced parentheses, a value the file ends in, a
 // node outside a game tree, a variation without a node) is refused with the byte position.
 
+#include "core/rules.h"
 #include "library/exchange/source_tree.h"
 #include "library/notes/book_notes.h"
 #include "library/tree/book_outline.h"
@@ -61,13 +67,14 @@ struct SgfFault {
         afterbranches,         // a node after the variations of its sequence
         trailing,              // bytes after the last game tree
         boardsize,             // a board other than 15 x 15
-        game,                  // a game other than five in a row (GM[4]) or GM[1]
+        game,                  // a game other than five in a row (GM[4]), GM[1] or GM[5]
+        setup,                 // stones set up on a game tree's root (AB, AW)
         toomanycontinuations,  // the tables have no room for the tree (see SourceTree)
         toomanyrecords,
     };
     Kind kind = Kind::empty;
     std::size_t position = 0;  // 1-based byte position in the file
-    std::string value;         // the size or game named, as the file has it
+    std::string value;         // the size or game named, as the file has it (made printable)
 };
 
 // In the user's language (library/disk/words.h): e.g. "byte 40: the file ends inside a game tree
@@ -102,6 +109,19 @@ struct SgfRead {
     std::size_t setup = 0;      // set-up stones, or more than one move in a node
     std::size_t below = 0;
     SourceFit fit;
+    // The game trees passed over, in the file's order: another game or board, or set-up stones
+    // on the root (kinds game, boardsize, setup), each at the property that says so.
+    std::vector<SgfFault> skipped;
+    bool gm5 = false;  // a tree read says GM[5], read as five in a row (its SZ[15] says so)
+    // The rule the trees read name in RU[] (ruletext: the first value that named it), taken only
+    // when every RU[] read names that one. A value that names no rule (freestyle, gomoku or 0;
+    // standard or 1; renju or 4; letters in any case) or another rule than an earlier one is
+    // otherrule, unknownrule telling which; then no rule is taken. Values as the file has them,
+    // made printable.
+    std::optional<core::Rule> rule;
+    std::string ruletext;
+    std::string otherrule;
+    bool unknownrule = false;
 };
 
 // Reads an SGF collection into the builder (cleared first), the first `depth` moves of every
@@ -115,12 +135,13 @@ std::optional<SgfFault> parsesgf(std::span<const std::uint8_t> sgf, TreeBuilder&
                                  std::uint8_t defaultscore, SgfRead* read = nullptr,
                                  int depth = core::maxmoves, Notes* notes = nullptr);
 
-// The book as one SGF game tree: FF[4] GM[4] SZ[15] CA[UTF-8] on the root, then every move in
-// save order (each position's continuations as variations in slot order), black on odd moves,
-// each with its score as C[score N]. With notes, the notes of the book's move orders go with
-// them: a move's comment as C[comment LF score N], the empty board's as the root's C[], and a
-// position's labels as LB[] on the node that shows it. Importing it gives back the same book and
-// those notes.
-std::string writesgf(const Outline& book, const Notes* notes = nullptr);
+// The book as one SGF game tree: FF[4] GM[4] SZ[15] CA[UTF-8] on the root, and RU[] naming the
+// book's rule when it is not freestyle, then every move in save order (each position's
+// continuations as variations in slot order), black on odd moves, each with its score as
+// C[score N]. With notes, the notes of the book's move orders go with them: a move's comment as
+// C[comment LF score N], the empty board's as the root's C[], and a position's labels as LB[] on
+// the node that shows it. Importing it gives back the same book, rule and notes.
+std::string writesgf(const Outline& book, const Notes* notes = nullptr,
+                     core::Rule rule = core::Rule::freestyle);
 
 }  // namespace library

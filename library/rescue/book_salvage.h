@@ -109,6 +109,11 @@ struct SalvageReport {
     std::ptrdiff_t moved = 0;
     bool movedscores = false;  // the score half moved, else the move half
     std::size_t movedfrom = 0;
+    // Half the length is borne out by the file's length and both filler bytes, but the first
+    // record does not frame: bytes put in or taken out by a multiple of 512 leave a file so, and
+    // then its records are read askew. No line was vouched for; every line read is in the unsure
+    // book.
+    bool askew = false;
     // Other half lengths the records bear out as well (the file does not tell which is the
     // book's): only the lines read alike with every one of them were kept.
     std::vector<std::size_t> alsohalves;
@@ -135,6 +140,10 @@ struct SalvageReport {
 // can look through. Its lines may hold damage.
 SalvageReport salvagebook(std::span<const std::uint8_t> scrambled, TreeBuilder& builder,
                           TreeBuilder* unsure = nullptr);
+// The same for bytes the caller can spare: they are descrambled in place and left so, and no
+// copy of the file is made.
+SalvageReport salvageinplace(std::span<std::uint8_t> file, TreeBuilder& builder,
+                             TreeBuilder* unsure = nullptr);
 
 // English, for the command-line tool and logs: e.g. "record 17 at byte 4123: packed point 240 at
 // byte 4126 is not a board cell; reading went on at byte 4130".

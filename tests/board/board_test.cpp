@@ -7,6 +7,8 @@
 #include "board/scene.h"
 #include "board/surface.h"
 #include "core/editor_state.h"
+#include "core/forbidden.h"
+#include "core/rules.h"
 
 #include <QFile>
 #include <QFontInfo>
@@ -68,6 +70,13 @@ std::vector<QRect> bracketarms(int x, int y, double ratio) {
         for (const int t : {top, top + board::stonediameter - board::enginearm})
             arm(a, t, a + board::enginethick, t + board::enginearm);
     return arms;
+}
+
+// A test's rows: the pixel ratios the window is drawn at, 1, 1.25, 1.5, 2 and 3.
+void everyratio() {
+    QTest::addColumn<double>("ratio");
+    for (const double ratio : {1.0, 1.25, 1.5, 2.0, 3.0})
+        QTest::newRow(qPrintable(QString::number(ratio))) << ratio;
 }
 
 int centre(int cell) {
@@ -264,6 +273,19 @@ private:
         return b.pointerpressed(board::leftbutton, bar);
     }
     const QImage& image() const { return surface.image(); }
+
+    // A game under renju with black to move (h8 a1 j8 a2 i10 a3 i11 a5 o15 c1 o13 c3 o12 c5 o11
+    // c7 o10 e1), and its forbidden points: the double three i8 and, on the board's edge, the
+    // overline o14.
+    const std::vector<std::pair<int, int>> forbiddengame = {
+        {7, 7},  {0, 14}, {9, 7},  {0, 13}, {8, 5},  {0, 12}, {8, 4}, {0, 10}, {14, 0},
+        {2, 14}, {14, 2}, {2, 12}, {14, 3}, {2, 10}, {14, 4}, {2, 8}, {14, 5}, {4, 14}};
+    static core::CellSet forbiddenpoints() {
+        core::CellSet points;
+        points.set(7 * core::boardsize + 8);
+        points.set(1 * core::boardsize + 14);
+        return points;
+    }
 
 private Q_SLOTS:
     void init() {
@@ -895,11 +917,7 @@ private Q_SLOTS:
 
     // The two digits of a row label (10 to 15) are one logical pixel apart at every ratio: the
     // columns without ink between them are the ratio rounded, one at the least.
-    void rowLabelDigitsApart_data() {
-        QTest::addColumn<double>("ratio");
-        for (const double r : {1.0, 1.25, 1.5, 2.0, 3.0})
-            QTest::newRow(qPrintable(QString::number(r))) << r;
-    }
+    void rowLabelDigitsApart_data() { everyratio(); }
     void rowLabelDigitsApart() {
         QFETCH(double, ratio);
         const QImage& pic = board::Surface::picture(ratio);
@@ -1119,22 +1137,41 @@ private Q_SLOTS:
                                 .arg(misread.mid(0, 12).join(QStringLiteral("; ")))));
     }
 
-    // Five or more in a row that the last stone completes get a line through their centres, in
-    // its colour, under the numbers: every pixel that differs from the same scene drawn without
-    // it lies within half the line's width of the segment, and the line shows in the gaps
-    // between the stones. Four in a row, or a five the last stone is not part of, get none.
+    // A run the last stone completes that wins under the board's rule gets a line through its
+    // centres, in its colour, under the numbers: every pixel that differs from the same scene
+    // drawn without it lies within half the line's width of the segment, and the line shows in
+    // the gaps between the stones. Five wins in every rule; six in freestyle for both, in renju
+    // for white alone, in standard for neither; black's exact five wins under renju even where
+    // it makes a double three. Four in a row, or a five the last stone is not part of, get none.
     void fiveInARow_data() {
         QTest::addColumn<QString>("moves");  // "x,y" in move order
+        QTest::addColumn<core::Rule>("rule");
         QTest::addColumn<bool>("marked");
-        QTest::newRow("five across") << "3,7 3,0 4,7 5,0 5,7 7,0 6,7 9,0 7,7" << true;
-        QTest::newRow("six on a diagonal, white")
-            << "0,14 2,2 1,13 3,3 14,14 5,5 0,12 6,6 1,11 7,7 2,14 4,4" << true;
-        QTest::newRow("four") << "3,7 3,0 4,7 5,0 5,7 7,0 6,7" << false;
+        const QString five = QStringLiteral("3,7 3,0 4,7 5,0 5,7 7,0 6,7 9,0 7,7");
+        const QString whitesix =
+            QStringLiteral("0,14 2,2 1,13 3,3 14,14 5,5 0,12 6,6 1,11 7,7 2,14 4,4");
+        const QString blacksix =
+            QStringLiteral("0,14 7,7 1,14 7,6 2,14 7,5 4,14 7,4 5,14 7,2 3,14");
+        const QString fivethree = QStringLiteral(
+            "7,7 0,14 9,7 0,12 9,6 0,10 10,5 0,8 8,6 0,6 8,5 0,4 8,4 0,2 8,3 0,0 8,7");
+        QTest::newRow("five across") << five << core::Rule::freestyle << true;
+        QTest::newRow("five across, standard") << five << core::Rule::standard << true;
+        QTest::newRow("five across, renju") << five << core::Rule::renju << true;
+        QTest::newRow("six on a diagonal, white") << whitesix << core::Rule::freestyle << true;
+        QTest::newRow("white's six, standard") << whitesix << core::Rule::standard << false;
+        QTest::newRow("white's six, renju") << whitesix << core::Rule::renju << true;
+        QTest::newRow("black's six") << blacksix << core::Rule::freestyle << true;
+        QTest::newRow("black's six, standard") << blacksix << core::Rule::standard << false;
+        QTest::newRow("black's six, renju") << blacksix << core::Rule::renju << false;
+        QTest::newRow("black's five on a double three, renju")
+            << fivethree << core::Rule::renju << true;
+        QTest::newRow("four") << "3,7 3,0 4,7 5,0 5,7 7,0 6,7" << core::Rule::freestyle << false;
         QTest::newRow("not the last stone's")
-            << "3,7 3,0 4,7 5,0 5,7 7,0 6,7 9,0 7,7 0,14" << false;
+            << "3,7 3,0 4,7 5,0 5,7 7,0 6,7 9,0 7,7 0,14" << core::Rule::freestyle << false;
     }
     void fiveInARow() {
         QFETCH(QString, moves);
+        QFETCH(core::Rule, rule);
         QFETCH(bool, marked);
         for (const double ratio : {1.0, 1.5, 2.0}) {
             core::EditorState s;
@@ -1145,7 +1182,7 @@ private Q_SLOTS:
                                                                   static_cast<std::uint8_t>(y)};
                 s.board[x][y] = static_cast<std::uint8_t>(s.moveno++);
             }
-            board::Scene scene = board::describe(s, false);
+            board::Scene scene = board::describe(s, false, rule);
             QCOMPARE(scene.fives.count, marked ? 1 : 0);
             board::Surface with(ratio);
             board::draw(scene, with, s.textrect);
@@ -1187,11 +1224,7 @@ private Q_SLOTS:
     // take a device pixel) at the others; a score above 100 as the book holds it. All of it stays
     // near its cell's centre, clear of the stones beside it, and clear of the board's labels with
     // a device pixel between, on row 1 and column O too.
-    void scoresAtRatio_data() {
-        QTest::addColumn<double>("ratio");
-        for (const double r : {1.0, 1.25, 1.5, 2.0, 3.0})
-            QTest::newRow(qPrintable(QString::number(r))) << r;
-    }
+    void scoresAtRatio_data() { everyratio(); }
     void scoresAtRatio() {
         QFETCH(double, ratio);
         struct Continuation {
@@ -1272,11 +1305,7 @@ private Q_SLOTS:
     // pixels at every ratio. It covers nothing but the board: not the cell's grid lines, its
     // continuation's plate, its frame and its score, nor the stones and outlines all round it; and
     // every other pixel is the drawing without it.
-    void engineMark_data() {
-        QTest::addColumn<double>("ratio");
-        for (const double ratio : {1.0, 1.25, 1.5, 2.0, 3.0})
-            QTest::newRow(qPrintable(QString::number(ratio))) << ratio;
-    }
+    void engineMark_data() { everyratio(); }
     void engineMark() {
         QFETCH(double, ratio);
         board::Surface drawn(ratio);
@@ -1412,6 +1441,105 @@ private Q_SLOTS:
                 for (int x = plate.left(); x <= plate.right(); ++x)
                     QCOMPARE(with.image().pixel(x, y), without.image().pixel(x, y));
         }
+    }
+
+    // Renju's forbidden points on black's turn: a cross through each, its middle open, in its
+    // own colour, on whole device pixels at every ratio, that covers nothing: not a
+    // continuation's plate or frame on the same point, not the engine's brackets there, not the
+    // grid, the stones or the labels beside a point on the board's edge (o14); every other pixel
+    // is the drawing without it.
+    void forbiddenMarks_data() { everyratio(); }
+    void forbiddenMarks() {
+        QFETCH(double, ratio);
+        board::Surface drawn(ratio);
+        board::Board on(state, drawn);
+        for (const auto& [x, y] : forbiddengame) {
+            on.pointermoved(board::centreof(x), board::centreof(y));
+            QCOMPARE(on.pointerpressed(board::leftbutton, 50), board::Press::placed);
+        }
+        // Both points continuations of this position (placed and taken back): i8 the best (100)
+        // with its frame, o14 a plate of one digit.
+        for (const auto& [x, y, score] : {std::tuple{8, 7, 100}, std::tuple{14, 1, 5}}) {
+            on.pointermoved(board::centreof(x), board::centreof(y));
+            QCOMPARE(on.pointerpressed(board::leftbutton, score), board::Press::placed);
+            QCOMPARE(on.pointerpressed(board::rightbutton, 50), board::Press::takenback);
+        }
+        board::Scene scene = board::describe(state, true, core::Rule::renju, true);
+        QCOMPARE(scene.forbidden, forbiddenpoints());
+        scene.engine = board::Scene::Point{8, 7};
+        board::Surface with(ratio);
+        board::draw(scene, with, state.textrect);
+        scene.forbidden.reset();
+        board::Surface without(ratio);
+        board::draw(scene, without, state.textrect);
+
+        const auto device = [ratio](int l) { return static_cast<int>(std::lround(l * ratio)); };
+        // The device pixels of logical pixel (x, y), and of the cross of a point.
+        const auto pixels = [&](int x, int y) {
+            return QRect(QPoint(device(x), device(y)),
+                         QPoint(device(x + 1) - 1, device(y + 1) - 1));
+        };
+        // Each cross's pixels, and the box round each of its strokes.
+        std::vector<QRect> crosses;
+        std::vector<QRect> strokes;
+        for (const auto& [x, y] : {std::pair{8, 7}, std::pair{14, 1}}) {
+            const auto cross = board::forbiddenpixels(x, y);
+            for (std::size_t i = 0; i < cross.size(); ++i) {
+                strokes.push_back(pixels(cross[i][0], cross[i][1]));
+                if (i % (2 * board::forbiddenstroke) == 0)
+                    crosses.emplace_back();
+                crosses.back() = crosses.back().united(strokes.back());
+            }
+        }
+        const auto within = [](const std::vector<QRect>& rects, int x, int y) {
+            return std::any_of(rects.begin(), rects.end(),
+                               [&](const QRect& r) { return r.contains(x, y); });
+        };
+        for (int y = 0; y < with.image().height(); ++y)
+            for (int x = 0; x < with.image().width(); ++x) {
+                const QRgb shown = with.image().pixel(x, y);
+                if (!within(crosses, x, y)) {
+                    QCOMPARE(shown, without.image().pixel(x, y));
+                    continue;
+                }
+                QCOMPARE(shown, within(strokes, x, y) ? rgb(board::forbiddencolour)
+                                                      : without.image().pixel(x, y));
+                if (within(strokes, x, y))
+                    QVERIFY2(without.image().pixel(x, y) == rgb(board::background),
+                             qPrintable(QStringLiteral("the cross covers %1, %2").arg(x).arg(y)));
+            }
+        for (const QRect& r : strokes)
+            QVERIFY(r.width() >= 1 && r.height() >= 1);
+    }
+
+    // The forbidden points are marked only under renju, while black is to move, with the marks
+    // on, and not once the game is won; each of those alone takes them away.
+    void forbiddenMarksWhenTheyMatter() {
+        const auto playto = [&](const std::vector<std::pair<int, int>>& moves) {
+            for (auto& column : state.board)
+                column.fill(0);
+            state.moveno = 1;
+            for (const auto& [x, y] : moves) {
+                state.movehist[static_cast<std::size_t>(state.moveno)] = {
+                    static_cast<std::uint8_t>(x), static_cast<std::uint8_t>(y)};
+                state.board[x][y] = static_cast<std::uint8_t>(state.moveno++);
+            }
+        };
+        using core::Rule;
+        playto(forbiddengame);
+        QCOMPARE(board::describe(state, false, Rule::renju, true).forbidden, forbiddenpoints());
+        QVERIFY(board::describe(state, false, Rule::renju, false).forbidden.none());
+        QVERIFY(board::describe(state, false, Rule::standard, true).forbidden.none());
+        QVERIFY(board::describe(state, false, Rule::freestyle, true).forbidden.none());
+        std::vector<std::pair<int, int>> moves = forbiddengame;
+        moves.emplace_back(12, 14);  // m1: white to move
+        playto(moves);
+        QVERIFY(board::describe(state, false, Rule::renju, true).forbidden.none());
+        moves.emplace_back(0, 11);  // a4: white's five, a1 to a5
+        playto(moves);
+        QVERIFY(core::forbiddencells(core::Stones(state)).any());
+        QCOMPARE(board::describe(state, false, Rule::renju, true).fives.count, 1);
+        QVERIFY(board::describe(state, false, Rule::renju, true).forbidden.none());
     }
 
     // The board marks the engine's move while it shows the position the move was given for: the

@@ -44,7 +44,8 @@ check() {
     [ "$got" = "$expected" ] || fail "after '$*': '$got', not '$expected'"
 }
 
-commands="analyse check count diff dump eval export find forbidden help import merge positions rule salvage stats"
+commands="analyse check count diff dump eval export find forbidden grow help import merge positions"
+commands+=" rule salvage stats"
 check "--help --version $commands" opening-book ""
 check "import" opening-book im
 check "dump" opening-book du
@@ -57,6 +58,9 @@ check "renlib" opening-book export --format r
 check "renlib sgf text" opening-book export --format = ""
 check "sgf" opening-book import --format = s
 check "" opening-book import --score ""
+check "freestyle renju standard" opening-book analyse --rule ""
+check "renju" opening-book check --rule = r
+check "Opening.lib" opening-book check --rule renju Op
 check "" opening-book eval ""
 check "" opening-book forbidden ""
 check "" opening-book find ""
@@ -68,6 +72,10 @@ check "Opening.lib" opening-book rule renju Op
 check "friend.lib" opening-book import --format renlib fr
 check "friend.lib" opening-book merge out.lib Opening.lib fr
 check "notes.txt" opening-book analyse --results no
+check "notes.txt" opening-book grow --known no
+check "black white" opening-book grow --side ""
+check "renju" opening-book grow --rule r
+check "Opening.lib" opening-book grow --side black --rule renju --from "h8 i9" Op
 check "--symmetric" opening-book find "h8 i9" --s
 check "Opening.lib" opening-book dump -- Op
 check "" opening-book dump -- --he

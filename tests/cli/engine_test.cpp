@@ -4,13 +4,13 @@
 // built. The test process is the reaper of what the tool leaves behind, so an engine the tool did
 // not reap would be found here after the tool ended.
 
-#include "support/children.h"
-#include "support/run_tool.h"
-#include "support/temp_dir.h"
+#include "cli/engine_tool.h"
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <signal.h>
+#include <sys/file.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -27,28 +27,11 @@ namespace {
 using testsupport::Result;
 using testsupport::TempDir;
 using Clock = std::chrono::steady_clock;
-
-bool has(const std::string& text, const std::string& part) {
-    return text.find(part) != std::string::npos;
-}
-
-// A word for the shell, quoted.
-std::string q(const std::string& word) {
-    std::string quoted = "'";
-    for (const char c : word) {
-        quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
-    }
-    return quoted + "'";
-}
-
-std::vector<std::string> rowsof(const std::string& text) {
-    std::vector<std::string> rows;
-    std::istringstream in(text);
-    for (std::string row; std::getline(in, row);) {
-        rows.push_back(row);
-    }
-    return rows;
-}
+using enginetool::describe;
+using enginetool::EngineToolTest;
+using enginetool::has;
+using enginetool::q;
+using enginetool::rowsof;
 
 // The book of the README's workbench: two move orders reach h8 i9 j10 (and h8 i9 j10 g7), and
 // h8 g9 (f10) is h8 i9 (j10) mirrored.
@@ -69,86 +52,6 @@ const std::vector<std::string> workrows = {
     "j10:58 i9:55  engine 75  best h8",
     "j10:58 i9:55 h8:52  engine 65  best i8",
     "j10:58 i9:55 h8:52 g7:44  engine 55  best i8",
-};
-
-// The command lines and states of processes, for a message.
-std::string describe(const std::vector<pid_t>& pids) {
-    std::string text;
-    for (const pid_t pid : pids) {
-        std::string line = testsupport::slurpfile("/proc/" + std::to_string(pid) + "/cmdline");
-        for (char& c : line) {
-            c = c == '\0' ? ' ' : c;
-        }
-        const std::string stat = testsupport::slurpfile("/proc/" + std::to_string(pid) + "/stat");
-        const std::size_t close = stat.rfind(')');
-        text += std::to_string(pid) + " [" +
-                (close == std::string::npos ? std::string("?") : stat.substr(close + 2, 1)) + "] " +
-                line + "; ";
-    }
-    return text;
-}
-
-class EngineToolTest : public ::testing::Test {
-protected:
-    void SetUp() override {
-        testsupport::becomesubreaper();
-        std::filesystem::create_directory(dir / "home");
-    }
-    void TearDown() override {
-        const std::vector<pid_t> left = testsupport::children();
-        EXPECT_EQ(left, std::vector<pid_t>{}) << "the tool left engines: " << describe(left);
-        testsupport::reapleftovers();
-    }
-    // The command line that runs the tool in the test's folder, with HOME there and no engine
-    // set in the environment unless env sets one; its output goes to files of that folder.
-    std::string commandline(const std::string& args, const std::vector<std::string>& env,
-                            const std::string& out = "stdout", const std::string& err = "stderr") {
-        std::string command =
-            "cd " + q(dir.path().string()) +
-            " && exec env -u XDG_CONFIG_HOME -u OPENING_ENGINE HOME=" + q((dir / "home").string());
-        for (const std::string& assignment : env) {
-            command += " " + q(assignment);
-        }
-        return command + " " + q(OPENING_BOOK_EXE) + " " + args + " > " + out + " 2> " + err;
-    }
-    Result run(const std::string& args, const std::vector<std::string>& env = {}) {
-        const int raw = std::system(commandline(args, env).c_str());
-        return collect(WIFEXITED(raw) ? WEXITSTATUS(raw) : -1);
-    }
-    Result collect(int status) {
-        Result r{status, testsupport::slurp(dir, "stdout"), testsupport::slurp(dir, "stderr")};
-        std::filesystem::remove(dir / "stdout");
-        std::filesystem::remove(dir / "stderr");
-        return r;
-    }
-    // --engine with the fake engine and its modes, quoted for the shell.
-    static std::string fake(const std::string& modes = "") {
-        return "--engine " + q(std::string(FAKE_ENGINE) + (modes.empty() ? "" : " " + modes));
-    }
-    void book(const std::string& text, const std::string& name = "Opening.lib") {
-        std::ofstream(dir / "book.txt") << text;
-        const Result r = run("import --force book.txt " + name);
-        ASSERT_EQ(r.status, 0) << r.err;
-    }
-    // The rows a fake engine's log holds: one per position it was given.
-    std::size_t logged(const std::string& name = "log") {
-        return rowsof(testsupport::slurp(dir, name)).size();
-    }
-    std::string logmode(const std::string& name = "log") {
-        return q("log=" + (dir / name).string());
-    }
-    // The kept copies of the book in the folder.
-    std::vector<std::string> kept() const {
-        std::vector<std::string> found;
-        for (const std::string& entry : testsupport::entries(dir.path())) {
-            if (entry.starts_with("Opening.lib.kept-")) {
-                found.push_back(entry);
-            }
-        }
-        return found;
-    }
-
-    TempDir dir;
 };
 
 // eval prints the engine's score for the player who moved last, its move and its line; the parts
@@ -230,6 +133,10 @@ TEST_F(EngineToolTest, RefusesWhatCannotBeMeant) {
         {"analyse " + fake() + " missing.lib", 1, "cannot open \"missing.lib\""},
         {"analyse " + fake() + " --write missing.lib", 1,
          "cannot open \"missing.lib\": No such file or directory"},
+        {"eval " + fake() + " --rule gomoku h8", 2,
+         "--rule takes freestyle, standard or renju, not \"gomoku\""},
+        {"analyse " + fake() + " --rule Renju", 2,
+         "--rule takes freestyle, standard or renju, not \"Renju\""},
     };
     for (const Case& c : cases) {
         const Result r = run(c.args);
@@ -340,44 +247,287 @@ TEST_F(EngineToolTest, ResultsAreKeptAndReused) {
 }
 
 // --time and --nodes reach the engine as INFO timeout_turn and max_node (a node limit alone gives
-// it 60 s a position) and are the limits a results row records.
+// it 60 s a position) and are the limits a results row records; without either, the setting
+// file's time and nodes lines are the limits, and its rule is told to the engine (INFO rule)
+// and recorded too.
 TEST_F(EngineToolTest, LimitsReachTheEngineAndTheRows) {
     book("h8:50\n");
     struct Case {
+        std::string file;  // the setting file's lines
         std::string options;
         std::string turn;     // the INFO line the engine got
         std::string maxnode;  // "" when none
+        std::string rule;     // "" when none
         std::string limits;   // as the results row has them
     };
     const std::vector<Case> cases = {
-        {"", "INFO timeout_turn 1000", "", "time 1000"},
-        {"--time 300", "INFO timeout_turn 300", "", "time 300"},
-        {"--nodes 5", "INFO timeout_turn 60000", "INFO max_node 5", "nodes 5"},
-        {"--nodes 5 --time 300", "INFO timeout_turn 300", "INFO max_node 5", "nodes 5 time 300"},
+        {"", "", "INFO timeout_turn 1000", "", "", "time 1000"},
+        {"", "--time 300", "INFO timeout_turn 300", "", "", "time 300"},
+        {"", "--nodes 5", "INFO timeout_turn 60000", "INFO max_node 5", "", "nodes 5"},
+        {"", "--nodes 5 --time 300", "INFO timeout_turn 300", "INFO max_node 5", "",
+         "nodes 5 time 300"},
+        {"time = 300\n", "", "INFO timeout_turn 300", "", "", "time 300"},
+        {"# mine\nnodes=5\n", "", "INFO timeout_turn 60000", "INFO max_node 5", "", "nodes 5"},
+        {"nodes = 5\ntime = 200\n", "", "INFO timeout_turn 200", "INFO max_node 5", "",
+         "nodes 5 time 200"},
+        {"nodes = 5\n", "--time 300", "INFO timeout_turn 300", "", "", "time 300"},
+        {"time = 300\n", "--nodes 7", "INFO timeout_turn 60000", "INFO max_node 7", "", "nodes 7"},
+        {"rule = renju\n", "", "INFO timeout_turn 1000", "", "INFO rule 4", "time 1000 rule renju"},
+        {"rule = standard\nnodes = 5\n", "--time 300", "INFO timeout_turn 300", "", "INFO rule 1",
+         "time 300 rule standard"},
     };
+    const std::filesystem::path setting = dir / "home/.config/opening-editor/engine";
+    std::filesystem::create_directories(setting.parent_path());
     for (const Case& c : cases) {
         std::filesystem::remove(dir / "told");
         std::filesystem::remove(dir / "results.txt");
+        std::ofstream(setting) << c.file;
+        const std::string what = c.file + c.options;
         const Result r = run("analyse --results results.txt " + c.options + " " +
                              fake(q("told=" + (dir / "told").string())));
-        EXPECT_EQ(r.status, 0) << c.options << "\n" << r.err;
+        EXPECT_EQ(r.status, 0) << what << "\n" << r.err;
         const std::vector<std::string> told = rowsof(testsupport::slurp(dir, "told"));
-        EXPECT_NE(std::find(told.begin(), told.end(), c.turn), told.end()) << c.options;
-        const bool maxnode = std::any_of(told.begin(), told.end(), [](const std::string& line) {
-            return line.starts_with("INFO max_node");
-        });
-        EXPECT_EQ(maxnode, !c.maxnode.empty()) << c.options;
-        if (!c.maxnode.empty()) {
-            EXPECT_NE(std::find(told.begin(), told.end(), c.maxnode), told.end()) << c.options;
+        EXPECT_NE(std::find(told.begin(), told.end(), c.turn), told.end()) << what;
+        for (const auto& [prefix, line] :
+             {std::pair{"INFO max_node", c.maxnode}, std::pair{"INFO rule", c.rule}}) {
+            const bool heard = std::any_of(told.begin(), told.end(), [&](const std::string& l) {
+                return l.starts_with(prefix);
+            });
+            EXPECT_EQ(heard, !line.empty()) << what << " " << prefix;
+            if (!line.empty()) {
+                EXPECT_NE(std::find(told.begin(), told.end(), line), told.end()) << what;
+            }
         }
         EXPECT_EQ(testsupport::slurp(dir, "results.txt"),
                   "h8  engine 85  best i8  line i8 j8  " + c.limits + "\n")
-            << c.options;
+            << what;
     }
+    std::filesystem::remove(setting);
     // An engine that uses its whole time still has the grace (1 s and a quarter of the time).
     const Result slow = run("eval --time 200 " + fake("slow=600") + " h8");
     EXPECT_EQ(slow.status, 0) << slow.err;
     EXPECT_EQ(slow.out, "engine 85  best i8  line i8 j8\n");
+}
+
+// A rule given reaches the engine as INFO rule with the protocol's number, once at the start
+// and again before every position (freestyle too: an engine's own default may be another);
+// without --rule the engine is told nothing, as always. eval's row, analyse's summary and the
+// results rows say the rule; freestyle's rows are those made untold.
+TEST_F(EngineToolTest, TheEngineHearsTheRule) {
+    book("h8:50 i9:50\nh8:50 h9:50\n");
+    struct Case {
+        std::string option;
+        std::string told;     // "" when no INFO rule may be sent
+        std::string row;      // what eval's row ends in
+        std::string summary;  // what analyse's summary ends in
+        std::string limits;   // as the results rows record them
+    };
+    const std::vector<Case> cases = {
+        {"", "", "", "3 positions)", "time 1000"},
+        {"--rule freestyle", "INFO rule 0", "  rule freestyle", "3 positions, under freestyle)",
+         "time 1000"},
+        {"--rule standard", "INFO rule 1", "  rule standard", "3 positions, under standard)",
+         "time 1000 rule standard"},
+        {"--rule=renju", "INFO rule 4", "  rule renju", "3 positions, under renju)",
+         "time 1000 rule renju"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.option);
+        std::filesystem::remove(dir / "told");
+        std::filesystem::remove(dir / "results.txt");
+        const std::string told = fake(q("told=" + (dir / "told").string()));
+        const Result eval = run("eval " + c.option + " " + told + " 'h8 i9'");
+        EXPECT_EQ(eval.status, 0) << eval.err;
+        EXPECT_EQ(eval.out, "engine 75  best i8  line i8 j8" + c.row + "\n");
+        const Result analyse =
+            run("analyse --jobs 1 --results results.txt " + c.option + " " + told);
+        EXPECT_EQ(analyse.status, 0) << analyse.err;
+        EXPECT_TRUE(has(analyse.err, "(3 moves of \"Opening.lib\", " + c.summary + "\n"))
+            << analyse.err;
+        for (const std::string& row : rowsof(testsupport::slurp(dir, "results.txt"))) {
+            EXPECT_TRUE(row.ends_with("  " + c.limits)) << row;
+        }
+        // Each of the 1 + 3 positions comes after the rule, and each engine's start has it once.
+        const std::vector<std::string> lines = rowsof(testsupport::slurp(dir, "told"));
+        std::size_t boards = 0;
+        std::size_t rules = 0;
+        for (std::size_t i = 0; i < lines.size(); ++i) {
+            rules += lines[i].starts_with("INFO rule") ? 1 : 0;
+            if (lines[i] == "BOARD") {
+                ++boards;
+                ASSERT_GE(i, 2u);
+                EXPECT_EQ(lines[i - 1], "YXHASHCLEAR");
+                EXPECT_EQ(lines[i - 2], c.told.empty() ? "ABOUT" : c.told);
+            }
+        }
+        EXPECT_EQ(boards, 4u);
+        EXPECT_EQ(rules, c.told.empty() ? 0u : 4u + 2u);
+        for (const std::string& line : lines) {
+            if (line.starts_with("INFO rule")) {
+                EXPECT_EQ(line, c.told);
+            }
+        }
+    }
+}
+
+// One results file may hold rows made under several rules: each run takes only the rows of its
+// own, never a position's answer under another rule, and says how many it left.
+TEST_F(EngineToolTest, ResultsOfEachRuleApart) {
+    book("h8:50 i9:50\n");
+    std::ofstream(dir / "results.txt")
+        << "h8  engine 11  best a1  line -  time 1000\n"
+        << "h8 i9  engine 12  best a2  line -  time 1000\n"
+        << "h8  engine 41  best b1  line -  time 1000 rule renju\n"
+        << "h8 i9  engine 42  best b2  line -  time 1000 rule renju\n"
+        << "h8  engine 61  best c1  line -  time 1000 rule standard\n";
+    struct Case {
+        std::string option;
+        std::string out;
+        std::size_t asked;  // positions the engine is asked about
+        std::string note;
+    };
+    const std::vector<Case> cases = {
+        {"", "h8:50  engine 11  best a1\nh8:50 i9:50  engine 12  best a2\n", 0,
+         "3 rows of \"results.txt\" were made under other limits than time 1000 and"},
+        {"--rule freestyle", "h8:50  engine 11  best a1\nh8:50 i9:50  engine 12  best a2\n", 0,
+         "3 rows of \"results.txt\" were made under other limits than time 1000 and"},
+        {"--rule renju", "h8:50  engine 41  best b1\nh8:50 i9:50  engine 42  best b2\n", 0,
+         "3 rows of \"results.txt\" were made under other limits than time 1000 rule renju and"},
+        {"--rule standard", "h8:50  engine 61  best c1\nh8:50 i9:50  engine 75  best i8\n", 1,
+         "4 rows of \"results.txt\" were made under other limits than time 1000 rule standard "
+         "and"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.option);
+        std::filesystem::remove(dir / "log");
+        const Result r = run("analyse --results results.txt " + c.option + " " + fake(logmode()));
+        EXPECT_EQ(r.status, 0) << r.err;
+        EXPECT_EQ(r.out, c.out);
+        EXPECT_EQ(logged(), c.asked);
+        EXPECT_TRUE(has(r.err, c.note)) << r.err;
+    }
+    // The standard run's own row is there now, under its rule.
+    EXPECT_TRUE(has(testsupport::slurp(dir, "results.txt"),
+                    "\nh8 i9  engine 75  best i8  line i8 j8  time 1000 rule standard\n"));
+}
+
+// Which moves end the game follows the rule: a five that wins under it scores 100 and a black
+// move onto a forbidden point under renju 0, each without asking an engine, and a position
+// played on past either is refused; what another rule takes for no end goes to the engine.
+TEST_F(EngineToolTest, WonAndLostUnderEachRule) {
+    const std::string blacksix = "a1 h8 b1 h9 c1 h10 e1 h11 f1 h13 d1";
+    const std::string whitesix = "a1 h8 b1 h9 c1 h10 a3 h11 b3 h13 c3 h12";
+    const std::string doublethree = "h8 a1 j8 a2 i10 a3 i11 a5 i8";
+    const std::string fivethree = "h8 a1 j8 a3 j9 a5 k10 a7 i9 a9 i10 a11 i11 a13 i12 a15 i8";
+    struct Case {
+        std::string moves;
+        std::string rule;
+        int status;
+        std::string out;
+        std::string err;  // a part of it; "" when it must be empty
+    };
+    const std::string won = "the last move makes five in a row: the game is won, and no engine "
+                            "was asked\n";
+    const std::vector<Case> cases = {
+        {blacksix, "", 0, "engine 100  best -  line -\n", won},
+        {blacksix, "freestyle", 0, "engine 100  best -  line -  rule freestyle\n", won},
+        {blacksix, "standard", 0, "engine 85  best i8  line i8 j8  rule standard\n", ""},
+        {blacksix, "renju", 0, "engine 0  best -  line -  rule renju  forbidden overline\n",
+         "the last move is black's on a forbidden point (overline) under renju: black has lost "
+         "the game, and no engine was asked"},
+        {whitesix, "standard", 0, "engine 75  best i8  line i8 j8  rule standard\n", ""},
+        {whitesix, "renju", 0, "engine 100  best -  line -  rule renju\n", won},
+        {doublethree, "", 0, "engine 5  best k8  line k8 l8\n", ""},
+        {doublethree, "renju", 0, "engine 0  best -  line -  rule renju  forbidden double-three\n",
+         "(double three) under renju"},
+        {fivethree, "renju", 0, "engine 100  best -  line -  rule renju\n", won},
+        {doublethree + " o15", "renju", 1, "",
+         "MOVES: move 9 (i8) is black's on a forbidden point (double three) under renju and lost "
+         "the game; the moves after it make no position of a game, and no engine was asked"},
+        {whitesix + " o15", "standard", 0, "engine 65  best i8  line i8 j8  rule standard\n", ""},
+        {whitesix + " o15", "renju", 1, "", "MOVES: move 12 (h12) made five in a row"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.moves + " under " + c.rule);
+        std::filesystem::remove(dir / "log");
+        const Result r = run("eval " + (c.rule.empty() ? "" : "--rule " + c.rule + " ") +
+                             fake(logmode()) + " '" + c.moves + "'");
+        EXPECT_EQ(r.status, c.status) << r.err;
+        EXPECT_EQ(r.out, c.out);
+        if (c.err.empty()) {
+            EXPECT_EQ(r.err, "");
+        } else {
+            EXPECT_TRUE(has(r.err, c.err)) << r.err;
+        }
+        EXPECT_EQ(logged(), c.out.find("best -") == std::string::npos && c.status == 0 ? 1u : 0u);
+    }
+
+    // analyse ends the same games by the same rule: the sixes' last rows, and how many
+    // positions went to the engine.
+    book(blacksix + "\n" + whitesix + "\n", "sixes.lib");
+    struct Rows {
+        std::string rule;
+        std::string black;  // the end of the black six's last row
+        std::string white;
+        std::size_t asked;
+    };
+    const std::vector<Rows> sixes = {
+        {"freestyle", "engine 100  best -", "engine 100  best -", 15},
+        {"standard", "engine 85  best i8", "engine 75  best i8", 17},
+        {"renju", "engine 0  best -  forbidden overline", "engine 100  best -", 15},
+    };
+    for (const Rows& r : sixes) {
+        std::filesystem::remove(dir / "log");
+        const Result ran = run("analyse --rule " + r.rule + " " + fake(logmode()) + " sixes.lib");
+        EXPECT_EQ(ran.status, 0) << ran.err;
+        const std::vector<std::string> rows = rowsof(ran.out);
+        ASSERT_EQ(rows.size(), 17u) << r.rule;
+        EXPECT_TRUE(rows[10].ends_with("  " + r.black)) << r.rule << ": " << rows[10];
+        EXPECT_TRUE(rows[16].ends_with("  " + r.white)) << r.rule << ": " << rows[16];
+        EXPECT_EQ(logged(), r.asked) << r.rule;
+    }
+
+    // In a book: the move onto the forbidden point scores 0 and says why, no engine is asked
+    // about it, and --write stores the 0; white's move onto the same cell is an ordinary move.
+    book(std::string("h8:50 a1:50 j8:50 a2:50 i10:50 a3:50 i11:50 a5:50 i8:50\n") +
+         "h8:50 a1:50 j8:50 a2:50 i10:50 a3:50 i11:50 i8:50\n");
+    std::filesystem::remove(dir / "log");
+    const Result r = run("analyse --rule renju --write " + fake(logmode()));
+    EXPECT_EQ(r.status, 0) << r.err;
+    const std::vector<std::string> rows = rowsof(r.out);
+    ASSERT_EQ(rows.size(), 10u);
+    EXPECT_EQ(rows[8], "h8:50 a1:50 j8:50 a2:50 i10:50 a3:50 i11:50 a5:50 i8:50  engine 0  best -  "
+                       "forbidden double-three");
+    EXPECT_EQ(rows[9], "h8:50 a1:50 j8:50 a2:50 i10:50 a3:50 i11:50 i8:50  engine 15  best k8");
+    EXPECT_EQ(logged(), 9u);
+    EXPECT_TRUE(has(r.err, "9 positions evaluated in ")) << r.err;
+    EXPECT_TRUE(has(r.err, "; 1 move lost on a forbidden point (10 moves of \"Opening.lib\", 10 "
+                           "positions, under renju)"))
+        << r.err;
+    EXPECT_TRUE(has(run("dump").out, "a5:15 i8:0\n"));
+    // Untold, the same move is an ordinary one.
+    EXPECT_EQ(rowsof(run("analyse " + fake()).out)[8],
+              "h8:85 a1:75 j8:65 a2:55 i10:45 a3:35 i11:25 a5:15 i8:0  engine 5  best k8");
+}
+
+// An engine that answers INFO rule with ERROR does not play that rule: it is asked about no
+// position, and the run ends saying what it answered. Another rule it plays goes on.
+TEST_F(EngineToolTest, AnEngineThatDoesNotPlayTheRule) {
+    book("h8:50 i9:50\n");
+    const std::string refusing = fake("refuserule=4 " + logmode());
+    for (const std::string& command :
+         {"eval --rule renju " + refusing + " h8", "analyse --rule renju " + refusing}) {
+        const Result r = run(command);
+        EXPECT_EQ(r.status, 1) << command;
+        EXPECT_EQ(r.out, "") << command;
+        EXPECT_TRUE(has(r.err, "could not be started: refused INFO rule 4 (renju): \"ERROR "
+                               "Unknown rule id: 4. Rule is reset to freestyle...\""))
+            << r.err;
+        EXPECT_EQ(logged(), 0u);
+    }
+    const Result standard = run("analyse --rule standard " + refusing);
+    EXPECT_EQ(standard.status, 0) << standard.err;
+    EXPECT_EQ(logged(), 2u);
 }
 
 // A results row is found by its stones: in another move order always, as a rotation or
@@ -429,22 +579,8 @@ TEST_F(EngineToolTest, RowsAreTheSameInEveryLanguage) {
 // same command then goes on from there and ends with the rows of a run never interrupted.
 TEST_F(EngineToolTest, InterruptedRunResumes) {
     book(workbook);
-    const pid_t pid = ::fork();
-    ASSERT_GE(pid, 0);
-    if (pid == 0) {
-        const std::string command =
-            commandline("analyse --jobs 2 --results results.txt " + fake("slow=400"), {});
-        ::execl("/bin/sh", "sh", "-c", command.c_str(), nullptr);
-        ::_exit(127);
-    }
-    const auto until = Clock::now() + std::chrono::seconds(20);
-    while (rowsof(testsupport::slurp(dir, "results.txt")).size() < 2 && Clock::now() < until) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
-    ASSERT_EQ(::kill(pid, SIGINT), 0);
-    int raw = 0;
-    ASSERT_EQ(::waitpid(pid, &raw, 0), pid);
-    const Result stopped = collect(WIFEXITED(raw) ? WEXITSTATUS(raw) : -1);
+    const Result stopped =
+        interrupted("analyse --jobs 2 --results results.txt " + fake("slow=400"), "results.txt", 2);
     EXPECT_EQ(stopped.status, 130) << stopped.err;
     EXPECT_TRUE(has(stopped.err, "opening-book: interrupted: ")) << stopped.err;
     EXPECT_TRUE(has(stopped.err, "the results file keeps them")) << stopped.err;
@@ -541,10 +677,10 @@ TEST_F(EngineToolTest, WriteOverABookChangedMeanwhile) {
     ASSERT_GE(pid, 0);
     if (pid == 0) {
         // Its output goes elsewhere than the import's below.
-        const std::string command = commandline(
-            "analyse --write --jobs 1 --time 60000 " +
-                fake(logmode() + " " + q("hold=" + (dir / "go").string())),
-            {}, "analyse.out", "analyse.err");
+        const std::string command =
+            commandline("analyse --write --jobs 1 --time 60000 " +
+                            fake(logmode() + " " + q("hold=" + (dir / "go").string())),
+                        {}, "analyse.out", "analyse.err");
         ::execl("/bin/sh", "sh", "-c", command.c_str(), nullptr);
         ::_exit(127);
     }
@@ -709,7 +845,8 @@ TEST_F(EngineToolTest, WhatAnEngineStartsIsReapedToo) {
 
 // The engine's folder goes with it. A tool killed with SIGKILL cannot remove it; the next run
 // removes the folders of owners no longer running, and only those: a live owner's, the folders
-// of other names, a file or a link of that name stay.
+// of other names, a file or a link of that name stay. So does a folder whose pid is dead here but
+// that is locked: its owner runs in another pid namespace (a container, or a test in one).
 TEST_F(EngineToolTest, FoldersOfDeadRunsAreRemoved) {
     book(workbook);
     const std::filesystem::path tmp = dir / "tmp";
@@ -753,14 +890,20 @@ TEST_F(EngineToolTest, FoldersOfDeadRunsAreRemoved) {
     std::ofstream(tmp / ("opening-engine-" + gone + "-aB3xYz") / "left") << "by the engine\n";
     for (const std::string& name : std::vector<std::string>{
              "opening-engine-" + live + "-aB3xYz", "opening-engine-aB3xYz",
-             "opening-engines-" + gone, "opening-engine-" + gone + "-aB3xY", "other-" + gone}) {
+             "opening-engines-" + gone, "opening-engine-" + gone + "-aB3xY", "other-" + gone,
+             "opening-engine-" + gone + "-locked"}) {
         std::filesystem::create_directory(tmp / name);
     }
+    const int held = ::open((tmp / ("opening-engine-" + gone + "-locked")).c_str(),
+                            O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    ASSERT_GE(held, 0);
+    ASSERT_EQ(::flock(held, LOCK_SH), 0);
     std::ofstream(tmp / ("opening-engine-" + gone + "-file00")) << "a file\n";
     std::filesystem::create_directory_symlink(tmp / ("other-" + gone),
                                               tmp / ("opening-engine-" + gone + "-link00"));
     const std::vector<std::string> kept = {"opening-engine-" + gone + "-aB3xY",
                                            "opening-engine-" + gone + "-file00",
+                                           "opening-engine-" + gone + "-locked",
                                            "opening-engine-" + gone + "-link00",
                                            "opening-engine-" + live + "-aB3xYz",
                                            "opening-engine-aB3xYz",
@@ -772,6 +915,7 @@ TEST_F(EngineToolTest, FoldersOfDeadRunsAreRemoved) {
     std::sort(sorted.begin(), sorted.end());
     EXPECT_EQ(testsupport::entries(tmp), sorted);
     EXPECT_FALSE(std::filesystem::exists(left));
+    ::close(held);
 }
 
 // A closed standard output (a pager quit early) is a message, never a death by SIGPIPE; the
@@ -807,6 +951,29 @@ TEST_F(EngineToolTest, RealEngine) {
     ASSERT_EQ(eval.status, 0) << eval.err;
     const std::string score = rows[2].substr(rows[2].find("  engine") + 2);
     EXPECT_TRUE(eval.out.starts_with(score + "  line ")) << eval.out << " against " << rows[2];
+}
+
+// The real engine under INFO rule 4: black to move after h8 a1 j8 a2 i10 o1 i11 o15 wins in
+// freestyle with the double three i8, which renju forbids, so its move differs (pinned by the
+// node limit, under which it answers the same every time) and is no forbidden point.
+TEST_F(EngineToolTest, RealEngineUnderRenju) {
+    if (!std::filesystem::exists(OPENING_TEST_ENGINE)) {
+        GTEST_SKIP() << "skipped: no engine (" << OPENING_TEST_ENGINE << ")";
+    }
+    const std::string position = "'h8 a1 j8 a2 i10 o1 i11 o15'";
+    const std::string engine = "--nodes 20000 --engine " + q(OPENING_TEST_ENGINE);
+    const auto best = [&](const std::string& rule) {
+        const Result r = run("eval " + engine + " --rule " + rule + " " + position);
+        EXPECT_EQ(r.status, 0) << r.err;
+        EXPECT_TRUE(r.out.ends_with("  rule " + rule + "\n")) << r.out;
+        const std::size_t at = r.out.find("  best ");
+        return at == std::string::npos ? std::string()
+                                       : r.out.substr(at + 7, r.out.find(' ', at + 7) - at - 7);
+    };
+    const Result forbidden = run("forbidden " + position);
+    ASSERT_EQ(forbidden.out, "i8\n");
+    EXPECT_EQ(best("freestyle"), "i8");
+    EXPECT_EQ(best("renju"), "i9");
 }
 
 }  // namespace

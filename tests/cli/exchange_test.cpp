@@ -139,12 +139,12 @@ TEST_F(ExchangeTest, OptionGivenTwiceTakesTheLaterValue) {
         const char* options;
         const char* dump;
     };
-    for (const Case c : {Case{"--score 10 --score 20", "h8:20 i9:60 j10:20\n"},
-                         Case{"--score=20 --score 10", "h8:10 i9:60 j10:10\n"},
-                         Case{"--score 300 --score 0", "h8:0 i9:60 j10:0\n"},
-                         Case{"--depth 1 --depth 2", "h8:50 i9:60\n"},
-                         Case{"--depth=2 --depth 3 --format sgf --format text",
-                              "h8:50 i9:60 j10:50\n"}}) {
+    for (const Case c :
+         {Case{"--score 10 --score 20", "h8:20 i9:60 j10:20\n"},
+          Case{"--score=20 --score 10", "h8:10 i9:60 j10:10\n"},
+          Case{"--score 300 --score 0", "h8:0 i9:60 j10:0\n"},
+          Case{"--depth 1 --depth 2", "h8:50 i9:60\n"},
+          Case{"--depth=2 --depth 3 --format sgf --format text", "h8:50 i9:60 j10:50\n"}}) {
         SCOPED_TRACE(c.options);
         std::ofstream(dir / "twice.txt") << "h8 i9:60 j10\n";
         const Result r = run(std::string("import ") + c.options + " twice.txt twice.lib");

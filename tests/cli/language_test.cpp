@@ -142,9 +142,10 @@ TEST_F(LanguageTest, SalvageReportInChinese) {
 
     const Result en = run(english, "salvage damaged.lib en.lib");
     ASSERT_EQ(en.status, 0) << en.err;
-    EXPECT_TRUE(has(en.out, "  record 9 at byte 98: packed point 239 at byte 100 is not a board "
-                            "cell; reading went on at byte 102; its first move is in the unsure book or "
-                            "among the lines kept\n"))
+    EXPECT_TRUE(has(en.out,
+                    "  record 9 at byte 98: packed point 239 at byte 100 is not a board "
+                    "cell; reading went on at byte 102; its first move is in the unsure book or "
+                    "among the lines kept\n"))
         << en.out;
     EXPECT_TRUE(has(en.out, "  bytes 41..43 and 99..101: no run of records frames here\n"))
         << en.out;

@@ -4,6 +4,7 @@
 #include "library/disk/failure.h"
 #include "library/tree/book_bytes.h"
 #include "support/run_tool.h"
+#include "support/salvage_books.h"
 #include "support/temp_dir.h"
 #include "support/unprivileged.h"
 
@@ -166,7 +167,7 @@ TEST_F(OpeningBookTest, Usage) {
     const Result help = run("--help");
     EXPECT_EQ(help.status, 0);
     for (const char* command :
-         {"count [FILE]", "dump [--notes] [FILE]", "check [FILE]",
+         {"count [FILE]", "dump [--notes] [FILE]", "check [--rule NAME] [FILE]",
           "import [--add] [--force] [--format text|renlib|sgf|psq] [--score N] [--depth N] SOURCE "
           "[FILE]"}) {
         EXPECT_NE(help.out.find(command), std::string::npos) << command;
@@ -522,6 +523,49 @@ TEST_F(OpeningBookTest, SalvageKeepsWhatCanBeRead) {
     EXPECT_EQ(run("dump out.unsure.lib").out, lines);
     EXPECT_EQ(run("salvage missing.lib out.lib").status, 1);
     EXPECT_EQ(run("dump out.lib").out, kept);
+}
+
+// Past 10 000 drops the report lists the first 10 000 and says how many more there are: the
+// largest book with 3 477 counts flipped, 13 908 drops.
+TEST_F(OpeningBookTest, SalvageListsTenThousandDropsAndCountsTheRest) {
+    testsupport::writebytes(dir / "damaged.lib", testsupport::largestflipped().file);
+    const Result r = run("salvage damaged.lib out.lib");
+    ASSERT_EQ(r.status, 0) << r.err;
+    std::istringstream out(r.out);
+    std::string line;
+    std::vector<std::string> drops;
+    bool dropping = false;
+    while (std::getline(out, line)) {
+        if (line.starts_with("dropped or cut short ")) {
+            EXPECT_EQ(line, "dropped or cut short 13908 records:");
+            dropping = true;
+        } else if (dropping && line.starts_with("  ")) {
+            drops.push_back(line);
+        } else {
+            dropping = false;
+        }
+    }
+    ASSERT_EQ(drops.size(), 10001u) << r.out.substr(0, 2000);
+    EXPECT_TRUE(drops[9999].starts_with("  record ")) << drops[9999];
+    EXPECT_EQ(drops.back(), "  and 3908 more");
+}
+
+// A file whose length and filler bytes are a book's but whose first record does not frame, while
+// a half length 512 bytes off reads it: 1 024 bytes taken out of a book of alike records. The
+// report says why nothing is vouched for; only the unsure book is written, and the status is 1.
+TEST_F(OpeningBookTest, SalvageOfAFileReadAskewVouchesForNothing) {
+    testsupport::writebytes(dir / "askew.lib",
+                            testsupport::readbytes(std::string(SALVAGE_INVENTED_FOLDER) +
+                                                   "/framesout-seed1-book4462.lib"));
+    const Result r = run("salvage askew.lib out.lib");
+    EXPECT_EQ(r.status, 1) << r.err;
+    EXPECT_NE(r.out.find("the file is as long as a book of that half length and both its filler "
+                         "bytes read so, but its first record does not frame"),
+              std::string::npos)
+        << r.out;
+    EXPECT_NE(r.err.find("nothing was written to \"out.lib\""), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("wrote \"out.unsure.lib\""), std::string::npos) << r.err;
+    EXPECT_FALSE(std::ifstream(dir / "out.lib").good());
 }
 
 // A file in which no line can be read soundly is a failure: noise, zeros, a book whose every

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <string>
 
 namespace {
@@ -81,6 +82,61 @@ TEST(Forbidden, RefusesWhatNoGameReaches) {
         EXPECT_NE(r.err.find(c.err), std::string::npos) << c.moves << ": " << r.err;
         EXPECT_EQ(r.err.find('\n'), r.err.size() - 1) << c.moves << ": " << r.err;
     }
+}
+
+// check --rule renju notes each black move of the book onto a forbidden point, in dump order,
+// after the notes about the bytes, and leaves the exit status 0; white's move onto the same cell
+// is none, and under another rule, or without one, nothing is noted.
+TEST(Forbidden, CheckNotesMovesOntoThem) {
+    testsupport::TempDir dir;
+    std::ofstream(dir / "book.txt") << "h8 a1 j8 a2 i10 a3 i11 a5 i8 o15 g8\n"
+                                       "h8 a1 j8 a2 i10 a3 i11 i8\n"
+                                       "a1 h8 b1 h9 c1 h10 e1 h11 f1 h13 d1\n";
+    ASSERT_EQ(testsupport::runtool(dir, OPENING_BOOK_EXE, "import book.txt book.lib").status, 0);
+    const std::string sound = "ok: 24 nodes, 3 lines\n";
+    const Result renju = testsupport::runtool(dir, OPENING_BOOK_EXE, "check --rule renju book.lib");
+    EXPECT_EQ(renju.status, 0) << renju.err;
+    EXPECT_EQ(renju.out, sound +
+                             "note: h8 a1 j8 a2 i10 a3 i11 a5 i8: black's last move i8 is on a "
+                             "forbidden point (double three) under renju, and loses the game\n"
+                             "note: a1 h8 b1 h9 c1 h10 e1 h11 f1 h13 d1: black's last move d1 is "
+                             "on a forbidden point (overline) under renju, and loses the game\n");
+    EXPECT_EQ(renju.err, "");
+    for (const char* other :
+         {"check book.lib", "check --rule standard book.lib", "check --rule freestyle book.lib"}) {
+        const Result r = testsupport::runtool(dir, OPENING_BOOK_EXE, other);
+        EXPECT_EQ(r.status, 0) << other;
+        EXPECT_EQ(r.out, sound) << other;
+    }
+    const Result bad = testsupport::runtool(dir, OPENING_BOOK_EXE, "check --rule renju5 book.lib");
+    EXPECT_EQ(bad.status, 2);
+    EXPECT_NE(bad.err.find("--rule takes freestyle, standard or renju, not \"renju5\""),
+              std::string::npos)
+        << bad.err;
+}
+
+// Past the first 20, check counts the moves onto forbidden points it did not show.
+TEST(Forbidden, CheckCountsWhatItDoesNotShow) {
+    testsupport::TempDir dir;
+    // 25 lines that end in black's double three on i8, each after another first white move.
+    std::string text;
+    const char* whites[] = {"a1",  "b1",  "c1",  "d1",  "e1",  "f1", "g1", "a15", "b15",
+                            "c15", "d15", "e15", "f15", "g15", "o1", "n1", "m1",  "l1",
+                            "o15", "n15", "m15", "l15", "a7",  "a9", "o7"};
+    for (const char* white : whites) {
+        text += std::string("h8 ") + white + " j8 a2 i10 a3 i11 a5 i8\n";
+    }
+    std::ofstream(dir / "book.txt") << text;
+    ASSERT_EQ(testsupport::runtool(dir, OPENING_BOOK_EXE, "import book.txt book.lib").status, 0);
+    const Result r = testsupport::runtool(dir, OPENING_BOOK_EXE, "check --rule renju book.lib");
+    EXPECT_EQ(r.status, 0) << r.err;
+    std::size_t notes = 0;
+    for (std::size_t at = r.out.find("note: "); at != std::string::npos;
+         at = r.out.find("note: ", at + 1)) {
+        ++notes;
+    }
+    EXPECT_EQ(notes, 21u) << r.out;
+    EXPECT_TRUE(r.out.ends_with("note: and 5 more black moves onto forbidden points\n")) << r.out;
 }
 
 }  // namespace

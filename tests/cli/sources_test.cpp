@@ -70,6 +70,188 @@ TEST_F(SourcesTest, ImportsAnSgfTree) {
               "\n[h8 i7 j6]\n> 好\n");
 }
 
+// A renju server's collection: GM[5] on 15 x 15 is five in a row, RU[] names the rule, and the
+// trees no book holds (a Go game, a set-up position) are passed over and named.
+TEST_F(SourcesTest, ImportsTheSoundTreesOfACollection) {
+    write("renju.sgf", "(;GM[5]FF[4]SZ[15]RU[Renju];B[hh];W[ii](;B[jj])(;B[gg]))\n"
+                       "(;GM[1]FF[4]SZ[19];B[pd];W[dp])\n"
+                       "(;GM[5]SZ[15]AB[hh][ii]AW[jj];W[kk])\n");
+    const Result r = run("import --format sgf renju.sgf");
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(dump(), "h8:50 i7:50 j6:50\nh8:50 i7:50 g9:50\n");
+    EXPECT_EQ(r.err,
+              "opening-book: imported \"renju.sgf\" (SGF, 3 game trees, GM[5] read as five in a "
+              "row) into \"Opening.lib\" (5 nodes): 4 new moves, 0 scored by their comment, 0 by "
+              "V[] and 4 at 50\n"
+              "opening-book: passed over 2 game trees that no book holds: byte 70: a board of "
+              "size 19, not 15 x 15; byte 103: stones set up on the game tree's root (AB[], AW[]): "
+              "a book is a move order from the empty board, and a set-up position does not say "
+              "in which order its stones were played\n"
+              "opening-book: the source's rule: renju (RU[Renju])\n");
+    // A rule no one can read is named, not guessed; two rules leave the rule unset.
+    write("swap.sgf", "(;GM[4]RU[Swap2];B[hh])");
+    write("two.sgf", "(;RU[renju];B[hh])(;RU[gomoku];B[ii])");
+    const Result swap = run("import --add --format sgf swap.sgf");
+    EXPECT_EQ(swap.status, 0) << swap.err;
+    EXPECT_TRUE(has(swap.err, "opening-book: RU[Swap2] names no rule this program knows "
+                              "(freestyle, standard, renju); no rule was taken from the source\n"))
+        << swap.err;
+    const Result two = run("import --add --format sgf two.sgf");
+    EXPECT_EQ(two.status, 0) << two.err;
+    EXPECT_TRUE(has(two.err, "opening-book: the game trees name two rules, RU[renju] and "
+                             "RU[gomoku]; no rule was taken from the source\n"))
+        << two.err;
+}
+
+// Without --format, import reads each source as the form its bytes are and says which it took:
+// an SGF tree (behind a byte-order mark and blank rows, from standard input too), a game record
+// without the time column, a RenLib library, a text. --format still decides when it is given. A
+// book or bytes of no form are refused, saying what to do, and nothing is written.
+TEST_F(SourcesTest, ImportTakesTheFormItsBytesAre) {
+    write("tree.sgf", "\xEF\xBB\xBF\n\n  (;GM[4]SZ[15];B[hh]C[score 70];W[ii])\n");
+    write("game.psq", "Piskvorky 15x15, 0:0, 0\n8,8\n9,9\n10,10\n-1\n");
+    write("rows.txt", "# from a friend\n\nh8:70 g9:40\n");
+    const Result sgf = run("import --add tree.sgf");
+    ASSERT_EQ(sgf.status, 0) << sgf.err;
+    EXPECT_EQ(sgf.err.substr(0, sgf.err.find('\n') + 1),
+              "opening-book: \"tree.sgf\" is an SGF tree, by its bytes (import --format FORM reads "
+              "it as another form)\n");
+    EXPECT_TRUE(has(sgf.err, "read \"tree.sgf\" (SGF, 1 game tree): 2 moves, 1 scored")) << sgf.err;
+    const Result psq = run("import --add game.psq");
+    ASSERT_EQ(psq.status, 0) << psq.err;
+    EXPECT_TRUE(has(psq.err, "\"game.psq\" is a Piskvork game record, by its bytes")) << psq.err;
+    const Result text = run("import --add rows.txt");
+    ASSERT_EQ(text.status, 0) << text.err;
+    EXPECT_EQ(text.err, "opening-book: added 1 new move of \"rows.txt\" to \"Opening.lib\" (5 "
+                        "nodes, 2 lines)\n"
+                        "opening-book: read \"rows.txt\" (text): 2 moves, 2 scored in the text "
+                        "and 0 at 50\n");
+    EXPECT_EQ(dump(), "h8:70 i7:50 j6:50\nh8:70 g9:40\n");
+
+    ASSERT_EQ(run("export --format renlib friend.lib").status, 0);
+    const Result lib = run("import friend.lib copy.lib");
+    ASSERT_EQ(lib.status, 0) << lib.err;
+    EXPECT_TRUE(has(lib.err, "\"friend.lib\" is a RenLib library, by its bytes")) << lib.err;
+    EXPECT_EQ(bytes("copy.lib"), bytes());
+    const Result in = run("import - piped.lib", "(;B[hh];W[gg])");
+    ASSERT_EQ(in.status, 0) << in.err;
+    EXPECT_TRUE(has(in.err, "standard input is an SGF tree, by its bytes")) << in.err;
+    EXPECT_EQ(dump("piped.lib"), "h8:50 g9:50\n");
+
+    // --format wins, whatever the bytes are.
+    const Result astext = run("import --add --format text tree.sgf");
+    EXPECT_EQ(astext.status, 1);
+    EXPECT_TRUE(has(astext.err, "\"tree.sgf\", line 3: bad cell in")) << astext.err;
+
+    const auto before = bytes();
+    write("junk.bin", std::string("\x89PNG\r\n\x1a\n\0\0\0\rIHDR", 16));
+    struct Case {
+        const char* args;
+        const char* message;
+    };
+    for (const Case c :
+         {Case{"import --add copy.lib",
+               "opening-book: \"copy.lib\" is a book, not a source to import; merge writes a "
+               "book's lines into another: opening-book merge Opening.lib Opening.lib copy.lib\n"},
+          Case{"import copy.lib 'my book.lib'",
+               "opening-book: \"copy.lib\" is a book, not a source to import; merge writes a "
+               "book's lines into another: opening-book merge 'my book.lib' copy.lib\n"},
+          Case{"import --add junk.bin",
+               "opening-book: \"junk.bin\" is none of the forms import reads (a text of lines as "
+               "dump prints them, a RenLib library, an SGF tree, a Piskvork game record); nothing "
+               "was written (import --format FORM reads it as one of them)\n"}}) {
+        const Result r = run(c.args);
+        EXPECT_EQ(r.status, 1) << c.args;
+        EXPECT_EQ(r.err, c.message) << c.args;
+        EXPECT_EQ(bytes(), before) << c.args;
+    }
+    EXPECT_FALSE(std::filesystem::exists(dir / "my book.lib"));
+}
+
+// The text dump --notes prints of a book with notes and no line is a text by its bytes too: its
+// notes begin where its lines would, and import reads it as the empty book with those notes;
+// check, count and dump name it as a text.
+TEST_F(SourcesTest, ATextOfNotesAloneIsAText) {
+    write("Opening.lib", "");
+    write("Opening.lib.notes", "[]\n> the empty board\n");
+    const Result noted = run("dump --notes");
+    ASSERT_EQ(noted.status, 0) << noted.err;
+    ASSERT_FALSE(noted.out.empty());
+    write("notes.txt", noted.out);
+    const Result r = run("import notes.txt fresh.lib");
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_TRUE(has(r.err, "read \"notes.txt\" (text)") ||
+                has(r.err, "imported \"notes.txt\" (text)"))
+        << r.err;
+    EXPECT_TRUE(has(r.err, "notes kept in \"fresh.lib.notes\": 1 comment of \"notes.txt\""))
+        << r.err;
+    EXPECT_EQ(dump("fresh.lib"), "");
+    EXPECT_TRUE(has(testsupport::slurp(dir, "fresh.lib.notes"), "[]\n> the empty board\n"));
+    const Result count = run("count notes.txt");
+    EXPECT_EQ(count.status, 1);
+    EXPECT_TRUE(has(count.err, "\"notes.txt\" is a text, not a book: opening-book import --add "
+                               "notes.txt"))
+        << count.err;
+}
+
+// check, count and dump given a file of another form name it and the command that imports it,
+// the name one word for a shell whatever it holds, before reading it as a book: the small RenLib
+// library here has a book's framing, and check would read it as a sound book. A damaged book is
+// damaged as before. A book's first byte, which no reader reads, can be anything: "(" still
+// begins a book, "(;A" (with what follows) an SGF tree.
+TEST_F(SourcesTest, BookCommandsNameTheFormTheyAreGiven) {
+    write("it's a tree.sgf", "(;GM[4];B[hh];W[gg])");
+    write("-game.psq", "Piskvorky 15x15, 0:0, 0\n8,8,0\n");
+    write("notes.txt", "# my book, to be typed in\n");
+    book("h8:50 i9:60\n");
+    ASSERT_EQ(run("export --format renlib friend.lib").status, 0);
+    struct Case {
+        const char* args;
+        const char* message;
+    };
+    for (const Case c :
+         {Case{"check \"it's a tree.sgf\"",
+               "opening-book: \"it's a tree.sgf\" is an SGF tree, not a book: opening-book import "
+               "--add 'it'\\''s a tree.sgf'\n"},
+          Case{"count -- -game.psq",
+               "opening-book: \"-game.psq\" is a Piskvork game record, not a book: opening-book "
+               "import --add './-game.psq'\n"},
+          Case{"dump notes.txt",
+               "opening-book: \"notes.txt\" is a text, not a book: opening-book import --add "
+               "notes.txt\n"},
+          Case{"check friend.lib",
+               "opening-book: \"friend.lib\" is a RenLib library, not a book: opening-book import "
+               "--add friend.lib\n"}}) {
+        const Result r = run(c.args);
+        EXPECT_EQ(r.status, 1) << c.args;
+        EXPECT_EQ(r.out, "") << c.args;
+        EXPECT_EQ(r.err, c.message) << c.args;
+    }
+    // The command it names does what it says.
+    const std::string err = run("check \"it's a tree.sgf\"").err;
+    const Result imported = run(err.substr(err.find("import --add")));
+    EXPECT_EQ(imported.status, 0) << imported.err;
+    EXPECT_EQ(dump(), "h8:50 i9:60\nh8:50 g9:50\n");
+
+    auto damaged = bytes();
+    damaged.pop_back();
+    testsupport::writebytes(dir / "cut.lib", damaged);
+    EXPECT_TRUE(has(run("count cut.lib").err, "\"cut.lib\" is damaged: byte"))
+        << run("count cut.lib").err;
+    auto other = bytes();
+    other[0] = '(';
+    testsupport::writebytes(dir / "other.lib", other);
+    const Result count = run("count other.lib");
+    EXPECT_EQ(count.status, 0) << count.err;
+    EXPECT_EQ(count.out, "4\n");
+    // Scores 57 and 66 scramble to ";" and "A".
+    book("h8:57 i9:66\n");
+    auto sgflike = bytes();
+    sgflike[0] = '(';
+    testsupport::writebytes(dir / "sgflike.lib", sgflike);
+    EXPECT_TRUE(has(run("count sgflike.lib").err, "\"sgflike.lib\" is an SGF tree, not a book"));
+}
+
 // A board of another size, another game, a cut file or one that is no SGF is refused with the
 // byte position, and the book is left as it was.
 TEST_F(SourcesTest, RefusedSgfWritesNothing) {
@@ -79,6 +261,7 @@ TEST_F(SourcesTest, RefusedSgfWritesNothing) {
     write("cut.sgf", "(;GM[4]SZ[15];B[hh](;W[ii]");
     write("open.sgf", "(;GM[4]SZ[15];B[hh]C[score 5");
     write("book.txt", "h8:50\n");
+    write("setup.sgf", "(;FF[4]GM[4]SZ[15]AB[hh]AW[ii];B[jj])");
     struct Case {
         const char* args;
         const char* message;
@@ -92,13 +275,16 @@ TEST_F(SourcesTest, RefusedSgfWritesNothing) {
                "not closed); nothing was written\n"},
           Case{"import --add --format sgf open.sgf", "byte 21: a value that the file ends in"},
           Case{"import --format sgf book.txt", "byte 1: not an SGF file"},
+          Case{"import --add --format sgf setup.sgf",
+               "\"setup.sgf\", byte 19: stones set up on the game tree's root (AB[], AW[]): a "
+               "book is a move order from the empty board"},
           Case{"import --format sgf missing.sgf", "cannot open"}}) {
         const Result r = run(c.args);
         EXPECT_EQ(r.status, 1) << c.args;
         EXPECT_TRUE(has(r.err, c.message)) << c.args << ": " << r.err;
         EXPECT_EQ(bytes(), before) << c.args;
     }
-    EXPECT_EQ(files(), 5u);  // the book and the four sources, no kept copy
+    EXPECT_EQ(files(), 6u);  // the book and the five sources, no kept copy
 }
 
 // The book as SGF and back: the same book byte for byte; the export is marked as its own, so a

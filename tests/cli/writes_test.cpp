@@ -303,10 +303,9 @@ TEST_F(WritesTest, ExportReplacesOnlyWhatItWrote) {
         const char* out;
         const char* says;
     };
-    for (const Case c :
-         {Case{"export --format renlib friend.lib", "friend.lib", "a book of 2"},
-          Case{"export --format renlib renlib.lib", "renlib.lib", "not an earlier"},
-          Case{"export book.txt", "book.txt", "not an earlier export"}}) {
+    for (const Case c : {Case{"export --format renlib friend.lib", "friend.lib", "a book of 2"},
+                         Case{"export --format renlib renlib.lib", "renlib.lib", "not an earlier"},
+                         Case{"export book.txt", "book.txt", "not an earlier export"}}) {
         SCOPED_TRACE(c.args);
         const auto old = bytes(c.out);
         const Result refused = run(c.args);

@@ -85,6 +85,24 @@ public:
         }
         ++state.moveno;
     }
+    // A line played as Ctrl+V plays it: one step, its first new move noted, the rest below it.
+    void paste(const std::string& line) {
+        empty();
+        bool noted = false;
+        for (const std::string& at : words(line)) {
+            const auto [x, y] = cell(at);
+            state.movehist[static_cast<std::size_t>(state.moveno)] = {static_cast<std::uint8_t>(x),
+                                                                      static_cast<std::uint8_t>(y)};
+            state.board[x][y] = static_cast<std::uint8_t>(state.moveno);
+            const std::int32_t records = state.nodecount;
+            state.addmovelist(11);
+            if (state.nodecount != records && !noted) {
+                history.entered(state);
+                noted = true;
+            }
+            ++state.moveno;
+        }
+    }
     // "修改当前着法评分" on the current move.
     void store(int score) {
         core::movenode& node = state.movelist[static_cast<std::size_t>(state.curnode)];
@@ -314,6 +332,27 @@ TEST_F(HistoryTest, NoChangeNoStep) {
     EXPECT_EQ(position(), "h8 i9 j10");
 }
 
+// A changed note is a step the caller takes itself: undone and redone, the tree stays slot for
+// slot as it is (its move's siblings and its parent's other moves too) and the board shows the
+// move it belongs to.
+TEST_F(HistoryTest, ANotedStepLeavesTheTree) {
+    go("h8 i9");
+    history.noted(state, 7);
+    const auto tree = shape();
+    const std::vector<std::string> read = book();
+    go("l12");
+    ASSERT_EQ(history.nextundo(), core::Change::noted);
+    EXPECT_EQ(history.undotag(), 7u);
+    ASSERT_EQ(undo(), Step::done);
+    EXPECT_EQ(shape(), tree);
+    EXPECT_EQ(book(), read);
+    EXPECT_EQ(position(), "h8 i9");
+    go("d4");
+    ASSERT_EQ(redo(), Step::done);
+    EXPECT_EQ(shape(), tree);
+    EXPECT_EQ(position(), "h8 i9");
+}
+
 // A long mixed run of changes (new moves, scores, deletes, in random places) undone step by step
 // passes back through every tree it went through, slot for slot, to the book read; redone, it
 // passes through them again to the last.
@@ -479,3 +518,184 @@ INSTANTIATE_TEST_SUITE_P(
     [](const ::testing::TestParamInfo<Meddle>& param) { return std::string(param.param.name); });
 
 }  // namespace
+
+// After the merge at a save brought the lines of the book on disk into the tree, a step that
+// would take a move that book holds out of the tree would take the other side's work with it (and
+// the next save would drop it): such a step is stale, and the tree keeps every line. A step whose
+// move the book on disk lacks is undone and redone as before.
+struct Merge {
+    const char* name;
+    std::function<void(HistoryTest&)> change;  // recorded before the merge
+    std::vector<std::string> disk;             // the lines of the book on disk
+    bool redo;                                 // the step taken next is a redo
+    Step step;
+};
+void PrintTo(const Merge& m, std::ostream* out) {
+    *out << m.name;
+}
+
+class MergedStep : public HistoryTest, public ::testing::WithParamInterface<Merge> {
+public:
+    // What the merge does to the tables: the disk's lines entered behind the history's back,
+    // new moves in fresh records, and the records it found already in the tree told to the
+    // history.
+    void merge(const std::vector<std::string>& disk) {
+        std::vector<std::int32_t> held;
+        for (const std::string& line : disk) {
+            empty();
+            for (const std::string& at : words(line)) {
+                const std::int32_t records = state.nodecount;
+                const auto [x, y] = cell(at);
+                state.movehist[static_cast<std::size_t>(state.moveno)] = {
+                    static_cast<std::uint8_t>(x), static_cast<std::uint8_t>(y)};
+                state.board[x][y] = static_cast<std::uint8_t>(state.moveno);
+                state.addmovelistex(33);
+                if (state.nodecount == records) {
+                    held.push_back(state.curnode);
+                }
+                ++state.moveno;
+            }
+        }
+        history.shared(held);
+        go("l12");
+    }
+};
+
+TEST_P(MergedStep, TakesNoLineOfTheBookOnDisk) {
+    const Merge& m = GetParam();
+    m.change(*this);
+    merge(m.disk);
+    const core::TreeShape merged = shape();
+    shown.calls.clear();
+    ASSERT_EQ(m.redo ? redo() : undo(), m.step);
+    if (m.step == Step::stale) {
+        EXPECT_EQ(shape(), merged);
+        EXPECT_EQ(position(), "l12");
+        EXPECT_TRUE(shown.calls.empty());
+        EXPECT_EQ(history.undoable() + history.redoable(), 0u);
+    }
+    // Whatever the step did, every line the disk held is in the tree.
+    for (const std::string& line : m.disk) {
+        EXPECT_GE(nodeat(line), 0) << line;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    History, MergedStep,
+    ::testing::Values(
+        // Both sides added a1, the other with a line below it.
+        Merge{"NewMoveWithTheirLineBelow",
+              [](HistoryTest& f) { f.go("h8 a1"); },
+              {"h8 a1 b2"},
+              false,
+              Step::stale},
+        // Both added the same move and nothing more.
+        Merge{"NewMoveTheyAddedToo",
+              [](HistoryTest& f) { f.go("h8 a1"); },
+              {"h8 a1"},
+              false,
+              Step::stale},
+        // A pasted line is one step: its first new move is the one the disk holds.
+        Merge{"PastedLineTheyHold",
+              [](HistoryTest& f) { f.paste("d4 a1 b2"); },
+              {"d4 a1"},
+              false,
+              Step::stale},
+        Merge{"PastedLineTheyLack",
+              [](HistoryTest& f) { f.paste("d4 a1 b2"); },
+              {"d4 c3"},
+              false,
+              Step::done},
+        // A delete undone, then a merge of a book that holds the move: redoing the delete would
+        // drop it.
+        Merge{"DeleteRedoneOverTheirMove",
+              [](HistoryTest& f) {
+                  f.remove("h8 i7");
+                  ASSERT_EQ(f.history.undo(f.state, nullptr), Step::done);
+              },
+              {"h8 i7 c3"},
+              true,
+              Step::stale},
+        // The disk holds only the line above the new move: undone as before.
+        Merge{"NewMoveTheyLack",
+              [](HistoryTest& f) { f.go("h8 a1"); },
+              {"h8 i9 c3"},
+              false,
+              Step::done},
+        // A new move undone before the merge was not in the tree the merge saw, and the disk
+        // lacks it: redone as before.
+        Merge{"NewMoveUndoneThenMerged",
+              [](HistoryTest& f) {
+                  f.go("h8 a1");
+                  ASSERT_EQ(f.history.undo(f.state, nullptr), Step::done);
+              },
+              {"h8 i9"},
+              true,
+              Step::done}),
+    [](const ::testing::TestParamInfo<Merge>& param) { return std::string(param.param.name); });
+
+// A change made after the merge is the user's own: deleting a move the disk holds, undone and
+// redone, works as any delete.
+TEST_F(HistoryTest, ChangesAfterAMergeAreTheUsers) {
+    go("h8 a1");
+    history.shared({nodeat("h8"), nodeat("h8 a1")});
+    remove("h8 a1");
+    ASSERT_EQ(undo(), Step::done);
+    EXPECT_GE(nodeat("h8 a1"), 0);
+    ASSERT_EQ(redo(), Step::done);
+    EXPECT_LT(nodeat("h8 a1"), 0);
+}
+
+// The lines of another book added as one change (an added file, work left aside taken back):
+// one undo takes all of them out, one redo puts them back, and a history that no longer
+// matches one of them changes none of them.
+TEST_F(HistoryTest, LinesAddedTogetherAreOneStep) {
+    go("h8 c3");
+    const core::TreeShape before = shape();
+    // As graft adds "h8 k11 l12" and "a1 b2": new moves under h8 and the root, and below them.
+    std::vector<std::pair<std::int32_t, int>> slots;
+    const auto add = [&](const std::string& line) {
+        empty();
+        bool first = true;
+        for (const std::string& at : words(line)) {
+            const std::int32_t parent = state.curnode;
+            const std::int32_t records = state.nodecount;
+            const auto [x, y] = cell(at);
+            state.movehist[static_cast<std::size_t>(state.moveno)] = {static_cast<std::uint8_t>(x),
+                                                                      static_cast<std::uint8_t>(y)};
+            state.board[x][y] = static_cast<std::uint8_t>(state.moveno);
+            state.addmovelistex(20);
+            ++state.moveno;
+            if (state.nodecount != records && first) {
+                const auto& next = state.movelist[static_cast<std::size_t>(parent)].next;
+                slots.emplace_back(
+                    parent, static_cast<int>(std::find(next.begin(), next.end(), state.curnode) -
+                                             next.begin()));
+                first = false;
+            }
+        }
+    };
+    add("h8 k11 l12");
+    add("a1 b2");
+    history.grafted(state, slots);
+    const core::TreeShape after = shape();
+    ASSERT_EQ(history.undoable(), 2u);  // the move c3 and the added lines
+    go("d4");
+
+    ASSERT_EQ(undo(), Step::done);
+    EXPECT_EQ(shape(), before);
+    EXPECT_EQ(position(), "h8");  // where the first added line left the tree
+    EXPECT_EQ(history.undoable(), 1u);
+    ASSERT_EQ(redo(), Step::done);
+    EXPECT_EQ(shape(), after);
+    EXPECT_EQ(position(), "h8");
+    EXPECT_EQ(redo(), Step::nothing);
+
+    // a1's slot taken behind the history's back: neither line comes out.
+    ASSERT_EQ(undo(), Step::done);
+    state.movelist[0].next[static_cast<std::size_t>(slots[1].second)] = nodeat("d4");
+    const core::TreeShape meddled = shape();
+    EXPECT_EQ(redo(), Step::stale);
+    EXPECT_EQ(shape(), meddled);
+    EXPECT_LT(nodeat("h8 k11"), 0);
+}

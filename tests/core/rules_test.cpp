@@ -29,6 +29,25 @@ TEST(Rules, NamesAndNumbers) {
     }
 }
 
+// The rule asked for wins over the book's own; with neither there is none, and freestyle is
+// played without telling anyone.
+TEST(Rules, AskedBeforeTheBooks) {
+    using core::Rule;
+    struct Case {
+        std::optional<Rule> asked, book, chosen;
+    };
+    const Case cases[] = {
+        {Rule::standard, Rule::renju, Rule::standard},
+        {Rule::freestyle, Rule::renju, Rule::freestyle},
+        {Rule::renju, std::nullopt, Rule::renju},
+        {std::nullopt, Rule::renju, Rule::renju},
+        {std::nullopt, std::nullopt, std::nullopt},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(core::chosenrule(c.asked, c.book), c.chosen);
+    }
+}
+
 // Four never wins; five always does; six wins in freestyle for both and in renju for white.
 TEST(Rules, WhichRunsWin) {
     struct Case {

@@ -4,7 +4,8 @@
 # caption says the engine thinks, then shows its score and move, the move marked on the board),
 # Shift+F5 stores the score (the caption's " *", a save writes it), Esc stops an engine at work,
 # and SIGTERM, SIGKILL or the display's end while it thinks end the editor with nothing of the
-# engine left (after SIGKILL its folder stays, and the next F5 removes it). Against the fake
+# engine left (after SIGKILL its folder stays, and the next F5 removes it); the engine set in the
+# F6 dialog, F5 drawing its line and Ctrl+F5 adding its move. Against the fake
 # engine, answering slowly, and then against the real engine when it is built: its answer in the
 # window is what opening-book eval prints for the position.
 # Usage: engine_e2e.sh OPENING-EDITOR OPENING-BOOK FAKE-ENGINE [REAL-ENGINE] [SCREENSHOT-FOLDER]
@@ -119,6 +120,61 @@ noengine "nothing of the engine is left after the display"
 [ -z "$(enginefolders)" ] || fail "engine folders left: $(enginefolders)"
 echo "ok: the folder SIGKILL left was removed at the next F5, and no other is left"
 startxvfb
+
+# The engine set as a new user sets it: F6, the program picked in the file dialog (from a folder
+# with a blank in its name), a node limit typed, Return; the setting file holds exactly that, F5
+# asks that engine, its line is drawn over the board, Ctrl+F5 adds its move, and opening-book
+# eval asks the same engine.
+unset OPENING_ENGINE
+mkdir -p "$work/my engines"
+cp "$fake" "$work/my engines/pbrain-fake"
+printf 'h8:50 i9:60\n' | "$tool" import --force - Opening.lib 2>/dev/null
+starteditor
+xdotool mousemove --window "$win" 420 425 click 1
+xdotool windowfocus --sync "$win"
+xdotool key End                                          # h8 i9
+xdotool key F6
+dialog=$(await '^引擎设置$') || fail "F6 opened no dialog"
+echo "ok: F6 opened the engine's settings"
+xdotool mousemove --window "$dialog" 495 21 click 1      # 选择程序…
+files=$(await '^选择引擎程序$') || fail "选择程序… opened no file dialog"
+xdotool windowfocus --sync "$files"
+xdotool type --delay 5 "$work/my engines/pbrain-fake"
+xdotool key Return
+for _ in $(seq 50); do
+    [ -z "$(xdotool search --onlyvisible --name '^选择引擎程序$' 2>/dev/null)" ] && break
+    sleep 0.1
+done
+xdotool windowfocus --sync "$dialog"
+xdotool mousemove --window "$dialog" 430 78
+sleep 0.2
+xdotool click 1                                          # the node limit's field
+xdotool type 20000
+[ -n "$shots" ] && { shot; cp "$work/shot.png" "$shots/engine-dialog.png"; }
+xdotool key Return                                       # 确定
+setting=$XDG_CONFIG_HOME/opening-editor/engine
+for _ in $(seq 50); do [ -s "$setting" ] && break; sleep 0.1; done
+[ "$(cat "$setting")" = "'$work/my engines/pbrain-fake'"$'\n'"nodes = 20000" ] ||
+    fail "the setting file holds '$(cat "$setting" 2>/dev/null)'"
+echo "ok: the dialog wrote the setting file"
+xdotool windowfocus --sync "$win"
+xdotool key F5
+expect_title "引擎评分 75　最佳着法 i8" "F5 asked the engine of the dialog"
+expect "$(( $(centre 9) - 6 ))" "$(( $(centre 7) - 6 ))" 255,246,181 "its line: j8 a white stone"
+[ -n "$shots" ] && cp "$work/shot.png" "$shots/engine-line.png"
+xdotool key ctrl+F5
+expect_caption unsaved "Ctrl+F5 added the engine's move"
+xdotool key ctrl+s
+expect_caption saved "Ctrl+S saved"
+[ "$("$tool" dump Opening.lib)" = "h8:50 i9:60 i8:25" ] ||
+    fail "the saved book is '$("$tool" dump Opening.lib)'"
+echo "ok: the book holds the engine's move and its score"
+[ "$("$tool" eval "h8 i9" 2>&1)" = "engine 75  best i8  line i8 j8" ] ||
+    fail "opening-book eval said '$("$tool" eval "h8 i9" 2>&1)'"
+echo "ok: opening-book eval asks the engine of the dialog"
+kill -TERM "$app"
+ended 143 "the editor ended"
+rm "$setting" "$XDG_CONFIG_HOME/opening-editor/opening-editor.ini"
 
 if [ -n "$real" ] && [ -x "$real" ]; then
     # The real engine under a node limit, set as a user sets it.

@@ -2,7 +2,8 @@
 # SPDX-License-Identifier: GPL-3.0-or-later
 # A new user's first hour in the real window under Xvfb, with real keys and the real boxes: the
 # editor started on a book, → at once shows the book's first move, and the caption names the
-# book; Ctrl+O's file dialog opens a second book, whose name the caption then carries; its line
+# book; Ctrl+O's file dialog opens a second book, whose name the caption then carries; a RenLib
+# library chosen with Ctrl+O is asked about and its line added to that book; the second book's line
 # copied with Ctrl+C (text beside the picture), pasted with Ctrl+V into a fresh start in another
 # folder, where the moves are added; a delete of a move with moves below it says so under the
 # board; a mistyped FILE is asked about and 取消 makes nothing.
@@ -55,6 +56,42 @@ xdotool key End
 whiteat 4 10 "End followed friend.lib's line: e5"
 blackat 5 9 "and f6"
 keep first-hour-friend.png
+
+# Ctrl+O of a RenLib library (a ".lib" too): asked about, never called damaged; 添加到定式库
+# (Return) adds its lines to friend.lib in the window, unsaved, and a box says what was added.
+# (A real drag needs a program to drag from; the drop itself is Qt's drop event in books_test.)
+printf 'k11:50 l12:60 m13:70\nk11:50 j10:40\n' | "$tool" import - books/other.lib 2>/dev/null
+"$tool" export --format renlib books/renju.lib books/other.lib 2>/dev/null
+xdotool key ctrl+o
+dialog=$(await '^打开定式库$') || fail "no file dialog for the library"
+xdotool windowfocus --sync "$dialog"
+sleep 0.3
+xdotool type --delay 20 "$work/books/renju.lib"
+xdotool key Return
+question=$(await '^澜枰定式编辑器$') || fail "no question about the RenLib library"
+sleep 0.3
+keep first-hour-renlib-question.png
+xdotool windowfocus --sync "$question"
+xdotool key Return
+added=""
+for _ in $(seq 100); do
+    added=$(xdotool search --onlyvisible --name '^澜枰定式编辑器$' 2>/dev/null | grep -vx "$question" | head -1 || true)
+    [ -n "$added" ] && break
+    sleep 0.1
+done
+[ -n "$added" ] || fail "no box saying what the library added"
+sleep 0.3
+keep first-hour-renlib-added.png
+xdotool windowfocus --sync "$added"
+xdotool key Return
+captionis " — friend.lib *" "the library's line is in friend.lib, unsaved"
+xdotool windowfocus --sync "$win"
+xdotool key Home
+expect "$(centre 10)" "$(centre 4)" "$mark" "the library's first move k11 is marked beside d4"
+expect "$(centre 3)" "$(centre 11)" "$mark" "and d4 still"
+keep first-hour-renlib.png
+xdotool key End
+blackat 5 9 "End follows friend.lib's line to f6 again"
 
 # Ctrl+C: the line as text beside the picture.
 xdotool key ctrl+c

@@ -4,8 +4,9 @@
 # after a change (the tree written as Opening.lib.unsaved-<date>-<time>, loading with
 # opening-book to the changed tree, Opening.lib byte for byte as it was, the editor ended by the
 # signal, where the file went on standard error), the same without a change (no file), two
-# signals at once (one file), and the X server going away under the editor. After each, the
-# editor starts again on the book as it was. A signal kills the editor (its parent's wait status
+# signals at once (one file), and the X server going away under the editor. After them, the
+# editor starts again on the book as it was and offers the work: 以后再说 leaves it, and
+# 合并到定式库 brings it into the window's tree, which Ctrl+S writes into the book. A signal kills the editor (its parent's wait status
 # says so, not only the shell's 128 + N).
 # Usage: unsaved_e2e.sh OPENING-EDITOR OPENING-BOOK [SCREENSHOT-FOLDER]
 set -euo pipefail
@@ -102,14 +103,78 @@ case_ SIGINT INT 1
 case_ "SIGTERM, nothing unsaved" TERM 0
 case_ "two SIGTERMs at once" "TERM TERM" 1
 
-# Started again after the signals, the editor reads the book as it was.
-starteditor
+# nextbox PREVIOUS: the box (titled as the count box) shown after the one with id PREVIOUS.
+nextbox() {
+    local box
+    for _ in $(seq 100); do
+        box=$(await '^澜枰定式编辑器$') || return 1
+        [ "$box" != "$1" ] && { echo "$box"; return 0; }
+        sleep 0.1
+    done
+    return 1
+}
+# press BOX KEY WHAT: the box focused and answered with a real key.
+press() {
+    xdotool windowfocus --sync "$1"
+    xdotool key "$2"
+    echo "ok: $3"
+}
+# startoffered KEY WHAT: the editor started with work left aside: after the count box, before
+# the window, the offer of it comes, answered with KEY; $box is the offer's window.
+startoffered() {
+    (cd "$work" && exec "$editor") >"$work/editor.log" 2>&1 &
+    app=$!
+    local count
+    count=$(await '^澜枰定式编辑器$') || fail "$2: no count box"
+    press "$count" Return "$2: the count box"
+    box=$(nextbox "$count") || fail "$2: no offer of the work left aside"
+    sleep 0.3
+    [ -z "$(xdotool search --onlyvisible --name 'v1\.0' 2>/dev/null)" ] ||
+        fail "$2: the window shown before the offer"
+    shot
+    [ -n "$shots" ] && cp "$work/shot.png" "$shots/unsaved-offer.png"
+    press "$box" "$1" "$2: the offer answered with $1"
+}
+
+# Started again after the signals, the editor reads the book as it was and offers the work left
+# aside; 以后再说 (Escape) leaves it, the book as it was.
+startoffered Escape "started again"
+win=$(await 'v1\.0') || fail "started again: no window"
+eval "$(xdotool getwindowgeometry --shell "$win")"
+wx=$X
+wy=$Y
 expect "$(centre 7)" "$(centre 7)" "$mark" "started again: h8 is marked"
 expect "$(centre 3)" "$(centre 3)" "$black" "started again: d12 is not in the book (no mark on its grid point)"
+expect_caption saved "started again: nothing unsaved"
 [ -n "$shots" ] && cp "$work/shot.png" "$shots/unsaved-started-again.png"
 kill -TERM "$app"
 ended 143 "started again, then SIGTERM without a change"
 howended "signal 15" "started again, then SIGTERM: killed by it"
+
+# Once more: 合并到定式库 (Return) brings d12 into the window's tree, unsaved, and a box says so;
+# Ctrl+S then writes it into the book.
+kept=(Opening.lib.unsaved-*)
+startoffered Return "taken back"
+added=$(nextbox "$box") || fail "taken back: no box of what was added"
+press "$added" Return "taken back: the box of what was added"
+win=$(await 'v1\.0') || fail "taken back: no window"
+eval "$(xdotool getwindowgeometry --shell "$win")"
+wx=$X
+wy=$Y
+expect "$(centre 3)" "$(centre 3)" "$mark" "taken back: d12 is a first move of the tree"
+expect_caption unsaved "taken back: unsaved until a save"
+cmp Opening.lib original.lib || fail "taken back: Opening.lib written before a save"
+[ -n "$shots" ] && cp "$work/shot.png" "$shots/unsaved-taken-back.png"
+xdotool windowfocus --sync "$win"
+xdotool key ctrl+s
+expect_caption saved "taken back: saved"
+[ "$("$tool" dump Opening.lib)" = "$changed" ] || fail "taken back: the book holds '$("$tool" dump Opening.lib)'"
+[ -f "${kept[0]}" ] || fail "taken back: ${kept[0]} was removed"
+echo "ok: taken back: the book holds the work, ${kept[0]} still there"
+kill -TERM "$app"
+ended 143 "taken back, then SIGTERM without a change"
+howended "signal 15" "taken back, then SIGTERM: killed by it"
+cp original.lib Opening.lib
 
 # The X server goes away under the editor, as at the end of a desktop session: Qt ends the
 # editor (exit status 1), and the work is kept first.

@@ -191,4 +191,47 @@ TEST_F(BookAside, AFolderThatTakesNoFile) {
     EXPECT_EQ(testsupport::entries(dir.path()), std::vector<std::string>{"Opening.lib"});
 }
 
+// The work left aside that a start offers back: the files writeaside names for this book (".2"
+// and on after them), in its folder and in the folder given (the per-user one), each newer than
+// the book, oldest first. Kept copies, another book's work, names of the form that are not a
+// date, and work older than the book (written before the book's last save) are not offered.
+TEST_F(BookAside, WorkLeftAsideNewerThanTheBook) {
+    const fs::path book = dir / "Opening.lib";
+    testsupport::writebytes(book, {});
+    fs::create_directory(dir / "user");
+    const auto t0 = fs::last_write_time(book);
+    const auto at = [&](const fs::path& file, int seconds) {
+        testsupport::writebytes(file, {});
+        fs::last_write_time(file, t0 + std::chrono::seconds(seconds));
+    };
+    const fs::path first = library::asidename(book, when);
+    at(first, 20);
+    at(first.string() + ".2", 10);
+    at(first.string() + ".x", 30);
+    at(first.string() + ".10000", 30);            // beyond the ".1000" writeaside goes to
+    at(library::asidename(book, when + 60), -5);  // written before the book was
+    at(library::keptname(book, when), 40);
+    at(library::asidename(dir / "friend.lib", when), 40);
+    at(dir / "Opening.lib.unsaved-yesterday", 40);
+    at(dir / "Opening.lib.unsaved-2026-12-22-10320", 40);
+    const fs::path user = library::asidename(dir / "user" / "Opening.lib", when + 1);
+    at(user, 15);
+    EXPECT_EQ(library::unsavedwork(book, {}),
+              (std::vector<fs::path>{first.string() + ".2", first}));
+    EXPECT_EQ(library::unsavedwork(book, dir / "user"),
+              (std::vector<fs::path>{first.string() + ".2", user, first}));
+    // No book at all: all of it is newer.
+    fs::remove(book);
+    EXPECT_EQ(library::unsavedwork(book, {}).size(), 3u);
+}
+
+// A name cut to the folder's limit is found as writeaside wrote it.
+TEST_F(BookAside, WorkLeftAsideOfALongName) {
+    const fs::path book = dir / (std::string(240, 'b') + ".lib");
+    fs::path written;
+    ASSERT_FALSE(library::writeaside(*state, book, {}, written, when));
+    EXPECT_EQ(library::unsavedwork(book, {}), std::vector<fs::path>{written});
+    EXPECT_TRUE(library::unsavedwork(dir / (std::string(240, 'c') + ".lib"), {}).empty());
+}
+
 }  // namespace

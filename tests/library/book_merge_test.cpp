@@ -156,11 +156,38 @@ Records recordsof(const core::EditorState& state) {
     return r;
 }
 
+// What a book holds that the tree lacks: its lines not in the tree to their last move (a line
+// the tree goes on from is in it), and its moves the tree holds with another score.
+TEST(Merge, WhatABookHoldsThatTheTreeLacks) {
+    core::EditorState state;
+    testsupport::enterline(state, {{7, 7, 50}, {8, 6, 60}, {9, 5, 70}});
+    testsupport::enterline(state, {{7, 7, 50}, {6, 8, 40}});
+    struct Case {
+        const char* book;
+        int lines;
+        std::size_t scores;
+    };
+    for (const Case& c : std::vector<Case>{
+             {"h8:50 i9:60 j10:70\nh8:50 g7:40\n", 0, 0},
+             {"h8:50 i9:60\n", 0, 0},
+             {"h8:50 i9:61\n", 0, 1},
+             {"h8:50 i9:60 j10:70 k11:1\nh8:50 g7:40 f6:2\na1:3\n", 3, 0},
+             {"h8:51 i9:60 a1:1\nh8:51 i9:60 b1:1\n", 2, 1},
+             {"c3:1 d4:2\n", 1, 0},  // two moves the tree lacks, one line
+             {"", 0, 0},
+         }) {
+        SCOPED_TRACE(c.book);
+        const library::Lacking lacks = library::lacking(state, testsupport::outlineof(c.book));
+        EXPECT_EQ(lacks.lines, c.lines);
+        EXPECT_EQ(lacks.scores, c.scores);
+    }
+}
+
 // graft enters a book's lines into the editor's tree after the tree's own without moving what
 // the tree held: a move already there keeps its score (another score is a conflict), a new one
 // goes after its siblings, so a hole a delete left stays for its undo, and into the lowest hole
-// only when the last slot is taken. ungraft leaves every record as it was; a graft the tables
-// cannot hold changes nothing.
+// only when the last slot is taken; the moves found in the tree are listed. ungraft leaves every
+// record as it was; a graft the tables cannot hold changes nothing.
 TEST(Merge, GraftIntoTheEditorsTree) {
     core::EditorState state;
     testsupport::enterline(state, {{7, 7, 50}, {8, 6, 60}});
@@ -175,6 +202,8 @@ TEST(Merge, GraftIntoTheEditorsTree) {
                                 conflicts));
     EXPECT_EQ(conflicts, 1u);
     EXPECT_EQ(grafted.first, 5);
+    // h8 alone was found in the tree: the tree's record of it.
+    EXPECT_EQ(grafted.followed, (std::vector<std::int32_t>{1}));
     EXPECT_EQ(state.nodecount, 7);
     EXPECT_EQ(state.curnode, 3);
     EXPECT_EQ(state.movelist[1].next[1], 0);  // the hole stays

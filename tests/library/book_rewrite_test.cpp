@@ -238,6 +238,79 @@ TEST(Rewrite, ScoresGoToTheBookAsItIsAtTheWrite) {
     }
 }
 
+struct AdditionsCase {
+    const char* name;
+    std::string meanwhile;  // the book at the write
+    std::vector<std::string> rows;
+    std::size_t added, already, gone;
+};
+
+// Moves grown from the book as it was read go to the book as it is at the write, each under its
+// parent found by its move order: lines added meanwhile stay, a move another writer added
+// meanwhile keeps its score (and what was grown below it goes under it), nothing goes under a
+// move taken out meanwhile, and a position filled up meanwhile refuses the write whole. Nothing
+// the book held loses a line or a score, so nothing is kept first.
+TEST(Rewrite, AdditionsGoToTheBookAsItIsAtTheWrite) {
+    const std::string read = "h8:50 i9:60\nh8:50 g7:40\n";
+    // The book as read with the grown moves j10, k10 (and k11 below j10) and f6.
+    const library::Outline base = testsupport::outlineof(
+        "h8:50 i9:60 j10:70 k11:73\nh8:50 i9:60 k10:71\nh8:50 g7:40 f6:72\n");
+    library::Additions additions{&base, std::vector<bool>(static_cast<std::size_t>(base.size()))};
+    for (std::int32_t n = 1; n < base.size(); ++n) {
+        additions.added[static_cast<std::size_t>(n)] = base[n].depth == 3 || base[n].depth == 4;
+    }
+    std::string full;  // h8 i9 with 99 other continuations: k10 finds no room
+    for (int cell = 0, count = 0; count < 99; ++cell) {
+        const std::string label(library::celltext(static_cast<std::uint8_t>(cell)));
+        if (label != "h8" && label != "i9" && label != "j10" && label != "k10") {
+            full += "h8:50 i9:60 " + label + ":1\n";
+            ++count;
+        }
+    }
+    const std::vector<AdditionsCase> cases = {
+        {"unchanged", read,
+         {"h8:50 i9:60 j10:70 k11:73", "h8:50 i9:60 k10:71", "h8:50 g7:40 f6:72"}, 4, 0, 0},
+        {"a line added", read + "a1:9\n",
+         {"h8:50 i9:60 j10:70 k11:73", "h8:50 i9:60 k10:71", "h8:50 g7:40 f6:72", "a1:9"}, 4, 0,
+         0},
+        {"j10 added by another writer", "h8:50 i9:60 j10:30\nh8:50 g7:40\n",
+         {"h8:50 i9:60 j10:30 k11:73", "h8:50 i9:60 k10:71", "h8:50 g7:40 f6:72"}, 3, 1, 0},
+        {"g7 taken out", "h8:50 i9:60\n",
+         {"h8:50 i9:60 j10:70 k11:73", "h8:50 i9:60 k10:71"}, 3, 0, 1},
+        {"i9 taken out, g7 a first move now", "h8:50 g7:40\ni9:60\n",
+         {"h8:50 g7:40 f6:72", "i9:60"}, 1, 0, 3},
+    };
+    library::BookWrite write;
+    write.parts = {nullptr};
+    write.additions = &additions;
+    for (const AdditionsCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir dir;
+        const std::filesystem::path lib = dir / "Opening.lib";
+        testsupport::writetextbook(lib, c.meanwhile);
+        library::Book book(lib);
+        BookWritten done;
+        ASSERT_FALSE(library::rewritebook(book, write, done));
+        ASSERT_EQ(done.refused, Refused::no);
+        EXPECT_EQ(testsupport::rowsof(lib), c.rows);
+        EXPECT_EQ(done.added, c.added);
+        EXPECT_EQ(done.already, c.already);
+        EXPECT_EQ(done.gone, c.gone);
+        EXPECT_FALSE(book.kept());
+    }
+    TempDir dir;
+    const std::filesystem::path lib = dir / "Opening.lib";
+    testsupport::writetextbook(lib, full);
+    const auto before = testsupport::readbytes(lib);
+    library::Book book(lib);
+    BookWritten done;
+    ASSERT_FALSE(library::rewritebook(book, write, done));
+    EXPECT_EQ(done.refused, Refused::nofit);
+    EXPECT_EQ(done.nofit.book, 1u);
+    EXPECT_EQ(done.nofit.status, library::TreeBuilder::Status::toomanycontinuations);
+    EXPECT_EQ(testsupport::readbytes(lib), before);
+}
+
 // A change of the book for tests: what it does with the book it is given.
 class Change final : public library::BookChange {
 public:

@@ -137,13 +137,15 @@ TEST_F(BookSafetyTest, UnknownFileIsKeptEmptyOneIsNot) {
 
 // A book changed on disk between the load and the save, in each of the ways that happen: a
 // second editor's save, the tool's import, a copy from a backup written in place at once (the
-// same size, within the same clock step), the same bytes renamed into place. Each change is
-// kept; a new file with the very same bytes is not.
+// same size, within the same clock step), the same bytes renamed into place, the book damaged.
+// Each change is kept, and the kept copy says whether it is a sound book (whose lines a merge
+// brings back) or not (which only salvage reads); a new file with the very same bytes is not kept.
 TEST_F(BookSafetyTest, ChangedOnDiskIsKept) {
     struct Case {
         const char* what;
         std::function<void()> change;
         bool kept;
+        bool sound = true;
     };
     const Bytes original = bookbytes(theirs);
     Bytes samesize = original;
@@ -174,6 +176,13 @@ TEST_F(BookSafetyTest, ChangedOnDiskIsKept) {
              ::close(fd);
          },
          true},
+        {"damaged in place",
+         [&] {
+             Bytes damaged = original;
+             damaged.resize(damaged.size() - 1);
+             testsupport::writebytes(lib(), damaged);
+         },
+         true, false},
         {"the same bytes renamed into place",
          [&] {
              testsupport::writebytes(dir / "copy", original);
@@ -203,6 +212,7 @@ TEST_F(BookSafetyTest, ChangedOnDiskIsKept) {
         EXPECT_EQ(bool(book.kept()), c.kept);
         if (book.kept()) {
             EXPECT_EQ(book.kept()->why, Book::Why::changed);
+            EXPECT_EQ(book.kept()->sound, c.sound);
             EXPECT_EQ(testsupport::readbytes(book.kept()->file), changed);
             EXPECT_NE(changed, before);
             std::filesystem::remove(book.kept()->file);

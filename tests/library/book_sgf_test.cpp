@@ -15,6 +15,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <optional>
 #include <random>
 #include <string>
 #include <vector>
@@ -180,7 +181,6 @@ TEST(BookSgf, RefusesWithTheBytePosition) {
         {"(;SZ[15][19];B[hh])", "byte 3: a board of size 19, not 15 x 15"},
         {"(;GM[1];B[hh])", "byte 3: a board of size 19 (GM[1] without SZ[]), not 15 x 15"},
         {"(;GM[2]SZ[15])", "byte 3: GM[2] is not five in a row"},
-        {"(;B[hh])(;SZ[19])", "byte 11: a board of size 19"},
         {"", "byte 1: the file holds no SGF game tree"},
         {"  \n", "byte 4: the file holds no SGF game tree"},
         {"h8:50", "byte 1: not an SGF file"},
@@ -204,6 +204,123 @@ TEST(BookSgf, RefusesWithTheBytePosition) {
     EXPECT_EQ(read("(;SZ[15]SZ[15:15];B[hh])"), "h8:50\n");
     // Old systems' end-of-file byte and padding after the last tree are no fault.
     EXPECT_EQ(read(std::string("(;B[hh])\x1a\0\0", 11)), "h8:50\n");
+}
+
+// A collection keeps the trees a book can hold and names the others, each at the property that
+// makes it none: another game or board, or stones set up on its root. GM[5] with SZ[15] is five
+// in a row. With no tree left the file is refused with the first one's fault; damage anywhere
+// still refuses the whole file.
+TEST(BookSgf, TreesOfOtherGamesArePassedOver) {
+    using Kind = library::SgfFault::Kind;
+    struct Skip {
+        Kind kind;
+        std::size_t position;
+        std::string value;
+    };
+    struct Case {
+        std::string sgf;
+        const char* dump;  // or the refusal
+        std::vector<Skip> skipped;
+        bool gm5 = false;
+    };
+    const std::vector<Case> cases = {
+        {"(;GM[5]FF[4]SZ[15];B[hh];W[ii])", "h8:50 i7:50\n", {}, true},
+        {"(;GM[5];B[hh])",
+         "refused: byte 3: GM[5] is not five in a row (GM[4], or GM[1] or GM[5] with SZ[15])",
+         {{Kind::game, 3, "5"}}},
+        {"(;GM[5]SZ[19];B[hh])",
+         "refused: byte 8: a board of size 19, not 15 x 15",
+         {{Kind::boardsize, 8, "19"}}},
+        // The sound tree first, then another game; and the other way round.
+        {"(;GM[1]SZ[15];B[hh])\n(;GM[1]SZ[19];B[pd];W[dp])",
+         "h8:50\n",
+         {{Kind::boardsize, 29, "19"}}},
+        {"(;GM[1]SZ[19];B[pd];W[dp])(;GM[2];B[aa])(;GM[4];B[hh](;W[ii])(;W[gg]))",
+         "h8:50 i7:50\nh8:50 g9:50\n",
+         {{Kind::boardsize, 8, "19"}, {Kind::game, 29, "2"}}},
+        {"(;GM[1];B[pd])(;SZ[15];B[hh])",
+         "h8:50\n",
+         {{Kind::boardsize, 3, "19 (GM[1] without SZ[])"}}},
+        {"(;GM[2];B[aa])(;SZ[13];B[hh])",
+         "refused: byte 3: GM[2] is not five in a row",
+         {{Kind::game, 3, "2"}, {Kind::boardsize, 17, "13"}}},
+        // Set-up stones on the root: the position has no move order.
+        {"(;FF[4]GM[4]SZ[15]AB[hh][ij]AW[ii];W[jj])",
+         "refused: byte 19: stones set up on the game tree's root (AB[], AW[]): a book is a move "
+         "order from the empty board",
+         {{Kind::setup, 19, ""}}},
+        {"(;AW[ii]C[a problem];B[hh])(;B[jj])", "j6:50\n", {{Kind::setup, 3, ""}}},
+        // An AB[] without a stone sets nothing up, and AE[] on the empty board clears nothing.
+        {"(;AB[]AE[hh];B[ii])", "i7:50\n", {}},
+        // A later tree cut short refuses the file, however sound the first.
+        {"(;B[hh])(;SZ[19];B[pd]",
+         "refused: byte 23: the file ends inside a game tree",
+         {{Kind::boardsize, 11, "19"}}},
+    };
+    for (const Case& c : cases) {
+        library::SgfRead counts;
+        const std::string got = read(c.sgf, &counts);
+        EXPECT_EQ(got.find(c.dump), 0u) << c.sgf << " -> " << got;
+        ASSERT_EQ(counts.skipped.size(), c.skipped.size()) << c.sgf;
+        for (std::size_t i = 0; i < c.skipped.size(); ++i) {
+            EXPECT_EQ(counts.skipped[i].kind, c.skipped[i].kind) << c.sgf;
+            EXPECT_EQ(counts.skipped[i].position, c.skipped[i].position) << c.sgf;
+            EXPECT_EQ(counts.skipped[i].value, c.skipped[i].value) << c.sgf;
+        }
+        EXPECT_EQ(counts.gm5, c.gm5) << c.sgf;
+    }
+    // What a tree passed over holds is not counted with what the book did not keep.
+    library::SgfRead counts;
+    EXPECT_EQ(read("(;SZ[19]C[x];B[pd]C[y]V[3];W[])(;B[hh]C[z])", &counts), "h8:50\n");
+    EXPECT_EQ(counts.comments, 1u);
+    EXPECT_EQ(counts.values, 0u);
+    EXPECT_EQ(counts.passes, 0u);
+}
+
+// The rule is read from RU[] on the roots of the trees read: the names files use, in any case,
+// and the Gomocup protocol's numbers; a value that names no rule, or trees that name two, leave
+// the rule unset and say which value did.
+TEST(BookSgf, RuleOfTheRoot) {
+    struct Case {
+        std::string sgf;
+        std::optional<core::Rule> rule;
+        const char* ruletext;
+        const char* otherrule;
+        bool unknown;
+    };
+    using core::Rule;
+    const std::vector<Case> cases = {
+        {"(;GM[5]SZ[15]RU[renju];B[hh])", Rule::renju, "renju", "", false},
+        {"(;RU[Renju];B[hh])", Rule::renju, "Renju", "", false},
+        {"(;RU[4])", Rule::renju, "4", "", false},
+        {"(;RU[gomoku])", Rule::freestyle, "gomoku", "", false},
+        {"(;RU[Free-style Gomoku])", Rule::freestyle, "Free-style Gomoku", "", false},
+        {"(;RU[FREESTYLE])", Rule::freestyle, "FREESTYLE", "", false},
+        {"(;RU[0])", Rule::freestyle, "0", "", false},
+        {"(;RU[standard])", Rule::standard, "standard", "", false},
+        {"(;RU[1])", Rule::standard, "1", "", false},
+        {"(;RU[swap2])", std::nullopt, "", "swap2", true},
+        {"(;RU[5])", std::nullopt, "", "5", true},
+        {"(;RU[renju\\] x])", std::nullopt, "", "renju\\] x", true},
+        {"(;RU[])", std::nullopt, "", "", false},
+        {"(;)", std::nullopt, "", "", false},
+        // Several trees: one rule when all that name one agree.
+        {"(;RU[renju];B[hh])(;B[ii])(;RU[RENJU];B[jj])", Rule::renju, "renju", "", false},
+        {"(;RU[renju];B[hh])(;RU[freestyle];B[ii])(;RU[x])", std::nullopt, "renju", "freestyle",
+         false},
+        {"(;RU[caro];B[hh])(;RU[renju];B[ii])", std::nullopt, "", "caro", true},
+        // Only a root names the rule, and only the root of a tree read.
+        {"(;GM[4];B[hh]RU[renju])", std::nullopt, "", "", false},
+        {"(;SZ[19]RU[renju])(;RU[standard];B[hh])", Rule::standard, "standard", "", false},
+    };
+    for (const Case& c : cases) {
+        library::SgfRead counts;
+        read(c.sgf, &counts);
+        EXPECT_EQ(counts.rule, c.rule) << c.sgf;
+        EXPECT_EQ(counts.ruletext, c.ruletext) << c.sgf;
+        EXPECT_EQ(counts.otherrule, c.otherrule) << c.sgf;
+        EXPECT_EQ(counts.unknownrule, c.unknown) << c.sgf;
+    }
 }
 
 // Every cut of a sound file is refused at a byte the file has (or one past its end), unless the
@@ -240,6 +357,16 @@ TEST(BookSgf, ExportReadsBack) {
                    "(;B[oa]C[score 3];W[nb]C[score 4];B[mc]C[score 5]))\n");
     EXPECT_EQ(read(sgf), library::linestext(book));
     EXPECT_EQ(library::writesgf(testsupport::outlineof("")), "(;FF[4]GM[4]SZ[15]CA[UTF-8])\n");
+    // The book's rule is said on the root when it is not freestyle, and read back.
+    for (const core::Rule rule : {core::Rule::standard, core::Rule::renju}) {
+        const std::string ruled = library::writesgf(book, nullptr, rule);
+        EXPECT_EQ(ruled, "(;FF[4]GM[4]SZ[15]CA[UTF-8]RU[" + std::string(core::rulename(rule)) +
+                             "]" + sgf.substr(sgf.find('\n')));
+        library::SgfRead counts;
+        EXPECT_EQ(read(ruled, &counts), library::linestext(book));
+        EXPECT_EQ(counts.rule, rule);
+    }
+    EXPECT_EQ(library::writesgf(book, nullptr, core::Rule::freestyle), sgf);
     EXPECT_EQ(read("(;FF[4]GM[4]SZ[15]CA[UTF-8])\n"), "");
 
     std::mt19937 rng(5);
@@ -401,6 +528,38 @@ TEST(SgfNotes, ExportExact) {
     EXPECT_EQ(back.dump, library::linestext(book));
     EXPECT_EQ(back.notes, testsupport::inbookonly(notes, book));
     EXPECT_EQ(library::writesgf(book, nullptr), library::writesgf(book));
+}
+
+// Notes in a collection: a tree passed over (another game, stones set up on its root) gives none
+// and counts none, while a GM[5] tree's root, whose AE clears nothing, keeps its comment and
+// labels on the empty board. The export says the rule before the root's notes, and both read
+// back.
+TEST(SgfNotes, TreesPassedOverGiveNone) {
+    const Noted r = readnoted("(;GM[1]SZ[19]C[go root]LB[aa:A];B[pd]C[go move])\n"
+                              "(;GM[5]SZ[15]AE[hh]C[renju root]LB[hh:R];B[hh]C[first\nscore 70]"
+                              ";W[ii]LB[jj:J])\n"
+                              "(;AB[hh]C[set up];W[ii]C[after])\n");
+    EXPECT_EQ(r.dump, "h8:70 i7:50\n");
+    const library::Notes expected = testsupport::notesof({
+        {"", "renju root", {{"h8", "R"}}},
+        {"h8", "first", {}},
+        {"h8 i7", "", {{"j6", "J"}}},
+    });
+    EXPECT_EQ(r.notes, expected);
+    EXPECT_EQ(r.counts.skipped.size(), 2u);
+    EXPECT_TRUE(r.counts.gm5);
+    EXPECT_EQ(r.counts.notecomments, 2u);
+    EXPECT_EQ(r.counts.notelabels, 2u);
+    EXPECT_EQ(r.counts.comments + r.counts.labels, 0u);
+
+    const library::Outline book = testsupport::outlineof(r.dump);
+    const std::string sgf = library::writesgf(book, &expected, core::Rule::renju);
+    EXPECT_TRUE(sgf.starts_with("(;FF[4]GM[4]SZ[15]CA[UTF-8]RU[renju]C[renju root]LB[hh:R];B[hh]"))
+        << sgf;
+    const Noted back = readnoted(sgf);
+    EXPECT_EQ(back.dump, r.dump);
+    EXPECT_EQ(back.notes, expected);
+    EXPECT_EQ(back.counts.rule, core::Rule::renju);
 }
 
 // Random books with random notes: SGF -> book and notes -> SGF gives back every comment and label

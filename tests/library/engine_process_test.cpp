@@ -3,9 +3,9 @@
 // down in each way an engine can, and the real engine when it is built. After every run no
 // child of the test is left, running or a zombie.
 
-#include "library/exchange/book_text.h"
 #include "library/engine/engine_pool.h"
 #include "library/engine/engine_process.h"
+#include "library/exchange/book_text.h"
 
 #include "support/children.h"
 #include "support/run_tool.h"
@@ -18,9 +18,11 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -115,6 +117,50 @@ TEST_F(EngineTest, EvaluatesEachPositionOnce) {
     const Outcome none = run(fake({}), 4, {});
     EXPECT_EQ(none.end.how, engine::PoolEnd::How::done);
     EXPECT_EQ(none.end.started, 0);
+}
+
+// Engines kept for several lists start once: the next list goes to the engines the last one left
+// waiting, and more start only when a list has more positions than there are engines; the
+// engines go with the Engines. YXNBEST tried at each start is found, and a position asked for
+// more moves gets them.
+TEST_F(EngineTest, EnginesStayForTheNextList) {
+    testsupport::TempDir dir;
+    engine::EngineSetup setup = fake({"log=" + (dir / "log").string()});
+    setup.trynbest = true;
+    {
+        engine::Engines engines(setup, 3, -1);
+        const std::vector<std::vector<std::uint8_t>> two(positions.begin(), positions.begin() + 2);
+        const std::vector<int> widths = {3, 1};
+        std::vector<engine::Evaluation> got;
+        const auto keep = [&](const engine::Evaluation& e) {
+            got.push_back(e);
+            return true;
+        };
+        for (const std::size_t expected : {2u, 0u, 1u}) {
+            const engine::PoolEnd end = expected == 1 ? engines.evaluate(positions, keep)
+                                                      : engines.evaluate(two, keep, widths);
+            EXPECT_EQ(end.how, engine::PoolEnd::How::done) << end.fault;
+            EXPECT_EQ(end.started, static_cast<int>(expected));
+            EXPECT_TRUE(end.nbest);
+            EXPECT_EQ(end.about, "name=\"fake\", version=\"1\"");
+        }
+        ASSERT_EQ(got.size(), 4u + positions.size());
+        for (const engine::Evaluation& e : got) {
+            ASSERT_TRUE(e.ok) << e.fault;
+        }
+        const auto wide = std::find_if(got.begin(), got.begin() + 2,
+                                       [](const engine::Evaluation& e) { return e.position == 0; });
+        EXPECT_TRUE(wide->answer.nbest);
+        EXPECT_EQ(wide->answer.choices.size(), 3u);
+        EXPECT_EQ(testsupport::children().size(), 3u);
+    }
+    // Three engines, each started once, each trying YXNBEST once; gone with the Engines.
+    std::size_t tries = 0;
+    std::istringstream log(testsupport::slurp(dir, "log"));
+    for (std::string row; std::getline(log, row);) {
+        tries += row.ends_with(" nbest 1") ? 1 : 0;
+    }
+    EXPECT_EQ(tries, 3u);
 }
 
 // An engine that breaks down on a position (the one of three stones) is stopped and the position

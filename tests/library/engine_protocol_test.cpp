@@ -3,12 +3,13 @@
 // splitting of engine commands and where they come from, the results file, and which positions
 // an analysis asks about.
 
-#include "library/exchange/book_text.h"
 #include "library/engine/analysis_plan.h"
 #include "library/engine/engine_command.h"
 #include "library/engine/engine_results.h"
 #include "library/engine/gomocup.h"
+#include "library/exchange/book_text.h"
 
+#include "support/children.h"
 #include "support/outline_support.h"
 #include "support/temp_dir.h"
 
@@ -29,11 +30,7 @@ namespace engine = library::engine;
 using engine::Conversation;
 using Event = Conversation::Event;
 
-std::vector<std::uint8_t> cellsof(const std::string& text) {
-    std::vector<std::uint8_t> cells;
-    EXPECT_FALSE(library::parsecells(text, cells)) << text;
-    return cells;
-}
+using testsupport::cellsof;
 
 std::string labels(const std::vector<std::uint8_t>& cells) {
     std::string text;
@@ -43,11 +40,15 @@ std::string labels(const std::vector<std::uint8_t>& cells) {
     return text;
 }
 
-// A conversation brought to ready: START answered, ABOUT answered.
+// A conversation brought to ready: START answered, ABOUT answered (and, with a rule, the ABOUT
+// after INFO rule).
 Conversation readyconversation(const engine::Limits& limits = {}) {
     Conversation talk(limits);
     EXPECT_EQ(talk.begin(), "START 15\n");
     EXPECT_EQ(talk.feed("OK"), Event::none);
+    if (limits.rule) {
+        EXPECT_EQ(talk.feed("name=\"e\", version=\"1\""), Event::none);
+    }
     EXPECT_EQ(talk.feed("name=\"e\", version=\"1\""), Event::ready);
     (void)talk.output();
     return talk;
@@ -93,9 +94,11 @@ TEST(Conversation, SpeaksTheProtocolInOrder) {
     EXPECT_FALSE(talk.answer().winrate);
     EXPECT_TRUE(talk.answer().line.empty());
 
-    // Under another rule than freestyle, INFO rule comes before each position.
+    // A rule given (freestyle too: an engine's own default may be another) comes before each
+    // position as INFO rule with the protocol's number.
     for (const auto& [rule, number] :
-         {std::pair{engine::Rule::standard, 1}, std::pair{engine::Rule::renju, 4}}) {
+         {std::pair{core::Rule::freestyle, 0}, std::pair{core::Rule::standard, 1},
+          std::pair{core::Rule::renju, 4}}) {
         Conversation ruled = readyconversation(engine::Limits{1000, 0, rule});
         EXPECT_EQ(ruled.ask(cellsof("h8")),
                   "INFO rule " + std::to_string(number) + "\nYXHASHCLEAR\nBOARD\n7,7,2\nDONE\n");
@@ -123,6 +126,54 @@ TEST(Conversation, LeavesOutYxhashclearWhenUnknown) {
         EXPECT_FALSE(talk.clearshash());
         EXPECT_EQ(talk.ask(cellsof("h8")), "BOARD\n7,7,2\nDONE\n") << refusal;
     }
+}
+
+// A rule is told once more at the start, fenced by ABOUT, so that an engine that does not play it
+// says so before any position: its ERROR or UNKNOWN there refuses the rule and ends the start; an
+// engine that knows it, or ignores INFO keys it does not know, is then ready.
+TEST(Conversation, TellsTheRuleAtTheStart) {
+    using Fault = Conversation::Fault;
+    for (const auto& [rule, number] :
+         {std::pair{core::Rule::freestyle, 0}, std::pair{core::Rule::renju, 4}}) {
+        Conversation talk(engine::Limits{1000, 0, rule});
+        (void)talk.begin();
+        talk.feed("OK");
+        EXPECT_EQ(talk.output(), "INFO timeout_match 0\nINFO timeout_turn 1000\n"
+                                 "INFO show_detail 2\nYXHASHCLEAR\nABOUT\n");
+        EXPECT_EQ(talk.feed("name=\"e\""), Event::none);
+        EXPECT_EQ(talk.output(), "INFO rule " + std::to_string(number) + "\nABOUT\n");
+        EXPECT_EQ(talk.phase(), Conversation::Phase::ruling);
+        EXPECT_EQ(talk.feed("MESSAGE rule set"), Event::none);
+        EXPECT_EQ(talk.feed("OK"), Event::none);
+        EXPECT_EQ(talk.feed("name=\"e\""), Event::ready);
+        EXPECT_EQ(talk.output(), "");
+    }
+    struct Case {
+        const char* line;
+        Fault kind;
+        const char* fault;
+    };
+    const Case cases[] = {
+        {"ERROR Unknown rule id: 4. Rule is reset to freestyle...", Fault::refusedrule,
+         "refused INFO rule 4 (renju): \"ERROR Unknown rule id: 4. Rule is reset to freestyle"},
+        {"UNKNOWN INFO", Fault::refusedrule, "refused INFO rule 4 (renju): \"UNKNOWN INFO\""},
+        {"7,7", Fault::unasked, "printed \"7,7\" unasked"},
+    };
+    for (const Case& c : cases) {
+        Conversation talk(engine::Limits{1000, 0, core::Rule::renju});
+        (void)talk.begin();
+        talk.feed("OK");
+        talk.feed("name=\"e\"");
+        EXPECT_EQ(talk.feed(c.line), Event::failed) << c.line;
+        EXPECT_EQ(talk.faultkind(), c.kind) << c.line;
+        EXPECT_NE(talk.fault().find(c.fault), std::string::npos) << talk.fault();
+        EXPECT_STREQ(talk.waitingfor(), "nothing") << c.line;
+    }
+    Conversation waiting(engine::Limits{1000, 0, core::Rule::standard});
+    (void)waiting.begin();
+    waiting.feed("OK");
+    waiting.feed("name=\"e\"");
+    EXPECT_STREQ(waiting.waitingfor(), "its answer to ABOUT after INFO rule");
 }
 
 // Whatever breaks the protocol is a fault that says what the engine printed, and of which kind
@@ -299,6 +350,11 @@ TEST(Scores, TurnTheWinRateRound) {
     EXPECT_EQ(engine::scoreforlastmove(0.345247), 65);
     EXPECT_EQ(engine::scoreforlastmove(0.5), 50);
     EXPECT_EQ(engine::scoreforlastmove(0.994), 1);
+    // The engine's own move keeps the side to move's win rate.
+    EXPECT_EQ(engine::scoreofmove(0.0), 0);
+    EXPECT_EQ(engine::scoreofmove(0.3396), 34);
+    EXPECT_EQ(engine::scoreofmove(0.994), 99);
+    EXPECT_EQ(engine::scoreofmove(1.0), 100);
 }
 
 // Five or more in a row through the last move, of the last mover's colour, in any of the four
@@ -344,6 +400,47 @@ TEST(Scores, FiveUnderEachRule) {
     EXPECT_TRUE(engine::lastmovemakesfive(whitesix, core::Rule::renju));
 }
 
+// The game ends at the first five that wins under the rule and, under renju, at black's first
+// move onto a forbidden point (judged on the stones before it, so an exact five made on a double
+// three wins); nothing after either counts.
+TEST(Scores, WhereTheGameEnds) {
+    using core::Forbidden;
+    using core::Rule;
+    struct Case {
+        const char* moves;
+        Rule rule;
+        std::optional<std::size_t> move;
+        Forbidden foul;
+    };
+    const char* const doublethree = "h8 a1 j8 a2 i10 a3 i11 a5 i8";
+    const char* const blacksix = "a1 h8 b1 h9 c1 h10 e1 h11 f1 h13 d1";
+    const char* const fivethree = "h8 a1 j8 a3 j9 a5 k10 a7 i9 a9 i10 a11 i11 a13 i12 a15 i8";
+    const char* const whitesix = "a1 h8 b1 h9 c1 h10 a3 h11 b3 h13 c3 h12";
+    const Case cases[] = {
+        {doublethree, Rule::renju, 9, Forbidden::doublethree},
+        {doublethree, Rule::freestyle, std::nullopt, Forbidden::no},
+        {"h8 a1 j8 a2 i10 a3 i11 a5 i8 o15 o1", Rule::renju, 9, Forbidden::doublethree},
+        {blacksix, Rule::renju, 11, Forbidden::overline},
+        {blacksix, Rule::standard, std::nullopt, Forbidden::no},
+        {blacksix, Rule::freestyle, 11, Forbidden::no},
+        {fivethree, Rule::renju, 17, Forbidden::no},
+        {whitesix, Rule::renju, 12, Forbidden::no},
+        {whitesix, Rule::standard, std::nullopt, Forbidden::no},
+        // White may play where black may not.
+        {"h8 a1 j8 a2 i10 a3 i11 a5 o15 i8", Rule::renju, std::nullopt, Forbidden::no},
+        {"", Rule::renju, std::nullopt, Forbidden::no},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.moves) + " under " + std::string(core::rulename(c.rule)));
+        const auto end = engine::firstend(cellsof(c.moves), c.rule);
+        ASSERT_EQ(end.has_value(), c.move.has_value());
+        if (end) {
+            EXPECT_EQ(end->move, *c.move);
+            EXPECT_EQ(end->foul, c.foul);
+        }
+    }
+}
+
 // Commands split as documented: blanks separate, quotes and backslashes keep, nothing of a shell
 // is interpreted; what cannot be split is refused with the reason.
 TEST(EngineCommand, SplitsWithoutAShell) {
@@ -383,6 +480,164 @@ TEST(EngineCommand, SplitsWithoutAShell) {
         const auto split = engine::splitcommand(command);
         ASSERT_TRUE(std::holds_alternative<engine::SplitFault>(split)) << command;
         EXPECT_EQ(engine::describe(std::get<engine::SplitFault>(split)), reason);
+    }
+}
+
+// A word quoted for a command splits back into itself, quoted only where it must be (a # first
+// would make a setting file's line a remark); a new program replaces the first word as written
+// and keeps the rest exactly.
+TEST(EngineCommand, ProgramReplacedWordForWord) {
+    for (const std::string word : {"pbrain", "/opt/my engines/pbrain", "it's", "say \"hi\" \\",
+                                   "#engine", "a#b", "", "tab\tin", "$HOME;x"}) {
+        const std::string quoted = engine::quoteword(word);
+        const auto split = engine::splitcommand(quoted + " next");
+        ASSERT_TRUE(std::holds_alternative<std::vector<std::string>>(split)) << quoted;
+        EXPECT_EQ(std::get<std::vector<std::string>>(split),
+                  (std::vector<std::string>{word, "next"}))
+            << quoted;
+    }
+    EXPECT_EQ(engine::quoteword("/opt/e/pbrain"), "/opt/e/pbrain");
+    EXPECT_EQ(engine::quoteword("a#b"), "a#b");
+    EXPECT_EQ(engine::quoteword("#e"), "'#e'");
+    EXPECT_EQ(engine::quoteword("it's"), "\"it's\"");
+    struct Case {
+        const char* command;
+        const char* program;
+        const char* result;
+    };
+    for (const Case& c : std::vector<Case>{
+             {"old --threads 1  'a b'", "/new/e", "/new/e --threads 1  'a b'"},
+             {"  'my old/e'\tx", "/new e/p", "'/new e/p'\tx"},
+             {"\"q \\\" e\" y", "p", "p y"},
+             {"", "/new/e", "/new/e"},
+             {"   ", "/new/e", "/new/e"},
+             {"'open x", "/new/e", "/new/e"},
+             {"old", "it's", "\"it's\""},
+         }) {
+        EXPECT_EQ(engine::withprogram(c.command, c.program), c.result) << c.command;
+    }
+}
+
+// A setting file's lines: remarks, the command (every other line, even one that looks almost
+// like a setting), and the settings, the last of a key counting; a value that does not read is
+// reported with its line and passed over.
+TEST(EngineSettings, ReadFromTheirLines) {
+    using S = engine::EngineSettings;
+    struct Case {
+        std::string text;
+        std::string command;
+        S settings;
+        std::optional<engine::SettingFault> bad;
+    };
+    const core::Rule renju = core::Rule::renju;
+    const std::vector<Case> cases = {
+        {"e x\ntime = 500\n", "e x\n", S{500, {}, {}}, {}},
+        {"\xEF\xBB\xBFtime=5\r\nnodes\t=  20000 \r\nrule =renju\r\n# e\r\ne\r\n",
+         "e\r\n",
+         S{5, 20000, renju},
+         {}},
+        {"e\n  time=1\ntime = 2\n", "e\n", S{2, {}, {}}, {}},
+        {"e\ntimeout = 5\ntime\n", "e\ntimeout = 5\ntime\n", S{}, {}},
+        {"e\nTime = 5\n'time' = 5\nrules = renju\n",
+         "e\nTime = 5\n'time' = 5\nrules = renju\n",
+         S{},
+         {}},
+        {"# time = 5\n", "", S{}, {}},
+        {"e\ntime = fast\nnodes = 7\n", "e\n", S{{}, 7, {}},
+         engine::SettingFault{2, "time", "fast"}},
+        {"time = 86400001\n", "", S{}, engine::SettingFault{1, "time", "86400001"}},
+        {"time = 86400000\nnodes = 1125899906842624\n",
+         "",
+         S{86400000, std::int64_t{1} << 50, {}},
+         {}},
+        {"nodes = 1125899906842625\n", "", S{},
+         engine::SettingFault{1, "nodes", "1125899906842625"}},
+        {"nodes = 0\n", "", S{}, engine::SettingFault{1, "nodes", "0"}},
+        {"nodes = -5\n", "", S{}, engine::SettingFault{1, "nodes", "-5"}},
+        {"rule = Renju\nrule = standard\n", "", S{{}, {}, core::Rule::standard},
+         engine::SettingFault{1, "rule", "Renju"}},
+        {"rule =\n", "", S{}, engine::SettingFault{1, "rule", ""}},
+    };
+    for (const Case& c : cases) {
+        const engine::SettingText read = engine::parsesettings(c.text);
+        EXPECT_EQ(read.command, c.command) << c.text;
+        EXPECT_EQ(read.settings, c.settings) << c.text;
+        EXPECT_EQ(read.bad.has_value(), c.bad.has_value()) << c.text;
+        if (read.bad && c.bad) {
+            EXPECT_EQ(read.bad->line, c.bad->line) << c.text;
+            EXPECT_EQ(read.bad->key, c.bad->key) << c.text;
+            EXPECT_EQ(read.bad->value, c.bad->value) << c.text;
+        }
+    }
+    EXPECT_EQ(engine::describe(engine::SettingFault{2, "time", "fast"}),
+              "sets time to \"fast\", which is no number of milliseconds from 1 to 86400000");
+    EXPECT_EQ(engine::describe(engine::SettingFault{2, "nodes", "0"}),
+              "sets nodes to \"0\", which is no number of nodes from 1 to 1125899906842624");
+    EXPECT_EQ(engine::describe(engine::SettingFault{2, "rule", "Renju"}),
+              "sets rule to \"Renju\", which is none of freestyle, standard and renju");
+    // The limits they give: a node limit has 60 s a position unless a time is set.
+    EXPECT_EQ(engine::describe(engine::limitsof(S{})), "time 1000");
+    EXPECT_EQ(engine::describe(engine::limitsof(S{300, {}, {}})), "time 300");
+    EXPECT_EQ(engine::describe(engine::limitsof(S{{}, 5, renju})), "nodes 5 rule renju");
+    EXPECT_EQ(engine::limitsof(S{{}, 5, {}}).timems, engine::nodelimittimems);
+    EXPECT_EQ(engine::describe(engine::limitsof(S{300, 5, core::Rule::standard})),
+              "nodes 5 time 300 rule standard");
+}
+
+// A rewrite changes only what changes: remarks, blank lines, a byte-order mark, line ends and
+// settings whose value stays are kept as written; a changed setting takes the line of the first
+// of its key and the others go; a new one is added at the end, one no longer set goes; a new
+// command takes the first command line's place and the others go. Read back, the text gives
+// exactly the command and the settings written.
+TEST(EngineSettings, RewriteKeepsWhatItDoesNotChange) {
+    using S = engine::EngineSettings;
+    const core::Rule renju = core::Rule::renju;
+    struct Case {
+        std::string text;
+        std::optional<std::string> command;
+        S settings;
+        std::string result;
+    };
+    const std::vector<Case> cases = {
+        {"", "/e/p x", S{}, "/e/p x\n"},
+        {"", "/e/p", S{{}, 5, renju}, "/e/p\nnodes = 5\nrule = renju\n"},
+        {"# mine\n/e/old\n\ntime=500\n", std::nullopt, S{500, {}, renju},
+         "# mine\n/e/old\n\ntime=500\nrule = renju\n"},
+        {"# mine\n/e/old\n\ntime=500\n", std::nullopt, S{700, {}, {}},
+         "# mine\n/e/old\n\ntime = 700\n"},
+        {"time=1\n# a\ntime=500\n", std::nullopt, S{500, {}, {}}, "time=1\n# a\ntime=500\n"},
+        {"time=1\n# a\ntime=500\n", std::nullopt, S{9, {}, {}}, "time = 9\n# a\n"},
+        {"/e/old\ntime = 500\nnodes = 5\n", std::nullopt, S{{}, 5, {}}, "/e/old\nnodes = 5\n"},
+        {"/e/old\n  --threads 1\n# r\ntime = 5\n", "/e/new x", S{5, {}, {}},
+         "/e/new x\n# r\ntime = 5\n"},
+        {"time = 5\n/e/old", "/e/new", S{5, {}, {}}, "time = 5\n/e/new\n"},
+        {"/e/old\n# r\n", "", S{}, "# r\n"},
+        {"/e/old\n# r\n", "  ", S{}, "# r\n"},
+        {"time = 5", std::nullopt, S{5, 8, {}}, "time = 5\nnodes = 8\n"},
+        {"\xEF\xBB\xBF# r\r\n/e/old\r\nrule = standard\r\n", "/e/new", S{{}, {}, renju},
+         "\xEF\xBB\xBF# r\r\n/e/new\r\nrule = renju\r\n"},
+        {"\xEF\xBB\xBF", "/e/new", S{}, "\xEF\xBB\xBF/e/new\n"},
+        {"time = fast\n", std::nullopt, S{}, ""},
+        {"time = fast\n", std::nullopt, S{1000, {}, {}}, "time = 1000\n"},
+        // Read back as the command, never as a remark or a setting.
+        {"", "#e x", S{}, "'#e' x\n"},
+        {"", "time = 5", S{}, "'time' = 5\n"},
+        {"", "  rule=renju x", S{}, "'rule=renju' x\n"},
+        {"", "a\nb", S{}, "a b\n"},
+    };
+    for (const Case& c : cases) {
+        const std::string result = engine::rewritesettings(c.text, c.command, c.settings);
+        EXPECT_EQ(result, c.result) << c.text;
+        const engine::SettingText read = engine::parsesettings(result);
+        EXPECT_EQ(read.settings, c.settings) << c.text;
+        EXPECT_FALSE(read.bad) << c.text;
+        if (c.command) {
+            EXPECT_EQ(std::get<std::vector<std::string>>(engine::splitcommand(read.command)),
+                      std::get<std::vector<std::string>>(engine::splitcommand(*c.command)))
+                << c.text;
+        } else {
+            EXPECT_EQ(read.command, engine::parsesettings(c.text).command) << c.text;
+        }
     }
 }
 
@@ -532,8 +787,8 @@ TEST(EngineCommand, ReadAndCheckedInOnePlace) {
             EXPECT_EQ(engine::describe(fault), c.text);
             continue;
         }
-        ASSERT_TRUE(std::holds_alternative<std::optional<engine::EngineChoice>>(read)) << c.text;
-        const auto& choice = std::get<std::optional<engine::EngineChoice>>(read);
+        ASSERT_TRUE(std::holds_alternative<engine::EngineUse>(read)) << c.text;
+        const auto& choice = std::get<engine::EngineUse>(read).engine;
         ASSERT_TRUE(choice) << c.text;
         std::string words;
         for (const std::string& word : choice->argv) {
@@ -543,8 +798,90 @@ TEST(EngineCommand, ReadAndCheckedInOnePlace) {
     }
     std::filesystem::remove_all(setting);
     const auto none = engine::readengine(nullptr);
-    ASSERT_TRUE(std::holds_alternative<std::optional<engine::EngineChoice>>(none));
-    EXPECT_FALSE(std::get<std::optional<engine::EngineChoice>>(none));
+    ASSERT_TRUE(std::holds_alternative<engine::EngineUse>(none));
+    EXPECT_FALSE(std::get<engine::EngineUse>(none).engine);
+}
+
+// The setting file's settings count wherever the command comes from (--engine, OPENING_ENGINE,
+// the file); a setting that does not read is a fault naming its line, whichever gives the
+// command.
+TEST(EngineCommand, SettingsCountWhereverTheCommandComesFrom) {
+    testsupport::TempDir dir;
+    Environment env;
+    env.set("XDG_CONFIG_HOME", (dir / "config").c_str());
+    env.set("OPENING_ENGINE", nullptr);
+    const std::filesystem::path setting = dir / "config/opening-editor/engine";
+    std::filesystem::create_directories(setting.parent_path());
+    std::ofstream(setting) << "/e/file\nnodes = 5\nrule = renju\n";
+    const std::string option = "/e/option";
+    const engine::EngineSettings expected{{}, 5, core::Rule::renju};
+    for (const char* environment : {static_cast<const char*>(nullptr), "/e/environment"}) {
+        env.set("OPENING_ENGINE", environment);
+        for (const std::string* given : {static_cast<const std::string*>(nullptr), &option}) {
+            const auto read = engine::readengine(given);
+            ASSERT_TRUE(std::holds_alternative<engine::EngineUse>(read));
+            const engine::EngineUse& use = std::get<engine::EngineUse>(read);
+            EXPECT_EQ(use.settings, expected);
+            ASSERT_TRUE(use.engine);
+            EXPECT_EQ(use.engine->argv[0], given != nullptr         ? option
+                                           : environment != nullptr ? environment
+                                                                    : "/e/file");
+        }
+    }
+    std::ofstream(setting) << "# e\nnodes = many\n";
+    for (const std::string* given : {static_cast<const std::string*>(nullptr), &option}) {
+        const auto read = engine::readengine(given);
+        ASSERT_TRUE(std::holds_alternative<engine::CommandFault>(read));
+        EXPECT_EQ(engine::describe(std::get<engine::CommandFault>(read)),
+                  "line 2 of the engine's setting file \"" + setting.string() +
+                      "\" sets nodes to \"many\", which is no number of nodes from 1 to "
+                      "1125899906842624");
+    }
+}
+
+// The writer makes the folders (the user's alone) and the file, replaces the file through a
+// link to the file it names, leaves no temporary file, and refuses a read-only file or a folder
+// in its place, changing nothing.
+TEST(EngineSettings, WrittenAsOurFilesAreWritten) {
+    testsupport::TempDir dir;
+    Environment env;
+    env.set("XDG_CONFIG_HOME", (dir / "config").c_str());
+    const std::filesystem::path setting = dir / "config/opening-editor/engine";
+    const engine::EngineSettings settings{300, {}, core::Rule::standard};
+    ASSERT_FALSE(engine::writesettings("/e/p x", settings));
+    EXPECT_EQ(testsupport::slurpfile(setting), "/e/p x\ntime = 300\nrule = standard\n");
+    for (const auto& folder : {dir / "config", dir / "config/opening-editor"}) {
+        struct stat st {};
+        ASSERT_EQ(::stat(folder.c_str(), &st), 0);
+        EXPECT_EQ(st.st_mode & 0777, 0700u) << folder;
+    }
+    ASSERT_FALSE(engine::writesettings(std::nullopt, engine::EngineSettings{}));
+    EXPECT_EQ(testsupport::slurpfile(setting), "/e/p x\n");
+
+    // Through a link, as a user who keeps the file among others elsewhere.
+    std::filesystem::create_directories(dir / "dotfiles");
+    std::filesystem::rename(setting, dir / "dotfiles/engine");
+    std::filesystem::create_symlink(dir / "dotfiles/engine", setting);
+    ASSERT_FALSE(engine::writesettings("/e/q", settings));
+    EXPECT_TRUE(std::filesystem::is_symlink(setting));
+    EXPECT_EQ(testsupport::slurpfile(dir / "dotfiles/engine"),
+              "/e/q\ntime = 300\nrule = standard\n");
+    EXPECT_EQ(testsupport::entries(setting.parent_path()), std::vector<std::string>{"engine"});
+    EXPECT_EQ(testsupport::entries(dir / "dotfiles"), std::vector<std::string>{"engine"});
+
+    std::filesystem::permissions(dir / "dotfiles/engine", std::filesystem::perms::owner_read);
+    auto failure = engine::writesettings("/e/r", settings);
+    ASSERT_TRUE(failure);
+    EXPECT_EQ(failure->kind, library::Failure::Kind::readonly);
+    EXPECT_EQ(testsupport::slurpfile(dir / "dotfiles/engine"),
+              "/e/q\ntime = 300\nrule = standard\n");
+
+    std::filesystem::remove(setting);
+    std::filesystem::create_directory(setting);
+    failure = engine::writesettings("/e/r", settings);
+    ASSERT_TRUE(failure);
+    EXPECT_EQ(failure->kind, library::Failure::Kind::notafile);
+    EXPECT_TRUE(std::filesystem::is_directory(setting));
 }
 
 engine::ResultRow row(const std::string& cells, std::optional<int> score, const char* best,
@@ -697,10 +1034,12 @@ TEST(ResultRows, LimitsAsText) {
     EXPECT_EQ(engine::describe(engine::Limits{1000, 0}), "time 1000");
     EXPECT_EQ(engine::describe(engine::Limits{engine::nodelimittimems, 20000}), "nodes 20000");
     EXPECT_EQ(engine::describe(engine::Limits{300, 20000}), "nodes 20000 time 300");
-    EXPECT_EQ(engine::describe(engine::Limits{1000, 0, engine::Rule::standard}),
+    EXPECT_EQ(engine::describe(engine::Limits{1000, 0, core::Rule::standard}),
               "time 1000 rule standard");
-    EXPECT_EQ(engine::describe(engine::Limits{engine::nodelimittimems, 5, engine::Rule::renju}),
+    EXPECT_EQ(engine::describe(engine::Limits{engine::nodelimittimems, 5, core::Rule::renju}),
               "nodes 5 rule renju");
+    // Freestyle told is what every engine plays untold: its rows are the same.
+    EXPECT_EQ(engine::describe(engine::Limits{1000, 0, core::Rule::freestyle}), "time 1000");
 }
 
 // Each position once: transposed move orders share the position of the first in save order, with

@@ -82,3 +82,30 @@ TEST(Printable, ExcerptOfWholeCharacters) {
 }
 
 }  // namespace
+
+// A name as one word of a suggested command: plain names as they are; anything a shell reads
+// otherwise (blanks, quotes, $, ;, a glob, a leading '-', an empty name) in single quotes, so that
+// pasted it names that file and runs nothing else.
+TEST(Printable, ShellWord) {
+    struct Case {
+        std::string name;
+        std::string word;
+    };
+    const Case cases[] = {
+        {"friend.sgf", "friend.sgf"},
+        {"../books/a-b_c+1,2:3=4@5%.psq", "../books/a-b_c+1,2:3=4@5%.psq"},
+        {"my tree.sgf", "'my tree.sgf'"},
+        {"it's.sgf", "'it'\\''s.sgf'"},
+        {"$(rm -rf x).sgf", "'$(rm -rf x).sgf'"},
+        {"a;b|c&d>e`f`*?.sgf", "'a;b|c&d>e`f`*?.sgf'"},
+        {"~/x.sgf", "'~/x.sgf'"},
+        {"-rf.sgf", "'./-rf.sgf'"},
+        {"", "''"},
+        {"\xE5\xA5\xBD.sgf", "'\xE5\xA5\xBD.sgf'"},
+        {"a\nb.sgf", "'a\\x0Ab.sgf'"},  // no line break reaches the terminal
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(library::shellword(c.name), c.word) << testing::PrintToString(c.name);
+    }
+    EXPECT_EQ(library::shellword(std::string(300, 'x') + " "), "'" + std::string(300, 'x') + " '");
+}

@@ -41,8 +41,10 @@ cases=(
     "0 4 0 4|analyse|2|2|$again"
     "3 4 1 7|analyse|2|2|$again"
     "1 2 1 2|analyse|1|2|usage: sbatch --array=1-N analyse.sbatch BOOK RESULTS_DIR [OPTION...]"
-    "|join|1|2|usage: sbatch --dependency=afterok:JOB join.sbatch BOOK RESULTS_DIR [OPTION...]"
+    "|join|1|2|usage: sbatch --dependency=afterok:JOB join.sbatch [--grow] BOOK RESULTS_DIR [OPTION...]"
     "|join|2|1|join.sbatch: no shard's results in results (files shard-1, shard-2, ..."
+    "|grow|2|2|$again"
+    "1 2 1 2|grow|1|2|usage: sbatch --array=1-N grow.sbatch BOOK RESULTS_DIR [OPTION...]"
 )
 for c in "${cases[@]}"; do
     IFS='|' read -r vars script count status words <<<"$c"
@@ -88,6 +90,35 @@ grep -q "0 positions evaluated; 9 from " err || fail "the join evaluated: $(cat 
 cmp -- one.lib "$book" || fail "the book the join wrote is not one run's"
 [ "$(ls -A "shard results")" = "$(printf '%s\n' joined shard-1 shard-2 shard-3 shard-notes)" ] ||
     fail "the results folder holds" $(ls -A "shard results")
+
+# A growth two plies deep on 3 shards, one array per ply: each task's --known is the other
+# shards' rows, the options' --shard, --results, --known and --write give way, and the join
+# (--grow) prints one run's rows and writes its book.
+cp unscored.lib grown.lib
+cp unscored.lib grow.lib
+grow=(--engine fake-engine --width 2 --depth 2)
+opening-book grow "${grow[@]}" --write grown.lib >grown.rows 2>/dev/null
+for ply in 1 2; do
+    for k in 1 2 3; do
+        SLURM_ARRAY_TASK_ID=$k SLURM_ARRAY_TASK_COUNT=3 SLURM_ARRAY_TASK_MIN=1 \
+            SLURM_ARRAY_TASK_MAX=3 bash "$contrib/grow.sbatch" grow.lib "grow results" \
+            "${grow[@]}" --write --shard 1/1 --results elsewhere --known elsewhere >out 2>err ||
+            fail "grow ply $ply shard $k: $(cat err)"
+        [ ! -s out ] || fail "grow ply $ply shard $k printed rows: $(head -n 2 out)"
+    done
+done
+# Run one after another, a task finds the ply before complete and does its share of the next.
+[ -z "$(cat "grow results"/shard-* | sed 's/  .*//' | sort | uniq -d)" ] ||
+    fail "a position was evaluated by two grow shards"
+[ ! -e elsewhere ] || fail "a grow shard used the options' --results"
+cmp -- grow.lib unscored.lib || fail "a grow shard wrote the book"
+bash "$contrib/join.sbatch" --grow grow.lib "grow results" "${grow[@]}" --write >rows 2>err ||
+    fail "the grow join: $(cat err)"
+cmp grown.rows rows || fail "the grow join's rows are not one run's"
+grep -q "0 positions evaluated; 9 from the results" err || fail "the grow join evaluated: $(cat err)"
+cmp grown.lib grow.lib || fail "the book the grow join wrote is not one run's"
+[ "$(ls -A "grow results")" = "$(printf '%s\n' joined shard-1 shard-2 shard-3)" ] ||
+    fail "the grow results folder holds" $(ls -A "grow results")
 
 if [ "$failures" -gt 0 ]; then
     echo "$failures failed"

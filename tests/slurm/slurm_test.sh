@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # SPDX-License-Identifier: GPL-3.0-or-later
 # The shipped Slurm scripts on a real Slurm: a single-node cluster of the test's own runs
-# analyse.sbatch as an array of 4 and join.sbatch after it, and the rows the join prints, the book
-# it writes and the results are compared byte for byte with one run of analyse on one machine.
+# analyse.sbatch as an array of 4 and join.sbatch after it, then grow.sbatch as an array of 4 for
+# each of two plies and join.sbatch --grow after them, and the rows each join prints, the book it
+# writes and the results are compared byte for byte with one run on one machine.
 #   slurm_test.sh OPENING_BOOK FAKE_ENGINE BOOK_GENERATOR CONTRIB_SLURM
 # The cluster (munged, slurmctld, slurmd) runs in network and process namespaces of its own: its
 # ports are on a loopback no other cluster and no second run of this test sees, its key, socket,
@@ -178,18 +179,22 @@ join=$(sbatch --parsable --dependency="afterok:$array" "$contrib/join.sbatch" Op
 join=${join%%;*}
 
 state() { timeout 10 scontrol show job -o "$1" 2>/dev/null || true; }
-submitted=$SECONDS
-while true; do
-    job=$(state "$join")
-    case $job in
-    *JobState=COMPLETED*) break ;;
-    *Reason=DependencyNeverSatisfied*) fail "a shard failed, so the join can never start" ;;
-    *JobState=PENDING* | *JobState=CONFIGURING* | *JobState=RUNNING* | *JobState=COMPLETING*) ;;
-    *) fail "the join ended so: ${job:-no such job}" ;;
-    esac
-    [ $((SECONDS - submitted)) -lt 120 ] || fail "the join did not end within 120 s: $job"
-    sleep 0.1
-done
+# Waits for a job that depends on others to complete.
+waitfor() {
+    local submitted=$SECONDS job
+    while true; do
+        job=$(state "$1")
+        case $job in
+        *JobState=COMPLETED*) break ;;
+        *Reason=DependencyNeverSatisfied*) fail "a job before $1 failed, so it can never start" ;;
+        *JobState=PENDING* | *JobState=CONFIGURING* | *JobState=RUNNING* | *JobState=COMPLETING*) ;;
+        *) fail "job $1 ended so: ${job:-no such job}" ;;
+        esac
+        [ $((SECONDS - submitted)) -lt 120 ] || fail "job $1 did not end within 120 s: $job"
+        sleep 0.1
+    done
+}
+waitfor "$join"
 
 tasks=$(state "$array")
 [ "$(grep -c 'JobState=COMPLETED .*ExitCode=0:0' <<<"$tasks")" = 4 ] ||
@@ -215,3 +220,49 @@ cmp <(cat "shard results"/shard-[1-4]) "shard results/joined" || fail "joined is
 cmp <(sort ../one/"engine asked") <(sort "engine asked") ||
     fail "the cluster asked the engine about other positions than one machine did"
 echo "passed: shards $array (4 tasks) and join $join agree with one machine byte for byte"
+
+# The same book grown two plies deep by the engine's 3 best replies: one array of 4 per ply, each
+# starting once the one before is done, then the join with --grow.
+cd "$work"
+mkdir grow-one grow-cluster
+cp unscored.lib grow-one/Opening.lib
+cp unscored.lib grow-cluster/Opening.lib
+growing=(--engine "fake-engine 'log=$work/grow-one/engine asked'" --nodes 20000 --width 3 --depth 2
+    --write)
+(cd grow-one && opening-book grow "${growing[@]}" --results results Opening.lib >rows 2>err) ||
+    fail "the growth on one machine failed: $(cat grow-one/err)"
+cd grow-cluster
+growing[1]="fake-engine 'log=$work/grow-cluster/engine asked'"
+after=()
+arrays=()
+for ply in 1 2; do
+    array=$(sbatch --parsable "${after[@]}" --array=1-4 "$contrib/grow.sbatch" Opening.lib \
+        "grow results" "${growing[@]}")
+    array=${array%%;*}
+    arrays+=("$array")
+    after=(--dependency="afterok:$array")
+done
+join=$(sbatch --parsable "${after[@]}" "$contrib/join.sbatch" --grow Opening.lib "grow results" \
+    "${growing[@]}")
+join=${join%%;*}
+waitfor "$join"
+for array in "${arrays[@]}"; do
+    [ "$(state "$array" | grep -c 'JobState=COMPLETED .*ExitCode=0:0')" = 4 ] ||
+        fail "not 4 grow tasks of $array that completed with 0: $(state "$array")"
+done
+grep -q "shard 1/4: ply 1 of 2 is complete when every shard" "slurm-${arrays[0]}_1.out" ||
+    fail "task 1 of the first array did not stop at ply 1: $(cat "slurm-${arrays[0]}_1.out")"
+cmp ../grow-one/rows "slurm-$join.out" || fail "the grow join's rows are not those of one machine"
+evaluated=$(sed -n 's/^opening-book: \([0-9]*\) positions evaluated .*/\1/p' ../grow-one/err)
+grep -q "^opening-book: 0 positions evaluated; $evaluated from the results" "slurm-$join.err" ||
+    fail "the grow join evaluated positions itself or missed rows: $(cat "slurm-$join.err")"
+cmp ../grow-one/Opening.lib Opening.lib || fail "the book the grow join wrote is not the one machine's"
+[ -z "$(ls Opening.lib.kept-* 2>/dev/null)" ] || fail "the growth kept a copy of the book"
+cmp <(sort ../grow-one/results) <(sort "grow results/joined") ||
+    fail "the grown results are not the one machine's"
+# The won position each engine's start tries YXNBEST on is no position of the book.
+asked() { grep -v ' nbest 1$' "$1" | sort; }
+[ -z "$(asked "engine asked" | uniq -d)" ] || fail "a position was grown by two shards"
+cmp <(asked ../grow-one/"engine asked") <(asked "engine asked") ||
+    fail "the cluster asked the engine about other positions than one machine did"
+echo "passed: grow arrays ${arrays[*]} (4 tasks each) and join $join agree with one machine"

@@ -18,6 +18,13 @@
 
 namespace testsupport {
 
+// The cells of a list like "h8 i9 j10", as packed points.
+inline std::vector<std::uint8_t> cellsof(const std::string& text) {
+    std::vector<std::uint8_t> cells;
+    EXPECT_FALSE(library::parsecells(text, cells)) << text;
+    return cells;
+}
+
 // The outline of a book given as import text (one line of moves per row).
 inline library::Outline outlineof(const std::string& text) {
     library::TreeBuilder builder;

@@ -54,6 +54,11 @@ public:
         dialogs.push_back(folder);
         return chosen;
     }
+    std::optional<std::filesystem::path>
+    chooseprogram(QWidget*, const std::filesystem::path& folder) override {
+        programdialogs.push_back(folder);
+        return program;
+    }
     ui::Answer ask(QWidget*, const QString& title, const QString& text) override {
         questions.push_back(
             {title, text, QMessageBox::Question, *window_ != nullptr && (*window_)->isVisible()});
@@ -74,6 +79,21 @@ public:
             duringquestion();
         return reconcile;
     }
+    ui::Offer offeraside(QWidget*, const QString& title, const QString& text) override {
+        offers.push_back(
+            {title, text, QMessageBox::Question, *window_ != nullptr && (*window_)->isVisible()});
+        return offer;
+    }
+    ui::Take asksource(QWidget*, const QString& title, const QString& text) override {
+        sources.push_back(
+            {title, text, QMessageBox::Question, *window_ != nullptr && (*window_)->isVisible()});
+        return take;
+    }
+    std::optional<std::filesystem::path>
+    choosenewbook(QWidget*, const std::filesystem::path& suggested) override {
+        suggestions.push_back(suggested);
+        return newbook;
+    }
     void clear() {
         boxes.clear();
         questions.clear();
@@ -83,10 +103,18 @@ public:
         answer = ui::Answer::cancel;
         reconcile = ui::Reconcile::cancel;
         confirmed = false;
+        offers.clear();
+        offer = ui::Offer::later;
+        sources.clear();
+        take = ui::Take::cancel;
+        suggestions.clear();
+        newbook.reset();
         dialogs.clear();
         chosen.reset();
         commentdialogs.clear();
         typed.reset();
+        programdialogs.clear();
+        program.reset();
         duringquestion = nullptr;
         duringbox = nullptr;
     }
@@ -98,10 +126,19 @@ public:
     ui::Answer answer = ui::Answer::cancel;
     ui::Reconcile reconcile = ui::Reconcile::cancel;  // the answer when the book changed on disk
     bool confirmed = false;                       // the action, rather than 取消
+    std::vector<Box> offers;                      // the offers of work left aside
+    ui::Offer offer = ui::Offer::later;           // the answer to each
+    std::vector<Box> sources;                     // the questions about a file to import
+    ui::Take take = ui::Take::cancel;             // the answer to each
+    std::vector<std::filesystem::path> suggestions;  // where the new book's dialog opened
+    std::optional<std::filesystem::path> newbook;    // the file it gives; none: 取消
     std::vector<std::filesystem::path> dialogs;   // the folders the file dialog opened in
     std::optional<std::filesystem::path> chosen;  // the file it gives; none: 取消
     std::vector<Box> commentdialogs;  // the comment dialogs: what they asked, then the text shown
     std::optional<QString> typed;     // the text the comment dialog gives back; none: 取消
+    std::vector<std::filesystem::path>
+        programdialogs;                            // the folders the program's dialog opened in
+    std::optional<std::filesystem::path> program;  // the program it gives; none: 取消
     std::function<void()> duringquestion;         // what happens while the question is open
     std::function<void()> duringbox;              // what happens while a box is open
 

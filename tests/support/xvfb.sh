@@ -1,6 +1,7 @@
 # SPDX-License-Identifier: GPL-3.0-or-later
 # An Xvfb display of the script's own, for the shell tests that start the real editor. Sourced;
-# startxvfb needs $work (a scratch folder) and sets xvfb (the server's pid) and DISPLAY.
+# startxvfb needs $work (a scratch folder) and sets xvfb (the server's pid) and DISPLAY; its
+# screen is $xvfbscreen when set (a window at scale 2 needs more than 1024 x 768).
 
 # Xvfb picks a free display itself and writes its number to the pipe once it accepts clients;
 # lock files left by killed servers cannot use up the choice. -noreset: by default the server
@@ -9,7 +10,8 @@
 # display", about one start in thirty under load).
 startxvfb() {
     mkfifo "$work/displayfd"
-    Xvfb -displayfd 3 -nolisten tcp -noreset -screen 0 1024x768x24 3>"$work/displayfd" >/dev/null 2>&1 &
+    Xvfb -displayfd 3 -nolisten tcp -noreset -screen 0 "${xvfbscreen:-1024x768x24}" 3>"$work/displayfd" \
+        >/dev/null 2>&1 &
     xvfb=$!
     local display=""
     read -r -t 20 display <"$work/displayfd" || true

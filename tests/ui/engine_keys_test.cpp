@@ -31,6 +31,45 @@ private Q_SLOTS:
     void init() { begin(); }
     void cleanup() { end(); }
 
+private:
+    // What an image shows on a cell of the engine's line: a translucent black stone (the board
+    // dark under it), a translucent white one (the board pale), or the board's own yellow; read
+    // off the centre, where neither the grid nor the number is.
+    enum class Ghost { none, black, white };
+    static Ghost lineat(const QImage& image, int x, int y) {
+        const QPoint at =
+            (testsupport::cellpoint(x, y) + QPoint(-6, -6)) * image.devicePixelRatio();
+        const QColor c = image.pixelColor(at);
+        if (c.red() < 160 && c.green() < 160)
+            return Ghost::black;
+        if (c.blue() > 120)
+            return Ghost::white;
+        return Ghost::none;
+    }
+    // The cells where two images of the window differ on the board (the controls beside it are
+    // in a grab and not on the surface).
+    static QSet<QPoint> differing(const QImage& a, const QImage& b) {
+        QSet<QPoint> cells;
+        const qreal ratio = a.devicePixelRatio();
+        const int side = static_cast<int>(board::picturesize * ratio);
+        for (int y = 0; y < side; ++y)
+            for (int x = 0; x < side; ++x)
+                if (a.pixel(x, y) != b.pixel(x, y))
+                    cells.insert(QPoint(board::cellat(x / ratio * board::twipsperpixel),
+                                        board::cellat(y / ratio * board::twipsperpixel)));
+        return cells;
+    }
+    // The rows of a fake engine's log: one per position it was given.
+    static std::size_t rowsin(const std::filesystem::path& log) {
+        std::ifstream in(log);
+        std::size_t rows = 0;
+        for (std::string line; std::getline(in, line);)
+            ++rows;
+        return rows;
+    }
+
+private Q_SLOTS:
+
     // F5 asks about the position on the board and the window goes on: the caption says the
     // engine thinks, then shows its score for the player who made the last move and its move,
     // which is marked on the board (nothing else of the board changes). The engine ran in an
@@ -358,6 +397,30 @@ private Q_SLOTS:
         QVERIFY2(!std::filesystem::exists(folder), folder.c_str());
     }
 
+    // Under renju a black move onto a forbidden point loses at once: 0, and no engine is asked;
+    // Shift+F5 stores the 0, and a stone played on past it is no position to ask about.
+    void forbiddenMoveAsksNoEngine() {
+        setting(QStringLiteral("engine/rule"), QStringLiteral("renju"));
+        start();
+        // h8 a1 j8 a2 i10 a3 i11 a5, then i8: a double three for black.
+        for (const auto& [x, y] : std::vector<std::pair<int, int>>{
+                 {7, 7}, {0, 14}, {9, 7}, {0, 13}, {8, 5}, {0, 12}, {8, 4}, {0, 10}, {8, 7}})
+            click(x, y);
+        key(Qt::Key_F5);
+        QCOMPARE(f().windowTitle(), title(QStringLiteral("引擎评分 0（黑方禁手，已负）"), true));
+        QVERIFY(!f().engine().running());
+        key(Qt::Key_F5, Qt::ShiftModifier);
+        QCOMPARE(score(), 0);
+        click(0, 0);
+        key(Qt::Key_F5);
+        QVERIFY(!sink.boxes.empty());
+        QCOMPARE(sink.boxes.back().text,
+                 QStringLiteral("第 9 手（i8）是黑方的禁手（三三），按连珠规则黑方当即判负，对局到此"
+                                "结束；之后的棋子不构成对局中的局面，所以没有请引擎评估。"));
+        QVERIFY(!f().engine().running());
+        setting(QStringLiteral("engine/rule"), QVariant());
+    }
+
     // A position whose last move made five in a row is won: 100, and no engine is asked (none
     // needs to be set); Shift+F5 stores the 100. One played on past a five is none to ask about.
     void wonPositionAsksNoEngine() {
@@ -497,6 +560,205 @@ private Q_SLOTS:
         QCOMPARE(f().windowTitle(), title(QStringLiteral("引擎评分 85　最佳着法 i8")));
     }
 
+    // The engine's line (INFO BESTLINE) is drawn over the board as translucent stones of the
+    // side that plays each move, numbered on from the stones: on the window only, never into the
+    // board's surface, which shows its mark alone. Esc and a move take the line away; an engine
+    // that prints no line has only its move marked.
+    void engineLineOverTheBoard() {
+        testsupport::writebook(lib(), {{{7, 7, 50}, {8, 6, 60}}});
+        fake();
+        start();
+        click(7, 7);
+        click(8, 6);  // h8 i9, black to play: the fake engine's line is i8 (black), j8 (white)
+        key(Qt::Key_F5);
+        QVERIFY(settled());
+        QVERIFY(marked(8, 7));
+        const QImage shown = f().grab().toImage();
+        const QImage& board = f().surface().image();
+        QCOMPARE(shown.size(), board.size());
+        QCOMPARE(lineat(shown, 8, 7), Ghost::black);
+        QCOMPARE(lineat(shown, 9, 7), Ghost::white);
+        QCOMPARE(lineat(board, 8, 7), Ghost::none);  // the surface holds the mark alone
+        QCOMPARE(lineat(board, 9, 7), Ghost::none);
+        QCOMPARE(differing(shown, board), (QSet<QPoint>{{8, 7}, {9, 7}}));
+
+        key(Qt::Key_Escape);
+        QCOMPARE(differing(f().grab().toImage(), f().surface().image()), QSet<QPoint>{});
+        key(Qt::Key_F5);
+        QVERIFY(settled());
+        QCOMPARE(lineat(f().grab().toImage(), 9, 7), Ghost::white);
+        click(3, 3);  // a move: the line is about the position before
+        QCOMPARE(differing(f().grab().toImage(), f().surface().image()), QSet<QPoint>{});
+
+        fake(QStringLiteral("nowinrate"));  // prints neither a win rate nor a line
+        key(Qt::Key_F5);
+        QVERIFY(settled());
+        QVERIFY(f().windowTitle().contains(QStringLiteral("最佳着法")));
+        QCOMPARE(differing(f().grab().toImage(), f().surface().image()), QSet<QPoint>{});
+
+        // White to play: the line starts with a white stone.
+        fake();
+        key(Qt::Key_Backspace);
+        key(Qt::Key_Backspace);
+        click(3, 3);
+        click(4, 4);  // h8 d12 e11
+        key(Qt::Key_F5);
+        QVERIFY(settled());
+        QCOMPARE(lineat(f().grab().toImage(), 8, 7), Ghost::white);
+        QCOMPARE(lineat(f().grab().toImage(), 9, 7), Ghost::black);
+    }
+
+    // Ctrl+F5 adds the engine's move to the position asked about, as a click would: a new move
+    // with the engine's score for the side that plays it (one change: Ctrl+Z takes it away, Ctrl+Y
+    // brings it back), or the book's move followed with the score someone gave it kept; the line
+    // under the board says which. With the engine's answer on the board it asks no engine again;
+    // while the engine thinks it adds once the answer comes.
+    void addTheEnginesMove_data() {
+        QTest::addColumn<QString>("how");     // how Ctrl+F5 meets the engine
+        QTest::addColumn<QString>("modes");   // the fake engine's
+        QTest::addColumn<bool>("held");       // the book holds i8 below h8 i9 (score 40)
+        QTest::addColumn<int>("expected");    // the score of i8 afterwards
+        QTest::addColumn<QString>("status");  // the line under the board
+        const QString added = QStringLiteral("加入了引擎的着法 i8，评分 25。Ctrl+Z 撤销。");
+        QTest::newRow("new move") << "alone"
+                                  << "" << false << 25 << added;
+        QTest::newRow("after F5's answer") << "answered"
+                                           << "" << false << 25 << added;
+        QTest::newRow("while it thinks") << "thinking"
+                                         << "slow=300" << false << 25 << added;
+        QTest::newRow("no win rate: the bar's score")
+            << "alone"
+            << "nowinrate" << false << 70
+            << QStringLiteral("加入了引擎的着法 i8；引擎没有评分，用了评分条的 70。Ctrl+Z 撤销。");
+        QTest::newRow("the book's move")
+            << "alone"
+            << "" << true << 40
+            << QStringLiteral("定式库已有引擎的着法 i8，保留了它的评分 40（引擎的评分 25）。");
+        QTest::newRow("the book's move, no win rate")
+            << "alone"
+            << "nowinrate" << true << 40
+            << QStringLiteral("定式库已有引擎的着法 i8，保留了它的评分 40。");
+    }
+    void addTheEnginesMove() {
+        QFETCH(QString, how);
+        QFETCH(QString, modes);
+        QFETCH(bool, held);
+        QFETCH(int, expected);
+        QFETCH(QString, status);
+        std::vector<testsupport::Line> lines = {{{7, 7, 50}, {8, 6, 60}}};
+        if (held)
+            lines.push_back({{7, 7, 50}, {8, 6, 60}, {8, 7, 40}});
+        testsupport::writebook(lib(), lines);
+        const std::filesystem::path log = dir->path() / "log";
+        fake(modes + QStringLiteral(" log=") + QString::fromStdString(log.string()));
+        start();
+        click(7, 7);
+        click(8, 6);  // h8 i9: the fake engine plays i8, its win rate for black 0.25
+        f().HScroll1->setValue(70);
+        if (how != QStringLiteral("alone")) {
+            key(Qt::Key_F5);
+            if (how == QStringLiteral("answered"))
+                QVERIFY(settled());
+            else
+                QVERIFY(f().engine().thinking());
+        }
+        key(Qt::Key_F5, Qt::ControlModifier);
+        if (how == QStringLiteral("thinking")) {
+            QCOMPARE(f().windowTitle(),
+                     title(QStringLiteral("引擎思考中…（答复后加入它的着法；Esc 停止）")));
+        }
+        QVERIFY(settled());
+        QTRY_COMPARE(f().state().moveno, 4);
+        QCOMPARE(f().state().board[8][7], 3);
+        QCOMPARE(score(), expected);
+        QCOMPARE(f().status(), status);
+        QCOMPARE(f().windowTitle(), title(QString(), !held));  // the answer went with its position
+        QCOMPARE(rowsin(log), std::size_t{1});                 // one question
+        QCOMPARE(sink.boxes.size(), std::size_t{1});
+        key(Qt::Key_S, Qt::ControlModifier);
+        core::EditorState saved;
+        QVERIFY(!library::readbook(lib(), saved));
+        QCOMPARE(testsupport::linesof(saved),
+                 (std::vector<testsupport::Line>{
+                     {{7, 7, 50}, {8, 6, 60}, {8, 7, static_cast<std::uint8_t>(expected)}}}));
+        if (held)
+            return;
+        key(Qt::Key_Z, Qt::ControlModifier);  // one step takes the move out again
+        QCOMPARE(f().state().moveno, 3);
+        QCOMPARE(core::childat(f().state(), f().state().curnode, 8, 7), -1);
+        key(Qt::Key_Y, Qt::ControlModifier);
+        QCOMPARE(f().state().moveno, 4);
+        QCOMPARE(score(), expected);
+    }
+
+    // Ctrl+F5 where no move can be added changes nothing and says why: a won position (no engine
+    // is asked), a position with 100 continuations, all 30 000 records in use. With the tables
+    // full, the book's own move is still followed.
+    void addRefusedSoundly_data() {
+        QTest::addColumn<QString>("fixture");
+        QTest::addColumn<QString>("box");  // "": none, the move followed
+        QTest::newRow("won") << "won"
+                             << QStringLiteral("这个局面的最后一手已经连成五子，对局已经结束，"
+                                               "没有着法可以加入定式库。");
+        QTest::newRow("100 continuations")
+            << "children"
+            << QStringLiteral("这个局面已有 100 个后续着法，定式库放不下引擎的着法 i8，没有加入。");
+        QTest::newRow("30 000 records")
+            << "records"
+            << QStringLiteral("定式库的 30000 个节点已经用完，放不下引擎的着法 i8，没有加入。"
+                              "可以先删除不需要的着法，写入定式库后再重新读取。");
+        QTest::newRow("30 000 records, the book's move") << "records held" << QString();
+    }
+    void addRefusedSoundly() {
+        QFETCH(QString, fixture);
+        QFETCH(QString, box);
+        std::vector<testsupport::Line> lines = {{{7, 7, 50}}};
+        if (fixture == QStringLiteral("children")) {
+            // 100 continuations of h8, none of them i8 (packed points from a1 on).
+            lines.clear();
+            for (int cell = 0; static_cast<int>(lines.size()) < core::maxchildren; ++cell) {
+                const library::Cell c = library::unpackpoint(static_cast<std::uint8_t>(cell));
+                if ((c.x != 7 || c.y != 7) && (c.x != 8 || c.y != 7))
+                    lines.push_back(
+                        {{7, 7, 50},
+                         {static_cast<std::uint8_t>(c.x), static_cast<std::uint8_t>(c.y), 50}});
+            }
+        }
+        if (fixture == QStringLiteral("records held"))
+            lines.push_back({{7, 7, 50}, {8, 7, 30}});
+        testsupport::writebook(lib(), lines);
+        fake();
+        start();
+        if (fixture == QStringLiteral("won")) {
+            for (const auto& [x, y] : std::vector<std::pair<int, int>>{
+                     {3, 7}, {3, 0}, {4, 7}, {5, 0}, {5, 7}, {7, 0}, {6, 7}, {9, 0}, {7, 7}})
+                click(x, y);
+        } else {
+            click(7, 7);  // h8: the fake engine plays i8
+        }
+        key(Qt::Key_S, Qt::ControlModifier);  // the unsaved marker of the won line goes
+        if (fixture.startsWith(QStringLiteral("records")))
+            f().state().nodecount = core::maxnodes;
+        const std::vector<testsupport::Line> before = testsupport::linesof(f().state());
+        const int moveno = f().state().moveno;
+        key(Qt::Key_F5, Qt::ControlModifier);
+        QVERIFY(settled());
+        if (box.isEmpty()) {
+            QCOMPARE(sink.boxes.size(), std::size_t{1});
+            QCOMPARE(f().state().moveno, moveno + 1);
+            QCOMPARE(score(), 30);
+        } else {
+            QCOMPARE(sink.boxes.size(), std::size_t{2});
+            QCOMPARE(sink.boxes.back().text, box);
+            QCOMPARE(f().state().moveno, moveno);
+            QVERIFY(f().status().isEmpty());
+        }
+        QCOMPARE(testsupport::linesof(f().state()), before);
+        QVERIFY(!f().unsaved());
+        if (fixture == QStringLiteral("won"))
+            QVERIFY(!f().engine().running());
+    }
+
     // The real engine (Rapfi, built by the test-engine target) under a node limit answers the
     // window as it answers opening-book eval with --nodes: the same score and move, the move
     // marked; Shift+F5 stores that score.
@@ -531,9 +793,28 @@ private Q_SLOTS:
                                               .arg(said.captured(2), said.captured(3)),
                                           true));
         QVERIFY(marked(bx, by));
+        // Its line, as eval prints it, over the board: white plays first after h8 i7 h7.
+        const QStringList cells =
+            row.section(QStringLiteral("  line "), 1).trimmed().split(QLatin1Char(' '));
+        QVERIFY2(cells.size() >= 2, qPrintable(row));
+        const QImage shown = f().grab().toImage();
+        QSet<QPoint> drawn;
+        for (qsizetype i = 0; i < cells.size(); ++i) {
+            const QPoint cell(cells[i].at(0).unicode() - u'a',
+                              core::boardsize - cells[i].mid(1).toInt());
+            drawn.insert(cell);
+            QCOMPARE(lineat(shown, cell.x(), cell.y()), i % 2 == 0 ? Ghost::white : Ghost::black);
+        }
+        QCOMPARE(differing(shown, f().surface().image()), drawn);
         key(Qt::Key_F5, Qt::ShiftModifier);
         QCOMPARE(score(), w);
         QTRY_VERIFY(!f().engine().running());
+        // Ctrl+F5 adds that move, scored for white, who plays it: the win rate for the side to
+        // move, so 100 - W but for the rounding of each.
+        key(Qt::Key_F5, Qt::ControlModifier);
+        QCOMPARE(f().state().moveno, 5);
+        QCOMPARE(f().state().board[bx][by], 4);
+        QVERIFY2(std::abs(score() - (100 - w)) <= 1, qPrintable(QString::number(score())));
     }
 };
 

@@ -4,6 +4,7 @@
 
 #include "board/board_geometry.h"
 #include "core/five.h"
+#include "core/rules.h"
 #include "core/tree_walk.h"
 #include "library/disk/book_file.h"
 #include "library/exchange/book_sgf.h"
@@ -429,16 +430,41 @@ private Q_SLOTS:
         QCOMPARE(testsupport::entries(dir->path()).size(), std::size_t{2});
     }
 
+    // A book that turns out damaged at a save, after it was read sound: there is nothing to
+    // merge, so nothing is asked; it is kept aside first, and the box says how to read what it
+    // can (salvage), never merge, which refuses a damaged book.
+    void changedIntoDamagedBook() {
+        writebook(lib(), {{{7, 7, 50}}});
+        start();
+        testsupport::writebytes(lib(), {1, 48, 63, 4, 3, 114, 240 ^ 3, 4});
+        click(cellpoint(0, 14));
+        sink.clear();
+        key(Qt::Key_S, Qt::ControlModifier);
+        QVERIFY(sink.questions.empty());
+        const auto kept = named("Opening.lib.kept-");
+        QCOMPARE(kept.size(), std::size_t{1});
+        QCOMPARE(sink.boxes.size(), std::size_t{1});
+        const QString& text = sink.boxes[0].text;
+        QVERIFY2(text.contains(QStringLiteral("改动过")), qPrintable(text));
+        QVERIFY2(text.contains(QStringLiteral("不是完好的定式库")), qPrintable(text));
+        const QString name = QString::fromStdString(kept[0]);
+        QVERIFY2(text.endsWith(QStringLiteral("\nopening-book salvage %1 %1.salvaged.lib\n"
+                                              "opening-book merge Opening.lib Opening.lib "
+                                              "%1.salvaged.lib")
+                                   .arg(name)),
+                 qPrintable(text));
+    }
+
     // A save that finds the book changed on disk since the load (here by opening-book import
     // --add while the window was open) asks first, and the question says what becomes of the
     // other side's work. 合并 adds the lines on disk the tree lacks, the tree's own scores
     // first, and writes that: the window's tree is the merged book, the current line stays
-    // where it was, the marker goes and the history still undoes. 覆盖 keeps the disk's version
-    // aside and says how to bring it back. 取消 writes nothing.
+    // where it was, the marker goes and the history still undoes what is the window's alone.
+    // 覆盖 keeps the disk's version aside and says how to bring it back. 取消 writes nothing.
     void bookChangedOnDisk_data() {
         QTest::addColumn<int>("answer");
         QTest::addColumn<QStringList>("book");   // the book on disk afterwards, as dump rows
-        QTest::addColumn<QStringList>("window");  // the window's tree afterwards
+        QTest::addColumn<QStringList>("windowtree");  // the window's tree afterwards
         QTest::addColumn<bool>("kept");           // the disk's version was kept aside
         QTest::addColumn<QString>("box");         // a part of the box after the save
         const QStringList mine = {QStringLiteral("h8:55 i9:60"), QStringLiteral("h8:55 g7:55")};
@@ -458,7 +484,7 @@ private Q_SLOTS:
     void bookChangedOnDisk() {
         QFETCH(int, answer);
         QFETCH(QStringList, book);
-        QFETCH(QStringList, window);
+        QFETCH(QStringList, windowtree);
         QFETCH(bool, kept);
         QFETCH(QString, box);
         writebook(lib(), {{{7, 7, 50}, {8, 6, 60}}});
@@ -489,7 +515,7 @@ private Q_SLOTS:
         core::EditorState disk;
         QVERIFY(!library::readbook(lib(), disk));
         QCOMPARE(testsupport::dumprows(disk), book);
-        QCOMPARE(testsupport::dumprows(f().state()), window);
+        QCOMPARE(testsupport::dumprows(f().state()), windowtree);
         QCOMPARE(named("Opening.lib.kept-").size(), std::size_t(kept ? 1 : 0));
         if (kept) {
             QCOMPARE(testsupport::readbytes(dir->path() / named("Opening.lib.kept-")[0]), theirs);
@@ -513,11 +539,21 @@ private Q_SLOTS:
         QCOMPARE(pixelat(cellpoint(5, 9)) == (0xFF000000u | board::markcolour),
                  answer == int(ui::Reconcile::merge));
         // The history still undoes the window's own change, and redoing it is the book written.
+        // After 合并 that change (g7, new) is a move the disk holds too, with f6 below it: its
+        // undo would take their line out, so it is refused and the tree stays the merged book.
+        sink.clear();
         ctrlz();
-        QCOMPARE(f().windowTitle(), caption(true));
-        key(Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier);
-        QCOMPARE(testsupport::dumprows(f().state()), window);
-        QCOMPARE(f().windowTitle(), caption(cancelled));
+        if (answer == int(ui::Reconcile::merge)) {
+            QCOMPARE(sink.boxes.size(), std::size_t{1});
+            QCOMPARE(sink.boxes[0].text, ui::stalehistory());
+            QCOMPARE(testsupport::dumprows(f().state()), windowtree);
+            QCOMPARE(f().windowTitle(), caption(false));
+        } else {
+            QCOMPARE(f().windowTitle(), caption(true));
+            key(Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier);
+            QCOMPARE(testsupport::dumprows(f().state()), windowtree);
+            QCOMPARE(f().windowTitle(), caption(cancelled));
+        }
 
         // After 合并 or 覆盖 the book on disk is the one the window wrote: the next save asks
         // nothing.
@@ -528,6 +564,60 @@ private Q_SLOTS:
             QVERIFY(sink.questions.empty());
             QVERIFY(sink.boxes.empty());
         }
+    }
+
+    // Both sides added the same move, the other side with a line below it: after 合并 the move
+    // the window entered holds their line too. Undoing it would take their line away, and the
+    // next save would drop it unasked; so that undo no longer matches the tree: it says so and
+    // changes nothing, and a save writes both sides' lines. A move only the window added is
+    // undone as before.
+    void undoAfterMergeKeepsTheirLines_data() {
+        QTest::addColumn<QString>("theirs");     // what the other side adds, as import --add reads
+        QTest::addColumn<bool>("stale");         // Ctrl+Z refused
+        QTest::addColumn<QStringList>("saved");  // the book after Ctrl+Z and Ctrl+S
+        QTest::newRow("their line below the move")
+            << QStringLiteral("h8:50 a1:20 b2:30") << true
+            << QStringList{QStringLiteral("h8:50 a1:50 b2:30")};
+        QTest::newRow("the same move")
+            << QStringLiteral("h8:50 a1:20") << true << QStringList{QStringLiteral("h8:50 a1:50")};
+        QTest::newRow("another move")
+            << QStringLiteral("h8:50 c3:20") << false << QStringList{QStringLiteral("h8:50 c3:20")};
+    }
+    void undoAfterMergeKeepsTheirLines() {
+        QFETCH(QString, theirs);
+        QFETCH(bool, stale);
+        QFETCH(QStringList, saved);
+        writebook(lib(), {{{7, 7, 50}}});
+        start();
+        click(cellpoint(7, 7));   // h8, followed
+        click(cellpoint(0, 14));  // a1, new, at 50
+        const std::string add = "cd '" + dir->path().string() + "' && echo '" +
+                                theirs.toStdString() +
+                                "' | '" OPENING_BOOK_EXE "' import --add - 2>/dev/null";
+        QCOMPARE(std::system(add.c_str()), 0);
+        sink.clear();
+        sink.reconcile = ui::Reconcile::merge;
+        key(Qt::Key_S, Qt::ControlModifier);
+        QCOMPARE(sink.questions.size(), std::size_t{1});
+        const QStringList merged = testsupport::dumprows(f().state());
+
+        sink.clear();
+        ctrlz();
+        if (stale) {
+            QCOMPARE(sink.boxes.size(), std::size_t{1});
+            QCOMPARE(sink.boxes[0].text, ui::stalehistory());
+            QCOMPARE(testsupport::dumprows(f().state()), merged);
+            QCOMPARE(f().windowTitle(), caption(false));
+        } else {
+            QVERIFY(sink.boxes.empty());
+            QCOMPARE(f().windowTitle(), caption(true));
+        }
+        sink.clear();
+        key(Qt::Key_S, Qt::ControlModifier);
+        QVERIFY(sink.questions.empty());
+        core::EditorState disk;
+        QVERIFY(!library::readbook(lib(), disk));
+        QCOMPARE(testsupport::dumprows(disk), saved);
     }
 
     // The per-user book folder follows the XDG rules: $XDG_DATA_HOME when it is an absolute
@@ -1709,6 +1799,139 @@ private Q_SLOTS:
         QCOMPARE(sink.boxes.size(), std::size_t{2});  // the two count boxes
     }
 
+    // The window's rule, as the per-user settings name it (engine/rule), written before the
+    // window is made; an empty name removes it.
+    void setrule(const QString& name) {
+        const QString file =
+            QString::fromStdString((config / "opening-editor" / "opening-editor.ini").string());
+        QSettings settings(file, QSettings::IniFormat);
+        if (name.isEmpty())
+            settings.remove(QStringLiteral("engine/rule"));
+        else
+            settings.setValue(QStringLiteral("engine/rule"), name);
+        settings.sync();
+    }
+    // Whether a forbidden point's cross is drawn: every pixel of its strokes in its colour, and
+    // beside a stroke and in the open middle not.
+    bool crossat(int x, int y) {
+        const QRgb red = 0xFF000000u | board::forbiddencolour;
+        for (const auto& [px, py] : board::forbiddenpixels(x, y))
+            if (pixelat(QPoint(px, py)) != red)
+                return false;
+        const QPoint point = cellpoint(x, y);
+        const int reach = board::forbiddenreach;
+        return pixelat(point + QPoint(reach, reach - 1)) != red &&
+               pixelat(point + QPoint(reach / 2, reach / 2)) != red;
+    }
+
+    // Under renju (the setting engine/rule, until books keep their rule) each point where black
+    // may not play gets a cross through it while black is to move: i8 (a double three) and o14 (an
+    // overline, on the board's edge), with i8 a continuation of the book under its mark. F4 takes
+    // them away, remembers that, and brings them back; a window made after starts as F4 left it.
+    // White to move shows none; nor does another rule, nor a setting that names no rule.
+    void forbiddenPointsShown() {
+        const std::vector<library::Move> game = {
+            {7, 7, 50},  {0, 14, 50}, {9, 7, 50},  {0, 13, 50}, {8, 5, 50},  {0, 12, 50},
+            {8, 4, 50},  {0, 10, 50}, {14, 0, 50}, {2, 14, 50}, {14, 2, 50}, {2, 12, 50},
+            {14, 3, 50}, {2, 10, 50}, {14, 4, 50}, {2, 8, 50},  {14, 5, 50}, {4, 14, 50}};
+        std::vector<library::Move> onto = game;
+        onto.push_back({8, 7, 40});
+        writebook(lib(), {onto, game});
+        setrule(QStringLiteral("renju"));
+        start();
+        QVERIFY(QTest::qWaitForWindowActive(&f()));
+        QCOMPARE(f().rule(), core::Rule::renju);
+        for (const library::Move& m : game)
+            click(cellpoint(m.x, m.y));
+        QCOMPARE(f().state().moveno, 19);
+        QVERIFY(crossat(8, 7));
+        QVERIFY(crossat(14, 1));
+        QVERIFY(!crossat(9, 8));
+        // The continuation's mark is still there, in the cross's open middle.
+        QCOMPARE(pixelat(cellpoint(8, 7)), 0xFF000000u | board::markcolour);
+        const QImage shown = f().surface().image().copy();
+
+        key(Qt::Key_F4);
+        QVERIFY(!f().board().forbidden());
+        QVERIFY(!crossat(8, 7));
+        QVERIFY(!crossat(14, 1));
+        const QString file =
+            QString::fromStdString((config / "opening-editor" / "opening-editor.ini").string());
+        QCOMPARE(
+            QSettings(file, QSettings::IniFormat).value(QStringLiteral("view/forbidden")).toBool(),
+            false);
+        form.reset();
+        start();
+        QVERIFY(QTest::qWaitForWindowActive(&f()));
+        QVERIFY(!f().board().forbidden());
+        key(Qt::Key_F4);
+        for (const library::Move& m : game)
+            click(cellpoint(m.x, m.y));
+        QCOMPARE(f().surface().image(), shown);
+        // White to move: none.
+        click(cellpoint(12, 14));
+        QVERIFY(!crossat(8, 7));
+        QVERIFY(!crossat(14, 1));
+
+        for (const QString& other :
+             {QStringLiteral("standard"), QStringLiteral("Renju"), QString()}) {
+            setrule(other);
+            form.reset();
+            start();
+            QVERIFY(QTest::qWaitForWindowActive(&f()));
+            QCOMPARE(f().rule(), other == QStringLiteral("standard") ? core::Rule::standard
+                                                                     : core::Rule::freestyle);
+            for (const library::Move& m : game)
+                click(cellpoint(m.x, m.y));
+            QVERIFY2(!crossat(8, 7), qPrintable(other));
+        }
+    }
+
+    // The line through five in a row is the window's rule's: black's six is marked in freestyle
+    // only, white's six in freestyle and renju, an exact five in every rule.
+    void fiveMarkUnderTheRule_data() {
+        QTest::addColumn<QString>("rule");
+        QTest::addColumn<bool>("black");  // black's run, else white's
+        QTest::addColumn<int>("length");
+        QTest::addColumn<bool>("marked");
+        for (const char* rule : {"freestyle", "standard", "renju"}) {
+            const std::string r = rule;
+            QTest::newRow((r + ", black's five").c_str())
+                << QString::fromLatin1(rule) << true << 5 << true;
+            QTest::newRow((r + ", black's six").c_str())
+                << QString::fromLatin1(rule) << true << 6 << (r == "freestyle");
+            QTest::newRow((r + ", white's six").c_str())
+                << QString::fromLatin1(rule) << false << 6 << (r != "standard");
+        }
+    }
+    void fiveMarkUnderTheRule() {
+        QFETCH(QString, rule);
+        QFETCH(bool, black);
+        QFETCH(int, length);
+        QFETCH(bool, marked);
+        // The run on row 8 (y 7), the other side's stones on row 14 far apart; the run's stones
+        // come in from both ends and close in its middle, so that six is made by the last stone.
+        std::vector<library::Move> line;
+        const std::vector<int> run =
+            length == 5 ? std::vector<int>{2, 3, 5, 6, 4} : std::vector<int>{2, 3, 5, 6, 7, 4};
+        if (!black)
+            line.push_back({14, 14, 50});
+        for (std::size_t i = 0; i < run.size(); ++i) {
+            line.push_back({static_cast<std::uint8_t>(run[i]), 7, 50});
+            if (i + 1 < run.size())
+                line.push_back({static_cast<std::uint8_t>(2 * i), 1, 50});
+        }
+        writebook(lib(), {line});
+        setrule(rule);
+        start();
+        QVERIFY(QTest::qWaitForWindowActive(&f()));
+        key(Qt::Key_End);
+        QCOMPARE(f().state().moveno, static_cast<int>(line.size()) + 1);
+        // Between the run's first two stones, on row 8's grid line.
+        const QPoint gap = (cellpoint(2, 7) + cellpoint(3, 7)) / 2;
+        QCOMPARE(pixelat(gap) == (0xFF000000u | board::fivecolour), marked);
+    }
+
     // Ctrl+C puts the board as drawn on the clipboard as a picture and, beside it in the same
     // copy, the line as text, as dump writes its moves; the empty board has no line to give. In
     // the text box Ctrl+C copies the box's text.
@@ -2719,6 +2942,53 @@ private Q_SLOTS:
         expected.sort();
         QCOMPARE(seen->buttons, expected);
         QCOMPARE(seen->defaultbutton, QStringLiteral("写入"));
+    }
+
+    // The real offer of work left aside and the real question about a file of another form:
+    // modal, in Chinese, their three buttons; Enter is the answer that writes nothing yet
+    // (合并到定式库, 添加到定式库), Escape and closing the box the one that does nothing
+    // (以后再说, 取消).
+    void realThreeWayBoxes_data() {
+        QTest::addColumn<bool>("offer");     // the offer of work left aside, else the question
+        QTest::addColumn<QString>("press");  // a button's text, or "Escape", "Enter", "close"
+        QTest::addColumn<int>("answer");     // the Offer or the Take
+        QTest::newRow("合并到定式库") << true << QStringLiteral("合并到定式库") << int(ui::Offer::merge);
+        QTest::newRow("以后再说") << true << QStringLiteral("以后再说") << int(ui::Offer::later);
+        QTest::newRow("删除它") << true << QStringLiteral("删除它") << int(ui::Offer::remove);
+        QTest::newRow("offer, Enter") << true << QStringLiteral("Enter") << int(ui::Offer::merge);
+        QTest::newRow("offer, Escape") << true << QStringLiteral("Escape") << int(ui::Offer::later);
+        QTest::newRow("offer, closed") << true << QStringLiteral("close") << int(ui::Offer::later);
+        QTest::newRow("添加到定式库") << false << QStringLiteral("添加到定式库") << int(ui::Take::add);
+        QTest::newRow("作为新定式库打开")
+            << false << QStringLiteral("作为新定式库打开") << int(ui::Take::open);
+        QTest::newRow("取消") << false << QStringLiteral("取消") << int(ui::Take::cancel);
+        QTest::newRow("file, Enter") << false << QStringLiteral("Enter") << int(ui::Take::add);
+        QTest::newRow("file, Escape") << false << QStringLiteral("Escape") << int(ui::Take::cancel);
+    }
+    void realThreeWayBoxes() {
+        QFETCH(bool, offer);
+        QFETCH(QString, press);
+        QFETCH(int, answer);
+        ui::ModalBoxes boxes;
+        int got = -1;
+        const std::optional<BoxSeen> seen = answerbox(press, [&] {
+            got = offer ? int(boxes.offeraside(nullptr, ui::apptitle(), QStringLiteral("?")))
+                        : int(boxes.asksource(nullptr, ui::apptitle(), QStringLiteral("?")));
+        });
+        QVERIFY(seen);
+        QCOMPARE(got, answer);
+        QCOMPARE(seen->title, ui::apptitle());
+        QCOMPARE(seen->icon, QMessageBox::Question);
+        QStringList expected =
+            offer ? QStringList{QStringLiteral("合并到定式库"), QStringLiteral("以后再说"),
+                                QStringLiteral("删除它")}
+                  : QStringList{QStringLiteral("添加到定式库"), QStringLiteral("作为新定式库打开"),
+                                QStringLiteral("取消")};
+        expected.sort();
+        QCOMPARE(seen->buttons, expected);
+        QCOMPARE(seen->defaultbutton, expected.contains(QStringLiteral("删除它"))
+                                          ? QStringLiteral("合并到定式库")
+                                          : QStringLiteral("添加到定式库"));
     }
 
     // The real box of an action and 取消 (新建 for a missing FILE, 删除 for a large delete): the

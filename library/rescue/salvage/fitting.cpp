@@ -61,9 +61,11 @@ void build(const std::vector<Record>& kept, TreeBuilder& builder, SalvageReport&
         return full;
     };
     std::vector<SalvageDrop> cuts;
+    bool fits = false;  // the builder holds the records as they are cut back so far
     for (int round = 0; round < 8; ++round) {
         const Full full = enter(false, nullptr);
         if (full.status == TreeBuilder::Status::ok) {
+            fits = true;
             break;
         }
         const auto depth = static_cast<std::size_t>(full.move);
@@ -115,7 +117,9 @@ void build(const std::vector<Record>& kept, TreeBuilder& builder, SalvageReport&
             break;
         }
     }
-    enter(true, &cuts);
+    if (!fits) {
+        enter(true, &cuts);
+    }
     std::sort(cuts.begin(), cuts.end(),
               [](const SalvageDrop& a, const SalvageDrop& b) { return a.record < b.record; });
     for (SalvageDrop& drop : cuts) {

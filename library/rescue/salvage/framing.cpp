@@ -23,22 +23,30 @@ std::optional<SalvageDrop::Disorder> againstprevious(std::span<const std::uint8_
 }
 
 std::size_t sharedmoves(std::span<const std::uint8_t> a, std::span<const std::uint8_t> b) {
-    const std::size_t limit = std::min(a.size(), b.size());
-    return static_cast<std::size_t>(
-        std::mismatch(a.begin(), a.begin() + static_cast<std::ptrdiff_t>(limit), b.begin()).first -
-        a.begin());
+    return commonbytes(a.data(), b.data(), std::min(a.size(), b.size()));
 }
 
-Chains chainsof(const Halves& h, bool ends) {
+Chains chainsof(const Halves& h) {
     const std::size_t n = h.half();
     const std::size_t end = h.presentend();
-    // Records framed in a row from p, counted up to what 16 bits hold (far more than any
-    // weighing needs): the table is as long as the half.
-    std::vector<std::uint16_t> run(n + 1, 0);
-    std::vector<bool> tail(n + 1, false);  // ... and that run ends at the end of the half
-    tail[n] = end == n;
+    // For the places just after p, where the record at p can end: the records framed in a row
+    // from there, counted up to what 16 bits hold (far more than any weighing needs), and whether
+    // that run ends at the end of the half. A slot serves the place it was last written for.
+    constexpr std::size_t window = 256;
+    static_assert(window > reach);
+    struct Slot {
+        std::size_t at = 0;
+        std::uint16_t run = 0;
+        bool tail = false;
+    };
+    std::array<Slot, window> slots{};
+    auto slot = [&](std::size_t q) -> const Slot* {
+        const Slot& s = slots[q % window];
+        return s.at == q ? &s : nullptr;
+    };
+    const bool endtail = end == n;
     Chains chains;
-    for (std::size_t p = end; p-- > 1;) {
+    for (std::size_t p = h.lastzero(end); p >= 1; p = h.lastzero(p)) {
         if (!h.mark(p)) {
             continue;
         }
@@ -46,34 +54,34 @@ Chains chainsof(const Halves& h, bool ends) {
         if (c.fault != Fault::none || c.count == 0) {
             continue;
         }
-        run[p] = 1;
+        Slot here{p, 1, false};
         if (c.next == n) {
-            tail[p] = tail[n];
-        } else if (c.next < end && run[c.next] > 0) {
-            const int after = h.count(c.next);
+            here.tail = endtail;
+        } else if (const Slot* after = c.next < end ? slot(c.next) : nullptr; after != nullptr) {
+            const int count = h.count(c.next);
             const auto line = h.cells(p, c.count);
-            const auto next = h.cells(c.next, after);
-            if (!againstprevious(line, h.scores(p, c.count), next, h.scores(c.next, after),
+            const auto next = h.cells(c.next, count);
+            if (!againstprevious(line, h.scores(p, c.count), next, h.scores(c.next, count),
                                  sharedmoves(line, next))) {
-                run[p] = static_cast<std::uint16_t>(
-                    std::min<int>(run[p] + run[c.next], std::numeric_limits<std::uint16_t>::max()));
-                tail[p] = tail[c.next];
+                here.run = static_cast<std::uint16_t>(
+                    std::min<int>(1 + after->run, std::numeric_limits<std::uint16_t>::max()));
+                here.tail = after->tail;
             }
         }
-        chains.anywhere = std::max<int>(chains.anywhere, run[p]);
-        if (tail[p] && run[p] >= chains.tail) {
-            chains.tail = run[p];
+        slots[p % window] = here;
+        chains.anywhere = std::max<int>(chains.anywhere, here.run);
+        if (here.tail && here.run >= chains.tail) {
+            chains.tail = here.run;
             chains.tailfrom = p;
         }
     }
-    chains.head = run[1];
-    if (ends) {
-        chains.ends = std::move(tail);
+    if (const Slot* first = slot(1)) {
+        chains.head = first->run;
     }
     return chains;
 }
 
-void erasemiddle(std::span<const std::uint8_t> scrambled, std::size_t n, Erased& erased) {
+void erasemiddle(const Scrambled& scrambled, std::size_t n, Erased& erased) {
     if (n < scrambled.size() && scrambled[n - 1] == 0 && scrambled[n] == 0) {
         std::size_t first = n;  // 1-based positions of the stretch
         std::size_t last = n + 1;

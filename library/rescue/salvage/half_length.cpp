@@ -15,7 +15,7 @@ namespace {
 // bounds the work on files where many chains run long.
 class Candidates {
 public:
-    Candidates(std::span<const std::uint8_t> file, const Erased& erased)
+    Candidates(const Scrambled& file, const Erased& erased)
         : file_(file), erased_(erased), budget_(64 * file.size() + 65536) {}
 
     struct Evidence {
@@ -154,14 +154,25 @@ public:
     }
 
     // The share of the file's first half that reads 0 as the score half does: how likely a
-    // 0 is by chance where a record or a filler byte would begin (at least one in 256).
-    [[nodiscard]] double zeros() const {
-        const std::size_t half = file_.size() / 2;
+    // 0 is by chance where a record or a filler byte would begin (at least one in 256). The
+    // first half descrambles so whatever the file's length.
+    [[nodiscard]] static double zeros(const Scrambled& file) {
+        const auto first = file.plain().first(file.size() / 2);
+        // Eight bytes at a time: a byte's top bit is set in t exactly when the byte is 0, and
+        // the multiplication sums those bits into the top byte.
+        constexpr std::uint64_t low7 = 0x7F7F7F7F7F7F7F7FULL;
+        constexpr std::uint64_t ones = 0x0101010101010101ULL;
         std::size_t count = 0;
-        for (std::size_t p = 1; p <= half; ++p) {
-            count += (file_[p - 1] ^ key(p)) == 0 ? 1 : 0;
+        std::size_t i = 0;
+        for (; i + 8 <= first.size(); i += 8) {
+            std::uint64_t x = 0;
+            std::memcpy(&x, first.data() + i, 8);
+            const std::uint64_t t = ~(((x & low7) + low7) | x | low7);
+            count += static_cast<std::size_t>(((t >> 7) * ones) >> 56);
         }
-        return std::max(half == 0 ? 1.0 : double(count) / double(half), 1.0 / 256);
+        count += static_cast<std::size_t>(std::count(first.begin() + static_cast<std::ptrdiff_t>(i),
+                                                     first.end(), 0));
+        return std::max(first.empty() ? 1.0 : double(count) / double(first.size()), 1.0 / 256);
     }
 
     // Filler bytes of the half length that read 0, as a save writes them.
@@ -318,7 +329,7 @@ private:
     double more_ = 0;     // records after the first
     double stopped_ = 0;  // chains of at least one record that failed
 
-    std::span<const std::uint8_t> file_;
+    const Scrambled& file_;
     const Erased& erased_;
     std::array<std::uint32_t, cellcount> seen_{};
     std::uint32_t stamp_ = 0;
@@ -368,7 +379,7 @@ namespace {
 // still cells. A half length is contested when one a few times 256 bytes from it (or, for short
 // records, within a few bytes of it) frames records anywhere nearly as surprisingly (see
 // surprise()): then which reads the book cannot be told.
-bool contested(std::span<const std::uint8_t> file, const Erased& erased,
+bool contested(const Scrambled& file, const Erased& erased,
                const Chance& chance, double zeros, const Candidates::Weighed& w,
                double total) {
     const std::size_t length = file.size();
@@ -408,10 +419,46 @@ bool contested(std::span<const std::uint8_t> file, const Erased& erased,
     return false;
 }
 
+// Whether half the length n0 of a file whose length and filler bytes are a book's, and whose
+// first record does not frame, may read a book with a multiple of 512 bytes put in or taken
+// out. Those keep the move filler's key and move the move half a multiple of 256 bytes, where
+// the keys repeat: n0 then reads the book askew, pairing one record's scores with another's
+// moves, which in a book of alike records frame as soundly as its own, and a 0 where the score
+// filler would stand is common. The book's own first record then frames where its half length
+// puts it: with the move half where it lies (bytes put in or taken out of the move half) or
+// moved by as many (of the score half, past the first record); or, when the bytes taken out
+// took the first records' moves with them, the records past them frame so, as long a chain as
+// any n0 frames (`longest`). When none of that is so, the first record itself is the damage,
+// unless a zeroed stretch there says so anyway.
+bool askew(const Scrambled& file, const Erased& erased, std::size_t n0,
+           int longest) {
+    if (erased.firstin(1, reach) != 0 || erased.firstin(n0 + 1, n0 + reach) != 0) {
+        return false;
+    }
+    std::vector<Layout> layouts;
+    for (std::ptrdiff_t k = -keyedoffsets; k <= keyedoffsets; ++k) {
+        const std::ptrdiff_t half = static_cast<std::ptrdiff_t>(n0) + 256 * k;
+        const std::ptrdiff_t base = static_cast<std::ptrdiff_t>(n0) - 256 * k;
+        if (k == 0 || half < 2 || base < 1 || static_cast<std::size_t>(half) >= file.size()) {
+            continue;
+        }
+        const auto n = static_cast<std::size_t>(half);
+        layouts.push_back(Layout::plain(n));
+        layouts.push_back({n, 0, static_cast<std::size_t>(base)});
+    }
+    if (std::any_of(layouts.begin(), layouts.end(),
+                    [&](const Layout& l) { return Peek(file, l, erased).head() > 1; })) {
+        return true;
+    }
+    return std::any_of(layouts.begin(), layouts.end(), [&](const Layout& l) {
+        return chainsof(Halves(file, l, erased)).anywhere >= std::max(longest, settling);
+    });
+}
+
 }  // namespace
 
-std::vector<Reading> choosehalves(std::span<const std::uint8_t> file, const Erased& erased,
-                                  std::optional<Halves>& plain0, std::optional<Chains>& chains0) {
+std::vector<Reading> choosehalves(const Scrambled& file, const Erased& erased,
+                                  std::optional<Halves>& plain0) {
     const std::size_t length = file.size();
     Candidates candidates(file, erased);
     // A file as long as a book of half its length, both filler bytes reading 0, lost or changed
@@ -430,7 +477,7 @@ std::vector<Reading> choosehalves(std::span<const std::uint8_t> file, const Eras
         candidates.askew(n, chance);
         return weigh(chance);
     };
-    const double zeros = candidates.zeros();
+    const double zeros = Candidates::zeros(file);
     auto filled = [&](std::size_t n) {
         const int fillers = candidates.fillers(n);
         return fillers == 0 ? 0.0 : fillers == 1 ? std::log(1 / zeros) : std::log(256 / zeros);
@@ -441,18 +488,19 @@ std::vector<Reading> choosehalves(std::span<const std::uint8_t> file, const Eras
     };
     std::vector<Borne> borne;
     const std::size_t n0 = length / 2;
-    if (length % 2 == 0 && length >= 4 && survey.weighed > 0) {
-        const Candidates::Evidence e0 = candidates.prefix(n0, std::numeric_limits<int>::max());
-        const int fillers = candidates.fillers(n0);
-        const bool middle = erased.at(n0) && erased.at(n0 + 1);
-        std::optional<Chains> chains;
-        if (fillers == 2 || middle) {
-            plain0.emplace(file, Layout::plain(n0), erased);
-            chains = chainsof(*plain0, true);
-            chains0 = *chains;
-        }
-        Chance chance;
-        const double best = weighed(n0, chance, [&](const Chance& c) {
+    // Half the length's evidence: its chain from the start, its filler bytes, and its chains
+    // anywhere in the half. Those take a pass over all of it: they are weighed only where the
+    // chain from the start does not settle it alone, or (below) where another half length is
+    // borne out near it (they can only make it likelier).
+    const bool even = length % 2 == 0 && length >= 4 && survey.weighed > 0;
+    const Candidates::Evidence e0 =
+        even ? candidates.prefix(n0, std::numeric_limits<int>::max()) : Candidates::Evidence{};
+    const int fillers = even ? candidates.fillers(n0) : 0;
+    const bool middle = even && erased.at(n0) && erased.at(n0 + 1);
+    std::optional<Chains> chains;
+    Chance chance0;
+    auto weighn0 = [&] {
+        return weighed(n0, chance0, [&](const Chance& c) {
             double most = e0.records >= lengthsettling || e0.full ? surprise(c, e0.records) : 0;
             if (chains && fillers == 2 && chains->tail >= lengthsettling) {
                 most = std::max(most, surprise(c, e0.records) + surprise(c, chains->tail) -
@@ -463,14 +511,26 @@ std::vector<Reading> choosehalves(std::span<const std::uint8_t> file, const Eras
             }
             return most + filled(n0);
         });
+    };
+    if (even) {
+        double best = weighn0();
+        if (fillers == 2 || middle) {
+            plain0.emplace(file, erased);
+            if (best < settled) {
+                chains = chainsof(*plain0);
+                best = weighn0();
+            }
+        }
         // Without both fillers, half the length rests on its records as any other would.
         if (best >= settled &&
             (fillers == 2 || middle ||
-             !contested(file, erased, chance, zeros, Candidates::Weighed{n0, e0}, best))) {
+             !contested(file, erased, chance0, zeros, Candidates::Weighed{n0, e0}, best))) {
             Reading r;
             r.half = n0;
             r.bylength = true;
-            r.chance = chance;
+            r.chance = chance0;
+            r.askew = fillers == 2 && !middle && e0.records == 0 &&
+                      askew(file, erased, n0, chains->anywhere);
             borne.push_back({r, best});
         }
     }
@@ -510,6 +570,14 @@ std::vector<Reading> choosehalves(std::span<const std::uint8_t> file, const Eras
             r.chance = chance;
             borne.push_back({r, total});
         }
+    }
+    if (bylength && plain0 && !chains &&
+        std::any_of(borne.begin() + 1, borne.end(), [&](const Borne& b) {
+            return b.surprise >= borne.front().surprise - outweighed;
+        })) {
+        chains = chainsof(*plain0);
+        borne.front().surprise = weighn0();
+        borne.front().reading.chance = chance0;
     }
     // The likeliest first, and of equally likely ones the shorter half length: the first gives
     // the report.

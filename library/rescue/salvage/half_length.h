@@ -28,6 +28,10 @@ struct Chance {
 struct Reading {
     std::size_t half = 0;
     bool bylength = false;        // half the file's length, borne out: reading goes on after damage
+    // Half the length, borne out by the file's length and both filler bytes but not by its
+    // first record: what it reads may be the book's bytes askew (see choosehalves()), so none of
+    // it is vouched for.
+    bool askew = false;
     std::size_t nearby = margin;  // records framed just before a damage, dropped with it
     // How readily the file's bytes frame records by chance: what a chain in the rest of a file
     // with bytes put in or taken out must beat.
@@ -55,8 +59,8 @@ std::vector<Layout> movedlayouts(std::size_t n, std::size_t length);
 // counts are the score half's own record starts, or past which the score half no longer reads
 // like one, does not count. Of those settled, the ones outweighed by the likeliest are left out;
 // more than one left: which is the book's cannot be told.
-// `plain0` gets half the length's layout when it was built, and `chains0` its chains.
-std::vector<Reading> choosehalves(std::span<const std::uint8_t> file, const Erased& erased,
-                                  std::optional<Halves>& plain0, std::optional<Chains>& chains0);
+// `plain0` gets half the length's layout when it was built.
+std::vector<Reading> choosehalves(const Scrambled& file, const Erased& erased,
+                                  std::optional<Halves>& plain0);
 
 }  // namespace library::salvage

@@ -25,9 +25,9 @@ public:
         std::size_t start = 1;        // where the first record begins
         std::size_t record = 0;       // records counted before the first
         // For each record position, whether the records from there frame to the end of the
-        // half (Chains::ends), when the half length is borne out by the file's length: then
-        // reading goes on after a damage where those chains meet.
-        const std::vector<bool>* ends = nullptr;
+        // half, when the half length is borne out by the file's length: then reading goes on
+        // after a damage where those chains meet.
+        EndChains* ends = nullptr;
     };
     // How the walk ended.
     enum class End {
@@ -100,6 +100,7 @@ public:
             }
             const bool cut = drop.kind == SalvageDrop::Kind::cut;
             stopped_ = p;
+            failed(p, c, disorder.has_value());
             if (cut || !resume_ || breaks_++ >= budget_) {
                 adddrop(drop);
                 if (cut) {  // the records after this one lie beyond the end of the file
@@ -117,9 +118,11 @@ public:
             }
             // When the record frames and only its moves are wrong, both halves agree where it
             // ends: reading goes on there if records run from it and the first goes on from the
-            // lines taken (a damaged count that lands on a score of 0 frames too).
+            // lines taken (a damaged count that lands on a score of 0 frames too); or, when what
+            // is wrong is a zeroed stretch, which is where the damage is, its count is no damage.
             const std::size_t q =
-                c.fault == Fault::moves && c.next < n && runs(c.next) && anchored(c.next)
+                c.fault == Fault::moves && c.next < n && runs(c.next) &&
+                        (anchored(c.next) || drop.kind == SalvageDrop::Kind::erased)
                     ? skipto(p + 1, c.next)
                     : resync(p + 1);
             if (q < n && h_.present(q)) {
@@ -136,6 +139,11 @@ public:
     [[nodiscard]] End end() const { return end_; }
     // Where the damage the walk stopped at (or last read past) was found.
     [[nodiscard]] std::size_t stopped() const { return stopped_; }
+    // The file positions, in the move half and in the score half, of the first bytes of the
+    // record the damage was found in (see stopped()) that did not read as a record's: bytes
+    // put in or taken out there lie no later.
+    [[nodiscard]] std::size_t failedmove() const { return failedmove_; }
+    [[nodiscard]] std::size_t failedscore() const { return failedscore_; }
     [[nodiscard]] std::size_t records() const { return record_; }
     [[nodiscard]] const Order& order() const { return committed_; }
 
@@ -218,6 +226,22 @@ private:
         return to;
     }
 
+    // Where the record at p stopped reading as a record's, for failedmove() and failedscore():
+    // at its first move that is no sound cell, at the byte where its count led, at its count,
+    // or, when it frames but does not follow the lines before it, anywhere in it.
+    void failed(std::size_t p, const Check& c, bool disorder) {
+        failedmove_ = h_.movepos(p);
+        failedscore_ = h_.scorepos(p);
+        if (disorder) {
+            failedmove_ += static_cast<std::size_t>(c.count);
+            failedscore_ += static_cast<std::size_t>(c.count);
+        } else if (c.fault == Fault::moves) {
+            failedmove_ += static_cast<std::size_t>(c.sound) + 1;
+        } else if (c.fault == Fault::unframed) {
+            failedscore_ = h_.scorepos(c.next);
+        }
+    }
+
     // Whether the damage found in the record at p began there, so that the records framed just
     // before it are sound: a zeroed stretch, whose first byte a record reads is where it begins.
     // Any other damage may have begun unseen in the records before (a count that framed wrongly
@@ -228,28 +252,29 @@ private:
     // With the chains that run to the end of the half known: the first place from `from` on
     // where they all meet, of those beginning within a record's reach of the first of them
     // (the book's next record is among them, or the end of the half when it lies within a
-    // record's reach of `from`: the damaged record may have been the last, and a chain from
-    // inside it that lands on the end is chance); 0 when none begins there (a later damage
-    // stops them). As meeting()
+    // record's reach of `from`, or of the end of a zeroed stretch the damage ran into: the
+    // damaged records may have been the last, and a chain from inside them that lands on the
+    // end is chance); 0 when none begins there (a later damage stops them). As meeting()
     // takes them, but only chains that run to the end: a chain of bytes read askew that frames
     // on and on (in a book whose records are all alike, a record's moves from the middle of
     // one record to the middle of the next) never meets the book's and ends before the end.
     std::size_t endmeeting(std::size_t from, std::size_t bound) {
-        const std::vector<bool>& ends = *ends_;
+        EndChains& ends = *ends_;
         const std::size_t end = h_.presentend();
-        const bool lastrecord = from + reach >= h_.half();
         // Places where records run on from the lines taken, as a save writes lines, and to the
         // end of the half.
-        auto starts = [&](std::size_t q) { return ends[q] && runs(q); };
+        auto starts = [&](std::size_t q) { return ends(q) && runs(q); };
         // The book's next record begins within a record's reach of the damage, or of the end
-        // of a zeroed stretch it ran into.
-        std::size_t limit = std::min(from + reach, end);
+        // of a zeroed stretch it ran into (which may have taken the next record with it).
+        std::size_t reached = from + reach;
         std::size_t first = from;
-        for (; first < limit && !starts(first); ++first) {
+        for (; first < std::min(reached, end) && !starts(first); ++first) {
             if (h_.erasedscore(first) || h_.erasedmove(first)) {
-                limit = std::min(first + 1 + reach, end);
+                reached = first + 1 + reach;
             }
         }
+        const std::size_t limit = std::min(reached, end);
+        const bool lastrecord = reached >= h_.half();
         if (first >= limit) {
             return lastrecord ? h_.half() : 0;
         }
@@ -399,20 +424,22 @@ private:
     // Where the chains from the places in first..last where records run (as runs() asks) have
     // all met: the first record start on the chain from `first` that the chain from every other
     // such place reaches. The first record after the damage is one of those places, so where
-    // they all meet is on the book's own chain. With `anchored` (the record at `first` goes on
+    // they all meet is on the book's own chain. With `anchor` (the record at `first` goes on
     // from the lines taken), a place that the chain from an earlier one passes through is taken
     // to be on that chain already; without, every place counts, so reading goes on only past
     // them all.
     // Chains that fail within `horizon` records are passed over when one does not. 0 when they
     // do not meet.
-    std::size_t meeting(std::size_t first, std::size_t last, bool anchored) {
+    std::size_t meeting(std::size_t first, std::size_t last, bool anchor) {
         const std::size_t end = h_.presentend();
         std::vector<std::vector<std::size_t>> chains;
         std::vector<bool> lasting;
         std::vector<bool> reached(last - first + 1, false);
         bool endreached = false;
+        bool onlyanchored = false;
         for (std::size_t q = first; q <= last; ++q) {
-            if ((anchored && reached[q - first]) || (q != first && (!h_.mark(q) || !runs(q)))) {
+            if ((anchor && reached[q - first]) || (q != first && (!h_.mark(q) || !runs(q))) ||
+                (onlyanchored && !anchored(q))) {
                 continue;
             }
             // Followed as runs() follows them: framing, and in the order a save writes lines.
@@ -443,11 +470,24 @@ private:
                 scratch_.add(h_.cells(at, c.count), h_.scores(at, c.count));
                 at = c.next;
             }
+            // Where the first chain, going on from the lines taken, stops at a record that
+            // does not frame within `horizon` records, that is the next damage: a chain from a
+            // place past it cannot meet the ones before, so the places end there; and the places
+            // that do not go on from the lines taken as well, which in a book of alike records
+            // begin chains read askew that run beside the book's without meeting it. (With
+            // damages a few records apart no chain lasts, and those would keep the chains from
+            // meeting at every damage: reading went on only past the next one, or not at all.)
+            // A place that goes on from the lines taken but frames by chance still has to meet
+            // the book's own next record, which goes on from them too.
+            if (q == first && !lasts && anchor) {
+                last = std::min(last, chain.back());
+                onlyanchored = true;
+            }
             chains.push_back(std::move(chain));
             lasting.push_back(lasts);
         }
         // The damaged record may have been the last: then the book's chain goes on at the end.
-        if (last + 1 >= end && !(anchored && endreached)) {
+        if (last + 1 >= end && !(anchor && endreached)) {
             chains.push_back({end});
             lasting.push_back(true);
         }
@@ -521,7 +561,7 @@ private:
     std::size_t nearby_;
     std::size_t start_;
     std::size_t record_;
-    const std::vector<bool>* ends_;
+    EndChains* ends_;
     std::vector<Record> kept_;
     std::vector<Record> pending_;  // framed, not yet taken: at most nearby_
     std::vector<Unsure> unsure_;
@@ -534,6 +574,8 @@ private:
     std::size_t budget_;  // damages read past, at most
     End end_ = End::half;
     std::size_t stopped_ = 0;
+    std::size_t failedmove_ = 0;
+    std::size_t failedscore_ = 0;
 };
 
 // Takes kept[from, to) out of the kept records, each reported as read soundly but too near a
@@ -556,7 +598,7 @@ void dropasnearby(std::vector<Record>& kept, std::size_t from, std::size_t to,
 
 // Whether records still frame with half length n from p on, `resuming` of them: then the bytes
 // there did not move, and what stopped the reading at p was no bytes put in or taken out.
-bool framespast(std::span<const std::uint8_t> scrambled, const Erased& erased, std::size_t n,
+bool framespast(const Scrambled& scrambled, const Erased& erased, std::size_t n,
                 std::size_t p) {
     Peek h(scrambled, Layout::plain(n), erased);
     Peek::Record r;
@@ -581,7 +623,7 @@ bool framespast(std::span<const std::uint8_t> scrambled, const Erased& erased, s
 // frame): where the two overlap, neither is kept, and a margin of records before goes too; the
 // moved reading goes on only where the chains from every place past the damage have met. `rest`
 // gets the layout of the rest when one is borne out, and `kept` its records.
-void readrest(std::span<const std::uint8_t> scrambled, const Erased& erased, const Reading& reading,
+void readrest(const Scrambled& scrambled, const Erased& erased, const Reading& reading,
               const Walk& walk, std::vector<Record>& kept, SalvageReport& report,
               std::optional<Halves>& rest, std::vector<Unsure>& unsure) {
     const std::size_t n = reading.half;
@@ -638,10 +680,36 @@ void readrest(std::span<const std::uint8_t> scrambled, const Erased& erased, con
     // the book's own records, and the bytes of a long record frame short ones readily. As after
     // any damage, reading goes on where the chains from every place past the damage that records
     // run from have met.
+    // Nor does it begin before the bytes where the record the damage was found in stopped
+    // reading as a record's, in the half it moves: the bytes were put in or taken out there or
+    // before (and when put in, they run on from there), and a record of the moved reading that
+    // begins before reads some of its bytes from the near side. When they are a whole multiple
+    // of 256 bytes, the keys line up whichever half they were put in or taken out of, and the
+    // moved reading of one half reads the other's as well: then in both halves.
     Walk::Options options;
+    const Layout moved = rest->layout();
+    const std::ptrdiff_t movedmoves =
+        static_cast<std::ptrdiff_t>(moved.movebase) - static_cast<std::ptrdiff_t>(n);
+    const bool keyed = (moved.scoreshift + movedmoves) % 256 == 0;
+    const auto movefrom = static_cast<std::ptrdiff_t>(walk.failedmove()) +
+                          std::max<std::ptrdiff_t>(0, movedmoves);
+    const auto scorefrom = static_cast<std::ptrdiff_t>(walk.failedscore()) +
+                           std::max<std::ptrdiff_t>(0, moved.scoreshift);
+    auto past = [&](std::size_t q) {
+        return ((movedmoves == 0 && !keyed) ||
+                static_cast<std::ptrdiff_t>(rest->movepos(q)) >= movefrom) &&
+               ((moved.scoreshift == 0 && !keyed) ||
+                static_cast<std::ptrdiff_t>(q) + moved.scoreshift >= scorefrom);
+    };
+    // The records of its chain that begin past the damage but not past those bytes may hold
+    // the book's bytes: they go to the unsure book.
     std::size_t from = best->chains.tailfrom;
-    while (from < std::max(broke, contested) && from < rest->half()) {
-        from += static_cast<std::size_t>(rest->count(from)) + 1;
+    while ((from < std::max(broke, contested) || !past(from)) && from < rest->half()) {
+        const int count = rest->count(from);
+        if (from >= std::max(broke, contested)) {
+            unsure.push_back({{&*rest, from, count, walk.records()}, count});
+        }
+        from += static_cast<std::size_t>(count) + 1;
     }
     {
         SalvageReport unused;
@@ -688,25 +756,30 @@ void readrest(std::span<const std::uint8_t> scrambled, const Erased& erased, con
 // Whether a layout reads records 1..upto - 1 of the score half from the same bytes as the plain
 // layout of half length n does (the keys depend on the position in the half alone): a copy of
 // the book's beginning read there gives the same records, whichever of the two is the book.
-bool samerecords(std::span<const std::uint8_t> file, const Layout& layout, std::size_t n,
+bool samerecords(const Scrambled& file, const Layout& layout, std::size_t n,
                  std::size_t upto) {
     const auto score = static_cast<std::ptrdiff_t>(upto) - 1 + layout.scoreshift;
     if (layout.scoreshift < 0 || static_cast<std::size_t>(score) > file.size() ||
         layout.movebase + upto - 1 > file.size() || n + upto - 1 > file.size()) {
         return false;
     }
-    const auto from = [&](std::size_t at) {
-        return file.begin() + static_cast<std::ptrdiff_t>(at);
+    // upto - 1 bytes from 0-based index a and from b, as they lie.
+    const auto same = [&](std::size_t a, std::size_t b) {
+        for (std::size_t i = 0; i + 1 < upto; ++i) {
+            if (file[a + i] != file[b + i]) {
+                return false;
+            }
+        }
+        return true;
     };
-    return std::equal(from(0), from(upto - 1), from(0) + layout.scoreshift) &&
-           std::equal(from(n), from(n + upto - 1), from(layout.movebase));
+    return same(0, static_cast<std::size_t>(layout.scoreshift)) && same(n, layout.movebase);
 }
 
 // A reading whose half length rests on its records alone may itself be the moved reading of a
 // file whose first records stand before bytes put in or taken out: then its own first records
 // are bytes read askew that happened to frame. Where the other layouts frame records from the
 // start too, the reading's records there are contested and not kept, nor a margin after them.
-void contesthead(std::span<const std::uint8_t> scrambled, const Erased& erased,
+void contesthead(const Scrambled& scrambled, const Erased& erased,
                  const Reading& reading, std::vector<Record>& kept, SalvageReport& report,
                  std::vector<Unsure>& unsure) {
     const std::size_t n = reading.half;
@@ -723,6 +796,13 @@ void contesthead(std::span<const std::uint8_t> scrambled, const Erased& erased,
     // read as the move half may be what was left of the score half's end.
     if (length > 2 * n && (scrambled.back() ^ key(length - n)) == 0) {
         contested = std::max(contested, length - 2 * n + 1);
+    }
+    // When the length is a whole multiple of 256 bytes off, the keys line up across bytes put in
+    // or taken out within the first record: from there on the book reads as it stands, and the
+    // first record reads some of its bytes from before them (a random count, or the first
+    // record's first scores with another record's moves).
+    if ((std::max(length, 2 * n) - std::min(length, 2 * n)) % 256 == 0) {
+        contested = std::max<std::size_t>(contested, 2);
     }
     if (contested == 1) {
         return;
@@ -749,9 +829,9 @@ void enterline(TreeBuilder& tree, std::span<const std::uint8_t> cells,
     tree.endline();
 }
 
-void readwith(std::span<const std::uint8_t> scrambled, Erased erased, const Reading& reading,
-              const std::optional<Halves>& plain0, const std::optional<Chains>& chains0,
-              TreeBuilder& builder, TreeBuilder& unsure, SalvageReport& report) {
+void readwith(const Scrambled& scrambled, Erased erased, const Reading& reading,
+              const std::optional<Halves>& plain0, TreeBuilder& builder, TreeBuilder& unsure,
+              SalvageReport& report) {
     const std::size_t n = reading.half;
     const std::size_t length = scrambled.size();
     erasemiddle(scrambled, n, erased);
@@ -760,20 +840,19 @@ void readwith(std::span<const std::uint8_t> scrambled, Erased erased, const Read
     report.bylength = reading.bylength;
     std::optional<Halves> own;
     if (!plain0 || plain0->half() != n) {
-        own.emplace(scrambled, Layout::plain(n), erased);
+        if (2 * n == length) {
+            own.emplace(scrambled, erased);
+        } else {
+            own.emplace(scrambled, Layout::plain(n), erased);
+        }
     }
     const Halves& halves = own ? *own : *plain0;
     Walk::Options options;
     options.resume = reading.bylength;
     options.nearby = reading.nearby;
-    Chains chains;
+    std::optional<EndChains> ends;
     if (reading.bylength && halves.endsclean()) {
-        if (!own && chains0) {
-            options.ends = &chains0->ends;
-        } else {
-            chains = chainsof(halves, true);
-            options.ends = &chains.ends;
-        }
+        options.ends = &ends.emplace(halves);
     }
     Walk walk(halves, report, options);
     std::vector<Record> kept = walk.run();
@@ -781,7 +860,11 @@ void readwith(std::span<const std::uint8_t> scrambled, Erased erased, const Read
     std::optional<Halves> rest;
     if (!reading.bylength && length != 2 * n) {
         contesthead(scrambled, erased, reading, kept, report, doubtful);
-        if (walk.end() != Walk::End::half) {
+        // A reading that runs to the end of its half with the filler bytes wrong there did not
+        // find the book's end: its length says bytes were put in or taken out before it, which
+        // in a book of alike records can leave the records past them framing with one half
+        // moved by whole records. The moved readings contest it as after a damage.
+        if (walk.end() != Walk::End::half || !halves.endsclean()) {
             readrest(scrambled, erased, reading, walk, kept, report, rest, doubtful);
         }
     }
@@ -792,6 +875,13 @@ void readwith(std::span<const std::uint8_t> scrambled, Erased erased, const Read
         if (report.skipped.size() < SalvageReport::listlimit) {
             report.skipped.push_back(trailing);
         }
+    }
+    if (reading.askew) {
+        report.askew = true;
+        for (const Record& r : kept) {
+            doubtful.push_back({r, r.count});
+        }
+        kept.clear();
     }
     build(kept, builder, report, doubtful);
     for (const Unsure& u : doubtful) {

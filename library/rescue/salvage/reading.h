@@ -29,10 +29,11 @@ struct Unsure {
 void adddrop(SalvageReport& report, const SalvageDrop& drop);
 
 // Reads the file with one half length into the builder (cleared first), filling the report; the
-// lines read but not vouched for are added to `unsure`.
-void readwith(std::span<const std::uint8_t> scrambled, Erased erased, const Reading& reading,
-              const std::optional<Halves>& plain0, const std::optional<Chains>& chains0,
-              TreeBuilder& builder, TreeBuilder& unsure, SalvageReport& report);
+// lines read but not vouched for are added to `unsure`; `plain0` is half the length's layout when
+// choosehalves() built it.
+void readwith(const Scrambled& scrambled, Erased erased, const Reading& reading,
+              const std::optional<Halves>& plain0, TreeBuilder& builder, TreeBuilder& unsure,
+              SalvageReport& report);
 
 // Adds a line to a tree as loading would (its moves up to the first that does not fit).
 void enterline(TreeBuilder& tree, std::span<const std::uint8_t> cells,

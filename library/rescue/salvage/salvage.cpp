@@ -10,29 +10,28 @@ namespace library {
 
 using namespace salvage;
 
-SalvageReport salvagebook(std::span<const std::uint8_t> scrambled, TreeBuilder& builder,
-                          TreeBuilder* unsure) {
+SalvageReport salvageinplace(std::span<std::uint8_t> file, TreeBuilder& builder,
+                             TreeBuilder* unsure) {
     TreeBuilder own;
     TreeBuilder& doubtful = unsure != nullptr ? *unsure : own;
     doubtful.clear();
     SalvageReport report;
-    report.length = scrambled.size();
-    {
-        Bytes plain(scrambled.begin(), scrambled.end());
-        scramble(plain);
-        if (!parsebook(plain, builder)) {
-            describeloaded(plain, report);
-            return report;
-        }
+    report.length = file.size();
+    // Descrambled as loading descrambles it, in place: also half the length's reading, for a file
+    // as long as two halves; every other reading reads the bytes as they lie from it.
+    scramble(file);
+    if (!parsebook(file, builder)) {
+        describeloaded(file, report);
+        return report;
     }
     builder.clear();
+    const Scrambled scrambled(file);
     Erased erased(scrambled);
     if (scrambled.size() % 2 == 0) {
         erasemiddle(scrambled, scrambled.size() / 2, erased);
     }
     std::optional<Halves> plain0;  // half the length, once built
-    std::optional<Chains> chains0;
-    const std::vector<Reading> readings = choosehalves(scrambled, erased, plain0, chains0);
+    const std::vector<Reading> readings = choosehalves(scrambled, erased, plain0);
     if (readings.empty()) {
         // No half length is borne out: the file has no book to read.
         report.skipcount = 1;
@@ -41,7 +40,7 @@ SalvageReport salvagebook(std::span<const std::uint8_t> scrambled, TreeBuilder& 
     }
     TreeBuilder read;  // every line read but not vouched for, some of them vouched for after all
     if (readings.size() == 1) {
-        readwith(scrambled, erased, readings.front(), plain0, chains0, builder, read, report);
+        readwith(scrambled, erased, readings.front(), plain0, builder, read, report);
         besides(read, builder, doubtful);
         return report;
     }
@@ -51,8 +50,7 @@ SalvageReport salvagebook(std::span<const std::uint8_t> scrambled, TreeBuilder& 
     for (std::size_t i = 0; i < readings.size(); ++i) {
         SalvageReport other;
         other.length = scrambled.size();
-        readwith(scrambled, erased, readings[i], plain0, chains0, trees[i], read,
-                 i == 0 ? report : other);
+        readwith(scrambled, erased, readings[i], plain0, trees[i], read, i == 0 ? report : other);
         if (i > 0) {
             report.alsohalves.push_back(readings[i].half);
         }
@@ -65,6 +63,12 @@ SalvageReport salvagebook(std::span<const std::uint8_t> scrambled, TreeBuilder& 
     }
     besides(read, builder, doubtful);
     return report;
+}
+
+SalvageReport salvagebook(std::span<const std::uint8_t> scrambled, TreeBuilder& builder,
+                          TreeBuilder* unsure) {
+    Bytes file(scrambled.begin(), scrambled.end());
+    return salvageinplace(file, builder, unsure);
 }
 
 }  // namespace library

@@ -1,9 +1,10 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// Salvage invents nothing: random books of many shapes and sizes, damaged at random places in six
-// ways (one flipped byte, a flipped move count, a cut at any length, a zeroed stretch, inserted
-// bytes, deleted bytes). Of every damaged file that loading refuses, every line salvage keeps
-// (its moves and their scores) must be the beginning of a line of the book it came from. The
-// share of the book kept is printed per kind, to show what the caution costs.
+// Salvage invents nothing: random books of many shapes and sizes, damaged at random places in
+// eight ways (one flipped byte, a flipped move count, a cut at any length, a zeroed stretch,
+// inserted bytes, deleted bytes, and 256, 512 or 1 024 bytes inserted or deleted, which keep the
+// keys in step). Of every damaged file that loading refuses, every line salvage keeps (its moves
+// and their scores) must be the beginning of a line of the book it came from. The share of the
+// book kept is printed per kind and pinned, to show what the caution costs.
 
 #include "salvage/salvage_support.h"
 
@@ -313,19 +314,17 @@ Figures run(Damage kind, unsigned seed, int count) {
     return f;
 }
 
-// The share of all nodes each kind keeps in OUT at the test's seed (see DESIGN.md). Bytes put in
-// or taken out by whole multiples of 256 (the keys' period) still make salvage invent in a few
-// files (docs/reliability.md): those two kinds run by hand only, with DISABLED_OverMoreSeeds.
+// The share of all nodes each kind keeps in OUT at the test's seed (see DESIGN.md).
 double keptshare(Damage kind) {
     switch (kind) {
-    case Damage::flip: return 87.05;
-    case Damage::count: return 86.75;
-    case Damage::cut: return 21.23;
-    case Damage::zeroed: return 66.01;
-    case Damage::inserted: return 61.58;
-    case Damage::deleted: return 57.65;
-    case Damage::framesin: return 60.74;
-    case Damage::framesout: return 45.13;
+    case Damage::flip: return 86.84;
+    case Damage::count: return 86.56;
+    case Damage::cut: return 21.22;
+    case Damage::zeroed: return 66.09;
+    case Damage::inserted: return 61.49;
+    case Damage::deleted: return 57.37;
+    case Damage::framesin: return 58.75;
+    case Damage::framesout: return 44.49;
     }
     return 0;
 }
@@ -353,7 +352,8 @@ TEST_P(SalvageInventsNothing, OverManyDamagedBooks) {
 
 INSTANTIATE_TEST_SUITE_P(EachKind, SalvageInventsNothing,
                          testing::Values(Damage::flip, Damage::count, Damage::cut, Damage::zeroed,
-                                         Damage::inserted, Damage::deleted),
+                                         Damage::inserted, Damage::deleted, Damage::framesin,
+                                         Damage::framesout),
                          [](const testing::TestParamInfo<Damage>& param) {
                              switch (param.param) {
                              case Damage::flip: return std::string("Flip");
@@ -369,16 +369,25 @@ INSTANTIATE_TEST_SUITE_P(EachKind, SalvageInventsNothing,
                          });
 
 // Files that once salvaged to lines not in their books, each beside its sound book (NAME.lib and
-// NAME.sound.lib): found by the run below over seeds 1 to 40, with bytes put in or taken out.
-// Books of lines of a few moves with scores of a few values, read with one half a few bytes or a
+// NAME.sound.lib), found by the run below. Over seeds 1 to 40, with bytes put in or taken out:
+// books of lines of a few moves with scores of a few values, read with one half a few bytes or a
 // multiple of 256 bytes askew, and books of long lines whose moved rest began with records that
-// framed by chance.
+// framed by chance. Over seeds 1 to 20: books of long lines zeroed across the count of their last
+// record, read on from inside it; and with whole multiples of 256 bytes put in or taken out, a
+// file whose length and filler bytes are a book's but whose first record does not frame (read
+// askew throughout), a moved rest whose first record shares bytes with the damaged record, a
+// reading that runs to the end of its half with its filler bytes wrong (askew since the bytes
+// taken out, in a book of alike records), and a first record whose first scores stand before
+// the bytes taken out and the rest after them.
 TEST(SalvageInventsNothing, OnFilesThatOnceInvented) {
     const std::vector<std::string> names = {
         "inserted-seed3-book9559",  "inserted-seed4-book169",   "inserted-seed6-book1381",
         "inserted-seed7-book5062",  "inserted-seed19-book7995", "inserted-seed22-book656",
         "inserted-seed33-book5546", "inserted-seed39-book416",  "deleted-seed6-book1381",
-        "deleted-seed9-book6237",
+        "deleted-seed9-book6237",   "zeroed-seed11-book9391",   "zeroed-seed18-book4318",
+        "zeroed-seed20-book10587",  "framesout-seed1-book4462", "framesin-seed4-book2576",
+        "framesout-seed10-book7391", "framesout-seed1-book3493", "framesout-seed1-book9296",
+        "framesout-seed1-book5497", "framesout-seed1-book7682", "framesin-seed7-book7210",
     };
     TreeBuilder book;
     TreeBuilder kept;

@@ -1,7 +1,10 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// Choosing the half length: two equally borne out, and files in which none is.
+// Choosing the half length: two equally borne out, files in which none is, and half the length
+// borne out by the file's length and filler bytes alone.
 
 #include "salvage/salvage_support.h"
+
+#include "support/temp_dir.h"
 
 #include <gtest/gtest.h>
 
@@ -96,5 +99,36 @@ TEST(SalvageHalf, NoBookInTheBytes) {
     }
 }
 
+
+// Half the length, borne out by the file's length and both filler bytes, but whose first record
+// does not frame: with 1 024 bytes taken out of the score half of a book of alike records
+// (NAME.lib beside NAME.sound.lib) it reads the book askew, one record's scores with another's
+// moves, and none of it goes to OUT; a random book with its first count flipped is read as the
+// book it is, less that record.
+TEST(SalvageHalf, ByTheFillersAloneWhenTheFirstRecordDoesNotFrame) {
+    const std::string base = std::string(SALVAGE_INVENTED_FOLDER) + "/framesout-seed1-book4462";
+    Bytes flipped = saved(grown(2718, 300)).file;
+    flipped[flipped.size() / 2] ^= 0x5A;  // the first record's count
+    struct Sealed {
+        const char* name;
+        Bytes file;
+        bool askew;
+    };
+    const std::vector<Sealed> cases = {
+        {"1024 bytes taken out", testsupport::readbytes(base + ".lib"), true},
+        {"the first count flipped", flipped, false},
+    };
+    for (const Sealed& k : cases) {
+        ASSERT_FALSE(loaded(k.file)) << k.name;
+        const Salvaged s = salvage(k.file);
+        EXPECT_EQ(s.report.half, k.file.size() / 2) << k.name;
+        EXPECT_TRUE(s.report.bylength) << k.name;
+        EXPECT_EQ(s.report.askew, k.askew) << k.name;
+        EXPECT_EQ(s.lines.front().empty(), k.askew) << k.name;
+        if (k.askew) {
+            EXPECT_FALSE(s.unsure.front().empty()) << k.name;
+        }
+    }
+}
 
 }  // namespace

@@ -132,9 +132,11 @@ TEST(SalvageDamage, InPlace) {
 // Damage that changes the file's length, in record 131 of the larger book: the half length is
 // found from the records before it, and those are kept but for the three just before the
 // damage; appended bytes cost nothing. With bytes put in or taken out, the rest of the file reads
-// with one half moved by as many, from where the chains from every place past the damage meet
-// (here the record right after it); taken out of the score half, the file ends as a longer book
-// would, and its first records are contested too.
+// with one half moved by as many, from where the chains from every place past the damage meet,
+// past the bytes where the damaged record stopped reading as a record (here the record right
+// after it). Taken out of the score half, the file ends as a longer book would, and its first
+// records are contested too; and the damaged record's count leads into the next record, which
+// may then hold bytes from before the damage: it is in the unsure book.
 TEST(SalvageDamage, LengthChanged) {
     const Book book = larger();
     ASSERT_EQ(book.lines.size(), 261u);
@@ -148,16 +150,18 @@ TEST(SalvageDamage, LengthChanged) {
         std::size_t half;
         std::ptrdiff_t moved;
         bool movedscores;
+        std::vector<int> unsure;  // lines of the book the unsure book holds, among others
     };
     std::mt19937 rng(5);
     const std::vector<Lengthened> cases = {
-        {"cut inside", [&](Bytes& f) { f.resize(count + 2); }, {{1, 127}}, 2659, 0, false},
+        {"cut inside", [&](Bytes& f) { f.resize(count + 2); }, {{1, 127}}, 2659, 0, false, {}},
         {"cut at a record's end",
          [&](Bytes& f) { f.resize(count - 1); },
          {{1, 127}},
          2659,
          0,
-         false},
+         false,
+         {}},
         {"bytes appended",
          [&](Bytes& f) {
              for (int i = 0; i < 100; ++i) {
@@ -167,7 +171,8 @@ TEST(SalvageDamage, LengthChanged) {
          {{1, 261}},
          2659,
          0,
-         false},
+         false,
+         {}},
         {"bytes put in the move half",
          [&](Bytes& f) {
              f.insert(f.begin() + static_cast<std::ptrdiff_t>(count + 1), {7, 8, 9, 10, 11});
@@ -175,7 +180,8 @@ TEST(SalvageDamage, LengthChanged) {
          {{1, 127}, {132, 261}},
          2659,
          5,
-         false},
+         false,
+         {}},
         {"bytes taken out of the move half",
          [&](Bytes& f) {
              f.erase(f.begin() + static_cast<std::ptrdiff_t>(count + 1),
@@ -184,7 +190,8 @@ TEST(SalvageDamage, LengthChanged) {
          {{1, 127}, {132, 261}},
          2659,
          -5,
-         false},
+         false,
+         {}},
         {"bytes put in the score half",
          [&](Bytes& f) {
              f.insert(f.begin() + static_cast<std::ptrdiff_t>(p + 1), {7, 8, 9, 10, 11});
@@ -192,16 +199,18 @@ TEST(SalvageDamage, LengthChanged) {
          {{1, 127}, {132, 261}},
          2664,
          5,
-         true},
+         true,
+         {}},
         {"bytes taken out of the score half",
          [&](Bytes& f) {
              f.erase(f.begin() + static_cast<std::ptrdiff_t>(p + 1),
                      f.begin() + static_cast<std::ptrdiff_t>(p + 6));
          },
-         {{5, 127}, {132, 261}},
+         {{5, 127}, {133, 261}},
          2654,
          -5,
-         true},
+         true,
+         {132}},
     };
     for (const Lengthened& k : cases) {
         Bytes file = book.file;
@@ -215,6 +224,11 @@ TEST(SalvageDamage, LengthChanged) {
         EXPECT_EQ(s.report.moved, k.moved) << k.name;
         EXPECT_EQ(s.report.movedscores, k.movedscores) << k.name;
         EXPECT_TRUE(s.report.alsohalves.empty()) << k.name;
+        for (const int l : k.unsure) {
+            const Line& line = book.lines[static_cast<std::size_t>(l - 1)];
+            EXPECT_NE(std::find(s.unsure.begin(), s.unsure.end(), line), s.unsure.end())
+                << k.name << ": line " << l;
+        }
     }
 }
 
@@ -249,6 +263,36 @@ TEST(SalvageRandomBook, FlippedCountCostsItsRecordAndThreeBefore) {
     }
 }
 
+
+// Eight zeroed bytes among the moves of a record of ten moves or more, in a random book whose
+// lines begin apart (the next record seldom shares a first move with the last one taken): the
+// zeros are where the damage is, so the records before are kept, and the damaged record's count,
+// which no zero touches, says where the next one begins; each costs its record alone. Before,
+// reading went on only past every place within a record's reach where records frame, and a 0
+// score inside a record after the hole begins such a place.
+TEST(SalvageRandomBook, ZeroedMovesCostTheirRecordAlone) {
+    std::mt19937 rng(97);
+    const Book book = saved(testsupport::randomlines(rng, 400, 24));
+    ASSERT_GT(book.starts.size(), 200u);
+    int damaged = 0;
+    for (std::size_t r = 1; r + 1 < book.starts.size(); ++r) {
+        Bytes file = book.file;
+        if (book.lines[r].size() < 10) {
+            continue;
+        }
+        std::fill_n(file.begin() + static_cast<std::ptrdiff_t>(book.half + book.starts[r] + 1), 8,
+                    0);
+        if (loaded(file)) {
+            continue;  // the zeros read as moves a line can hold
+        }
+        ++damaged;
+        const Salvaged s = salvage(file);
+        std::vector<Line> expected = book.lines;
+        expected.erase(expected.begin() + static_cast<std::ptrdiff_t>(r));
+        EXPECT_EQ(s.lines, saved(expected).lines) << "record " << r + 1;
+    }
+    EXPECT_GT(damaged, 40);
+}
 
 }  // namespace
 

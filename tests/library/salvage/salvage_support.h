@@ -28,6 +28,7 @@ using testsupport::Line;
 struct Salvaged {
     library::SalvageReport report;
     std::vector<Line> lines;
+    std::vector<Line> unsure;  // the unsure book's lines
     std::vector<std::string> drops;
     std::vector<std::string> skipped;
 };
@@ -37,8 +38,12 @@ struct Salvaged {
 inline Salvaged salvage(const Bytes& file) {
     static core::EditorState state;
     static library::TreeBuilder builder;
+    static library::TreeBuilder unsure;
     Salvaged out;
-    out.report = library::salvagebook(file, builder);
+    out.report = library::salvagebook(file, builder, &unsure);
+    unsure.install(state);
+    EXPECT_EQ(testsupport::checktree(state), "");
+    out.unsure = testsupport::linesof(state);
     builder.install(state);
     EXPECT_EQ(testsupport::checktree(state), "");
     out.lines = testsupport::linesof(state);
