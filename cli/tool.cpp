@@ -146,8 +146,18 @@ const std::string& bookof(const Args& args, std::size_t index) {
     return args.operands.size() > index ? args.operands[index] : defaultbook;
 }
 
-std::optional<core::Rule> bookrule(const std::string& /*book*/) {
-    return std::nullopt;
+bool bookrule(const std::string& book, std::optional<core::Rule>& rule) {
+    library::NotesLook look;
+    rule = library::bookrule(book, look);
+    if (look.failure || look.fault) {
+        std::filesystem::path file;
+        static_cast<void>(library::notesfileof(book, file));
+        say(fill(tr("%s; the book's own rule is not known (--rule NAME gives the rule to play "
+                    "under)"),
+                 notesproblem(file, look).c_str()));
+        return false;
+    }
+    return true;
 }
 
 int readrule(const char* command, const Args& args, const std::string* book,
@@ -160,7 +170,12 @@ int readrule(const char* command, const Args& args, const std::string* book,
                                             quoted(*name).c_str()));
         }
     }
-    rule = core::chosenrule(asked, book != nullptr ? bookrule(*book) : std::nullopt);
+    // The book's notes are read only when no rule was asked for.
+    std::optional<core::Rule> own;
+    if (!asked && book != nullptr && !bookrule(*book, own)) {
+        return 1;
+    }
+    rule = core::chosenrule(asked, own);
     return 0;
 }
 

@@ -110,11 +110,14 @@ bool samefile(const std::string& a, const std::string& b);
 // The book at operand index, or Opening.lib when there are fewer operands.
 const std::string& bookof(const Args& args, std::size_t index);
 
-// The book's own rule. None yet: the book's notes, kept beside it, are to hold it.
-std::optional<core::Rule> bookrule(const std::string& book);
+// The book's own rule, as its notes file names it (library::bookrule): none when there is no
+// such file or it names none. A notes file that cannot be read, or is no notes file, leaves the
+// rule unknown: standard error says why (false).
+bool bookrule(const std::string& book, std::optional<core::Rule>& rule);
 // The rule a command plays under (core::chosenrule): --rule NAME, else the rule of book (the
 // book the command reads; nullptr for a command without one), else none: freestyle, which no
-// engine needs to be told. Returns 0, or the exit status of a usage error after its message.
+// engine needs to be told. Returns 0, or the exit status after its message: of a usage error,
+// or 1 when the book's rule is not known.
 int readrule(const char* command, const Args& args, const std::string* book,
              std::optional<core::Rule>& rule);
 
