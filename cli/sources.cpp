@@ -73,6 +73,7 @@ void reportsgf(const std::string& source, const std::string& file, int nodes,
                      ", %zu scored by their comment, %zu by V[] and %zu at %d", read.commented),
                  read.commented, read.valued, read.defaulted, int{score}),
         added);
+    reportrule(read);
 }
 
 // What the file held that the book does not keep: comments and labels of nodes that end their
@@ -105,7 +106,6 @@ void reportrest(const library::SgfRead& read) {
     }
     reportended(read.passes, read.offboard, read.takencell, others, read.below);
     reportskipped(read.skipped);
-    reportrule(read);
 }
 
 }  // namespace

@@ -83,11 +83,12 @@ TEST_F(SourcesTest, ImportsTheSoundTreesOfACollection) {
               "opening-book: imported \"renju.sgf\" (SGF, 3 game trees, GM[5] read as five in a "
               "row) into \"Opening.lib\" (5 nodes): 4 new moves, 0 scored by their comment, 0 by "
               "V[] and 4 at 50\n"
+              "opening-book: the source's rule: renju (RU[Renju])\n"
+              "opening-book: the book's rule is now renju, as \"renju.sgf\" names it\n"
               "opening-book: passed over 2 game trees that no book holds: byte 70: a board of "
               "size 19, not 15 x 15; byte 103: stones set up on the game tree's root (AB[], AW[]): "
               "a book is a move order from the empty board, and a set-up position does not say "
-              "in which order its stones were played\n"
-              "opening-book: the source's rule: renju (RU[Renju])\n");
+              "in which order its stones were played\n");
     // A rule no one can read is named, not guessed; two rules leave the rule unset.
     write("swap.sgf", "(;GM[4]RU[Swap2];B[hh])");
     write("two.sgf", "(;RU[renju];B[hh])(;RU[gomoku];B[ii])");
@@ -101,6 +102,54 @@ TEST_F(SourcesTest, ImportsTheSoundTreesOfACollection) {
     EXPECT_TRUE(has(two.err, "opening-book: the game trees name two rules, RU[renju] and "
                              "RU[gomoku]; no rule was taken from the source\n"))
         << two.err;
+}
+
+// The rule an SGF file's RU[] names becomes the book's, in its notes file, when the book has
+// none; a book with a rule of its own keeps it, with --add or without, and standard error says
+// so. A source that names no rule, or one no one knows, leaves the notes file as it was.
+TEST_F(SourcesTest, TheSourcesRuleBecomesTheBooksWhereItHasNone) {
+    write("renju.sgf", "(;GM[5]FF[4]SZ[15]RU[Renju];B[hh];W[ii])");
+    write("swap.sgf", "(;GM[4]RU[Swap2];B[hh];W[ij])");
+    write("plain.sgf", "(;GM[4];B[hh];W[jj])");
+    struct Case {
+        const char* notes;    // the book's notes file before; nullptr for none
+        const char* command;
+        const char* rule;     // the book's rule after, as opening-book rule prints it
+        const char* said;     // what standard error says of the rule; "" for nothing
+        bool notesfile;       // whether the book has a notes file after
+    };
+    const std::string now = "the book's rule is now renju, as \"renju.sgf\" names it";
+    const std::string stays = "\"renju.sgf\" names the rule renju; the book's stays standard";
+    const std::vector<Case> cases = {
+        {nullptr, "import renju.sgf", "renju", now.c_str(), true},
+        {nullptr, "import --add renju.sgf", "renju", now.c_str(), true},
+        {"[h8]\n> a comment\n", "import --add renju.sgf", "renju", now.c_str(), true},
+        {"settings rule=standard\n", "import --add renju.sgf", "standard", stays.c_str(), true},
+        {"settings rule=standard\n", "import --force renju.sgf", "standard", stays.c_str(), true},
+        {"settings rule=renju\n", "import --add renju.sgf", "renju", "", true},
+        {nullptr, "import swap.sgf", "freestyle", "", false},
+        {nullptr, "import plain.sgf", "freestyle", "", false},
+        {"settings rule=standard\n", "import --add plain.sgf", "standard", "", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.notes != nullptr ? c.notes : "no notes") + " | " + c.command);
+        std::filesystem::remove(dir / "Opening.lib");
+        std::filesystem::remove(dir / "Opening.lib.notes");
+        write("Opening.lib", "");
+        if (c.notes != nullptr) {
+            write("Opening.lib.notes", c.notes);
+        }
+        const Result r = run(c.command);
+        ASSERT_EQ(r.status, 0) << r.err;
+        if (*c.said != '\0') {
+            EXPECT_TRUE(has(r.err, std::string("opening-book: ") + c.said + "\n")) << r.err;
+        }
+        EXPECT_EQ(has(r.err, "the book's rule is now") || has(r.err, "the book's stays"),
+                  *c.said != '\0')
+            << r.err;
+        EXPECT_EQ(std::filesystem::exists(dir / "Opening.lib.notes"), c.notesfile);
+        EXPECT_EQ(run("rule").out, std::string(c.rule) + "\n");
+    }
 }
 
 // Without --format, import reads each source as the form its bytes are and says which it took:
