@@ -578,7 +578,14 @@ void Form1::remember(const char* key, bool on) {
     }
 }
 
+std::optional<core::Rule> Form1::bookrule() const {
+    return notes_.readable ? notes_.notes.settings.rule : std::nullopt;
+}
+
 core::Rule Form1::rule() const {
+    if (const auto own = bookrule()) {
+        return *own;
+    }
     // The window's own setting when it is set (the engine dialog writes it), else the setting
     // file's, as F5 tells the engine (windowengine).
     const QString name = settings()->value(QLatin1String(rulekey)).toString();
@@ -697,6 +704,7 @@ bool Form1::mergesave() {
             notes_.notes = notes->notes();
             notessaved();
             ++notes_.revision;
+            board_.setrule(rule());  // the notes on disk may have brought the book's rule
         }
         remembersaved();
         board_.refreshscr();
@@ -913,6 +921,9 @@ bool Form1::readenginelimits(const library::engine::EngineSettings& file,
         message(*bad, QMessageBox::Warning);
         return false;
     }
+    if (const auto own = bookrule()) {
+        settings.rule = own;  // the book's before the settings', as the board judges it
+    }
     limits = library::engine::limitsof(settings);
     return true;
 }
@@ -1069,11 +1080,16 @@ void Form1::addenginemove() {
 void Form1::enginesettings() {
     // No parent, like the message boxes: a child of the shown window was mapped unpainted. So
     // nothing gives the window the keyboard back when the dialog closes: it takes it itself.
-    EngineDialog dialog(boxes_, nullptr);
-    if (dialog.exec() == QDialog::Accepted && rule() != board_.rule()) {
-        // The rule the board is judged by changed with it: its five and renju's marks.
-        board_.setrule(rule());
-        board_.refreshscr();
+    EngineDialog dialog(boxes_, nullptr, bookrule());
+    if (dialog.exec() == QDialog::Accepted) {
+        if (const auto chosen = dialog.bookrule(); chosen && chosen != bookrule()) {
+            writebookrule(*chosen);
+        }
+        if (rule() != board_.rule()) {
+            // The rule the board is judged by changed with it: its five and renju's marks.
+            board_.setrule(rule());
+            board_.refreshscr();
+        }
         update();
     }
     activateWindow();

@@ -177,11 +177,14 @@ public:
     // F4: shows or hides renju's forbidden points (shown at first), redraws, and remembers the
     // choice in the per-user settings.
     void toggleforbidden();
-    // The rule the window plays by: the per-user setting engine/rule (freestyle, standard or
-    // renju, as opening-book names them), freestyle when it is missing or another text. The
-    // board takes it when the window is made; whatever changes the setting gives it to the board
-    // again (board().setrule) and redraws.
+    // The rule the window plays by: the book's own (bookrule), else the per-user setting
+    // engine/rule (freestyle, standard or renju, as opening-book names them), else the engine's
+    // setting file's rule, else freestyle. The board takes it when the window is made and when a
+    // book's notes are read; whatever changes it gives it to the board again (board().setrule)
+    // and redraws. F5 tells the engine the same rule.
     [[nodiscard]] core::Rule rule() const;
+    // The rule the book's notes name; none when they name none or could not be read.
+    [[nodiscard]] std::optional<core::Rule> bookrule() const;
 
     // The book's notes as the window has them (form1_notes.cpp): read with the book, shown (the
     // current move's comment under the board, the position's labels on it, a bar under a
@@ -205,6 +208,9 @@ public:
     void askengine(EngineThen then);
     // F6: the engine's settings (EngineDialog), written to the setting file.
     void enginesettings();
+    // The rule the engine dialog chose for a book with a rule of its own, written to its notes
+    // file now (library::setbookrule) and said under the board; a failure is said in a box.
+    void writebookrule(core::Rule chosen);
     // Esc: stops the engine at work, or takes its answer off the board and the caption.
     void escape();
     // Stops the engine at work, if any, and forgets its answer: for the window's close and the

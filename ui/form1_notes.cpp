@@ -143,6 +143,28 @@ void Form1::takenotes(library::NotesParse& read) {
         notes_.readable = false;
         message(notesunreadable(notesfile(book_.file()), read.look), QMessageBox::Warning);
     }
+    board_.setrule(rule());  // each book plays by its own rule, where its notes name one
+}
+
+void Form1::writebookrule(core::Rule chosen) {
+    // The notes file alone, under the folder's lock, as opening-book rule writes it: the book's
+    // own rule is no unsaved change of the tree, and other notes edited meanwhile stay the
+    // window's until a save writes them with the rule.
+    std::optional<library::Rule> before;
+    library::NotesLook look;
+    if (const auto failure = library::setbookrule(book_, chosen, before, look)) {
+        message(savefailure(*failure, book_.file()), QMessageBox::Warning);
+        return;
+    }
+    if (look.failure || look.fault) {
+        message(notesunreadable(notesfile(book_.file()), look), QMessageBox::Warning);
+        return;
+    }
+    notes_.notes.settings.rule = chosen;
+    status_ = bookrulewritten(chosen, notesfile(book_.file()));
+    if (book_.notekept()) {
+        message(notekeptcopy(*book_.notekept(), book_.file()), QMessageBox::Information);
+    }
 }
 
 bool Form1::notesunsaved() const {

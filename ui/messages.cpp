@@ -880,6 +880,16 @@ QString enginedialogwhere(const std::filesystem::path& setting) {
         .arg(quotedpath(setting));
 }
 
+QString enginedialogbookrule(core::Rule rule) {
+    return QStringLiteral("这个定式库的注释文件规定了它的规则：%1。这里选的规则是这个定式库的，"
+                          "确定后写入它的注释文件；没有规定规则的定式库仍用设置中的规则。")
+        .arg(enginerulename(rule));
+}
+
+QString bookrulewritten(core::Rule rule, const std::filesystem::path& notes) {
+    return QStringLiteral("定式库的规则改为%1，已写入%2。").arg(enginerulename(rule), quotedpath(notes));
+}
+
 QString enginedialogenvironment(const QString& command) {
     return QStringLiteral("注意：环境变量 OPENING_ENGINE 已经设置（%1），F5 和 opening-book "
                           "用的是它的命令，不是这里的程序；限制和规则仍然用这里的。")

@@ -151,6 +151,10 @@ QString enginedialogrule();
 QString enginerulename(core::Rule rule);
 QString enginedialogwhere(const std::filesystem::path& setting);
 QString enginedialogenvironment(const QString& command);
+// In the dialog, for a book whose notes name its rule: the rule chosen there is the book's.
+QString enginedialogbookrule(core::Rule rule);
+// Under the board once the dialog gave the book another rule, written to its notes file.
+QString bookrulewritten(core::Rule rule, const std::filesystem::path& notes);
 QString enginedialogunsplit(const library::engine::SplitFault& fault);
 QString enginedialognoprogram();
 QString enginedialogprogram(const QString& why);
