@@ -336,7 +336,8 @@ int rundump(const Args& args) {
 int check(const Args& args) {
     const std::string& file = bookof(args, 0);
     std::optional<core::Rule> rule;
-    if (const int status = tool::readrule("check", args, &file, rule); status != 0) {
+    // The book's own rule comes with its notes, which check reads once, below.
+    if (const int status = tool::readrule("check", args, nullptr, rule); status != 0) {
         return status;
     }
     library::Buffer bytes;
@@ -370,9 +371,11 @@ int check(const Args& args) {
         out +=
             fill(tr("note: and %zu more: %s\n"), notes.total - notes.first.size(), kinds.c_str());
     }
-    if (!booknotes::checkrows(file, library::stagingbuilder(), out)) {
+    std::optional<core::Rule> own;
+    if (!booknotes::checkrows(file, library::stagingbuilder(), out, own)) {
         return 1;
     }
+    rule = core::chosenrule(rule, own);
     if (rule) {
         out += rules::foulnotes(library::outline(library::stagingbuilder()), *rule, shownnotes);
     }

@@ -46,11 +46,13 @@ bool readnotes(const std::string& book, library::Notes& notes) {
     return true;
 }
 
-bool checkrows(const std::string& file, const library::TreeBuilder& book, std::string& out) {
+bool checkrows(const std::string& file, const library::TreeBuilder& book, std::string& out,
+               std::optional<library::Rule>& rule) {
     library::Notes notes;
     if (!readnotes(file, notes)) {
         return false;
     }
+    rule = notes.settings.rule;
     if (notes.size() == 0) {
         return true;
     }

@@ -10,6 +10,7 @@
 #include "library/notes/noted_book.h"
 #include "library/tree/book_staging.h"
 
+#include <optional>
 #include <string>
 
 namespace booknotes {
@@ -19,9 +20,10 @@ namespace booknotes {
 bool readnotes(const std::string& book, library::Notes& notes);
 
 // check's rows on the notes of the book file, whose tree is book: a note on a move order the book
-// does not hold is kept, and listed (the first 20, then how many more). False after a message
-// when the notes cannot be read.
-bool checkrows(const std::string& file, const library::TreeBuilder& book, std::string& out);
+// does not hold is kept, and listed (the first 20, then how many more); rule gets the book's own
+// rule, as the notes name it. False after a message when the notes cannot be read.
+bool checkrows(const std::string& file, const library::TreeBuilder& book, std::string& out,
+               std::optional<library::Rule>& rule);
 
 // After merge wrote OUT with the books' notes: how many comments and labels OUT's notes file
 // holds, and how many of later books were not kept.

@@ -111,19 +111,13 @@ TEST_F(NotesTest, UnreadableNotesAreSaid) {
     write("Opening.lib.notes", "[h8]\n> fine\n@ a1\n");
     const std::string said =
         "opening-book: \"Opening.lib.notes\", line 3, column 5: a label without a text (@ CELL "
-        "TEXT)";
-    // check plays under the book's rule, which the notes file would have named.
-    const std::string norule =
-        "; the book's own rule is not known (--rule NAME gives the rule to play under)";
-    for (const auto& [command, after] :
-         std::vector<std::pair<std::string, std::string>>{{"dump --notes", ""},
-                                                          {"check", norule},
-                                                          {"export --format renlib out.lib", ""},
-                                                          {"export --format sgf out.sgf", ""}}) {
+        "TEXT)\n";
+    for (const char* command : {"dump --notes", "check", "export --format renlib out.lib",
+                                "export --format sgf out.sgf"}) {
         const Result r = run(command);
         EXPECT_EQ(r.status, 1) << command;
         EXPECT_EQ(r.out, "") << command;
-        EXPECT_EQ(r.err, said + after + "\n") << command;
+        EXPECT_EQ(r.err, said) << command;
     }
     EXPECT_FALSE(std::filesystem::exists(dir / "out.lib"));
     EXPECT_EQ(run("dump").out, lines);
