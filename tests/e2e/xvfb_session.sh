@@ -1,19 +1,25 @@
 # SPDX-License-Identifier: GPL-3.0-or-later
 # What the end-to-end scripts share: a fresh folder ($work) and an Xvfb display of their own, the
 # editor's window found and dismissed as a user would, screenshots and their pixels, the caption.
-# Sourced with editor, shots set; sets work, xvfb, app, win, wx, wy.
+# Sourced with editor, shots set; sets work, xvfb, app, win, wx, wy and XDG_CONFIG_HOME.
 
 for cmd in Xvfb xdotool xwd convert; do
     command -v "$cmd" >/dev/null || { echo "missing $cmd (scripts/setup.sh installs it)"; exit 1; }
 done
 
 work=$(mktemp -d)
+# The editor's settings are the run's own, never the user's: a user's F2 left on would change the
+# pixels a script expects, and a run would add its books to the user's recent ones. Outside
+# $work, where a script may count the files beside its book; a script may name its own.
+export XDG_CONFIG_HOME
+XDG_CONFIG_HOME=$(mktemp -d)
+settings=$XDG_CONFIG_HOME
 xvfb=""
 app=""
 cleanup() {
     [ -n "$app" ] && kill "$app" 2>/dev/null || true
     [ -n "$xvfb" ] && kill "$xvfb" 2>/dev/null || true
-    rm -rf "$work"
+    rm -rf "$work" "$settings"
 }
 trap cleanup EXIT
 
