@@ -23,7 +23,8 @@ const char* const ruledetails = library::trlater(
     "file FILE.notes names it on its settings row; a book that names none is freestyle, which\n"
     "standard error then says. With NAME the book is given that rule: the notes file is written\n"
     "(made when there is none) under the folder's lock, and the book itself is left as it is.\n"
-    "An operand that is no rule's name is the book.\n");
+    "An operand that is no rule's name is the book. analyse, grow, check and the editor play\n"
+    "under the book's rule; --rule names another for one run.\n");
 
 namespace {
 
