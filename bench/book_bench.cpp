@@ -14,7 +14,9 @@
 //                the yardstick of the workbench's commands (positions, stats, diff).
 // A "cold" variant starts from fresh tables and buffers each time, as a new process does (the
 // kernel hands out and clears their pages again); the plain ones reuse them, warm.
-// ns_per_move is the time per stored move of the book.
+// ns_per_move is the time per stored move of the book, floor_ms the floor's own time per run, and
+// each benchmark's label names its book and its floor ("max 30000 | read floor"), for the rows
+// scripts/figures.sh writes.
 
 #include "board/board.h"
 #include "board/surface.h"
@@ -160,6 +162,25 @@ void floorbody(int which, Book& b) {
     }
 }
 
+// The names the labels give the books and the floors.
+std::string bookname(int arg) {
+    if (arg >= randomshape)
+        return "random " + std::to_string(arg - randomshape);
+    if (arg >= deepshape)
+        return "deep " + std::to_string(arg - deepshape);
+    return "max " + std::to_string(arg);
+}
+const char* floorname(int which) {
+    switch (which) {
+    case readfloor: return "read floor";
+    case writefloor: return "write floor";
+    case countfloor: return "count";
+    case loadfloor: return "loadlib";
+    case savefloor: return "savelib";
+    default: return "memory floor";
+    }
+}
+
 // Runs body in the benchmark loop and reports its cost per stored move and, for which >= 0, its
 // ratio to that floor. The floor runs after every run of the body, outside the timed part, so
 // both see the machine in the same state.
@@ -179,8 +200,11 @@ template <class Fn> void timed(benchmark::State& state, int arg, int which, Fn&&
             state.ResumeTiming();
         }
     }
-    if (which >= 0)
+    if (which >= 0) {
         state.counters["x_floor"] = own / floors;
+        state.counters["floor_ms"] = floors / static_cast<double>(state.iterations()) * 1e3;
+    }
+    state.SetLabel(bookname(arg) + (which >= 0 ? std::string(" | ") + floorname(which) : ""));
     state.counters["ns_per_move"] = own / static_cast<double>(state.iterations()) * 1e9 / b.moves;
     state.counters["MB"] = static_cast<double>(b.scrambled.size()) / 1e6;
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) *
@@ -302,7 +326,7 @@ void BM_TableSweep(benchmark::State& s) {
 // What the temporary "Opening.dec" costs a load: the plain book written to a new file, then
 // deleted.
 void BM_ScratchFileFloor(benchmark::State& s) {
-    timed(s, argof(s), -1, [&](Book& b) {
+    timed(s, argof(s), readfloor, [&](Book& b) {
         if (library::writefile(b.dir / "Opening.dec", b.plain, library::Replace::scratch))
             std::abort();
         if (library::removefile(b.dir / "Opening.dec"))
@@ -325,7 +349,7 @@ void BM_TreeShape(benchmark::State& s) {
 
 // A tooltip's count of the lines through a move, for the whole book: the most any tooltip counts.
 void BM_LinesThrough(benchmark::State& s) {
-    timed(s, argof(s), -1,
+    timed(s, argof(s), memoryfloor,
           [&](Book& b) { benchmark::DoNotOptimize(core::linesthrough(*b.tree, 0)); });
 }
 

@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Times whole processes, as a user meets them: each command is started afresh (posix_spawn) and
 // waited for, the commands taking turns (A B A B ...) so that all see the machine in the same
-// state, and each median is compared with the first command of its group, its floor.
-//   process-bench [--runs N] [--warmup N] [--allow-status N] [--inner]
+// state, and each is compared with the first command of its group, its floor, run by run.
+//   process-bench [--runs N] [--warmup N] [--allow-status N] [--inner] [--record FILE]
 //                 LABEL=COMMAND ... [-- LABEL=COMMAND ...]
 // COMMAND is split at blanks; "--" starts a new group. A word ">FILE" sends the command's standard
 // output to FILE (made anew each run) and "<FILE" reads its standard input from FILE, as a shell
@@ -11,9 +11,13 @@
 // the status --allow-status names (1 for "opening-book diff" of two books that differ). With
 // --inner each command times itself and prints the seconds as the last line of its standard
 // output, which is taken instead of the process's wall time (for a step inside a process, such as
-// a save after a load). For each command it prints the median and the fastest time, the median as
-// a multiple of its group's floor, and the peak resident memory (the child's maximum resident
-// set, from wait4).
+// a save after a load). For each command it prints the median and the fastest time, its ratio to
+// its group's floor (the median of the ratios of the runs taken in the same turn, paired, with
+// their quartiles), and the peak resident memory (the child's maximum resident set, from wait4).
+// --record appends the same as tab-separated rows to FILE (bench/paired.h), for
+// scripts/figures.sh to write the page from.
+
+#include "bench/paired.h"
 
 #include <fcntl.h>
 #include <spawn.h>
@@ -45,10 +49,21 @@ struct Command {
     long maxrsskb = 0;
 };
 
-double median(std::vector<double> v) {
-    std::sort(v.begin(), v.end());
-    const std::size_t n = v.size();
-    return n % 2 == 1 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
+// The command as it was run, its redirections written as a shell would.
+std::string commandline(const Command& c) {
+    std::string line;
+    for (const std::string& a : c.argv) {
+        line += (line.empty() ? "" : " ") + a;
+    }
+    if (!c.in.empty()) {
+        line += " <" + c.in;
+    }
+    if (!c.out.empty()) {
+        line += " >" + c.out;
+    } else if (c.pipe) {
+        line += " | (read to its end)";
+    }
+    return line;
 }
 
 // Runs the command once; returns the wall time in seconds, or with inner the seconds the command
@@ -122,7 +137,7 @@ double runonce(Command& c, int allowed, bool inner) {
 
 int usage() {
     std::fprintf(stderr, "usage: process-bench [--runs N] [--warmup N] [--allow-status N] "
-                         "[--inner] LABEL=COMMAND...\n");
+                         "[--inner] [--record FILE] LABEL=COMMAND...\n");
     return 2;
 }
 
@@ -133,6 +148,7 @@ int main(int argc, char** argv) {
     int warmup = 3;
     int allowed = 0;
     bool inner = false;
+    std::string record;
     std::vector<Command> commands;
     std::size_t group = 0;
     for (int i = 1; i < argc; ++i) {
@@ -147,6 +163,8 @@ int main(int argc, char** argv) {
             allowed = std::atoi(argv[++i]);
         } else if (arg == "--inner") {
             inner = true;
+        } else if (arg == "--record" && i + 1 < argc) {
+            record = argv[++i];
         } else if (const auto eq = arg.find('='); eq != std::string::npos) {
             Command c;
             c.label = arg.substr(0, eq);
@@ -179,13 +197,23 @@ int main(int argc, char** argv) {
             }
         }
     }
+    std::vector<bench::Figure> figures;
     for (const Command& c : commands) {
         const Command& floor = commands[c.group];
-        const double m = median(c.seconds);
-        std::printf(
-            "%-30s median %7.2f ms  fastest %7.2f ms  %5.2f x %-22s peak %6.1f MB\n",
-            c.label.c_str(), m * 1e3, *std::min_element(c.seconds.begin(), c.seconds.end()) * 1e3,
-            m / median(floor.seconds), floor.label.c_str(), static_cast<double>(c.maxrsskb) / 1024);
+        const double m = bench::quantile(c.seconds, 0.5);
+        const double fastest = *std::min_element(c.seconds.begin(), c.seconds.end());
+        const std::vector<double> ratios = bench::paired(c.seconds, floor.seconds);
+        const double peak = static_cast<double>(c.maxrsskb) / 1024;
+        std::printf("%-30s median %7.2f ms  fastest %7.2f ms  %5.2f x %-22s (%.2f-%.2f)  "
+                    "peak %6.1f MB\n",
+                    c.label.c_str(), m * 1e3, fastest * 1e3, bench::quantile(ratios, 0.5),
+                    floor.label.c_str(), bench::quantile(ratios, 0.25),
+                    bench::quantile(ratios, 0.75), peak);
+        figures.push_back({floor.label, c.label, c.seconds, floor.seconds, peak, commandline(c)});
+    }
+    if (!record.empty() && !bench::record(record, figures)) {
+        std::perror(record.c_str());
+        return 1;
     }
     return 0;
 }

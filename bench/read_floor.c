@@ -7,7 +7,8 @@
    it uses the memory tricks the library uses: the buffer taken from the kernel aligned to 2 MiB
    and marked for transparent huge pages (one fault per 2 MiB instead of per 4 KiB), and the XOR
    run as blocks of 256 bytes against a table, which the compiler turns into vector
-   instructions. */
+   instructions (restrict: without it the loop ran a byte at a time, the floor was slower than
+   the library's own read, and every ratio against it flattered what was measured). */
 #define _DEFAULT_SOURCE
 #include <fcntl.h>
 #include <stdint.h>
@@ -32,6 +33,14 @@ static uint8_t* lean(size_t n) {
     return aligned;
 }
 
+/* b[j] ^= key[j] for count bytes; restrict tells the compiler the bytes are not the table's, so
+   it may use vector instructions (as write-floor's does). */
+static void xorblock(uint8_t* restrict b, const uint8_t* restrict key, size_t count) {
+    for (size_t j = 0; j < count; ++j) {
+        b[j] ^= key[j];
+    }
+}
+
 /* b[i] ^= (first + i) mod 256, in blocks of 256 against a doubled 0..255 table. */
 static void xorrun(uint8_t* b, size_t count, unsigned first) {
     static uint8_t table[512];
@@ -41,13 +50,9 @@ static void xorrun(uint8_t* b, size_t count, unsigned first) {
     const uint8_t* key = table + (first & 255);
     size_t i = 0;
     for (; i + 256 <= count; i += 256) {
-        for (size_t j = 0; j < 256; ++j) {
-            b[i + j] ^= key[j];
-        }
+        xorblock(b + i, key, 256);
     }
-    for (size_t j = 0; i < count; ++i, ++j) {
-        b[i] ^= key[j];
-    }
+    xorblock(b + i, key, count - i);
 }
 
 int main(int argc, char** argv) {

@@ -3,9 +3,13 @@
 // holds the book, and the time is taken when the server reports (a MapNotify event on the root
 // window) that the editor's first window, the node-count box, is mapped: the book read, the
 // board drawn and the box on screen. Folders take turns (A B A B ...); medians are printed with
-// the peak resident memory up to that moment.
-//   startup-time [--runs N] EDITOR LABEL=FOLDER [LABEL=FOLDER ...]
+// the ratio to the first folder's start-up (the median of the ratios of the runs taken in the same
+// turn, with their quartiles) and the peak resident memory up to that moment; --record appends
+// them to FILE as process-bench --record does.
+//   startup-time [--runs N] [--record FILE] EDITOR LABEL=FOLDER [LABEL=FOLDER ...]
 // DISPLAY must name a running X server.
+
+#include "bench/paired.h"
 
 #include <xcb/xcb.h>
 
@@ -30,12 +34,6 @@ struct Case {
     std::vector<double> seconds;
     long maxrsskb = 0;
 };
-
-double median(std::vector<double> v) {
-    std::sort(v.begin(), v.end());
-    const std::size_t n = v.size();
-    return n % 2 == 1 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
-}
 
 // Starts the editor in the case's folder and waits for the first window mapped on the screen.
 double runonce(xcb_connection_t* x, const std::string& editor, Case& c) {
@@ -89,12 +87,15 @@ double runonce(xcb_connection_t* x, const std::string& editor, Case& c) {
 
 int main(int argc, char** argv) {
     int runs = 15;
+    std::string record;
     std::string editor;
     std::vector<Case> cases;
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
         if (arg == "--runs" && i + 1 < argc) {
             runs = std::atoi(argv[++i]);
+        } else if (arg == "--record" && i + 1 < argc) {
+            record = argv[++i];
         } else if (editor.empty()) {
             // Started from each book's folder: the path must not depend on the working one.
             char* resolved = ::realpath(arg.c_str(), nullptr);
@@ -105,7 +106,8 @@ int main(int argc, char** argv) {
         }
     }
     if (editor.empty() || cases.empty()) {
-        std::fprintf(stderr, "usage: startup-time [--runs N] EDITOR LABEL=FOLDER...\n");
+        std::fprintf(stderr,
+                     "usage: startup-time [--runs N] [--record FILE] EDITOR LABEL=FOLDER...\n");
         return 2;
     }
     xcb_connection_t* x = xcb_connect(nullptr, nullptr);
@@ -125,13 +127,22 @@ int main(int argc, char** argv) {
             }
         }
     }
-    const double first = median(cases.front().seconds);
+    const Case& first = cases.front();
+    const double firstmedian = bench::quantile(first.seconds, 0.5);
+    std::vector<bench::Figure> figures;
     for (const Case& c : cases) {
-        const double m = median(c.seconds);
-        std::printf("%-34s start to count box %7.1f ms  (%+6.1f ms)  peak %6.1f MB\n",
-                    c.label.c_str(), m * 1e3, (m - first) * 1e3,
-                    static_cast<double>(c.maxrsskb) / 1024);
+        const double m = bench::quantile(c.seconds, 0.5);
+        const double peak = static_cast<double>(c.maxrsskb) / 1024;
+        std::printf("%-34s start to count box %7.1f ms  (%+6.1f ms, %.2f x)  peak %6.1f MB\n",
+                    c.label.c_str(), m * 1e3, (m - firstmedian) * 1e3,
+                    bench::quantile(bench::paired(c.seconds, first.seconds), 0.5), peak);
+        figures.push_back({first.label, c.label, c.seconds, first.seconds, peak,
+                           editor + " (in " + c.folder + ")"});
     }
     xcb_disconnect(x);
+    if (!record.empty() && !bench::record(record, figures)) {
+        std::perror(record.c_str());
+        return 1;
+    }
     return 0;
 }

@@ -1,7 +1,8 @@
 # SPDX-License-Identifier: GPL-3.0-or-later
 # bash completion for opening-book: its commands, each command's options, the values of
-# --format, --side and --rule, engines for --engine, and files where a file goes. The commands and
-# their options are those of opening-book --help (tests/cli/completion_test.sh holds them to it).
+# --format, --side, --rule and --prefer, engines for --engine, and files where a file goes. The
+# commands and their options are those of opening-book --help (tests/cli/completion_test.sh holds
+# them to it).
 
 _opening_book_options() {
     case $1 in
@@ -9,13 +10,14 @@ _opening_book_options() {
     positions | find) echo "--symmetric --help" ;;
     stats) echo "--json --help" ;;
     merge) echo "--force --conflicts --help" ;;
-    import) echo "--add --force --format --score --depth --help" ;;
+    import) echo "--add --prefer --force --format --score --depth --into --help" ;;
     export) echo "--force --format --help" ;;
     check) echo "--rule --help" ;;
     salvage) echo "--force --help" ;;
     eval) echo "--engine --time --nodes --rule --help" ;;
     analyse)
-        echo "--engine --time --nodes --rule --jobs --results --shard --symmetric --write --help"
+        echo "--engine --time --nodes --rule --jobs --results --shard --symmetric --write" \
+            "--only-default --default --help"
         ;;
     grow)
         echo "--engine --time --nodes --rule --width --depth --side --from --jobs --results" \
@@ -36,6 +38,7 @@ _opening_book_values() {
     case $1 in
     --side) echo "black white" ;;
     --rule) echo "freestyle standard renju" ;;
+    --prefer) echo "source book" ;;
     esac
 }
 
@@ -81,15 +84,15 @@ _opening_book() {
         mapfile -t COMPREPLY < <(compgen -c -- "$cur")
         return
         ;;
-    --side | --rule)
+    --side | --rule | --prefer)
         mapfile -t COMPREPLY < <(compgen -W "$(_opening_book_values "$prev")" -- "$cur")
         return
         ;;
-    --results | --known)
+    --results | --known | --into)
         _opening_book_files "$cur"
         return
         ;;
-    --score | --depth | --time | --nodes | --jobs | --shard | --width | --from)
+    --score | --depth | --time | --nodes | --jobs | --shard | --width | --from | --default)
         return
         ;;
     esac
@@ -104,7 +107,8 @@ _opening_book() {
         elif [ "$options" = yes ] && [[ $word == -* || $word == = ]]; then
             case $word in
             --format | --score | --depth | --engine | --time | --nodes | --rule | --jobs | \
-                --results | --shard | --width | --side | --from | --known)
+                --results | --shard | --width | --side | --from | --known | --prefer | --into | \
+                --default)
                 ((i++))
                 ;;
             esac

@@ -15,6 +15,7 @@
 #include "library/engine/engine_pool.h"
 #include "library/engine/engine_results.h"
 #include "library/exchange/book_text.h"
+#include "library/exchange/source_read.h"
 
 #include <fcntl.h>
 #include <sched.h>
@@ -56,7 +57,9 @@ const char* const evaldetails = library::trlater(
     "The engine is any program that speaks the Gomocup protocol: --engine CMD, else the\n"
     "environment variable OPENING_ENGINE, else the setting file\n"
     "$XDG_CONFIG_HOME/opening-editor/engine (~/.config/opening-editor/engine), which holds the\n"
-    "command (a line of it that begins with # is a remark). A command is the program and its\n"
+    "command (a line of it that begins with # is a remark), else the engine installed as\n"
+    "$XDG_DATA_HOME/opening-editor/engines/pbrain-rapfi (~/.local/share/...), where\n"
+    "scripts/get-engine.sh of the source tree puts one. A command is the program and its\n"
     "arguments, split at blanks; '...' and \"...\" quote (inside \"...\", \\\" and \\\\ stand for\n"
     "\" and \\), a backslash outside quotes takes the next character as it is. It is run\n"
     "without a shell, so nothing else in it is interpreted ($, *, ;, | and > reach the program\n"
@@ -80,11 +83,12 @@ const char* const analysedetails = library::trlater(
     "several move orders (with --symmetric also as a rotation or reflection of the board) is\n"
     "evaluated once, and its answer holds for every move that reaches it. Standard error gets a\n"
     "progress line while it is a terminal (positions done, the rate, the time left) and a\n"
-    "summary (\"N positions evaluated\", the time). The engine (--engine, OPENING_ENGINE or the\n"
-    "setting file ~/.config/opening-editor/engine, run without a shell), --time, --nodes and\n"
-    "--rule are as for eval (opening-book eval --help); under a rule the summary names it, and\n"
-    "under renju a black move onto a forbidden point gets engine 0, best - and \"  forbidden\n"
-    "double-three\" (double-four, overline), with no engine asked for it.\n"
+    "summary (\"N positions evaluated\", the time). The engine (--engine, OPENING_ENGINE, the\n"
+    "setting file ~/.config/opening-editor/engine or the installed one, run without a shell),\n"
+    "--time, --nodes and --rule are as for eval (opening-book eval --help); under a rule the\n"
+    "summary names it, and under renju a black move onto a forbidden point gets engine 0,\n"
+    "best - and \"  forbidden double-three\" (double-four, overline), with no engine asked for\n"
+    "it.\n"
     "--jobs J runs J engines at once (default: the cores this process may use).\n"
     "--results FILE appends each evaluation to FILE as it arrives (a row: the position, engine\n"
     "W, best CELL, line CELLS and the limits, separated by two blanks) and reuses the rows\n"
@@ -98,7 +102,11 @@ const char* const analysedetails = library::trlater(
     "--write stores the engine's scores into BOOK as a save writes it: when they change any\n"
     "score of the book, the book is first kept as BOOK.kept-<date>-<time>, and standard error\n"
     "says so. It writes only when every position of the run was evaluated; a move the engine\n"
-    "gave no win rate for keeps its score.\n"
+    "gave no win rate for keeps its score. With --only-default it changes only the scores equal\n"
+    "to the one a move gets when nothing scores it: 50 (import's --score, the bar's start), or\n"
+    "--default N. A book does not say who set a score, so a move someone scored 50 by hand is\n"
+    "taken for unscored too; every other score is left as it is, and standard error counts\n"
+    "those moves.\n"
     "Exit status: 0 success; 1 an engine failed on a position or could not be started, or a file\n"
     "error; 2 usage error; 130 interrupted (Ctrl+C).\n");
 
@@ -171,9 +179,12 @@ int readengine(const char* command, const tool::Args& args, Command& found,
 }
 
 int noengine(const char* command) {
-    return usageerror(command, fill(tr("no engine: give one with --engine CMD, in OPENING_ENGINE, "
-                                       "or in the setting file %s"),
-                                    tool::quoted(engine::settingfile().string()).c_str()));
+    return usageerror(command,
+                      fill(tr("no engine: give one with --engine CMD, in OPENING_ENGINE or in the "
+                              "setting file %s, or install one at %s with scripts/get-engine.sh "
+                              "of the source tree"),
+                           tool::quoted(engine::settingfile().string()).c_str(),
+                           tool::quoted(engine::installedengine().string()).c_str()));
 }
 
 Interrupts::Interrupts() {
@@ -261,7 +272,7 @@ int evaluateone(const tool::Args& args) {
                                   : std::string();
     if (const auto end = engine::firstend(cells, rulein(setup.limits))) {
         const std::string cell(library::celltext(cells[end->move - 1]));
-        const char* why = rules::foulname(end->foul);
+        const char* why = library::engine::foulname(end->foul);
         if (end->move < cells.size()) {
             say(end->foul == core::Forbidden::no
                     ? fill(tr("MOVES: move %zu (%s) made five in a row and won the game; the moves "
@@ -418,6 +429,9 @@ struct Options {
     engine::Shard shard;
     const std::string* results = nullptr;
     bool write = false;
+    // --only-default: the score a move gets when nothing scores it, the only one --write
+    // replaces.
+    std::optional<std::uint8_t> onlydefault;
     bool symmetric = false;
 };
 
@@ -434,6 +448,24 @@ int readoptions(const tool::Args& args, Options& options) {
     options.results = args.value("--results");
     options.write = args.has("--write");
     options.symmetric = args.has("--symmetric");
+    const std::string* given = args.value("--default");
+    if (args.has("--only-default")) {
+        if (!options.write) {
+            return usageerror("analyse", tr("--only-default goes with --write"));
+        }
+        options.onlydefault = library::defaultsourcescore;
+        if (given != nullptr) {
+            const int score = tool::smallnumber(*given, 255);
+            if (score < 0) {
+                return usageerror("analyse",
+                                  fill(tr("--default takes a score from 0 to 255, not %s"),
+                                       tool::quoted(*given).c_str()));
+            }
+            options.onlydefault = static_cast<std::uint8_t>(score);
+        }
+    } else if (given != nullptr) {
+        return usageerror("analyse", tr("--default goes with --only-default"));
+    }
     return 0;
 }
 
@@ -550,14 +582,21 @@ struct Moves {
 // changed it since the run read it): each move the run evaluated is found there by its move
 // order and given the engine's score, unless its score was changed meanwhile; moves added
 // meanwhile keep theirs. A changed score of the book's own keeps the book first.
+// With onlydefault, only the moves of that score take the engine's.
 int writescores(const std::string& file, const library::Outline& tree,
-                const engine::AnalysisPlan& plan, const Moves& moves) {
+                const engine::AnalysisPlan& plan, const Moves& moves,
+                std::optional<std::uint8_t> onlydefault) {
     library::Rescore rescore;
     rescore.base = &tree;
     rescore.scores.resize(static_cast<std::size_t>(tree.size()));
+    std::size_t someones = 0;  // moves scored otherwise than the default, left alone
     for (std::int32_t n = 1; n < tree.size(); ++n) {
         const Known* k = moves.of(n);
         if (plan.inshare(plan.positionof(n)) && k != nullptr && !k->failed && k->score) {
+            if (onlydefault && tree[n].score != *onlydefault) {
+                ++someones;
+                continue;
+            }
             rescore.scores[static_cast<std::size_t>(n)] = static_cast<std::uint8_t>(*k->score);
         }
     }
@@ -569,6 +608,7 @@ int writescores(const std::string& file, const library::Outline& tree,
     writing.source = tr("the engine's scores");
     writing.parts = {tool::quoted(file)};
     writing.unchosenscore = library::trlater("the engine's score");
+    writing.notabook = tr("analyse --write stores scores only into a book");
     library::Book book(file);
     library::BookWritten done;
     if (const int status = tool::rewrite(book, write, writing, done); status != 0) {
@@ -589,6 +629,12 @@ int writescores(const std::string& file, const library::Outline& tree,
                         "%s; %zu moves evaluated were taken out of the book while analyse ran",
                         done.gone),
                     text.c_str(), done.gone);
+    }
+    if (onlydefault) {
+        text = fill(trn("%s; %zu move with a score other than %d, the default, kept it",
+                        "%s; %zu moves with a score other than %d, the default, kept theirs",
+                        someones),
+                    text.c_str(), someones, int{*onlydefault});
     }
     say(text);
     return 0;
@@ -799,7 +845,7 @@ int analysebook(const tool::Args& args) {
                        tool::quoted(file).c_str()));
         return 1;
     }
-    return writescores(file, tree, plan, moves);
+    return writescores(file, tree, plan, moves, options.onlydefault);
 }
 
 }  // namespace

@@ -15,6 +15,7 @@
 #include "library/exchange/book_text.h"
 #include "library/exchange/source_kind.h"
 
+#include <algorithm>
 #include <iostream>
 #include <string>
 #include <vector>
@@ -55,20 +56,18 @@ std::string versionof(const library::RenlibRead& read) {
     return fill(tr("RenLib %d.%d"), read.major, read.minor);
 }
 
-void report(const std::string& source, const std::string& file, int nodes,
-            const library::RenlibRead& read, std::uint8_t score, bool added) {
+// What a library gave, for the import's report.
+void report(const library::RenlibRead& read, std::uint8_t score, ReadSource& into) {
     const std::size_t moves = read.scored + read.defaulted;
-    reportstart(source, versionof(read), file, nodes,
-                readmoves(moves, added) +
-                    fill(trn(", %zu scored by its comment and %zu at %d",
-                             ", %zu scored by their comment and %zu at %d", read.scored),
-                         read.scored, read.defaulted, int{score}),
-                added);
-}
-
-// What the library held that the book does not keep: comments and board texts of passes,
-// entries that are no moves and moves not entered, old comments, marks.
-void reportrest(const library::RenlibRead& read) {
+    const std::string scored =
+        fill(trn(", %zu scored by its comment and %zu at %d",
+                 ", %zu scored by their comment and %zu at %d", read.scored),
+             read.scored, read.defaulted, int{score});
+    into.what = versionof(read);
+    into.moves = readmoves(moves, true) + scored;
+    into.newmoves = readmoves(moves, false) + scored;
+    // What the library held that the book does not keep: comments and board texts of passes,
+    // entries that are no moves and moves not entered, old comments, marks.
     std::vector<std::string> dropped;
     if (read.comments > 0) {
         dropped.push_back(fill(trn("%zu comment", "%zu comments", read.comments), read.comments));
@@ -80,20 +79,19 @@ void reportrest(const library::RenlibRead& read) {
         dropped.push_back(
             fill(trn("%zu board text", "%zu board texts", read.boardtexts), read.boardtexts));
     }
-    reportnotkept(dropped);
+    reportnotkept(dropped, into.notes);
     std::vector<std::string> others;
     if (read.nomove > 0) {
         others.push_back(
             fill(trn("%zu entry without a move", "%zu entries without a move", read.nomove),
                  read.nomove));
     }
-    reportended(read.passes, read.offboard, read.takencell, others, read.below);
+    reportended(read.passes, read.offboard, read.takencell, others, read.below, into.notes);
 }
 
-int importlibrary(const tool::Args& args, const ImportOptions& options, const std::string& source,
-                  std::span<const std::uint8_t> bytes) {
+int importlibrary(const ImportOptions& options, const std::string& source,
+                  std::span<const std::uint8_t> bytes, ReadSource& into) {
     const std::uint8_t score = options.score;
-    const std::string& file = tool::bookof(args, 1);
     library::TreeBuilder builder;
     library::RenlibRead read;
     library::Notes notes;
@@ -106,16 +104,10 @@ int importlibrary(const tool::Args& args, const ImportOptions& options, const st
                  library::describe(*fault).c_str()));
         return 1;
     }
-    library::Book book(file);
-    const bool added = args.has("--add");
-    if (const int status =
-            writeimport(args, book, builder, source, &read.defaultednodes, &notes,
-                        [&] { report(source, file, builder.nodecount(), read, score, added); });
-        status != 0) {
-        return status;
-    }
-    reportrest(read);
-    reportdepth(read.fit);
+    into.lines = library::ImportSource(builder, &read.defaultednodes);
+    into.booknotes = std::move(notes);
+    report(read, score, into);
+    reportdepth(read.fit, into.notes);
     return 0;
 }
 
@@ -201,52 +193,36 @@ int exportbook(const tool::Args& args) {
 
 }  // namespace
 
-bool otherformat(const tool::Args& args) {
-    const std::string* format = formatof(args);
-    return format != nullptr && *format != "text";
-}
-
 namespace {
 
-int importtext(const tool::Args& args, const ImportOptions& options, const std::string& source,
-               std::string_view text) {
-    return tool::guarded(1, [&] {
-        library::TreeBuilder builder;
-        library::TextRead read;
-        library::Notes notes;
-        const library::TextOptions how{options.score, options.depth};
-        if (auto fault = library::parsetext(text, builder, how, &read, &notes)) {
-            if (read.fit.cut) {
-                return refusefit(source, read.fit);
-            }
-            say(fill(tr("%s, line %zu: %s; nothing was written"), source.c_str(),
-                     static_cast<std::size_t>(fault->line), fault->reason.c_str()));
-            return 1;
+int importtext(const ImportOptions& options, const std::string& source,
+               std::span<const std::uint8_t> bytes, ReadSource& into) {
+    const std::string_view text(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+    library::TreeBuilder builder;
+    library::TextRead read;
+    const library::TextOptions how{options.score, options.depth};
+    if (auto fault = library::parsetext(text, builder, how, &read, &into.booknotes)) {
+        if (read.fit.cut) {
+            return refusefit(source, read.fit);
         }
-        library::Book book(tool::bookof(args, 1));
-        const auto moves = static_cast<std::size_t>(builder.nodecount() - 1);
-        if (const int status = writeimport(
-                args, book, builder, source, &read.defaultednodes, &notes,
-                [&] {
-                    reportstart(source, tr("text"), book.file().string(), builder.nodecount(),
-                                readmoves(moves, args.has("--add")) +
-                                    fill(tr(", %zu scored in the text and %zu at %d"),
-                                         read.scored, read.defaultednodes.size(),
-                                         int{options.score}),
-                                args.has("--add"));
-                });
-            status != 0) {
-            return status;
-        }
-        reportdepth(read.fit);
-        return 0;
-    });
+        say(fill(tr("%s, line %zu: %s; nothing was written"), source.c_str(),
+                 static_cast<std::size_t>(fault->line), fault->reason.c_str()));
+        return 1;
+    }
+    into.lines = library::ImportSource(builder, &read.defaultednodes);
+    const auto moves = static_cast<std::size_t>(builder.nodecount() - 1);
+    const std::string scored = fill(tr(", %zu scored in the text and %zu at %d"), read.scored,
+                                    read.defaultednodes.size(), int{options.score});
+    into.what = tr("text");
+    into.moves = readmoves(moves, true) + scored;
+    into.newmoves = readmoves(moves, false) + scored;
+    reportdepth(read.fit, into.notes);
+    return 0;
 }
 
 // A book given to import: merge is what adds a book's lines to another.
-int refusebook(const tool::Args& args, const std::string& source) {
-    const std::string& given = args.operands[0];
-    const std::string file = library::shellword(tool::bookof(args, 1));
+int refusebook(const tool::Args& args, const std::string& given, const std::string& source) {
+    const std::string file = library::shellword(importbook(args));
     const std::string merge =
         given == "-" ? std::string("opening-book merge OUT FILE...")
         : args.has("--add")
@@ -259,20 +235,22 @@ int refusebook(const tool::Args& args, const std::string& source) {
     return 1;
 }
 
-}  // namespace
+using Import = int (*)(const ImportOptions&, const std::string&, std::span<const std::uint8_t>,
+                       ReadSource&);
 
-int importsource(const tool::Args& args, const ImportOptions& options, const std::string& source,
-                 std::span<const std::uint8_t> bytes) {
-    const std::string_view text(reinterpret_cast<const char*>(bytes.data()), bytes.size());
-    if (formatof(args) != nullptr) {
-        return importtext(args, options, source, text);
-    }
+// A source's bytes (given on the command line, source in messages) read as the form its bytes
+// are (library::sourcekind), which standard error names when it is not a text; a book or bytes
+// of no form are refused.
+int importbykind(const tool::Args& args, const ImportOptions& options, const std::string& given,
+                 const std::string& source, std::span<const std::uint8_t> bytes,
+                 ReadSource& into) {
     const library::SourceKind kind = library::sourcekind(bytes);
     switch (kind) {
-    case library::SourceKind::text: return importtext(args, options, source, text);
+    case library::SourceKind::text: return importtext(options, source, bytes, into);
     case library::SourceKind::book:
         // The empty file, every reader's empty book, reads as the empty text.
-        return bytes.empty() ? importtext(args, options, source, text) : refusebook(args, source);
+        return bytes.empty() ? importtext(options, source, bytes, into)
+                             : refusebook(args, given, source);
     case library::SourceKind::unknown:
         say(fill(tr("%s is none of the forms import reads (a text of lines as dump prints them, a "
                     "RenLib library, an SGF tree, a Piskvork game record); nothing was written "
@@ -285,37 +263,111 @@ int importsource(const tool::Args& args, const ImportOptions& options, const std
     }
     say(fill(tr("%s is %s, by its bytes (import --format FORM reads it as another form)"),
              source.c_str(), library::describe(kind).c_str()));
-    return tool::guarded(1, [&] {
-        return kind == library::SourceKind::renlib ? importlibrary(args, options, source, bytes)
-               : kind == library::SourceKind::sgf  ? importsgf(args, options, source, bytes)
-                                                   : importpsq(args, options, source, bytes);
-    });
+    const Import import = kind == library::SourceKind::renlib ? importlibrary
+                          : kind == library::SourceKind::sgf  ? importsgf
+                                                              : importpsq;
+    return import(options, source, bytes, into);
 }
 
-int runimport(const tool::Args& args) {
-    const std::string& format = *formatof(args);
+// After a source did not read as --format said: what its bytes are, when they are another form,
+// with the --format that reads it (a book is told to merge; bytes of no form add nothing).
+void saywhatitis(const tool::Args& args, const std::string& given, const std::string& source,
+                 std::span<const std::uint8_t> bytes) {
+    const library::SourceKind kind = library::sourcekind(bytes);
+    const char* format = nullptr;
+    switch (kind) {
+    case library::SourceKind::book:
+        if (!bytes.empty()) {
+            refusebook(args, given, source);
+        }
+        return;
+    case library::SourceKind::unknown: return;
+    case library::SourceKind::text: format = "text"; break;
+    case library::SourceKind::renlib: format = "renlib"; break;
+    case library::SourceKind::sgf: format = "sgf"; break;
+    case library::SourceKind::psq: format = "psq"; break;
+    }
+    if (*formatof(args) != format) {
+        say(fill(tr("%s is %s by its bytes: import --format %s reads it, and so does import "
+                    "without --format"),
+                 source.c_str(), library::describe(kind).c_str(), format));
+    }
+}
+
+// One source named on the command line, read whole and into lines, as --format says or as its
+// bytes are (import, nullptr); 0, or the exit status after a message.
+int readone(const tool::Args& args, const ImportOptions& options, Import import,
+            const std::string& given, TextReader readtext, ReadSource& into) {
+    library::Buffer file;
+    library::Bytes stream;
+    // A text, or a source read by its bytes, may come from standard input.
+    const bool textlike = import == nullptr || import == importtext;
+    if (textlike) {
+        if (auto failure = readtext(given, file, stream)) {
+            return tool::failed(*failure);
+        }
+    } else if (!readsource(given, file)) {
+        return 1;
+    }
+    const bool piped = textlike && given == "-";
+    into.name = piped ? std::string(tr("standard input")) : tool::quoted(given);
+    const std::span<const std::uint8_t> bytes =
+        piped ? std::span<const std::uint8_t>(stream) : file.span();
+    if (import == nullptr) {
+        return importbykind(args, options, given, into.name, bytes, into);
+    }
+    const int status = import(options, into.name, bytes, into);
+    if (status != 0) {
+        saywhatitis(args, given, into.name, bytes);
+    }
+    return status;
+}
+
+}  // namespace
+
+int runimport(const tool::Args& args, TextReader readtext) {
     ImportOptions options;
     if (const int status = importoptions(args, options); status != 0) {
         return status;
     }
-    using Import = int (*)(const tool::Args&, const ImportOptions&, const std::string&,
-                           std::span<const std::uint8_t>);
-    const Import import = format == "renlib" ? importlibrary
-                          : format == "sgf"  ? importsgf
-                          : format == "psq"  ? importpsq
-                                             : nullptr;
-    if (import == nullptr) {
-        return tool::usageerror("import",
-                                fill(tr("import --format takes text, renlib, sgf or psq, not %s"),
-                                     tool::quoted(format).c_str()));
+    Import import = nullptr;
+    if (const std::string* format = formatof(args)) {
+        import = *format == "text"     ? importtext
+                 : *format == "renlib" ? importlibrary
+                 : *format == "sgf"    ? importsgf
+                 : *format == "psq"    ? importpsq
+                                       : nullptr;
+        if (import == nullptr) {
+            return tool::usageerror(
+                "import", fill(tr("import --format takes text, renlib, sgf or psq, not %s"),
+                               tool::quoted(*format).c_str()));
+        }
+    }
+    const bool into = args.value("--into") != nullptr;
+    if (!into && args.operands.size() > 2) {
+        return tool::usageerror(
+            "import", fill(tr("import takes one SOURCE and the book FILE; several sources go "
+                              "with --into FILE: %s"),
+                           intocommand(args, args.has("--add")).c_str()));
+    }
+    const std::vector<std::string> given =
+        into ? args.operands : std::vector<std::string>{args.operands[0]};
+    if (import == nullptr || import == importtext) {
+        if (std::count(given.begin(), given.end(), "-") > 1) {
+            return tool::usageerror("import",
+                                    tr("standard input (-) is named twice among the sources"));
+        }
     }
     return tool::guarded(1, [&] {
-        const std::string& given = args.operands[0];
-        library::Buffer bytes;
-        if (!readsource(given, bytes)) {
-            return 1;
+        // Every source read and checked before anything is written.
+        std::vector<ReadSource> sources(given.size());
+        for (std::size_t k = 0; k < given.size(); ++k) {
+            if (const int status = readone(args, options, import, given[k], readtext, sources[k]);
+                status != 0) {
+                return status;
+            }
         }
-        return import(args, options, tool::quoted(given), bytes.span());
+        return writeimport(args, options, sources);
     });
 }
 

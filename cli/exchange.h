@@ -16,17 +16,15 @@
 
 namespace exchange {
 
-// Whether import's arguments name a form other than text with --format (renlib, sgf, psq, or
-// one it does not take): runimport reads that source. Otherwise (no --format, or --format text)
-// main.cpp reads the source, a file or standard input, and hands its bytes to importsource.
-bool otherformat(const tool::Args& args);
-// import of a source's bytes (read from source, a name for messages): with --format text as a
-// text, else as the form its bytes are (library::sourcekind), which standard error names when
-// it is not a text; a book or bytes of no form are refused.
-int importsource(const tool::Args& args, const ImportOptions& options, const std::string& source,
-                 std::span<const std::uint8_t> bytes);
-// import with --format renlib, sgf or psq.
-int runimport(const tool::Args& args);
+// Reads a source given as a text, or to be read as the form its bytes are, whole (at most
+// library::maxtextbytes): standard input for "-" into stream, else the named file, a regular
+// file, into file.
+using TextReader = library::Outcome (*)(const std::string& source, library::Buffer& file,
+                                        library::Bytes& stream);
+// import: every source named (one, or with --into FILE all the operands) read and checked, with
+// --format as that form, without it as the form its bytes are (which standard error names when
+// it is not a text); then one write of all of them into the book.
+int runimport(const tool::Args& args, TextReader readtext);
 int runexport(const tool::Args& args);
 
 extern const char* const exportdetails;

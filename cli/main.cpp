@@ -124,10 +124,12 @@ const Command commands[] = {
      trlater("write the lines of every FILE, in their order, as the book OUT"), 2, anynumber, true,
      workbench::runmerge, "--conflicts", workbench::mergedetails},
     {"import",
-     "[--add] [--force] [--format text|renlib|sgf|psq] [--score N] [--depth N] SOURCE [FILE]",
+     "[--add [--prefer source|book]] [--force] [--format text|renlib|sgf|psq] [--score N] "
+     "[--depth N] {SOURCE [FILE] | SOURCE... --into FILE}",
      trlater("write the lines of SOURCE (a text, RenLib, SGF, psq) as the book FILE, or add them "
              "to it"),
-     1, 2, true, runimport, "--add --format= --score= --depth=", exchange::importdetails},
+     1, anynumber, true, runimport, "--add --prefer= --format= --score= --depth= --into=",
+     exchange::importdetails},
     {"export", "[--force] [--format text|renlib|sgf] OUT [FILE]",
      trlater("write the book as text (what dump prints), a RenLib library or an SGF tree"), 1, 2,
      true, exchange::runexport, "--format=", exchange::exportdetails},
@@ -139,10 +141,11 @@ const Command commands[] = {
      false, engines::runeval, "--engine= --time= --nodes= --rule=", engines::evaldetails},
     {"analyse",
      "[--engine CMD] [--time MS|--nodes N] [--rule NAME] [--jobs J] [--results FILE] "
-     "[--shard K/N] [--symmetric] [--write] [BOOK]",
+     "[--shard K/N] [--symmetric] [--write [--only-default [--default N]]] [BOOK]",
      trlater("ask a Gomocup engine about every move of the book; --write stores its scores"), 0, 1,
      false, engines::runanalyse,
-     "--engine= --time= --nodes= --rule= --jobs= --results= --shard= --symmetric --write",
+     "--engine= --time= --nodes= --rule= --jobs= --results= --shard= --symmetric --write "
+     "--only-default --default=",
      engines::analysedetails},
     {"grow",
      "[--engine CMD] [--time MS|--nodes N] [--rule NAME] [--width N] [--depth D] "
@@ -184,11 +187,12 @@ std::string usage() {
         tr("FILE defaults to Opening.lib in the working directory. Only import, export, merge,\n"
            "salvage, analyse --write and grow --write write a book or an export (--results\n"
            "appends to a results file); they replace a sound book (export: an earlier export),\n"
-           "keep anything else under a new name first (FILE.kept-<date>-<time>), and say in one\n"
-           "line on standard error what they wrote. A new book with no line replaces a book\n"
-           "that has lines only with --force. A TEXT is a regular file or standard input (-)\n"
-           "of at most %llu MiB, any other source to import a regular file of that size; a FIFO\n"
-           "or a device is refused unread.\n"
+           "keep a damaged one under a new name first (FILE.kept-<date>-<time>), and say in one\n"
+           "line on standard error what they wrote. A file that is not a book (another form, or\n"
+           "bytes of none) is written over only with --force, which keeps it first; a new book\n"
+           "with no line replaces a book that has lines only with --force. A TEXT is a regular\n"
+           "file or standard input (-) of at most %llu MiB, any other source to import a regular\n"
+           "file of that size; a FIFO or a device is refused unread.\n"
            "opening-book help COMMAND (or COMMAND --help) describes one command, and\n"
            "opening-book --version prints the version.\n"
            "Exit status: 0 success, 1 damaged book, bad text or file error, 2 usage error;\n"
@@ -236,39 +240,7 @@ const Command* findcommand(std::string_view name) {
 }
 
 std::string versiontext() {
-    return "opening-book " OPENING_VERSION "\n" +
-           fill(tr("Copyright (C) %s\n"
-                   "License GPLv3+: GNU GPL version 3 or later "
-                   "<https://www.gnu.org/licenses/gpl.html>.\n"
-                   "This is free software: you are free to change and redistribute it.\n"
-                   "There is NO WARRANTY, to the extent permitted by law.\n"),
-                OPENING_COPYRIGHT);
-}
-
-// The plain bytes of FILE, a command's book, read as a look at the book reads it (a link to
-// nothing is refused, what is not a regular file or is far too large is refused before a byte
-// is read); false after a message. A file of another form import reads is named as that, with
-// the command that imports it, and never read as a book: no save writes the first bytes of those
-// forms, and a small RenLib library can have a book's framing.
-bool bookbytes(const std::string& file, library::Buffer& bytes) {
-    std::filesystem::path target;
-    if (auto failure = library::resolvetarget(file, target)) {
-        failed(*failure);
-        return false;
-    }
-    if (auto failure = library::readfile(file, bytes)) {
-        failed(*failure);
-        return false;
-    }
-    const library::SourceKind kind = library::sourcekind(bytes.span());
-    if (kind != library::SourceKind::book && kind != library::SourceKind::unknown) {
-        tool::say(fill(tr("%s is %s, not a book: opening-book import --add %s"),
-                       quoted(file).c_str(), library::describe(kind).c_str(),
-                       library::shellword(file).c_str()));
-        return false;
-    }
-    library::scramble(bytes.span());
-    return true;
+    return "opening-book " OPENING_VERSION "\n" + library::licencewords(OPENING_COPYRIGHT);
 }
 
 int damaged(const std::string& file, const library::BookFault& fault) {
@@ -282,7 +254,7 @@ int damaged(const std::string& file, const library::BookFault& fault) {
 // The book FILE read into the staging tree, as a load enters it; 1 after a message.
 int readbook(const std::string& file) {
     library::Buffer bytes;
-    if (!bookbytes(file, bytes)) {
+    if (!tool::bookbytes(file, bytes)) {
         return 1;
     }
     if (auto fault = library::parsebook(bytes.span(), library::stagingbuilder())) {
@@ -341,7 +313,7 @@ int check(const Args& args) {
         return status;
     }
     library::Buffer bytes;
-    if (!bookbytes(file, bytes)) {
+    if (!tool::bookbytes(file, bytes)) {
         return 1;
     }
     library::BookNotes notes;
@@ -418,25 +390,7 @@ library::Outcome readtext(const std::string& source, library::Buffer& file,
 }
 
 int runimport(const Args& args) {
-    if (exchange::otherformat(args)) {
-        return exchange::runimport(args);
-    }
-    exchange::ImportOptions options;
-    if (const int status = exchange::importoptions(args, options); status != 0) {
-        return status;
-    }
-    // TEXT first: nothing else may have been opened in standard input's place.
-    const std::string& source = args.operands[0];
-    library::Buffer file;
-    library::Bytes stream;
-    if (auto failure = readtext(source, file, stream)) {
-        return failed(*failure);
-    }
-    const auto* bytes = source == "-" ? stream.data() : file.data();
-    const std::size_t size = source == "-" ? stream.size() : file.size();
-    return exchange::importsource(
-        args, options, source == "-" ? std::string(tr("standard input")) : quoted(source),
-        {bytes, size});
+    return exchange::runimport(args, readtext);
 }
 
 bool takes(const Command& command, std::string_view option) {

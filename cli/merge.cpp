@@ -52,6 +52,8 @@ int merge(const tool::Args& args) {
     writing.source = tr("the books");
     writing.addinstead =
         library::trlater("to merge into it, name it first among the books: merge OUT OUT FILE...");
+    writing.notabook = tr("OUT, the first name, is the book merge writes; merge --force writes the "
+                          "book over it, keeping it under a new name first");
     for (std::size_t k = 0; k < files.size(); ++k) {
         writing.parts.push_back(tool::quoted(files[k]));
         if (tool::samefile(files[k], out)) {

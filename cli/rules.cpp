@@ -4,6 +4,7 @@
 #include "core/five.h"
 #include "library/analysis/book_fouls.h"
 #include "library/disk/words.h"
+#include "library/engine/gomocup.h"
 #include "library/exchange/book_text.h"
 #include "library/tree/book_labels.h"
 
@@ -30,16 +31,6 @@ const char* const forbiddendetails = library::trlater(
     "were black's turn (the points white's threats aim at), and a note on standard error says\n"
     "so.\n");
 
-const char* foulname(core::Forbidden why) {
-    switch (why) {
-    case core::Forbidden::overline: return library::trlater("overline");
-    case core::Forbidden::doublefour: return library::trlater("double four");
-    case core::Forbidden::doublethree: return library::trlater("double three");
-    case core::Forbidden::no: break;
-    }
-    return "";
-}
-
 std::string foulnotes(const library::Outline& tree, core::Rule rule, std::size_t shown) {
     const std::vector<core::Forbidden> fouls = library::fouls(tree, rule);
     library::OrderText order(tree, false);
@@ -55,7 +46,7 @@ std::string foulnotes(const library::Outline& tree, core::Rule rule, std::size_t
             out += fill(tr("note: %s: black's last move %s is on a forbidden point (%s) under "
                            "renju, and loses the game\n"),
                         line.c_str(), std::string(library::celltext(tree[n].cell)).c_str(),
-                        tr(foulname(why)));
+                        tr(library::engine::foulname(why)));
         }
     }
     if (count > shown) {
@@ -83,7 +74,7 @@ int runforbidden(const tool::Args& args) {
                 why != core::Forbidden::no) {
                 tool::say(fill(tr("MOVES: move %zu (%s) is black's on a forbidden point (%s): the "
                                   "game ends there, lost for black"),
-                               i + 1, name.c_str(), tr(foulname(why))));
+                               i + 1, name.c_str(), tr(library::engine::foulname(why))));
                 return 1;
             }
         }

@@ -14,9 +14,6 @@ namespace rules {
 
 int runforbidden(const tool::Args& args);
 
-// Why black may not play on a point, in English for tr: "double three", ...
-const char* foulname(core::Forbidden why);
-
 // check's notes under a rule: under renju a row "note: ..." for each black move of the book onto
 // a forbidden point, the first `shown` of them in save order and then how many more; nothing
 // under another rule.

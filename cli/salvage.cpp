@@ -168,6 +168,8 @@ int write(const std::string& name, const library::TreeBuilder& tree, const std::
         write.notes = &*join;
         writing.notes = &*join;
     }
+    writing.notabook = tr("salvage writes its books at OUT and beside it; salvage --force writes "
+                          "the book over it, keeping it under a new name first");
     library::BookWritten done;
     if (const int status = tool::rewrite(book, write, writing, done); status != 0) {
         return status;

@@ -23,7 +23,8 @@ using library::trn;
 using tool::say;
 
 // The game trees passed over, the first few by their faults.
-void reportskipped(const std::vector<library::SgfFault>& skipped) {
+void reportskipped(const std::vector<library::SgfFault>& skipped,
+                   std::vector<std::string>& notes) {
     if (skipped.empty()) {
         return;
     }
@@ -40,45 +41,45 @@ void reportskipped(const std::vector<library::SgfFault>& skipped) {
     if (skipped.size() > shown) {
         text = fill(tr("%s; and %zu more"), text.c_str(), skipped.size() - shown);
     }
-    say(text);
+    notes.push_back(text);
 }
 
-// The rule the trees' RU[] named, or why none was taken.
-void reportrule(const library::SgfRead& read) {
+// The rule the trees' RU[] named, or why none was taken ("" when they name none).
+std::string ruleof(const library::SgfRead& read) {
     if (read.rule) {
-        say(fill(tr("the source's rule: %s (RU[%s])"),
-                 std::string(core::rulename(*read.rule)).c_str(), read.ruletext.c_str()));
-    } else if (read.unknownrule) {
-        say(fill(tr("RU[%s] names no rule this program knows (freestyle, standard, renju); no "
-                    "rule was taken from the source"),
-                 read.otherrule.c_str()));
-    } else if (!read.otherrule.empty()) {
-        say(fill(tr("the game trees name two rules, RU[%s] and RU[%s]; no rule was taken from "
-                    "the source"),
-                 read.ruletext.c_str(), read.otherrule.c_str()));
+        return fill(tr("the source's rule: %s (RU[%s])"),
+                    std::string(core::rulename(*read.rule)).c_str(), read.ruletext.c_str());
     }
+    if (read.unknownrule) {
+        return fill(tr("RU[%s] names no rule this program knows (freestyle, standard, renju); no "
+                       "rule was taken from the source"),
+                    read.otherrule.c_str());
+    }
+    if (!read.otherrule.empty()) {
+        return fill(tr("the game trees name two rules, RU[%s] and RU[%s]; no rule was taken from "
+                       "the source"),
+                    read.ruletext.c_str(), read.otherrule.c_str());
+    }
+    return {};
 }
 
-void reportsgf(const std::string& source, const std::string& file, int nodes,
-               const library::SgfRead& read, std::uint8_t score, bool added) {
+void reportsgf(const library::SgfRead& read, std::uint8_t score, ReadSource& into) {
     std::string what =
         fill(trn("SGF, %zu game tree", "SGF, %zu game trees", read.trees), read.trees);
     if (read.gm5) {
         what = fill(tr("%s, GM[5] read as five in a row"), what.c_str());
     }
-    reportstart(
-        source, what, file, nodes,
-        readmoves(read.commented + read.valued + read.defaulted, added) +
-            fill(trn(", %zu scored by its comment, %zu by V[] and %zu at %d",
-                     ", %zu scored by their comment, %zu by V[] and %zu at %d", read.commented),
-                 read.commented, read.valued, read.defaulted, int{score}),
-        added);
-    reportrule(read);
-}
-
-// What the file held that the book does not keep: comments and labels of nodes that end their
-// line or are below such a node and of moves not entered, and V[] that gave no score.
-void reportrest(const library::SgfRead& read) {
+    const std::size_t moves = read.commented + read.valued + read.defaulted;
+    const std::string scored =
+        fill(trn(", %zu scored by its comment, %zu by V[] and %zu at %d",
+                 ", %zu scored by their comment, %zu by V[] and %zu at %d", read.commented),
+             read.commented, read.valued, read.defaulted, int{score});
+    into.what = what;
+    into.moves = readmoves(moves, true) + scored;
+    into.newmoves = readmoves(moves, false) + scored;
+    into.rule = ruleof(read);
+    // What the file held that the book does not keep: comments and labels of nodes that end
+    // their line or are below such a node and of moves not entered, and V[] that gave no score.
     std::vector<std::string> dropped;
     if (read.comments > 0) {
         dropped.push_back(
@@ -92,7 +93,7 @@ void reportrest(const library::SgfRead& read) {
         dropped.push_back(
             fill(trn("%zu value (V[])", "%zu values (V[])", read.values), read.values));
     }
-    reportnotkept(dropped);
+    reportnotkept(dropped, into.notes);
     std::vector<std::string> others;
     if (read.outofturn > 0) {
         others.push_back(fill(trn("%zu move of the colour not to play",
@@ -104,15 +105,14 @@ void reportrest(const library::SgfRead& read) {
                                   "%zu nodes with set-up stones or more than one move", read.setup),
                               read.setup));
     }
-    reportended(read.passes, read.offboard, read.takencell, others, read.below);
-    reportskipped(read.skipped);
+    reportended(read.passes, read.offboard, read.takencell, others, read.below, into.notes);
+    reportskipped(read.skipped, into.notes);
 }
 
 }  // namespace
 
-int importsgf(const tool::Args& args, const ImportOptions& options, const std::string& source,
-              std::span<const std::uint8_t> bytes) {
-    const std::string& file = tool::bookof(args, 1);
+int importsgf(const ImportOptions& options, const std::string& source,
+              std::span<const std::uint8_t> bytes, ReadSource& into) {
     library::TreeBuilder builder;
     library::SgfRead read;
     library::Notes notes;
@@ -125,23 +125,15 @@ int importsgf(const tool::Args& args, const ImportOptions& options, const std::s
                  library::describe(*fault).c_str()));
         return 1;
     }
-    library::Book book(file);
-    if (const int status = writeimport(args, book, builder, source, &read.defaultednodes, &notes,
-                                       [&] {
-                                           reportsgf(source, file, builder.nodecount(), read,
-                                                     options.score, args.has("--add"));
-                                       });
-        status != 0) {
-        return status;
-    }
-    reportrest(read);
-    reportdepth(read.fit);
+    into.lines = library::ImportSource(builder, &read.defaultednodes);
+    into.booknotes = std::move(notes);
+    reportsgf(read, options.score, into);
+    reportdepth(read.fit, into.notes);
     return 0;
 }
 
-int importpsq(const tool::Args& args, const ImportOptions& options, const std::string& source,
-              std::span<const std::uint8_t> bytes) {
-    const std::string& file = tool::bookof(args, 1);
+int importpsq(const ImportOptions& options, const std::string& source,
+              std::span<const std::uint8_t> bytes, ReadSource& into) {
     library::TreeBuilder builder;
     library::PsqRead read;
     if (const auto fault = library::parsepsq(bytes, builder, options.score, &read, options.depth)) {
@@ -149,49 +141,37 @@ int importpsq(const tool::Args& args, const ImportOptions& options, const std::s
                  library::describe(*fault).c_str()));
         return 1;
     }
-    library::Book book(file);
+    into.lines = library::ImportSource(builder, &read.defaultednodes);
     const std::size_t moves = read.defaultednodes.size();
     const int score = options.score;
-    if (const int status = writeimport(
-            args, book, builder, source, &read.defaultednodes, nullptr, [&] {
-                reportstart(source,
-                            fill(trn("Piskvork game, %zu move", "Piskvork game, %zu moves",
-                                     read.moves),
-                                 read.moves),
-                            file, builder.nodecount(),
-                            args.has("--add")
-                                ? fill(trn("%zu move at %d", "%zu moves at %d", moves), moves,
-                                       score)
-                                : fill(trn("%zu new move at %d", "%zu new moves at %d", moves),
-                                       moves, score),
-                            args.has("--add"));
-            });
-        status != 0) {
-        return status;
-    }
+    into.what =
+        fill(trn("Piskvork game, %zu move", "Piskvork game, %zu moves", read.moves), read.moves);
+    into.moves = fill(trn("%zu move at %d", "%zu moves at %d", moves), moves, score);
+    into.newmoves = fill(trn("%zu new move at %d", "%zu new moves at %d", moves), moves, score);
     if (read.unreadable > 0) {
-        say(fill(trn("the game's line ended early at line %zu, %s, which is not a move "
-                     "(x,y,time); %zu move after it was not entered",
-                     "the game's line ended early at line %zu, %s, which is not a move "
-                     "(x,y,time); %zu moves after it were not entered",
-                     read.below),
-                 read.unreadableline, library::quoted(read.unreadabletext, 40).c_str(),
-                 read.below));
+        into.notes.push_back(fill(trn("the game's line ended early at line %zu, %s, which is not "
+                                      "a move (x,y,time); %zu move after it was not entered",
+                                      "the game's line ended early at line %zu, %s, which is not "
+                                      "a move (x,y,time); %zu moves after it were not entered",
+                                      read.below),
+                                  read.unreadableline,
+                                  library::quoted(read.unreadabletext, 40).c_str(), read.below));
     } else if (read.offboard + read.takencell > 0) {
-        say(fill(read.offboard > 0
-                     ? trn("the game's line ended early at a move off the board; %zu move after "
-                           "it was not entered",
-                           "the game's line ended early at a move off the board; %zu moves after "
-                           "it were not entered",
-                           read.below)
-                     : trn("the game's line ended early at a move on a cell it holds; %zu move "
-                           "after it was not entered",
-                           "the game's line ended early at a move on a cell it holds; %zu moves "
-                           "after it were not entered",
-                           read.below),
-                 read.below));
+        into.notes.push_back(fill(
+            read.offboard > 0
+                ? trn("the game's line ended early at a move off the board; %zu move after "
+                      "it was not entered",
+                      "the game's line ended early at a move off the board; %zu moves after "
+                      "it were not entered",
+                      read.below)
+                : trn("the game's line ended early at a move on a cell it holds; %zu move "
+                      "after it was not entered",
+                      "the game's line ended early at a move on a cell it holds; %zu moves "
+                      "after it were not entered",
+                      read.below),
+            read.below));
     }
-    reportdepth(read.fit);
+    reportdepth(read.fit, into.notes);
     return 0;
 }
 

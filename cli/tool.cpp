@@ -1,8 +1,10 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "cli/tool.h"
 
+#include "library/disk/file_io.h"
 #include "library/disk/printable.h"
 #include "library/disk/words.h"
+#include "library/exchange/source_kind.h"
 #include "library/tree/book_labels.h"
 #include "library/exchange/book_text.h"
 #include "library/tree/book_staging.h"
@@ -132,6 +134,15 @@ bool readmoves(const std::string& moves, std::vector<std::uint8_t>& cells) {
     return true;
 }
 
+int smallnumber(const std::string& given, int most) {
+    if (given.empty() || given.size() > 3 ||
+        given.find_first_not_of("0123456789") != std::string::npos) {
+        return -1;
+    }
+    const int value = std::stoi(given);
+    return value <= most ? value : -1;
+}
+
 bool samefile(const std::string& a, const std::string& b) {
     struct stat sa {};
     struct stat sb {};
@@ -188,10 +199,40 @@ std::unique_ptr<core::EditorState> newstate() {
     }
 }
 
+bool bookbytes(const std::string& file, library::Buffer& bytes) {
+    std::filesystem::path target;
+    if (auto failure = library::resolvetarget(file, target)) {
+        failed(*failure);
+        return false;
+    }
+    if (auto failure = library::readfile(file, bytes)) {
+        failed(*failure);
+        return false;
+    }
+    const library::SourceKind kind = library::sourcekind(bytes.span());
+    if (kind != library::SourceKind::book && kind != library::SourceKind::unknown) {
+        say(fill(tr("%s is %s, not a book: opening-book import --add %s"), quoted(file).c_str(),
+                 library::describe(kind).c_str(), library::shellword(file).c_str()));
+        return false;
+    }
+    library::scramble(bytes.span());
+    return true;
+}
+
 std::optional<library::Outline> readoutline(const std::string& file) {
     library::TreeBuilder& builder = library::stagingbuilder();
-    if (auto failure = library::readbook(file, builder)) {
-        failed(*failure);
+    library::Buffer bytes;
+    if (!bookbytes(file, bytes)) {
+        builder.clear();
+        return std::nullopt;
+    }
+    if (auto fault = library::parsebook(bytes.span(), builder)) {
+        library::Failure failure;
+        failure.kind = library::Failure::Kind::damaged;
+        failure.file = file;
+        failure.fault = *fault;
+        builder.clear();
+        failed(failure);
         return std::nullopt;
     }
     return library::outline(builder);
@@ -238,6 +279,14 @@ int sayrefused(const library::Book& book, const library::BookWritten& done,
                  notesproblem(notesfile, writing.notes->look()).c_str()));
         break;
     }
+    case Refused::notabook:
+        say(done.kind == library::SourceKind::unknown
+                ? fill(tr("%s is not a book, nor any form this program reads; nothing was written "
+                          "(%s)"),
+                       name.c_str(), writing.notabook.c_str())
+                : fill(tr("%s is %s, not a book; nothing was written (%s)"), name.c_str(),
+                       library::describe(done.kind).c_str(), writing.notabook.c_str()));
+        break;
     case Refused::nofit: {
         const std::size_t k = done.nofit.book;
         const std::string move = cellsof(done.nofitline);
@@ -260,6 +309,16 @@ int sayrefused(const library::Book& book, const library::BookWritten& done,
 void saykept(const library::Book::Kept& kept, const std::string& name,
              const library::BookWritten& done, const Writing& writing) {
     const std::string keptname = quoted(kept.file.string());
+    if (done.kind != library::SourceKind::book && kept.why != library::Book::Why::changed) {
+        say(done.kind == library::SourceKind::unknown
+                ? fill(tr("%s was not a book, nor any form this program reads; it was kept as %s "
+                          "before the new book was written"),
+                       name.c_str(), keptname.c_str())
+                : fill(tr("%s was %s, not a book; it was kept as %s before the new book was "
+                          "written"),
+                       name.c_str(), library::describe(done.kind).c_str(), keptname.c_str()));
+        return;
+    }
     switch (kept.why) {
     case library::Book::Why::neverread:
         say(fill(tr("%s was not a sound book; it was kept as %s before the new book was "

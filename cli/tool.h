@@ -103,6 +103,9 @@ template <class Fn> int guarded(int trouble, Fn&& body) {
 // after a message when it names a bad cell, a cell twice, or none.
 bool readmoves(const std::string& moves, std::vector<std::uint8_t>& cells);
 
+// A number from 0 to most (at most 999) as a user writes it, in decimal digits alone, or -1.
+int smallnumber(const std::string& given, int most);
+
 // Whether two names stand for the same file (the same one behind links and other spellings);
 // false when either is not there.
 bool samefile(const std::string& a, const std::string& b);
@@ -124,8 +127,15 @@ int readrule(const char* command, const Args& args, const std::string* book,
 // The tables of a tree, or a message when there is no memory for them.
 std::unique_ptr<core::EditorState> newstate();
 
-// The book file read into the staging tree and laid out in save order, or a message saying why
-// not (nullopt).
+// The plain bytes of FILE, a command's book, read as a look at the book reads it (a link to
+// nothing is refused, what is not a regular file or is far too large is refused before a byte
+// is read); false after a message. A file of another form import reads is named as that, with
+// the command that imports it, and never read as a book: no save writes the first bytes of those
+// forms, and a small RenLib library can have a book's framing.
+bool bookbytes(const std::string& file, library::Buffer& bytes);
+
+// The book file read into the staging tree (bookbytes, then as a load enters it) and laid out in
+// save order, or a message saying why not (nullopt).
 std::optional<library::Outline> readoutline(const std::string& file);
 
 // What a writing command tells rewrite about its write, for the messages. Its texts: source
@@ -141,6 +151,9 @@ struct Writing {
     const char* unchosenscore = library::trlater("a default score");  // what those scores are
     const char* addinstead = nullptr;  // how to add to the book instead, for the message
     const library::NotesJoin* notes = nullptr;  // the notes' part of the write, when it has one
+    // What to do instead when the file to write is not a book (in the user's language): what
+    // the file is for the command, and how --force writes over it.
+    std::string notabook;
 };
 
 // Writes the book as write says (library::rewritebook: one read-modify-write under the folder's

@@ -1,14 +1,15 @@
 #!/usr/bin/env bash
 # SPDX-License-Identifier: GPL-3.0-or-later
-# opening-book's messages and their translations (gettext):
-#   po/catalog.sh pot OUT.pot   every message of cli/ and library/ (xgettext), the template
+# The messages of both programs and their translations (gettext):
+#   po/catalog.sh pot OUT.pot   every message of cli/, library/ and ui/ (xgettext), the template
 #   po/catalog.sh update        each po/LANG.po brought up to the sources' messages (msgmerge):
 #                               new ones untranslated, changed ones marked fuzzy, gone ones dropped
 #   po/catalog.sh check         fails unless each po/LANG.po translates every message of the
 #                               sources, none of them fuzzy, with no message the sources lost, and
 #                               with formats that take the same arguments as the English (msgfmt -c)
 # A message is marked in the sources by library::tr, library::trn (singular, plural) and
-# library::trlater (library/disk/words.h).
+# library::trlater (library/disk/words.h), printf formats; a window's message by ui::said and
+# ui::saidn (singular, plural) (ui/words.h), Qt formats (%1, %2, ...).
 set -euo pipefail
 po=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 root=$(dirname "$po")
@@ -16,10 +17,11 @@ root=$(dirname "$po")
 pot() {
     cd "$root"
     # shellcheck disable=SC2046 # the file names have no blanks
-    xgettext --language=C++ --from-code=UTF-8 --keyword=tr --keyword=trn:1,2 --keyword=trlater \
-        --add-comments=TRANSLATORS: --sort-by-file --package-name=opening-book \
+    xgettext --language=C++ --qt --from-code=UTF-8 --keyword=tr --keyword=trn:1,2 \
+        --keyword=trlater --keyword=said --keyword=saidn:1,2 --add-comments=TRANSLATORS: \
+        --sort-by-file --package-name=opening-book \
         --msgid-bugs-address="the Opening Editor developers" -o "$1" \
-        $(find cli library -name '*.cpp' -o -name '*.h' | LC_ALL=C sort)
+        $(find cli library ui -name '*.cpp' -o -name '*.h' | LC_ALL=C sort)
 }
 
 languages() {
@@ -70,7 +72,7 @@ check)
     exit "$status"
     ;;
 *)
-    sed -n '2,10s/^# \?//p' "${BASH_SOURCE[0]}"
+    sed -n '3,12s/^# \?//p' "${BASH_SOURCE[0]}"
     exit 2
     ;;
 esac

@@ -19,12 +19,13 @@ if [ "${1:-}" = "--tests" ]; then
     # benchmark, the launcher's and metadata's validators, librsvg for the scalable icon and the
     # SVG pictures, dpkg-shlibdeps for the Debian package and lintian to check it, the manual
     # pages' checkers (man, groff, mandoc), the Chinese locales the tool's messages are tested
-    # in, bash-completion, whose loader the completion test goes through, and Slurm with munge
-    # and iproute2 for the cluster the Slurm scripts' test starts in namespaces of its own.
+    # in, bash-completion, whose loader the completion test goes through, Slurm with munge
+    # and iproute2 for the cluster the Slurm scripts' test starts in namespaces of its own, and
+    # Python for the SVG's and the performance page's scripts.
     packages+=(pkg-config libgtest-dev libgmock-dev libbenchmark-dev clang libclang-rt-14-dev
                xvfb xdotool x11-apps imagemagick desktop-file-utils appstream librsvg2-bin
                xclip dpkg-dev libxcb1-dev lintian man-db groff-base mandoc locales-all
-               bash-completion slurm-wlm munge iproute2)
+               bash-completion slurm-wlm munge iproute2 python3)
     # node and npm for the independent SGF reader the export is checked with (its package goes
     # into the build folder at test time); a node installed otherwise, with its own npm, will do.
     if ! command -v node >/dev/null || ! command -v npm >/dev/null; then

@@ -5,6 +5,7 @@
 #include "ui/form1.h"
 #include "ui/messages.h"
 #include "ui/settings.h"
+#include "ui/words.h"
 
 #include <QButtonGroup>
 #include <QComboBox>
@@ -80,7 +81,7 @@ std::optional<QString> windowengine(const engine::EngineSettings& file,
             return std::optional<QString>();
         }
         return std::optional(enginelimitbad(s->fileName(), QLatin1String(key), value.toString(),
-                                            QStringLiteral("1 到 %1").arg(max)));
+                                            said("from 1 to %1", max)));
     };
     if (auto bad = read(nodeskey, nodes, engine::maxnodes, settings.nodes)) {
         return bad;
@@ -152,8 +153,8 @@ EngineDialog::EngineDialog(MessageSink* boxes, QWidget* parent, std::optional<co
 
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
     ok = buttons->button(QDialogButtonBox::Ok);
-    ok->setText(QStringLiteral("确定"));
-    buttons->button(QDialogButtonBox::Cancel)->setText(QStringLiteral("取消"));
+    ok->setText(said("OK"));
+    buttons->button(QDialogButtonBox::Cancel)->setText(said("Cancel"));
     connect(buttons, &QDialogButtonBox::accepted, this, &EngineDialog::accept);
     connect(buttons, &QDialogButtonBox::rejected, this, &EngineDialog::reject);
     connect(choose, &QPushButton::clicked, this, &EngineDialog::chooseprogram);

@@ -13,6 +13,7 @@
 #include "ui/settings.h"
 #include "ui/startup.h"
 #include "ui/text_number.h"
+#include "ui/words.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -112,9 +113,9 @@ Answer ModalBoxes::ask(QWidget* parent, const QString& title, const QString& tex
     constexpr std::array answers = {Answer::write, Answer::discard, Answer::cancel};
     return answers[static_cast<std::size_t>(
         threebuttons(parent, title, text,
-                     {{{QStringLiteral("写入"), QMessageBox::AcceptRole},
-                       {QStringLiteral("不写入"), QMessageBox::DestructiveRole},
-                       {QStringLiteral("取消"), QMessageBox::RejectRole}}},
+                     {{{said("Write"), QMessageBox::AcceptRole},
+                       {said("Don't write"), QMessageBox::DestructiveRole},
+                       {said("Cancel"), QMessageBox::RejectRole}}},
                      2))];
 }
 
@@ -123,9 +124,9 @@ Reconcile ModalBoxes::askchanged(QWidget* parent, const QString& title, const QS
     constexpr std::array answers = {Reconcile::merge, Reconcile::overwrite, Reconcile::cancel};
     return answers[static_cast<std::size_t>(
         threebuttons(parent, title, text,
-                     {{{QStringLiteral("合并"), QMessageBox::AcceptRole},
-                       {QStringLiteral("覆盖"), QMessageBox::DestructiveRole},
-                       {QStringLiteral("取消"), QMessageBox::RejectRole}}},
+                     {{{said("Merge"), QMessageBox::AcceptRole},
+                       {said("Overwrite"), QMessageBox::DestructiveRole},
+                       {said("Cancel"), QMessageBox::RejectRole}}},
                      2))];
 }
 
@@ -134,9 +135,9 @@ Offer ModalBoxes::offeraside(QWidget* parent, const QString& title, const QStrin
     constexpr std::array answers = {Offer::merge, Offer::later, Offer::remove};
     return answers[static_cast<std::size_t>(
         threebuttons(parent, title, text,
-                     {{{QStringLiteral("合并到定式库"), QMessageBox::AcceptRole},
-                       {QStringLiteral("以后再说"), QMessageBox::RejectRole},
-                       {QStringLiteral("删除它"), QMessageBox::DestructiveRole}}},
+                     {{{said("Merge into the book"), QMessageBox::AcceptRole},
+                       {said("Later"), QMessageBox::RejectRole},
+                       {said("Delete it"), QMessageBox::DestructiveRole}}},
                      1))];
 }
 
@@ -145,9 +146,9 @@ Take ModalBoxes::asksource(QWidget* parent, const QString& title, const QString&
     constexpr std::array answers = {Take::add, Take::open, Take::cancel};
     return answers[static_cast<std::size_t>(
         threebuttons(parent, title, text,
-                     {{{QStringLiteral("添加到定式库"), QMessageBox::AcceptRole},
-                       {QStringLiteral("作为新定式库打开"), QMessageBox::ActionRole},
-                       {QStringLiteral("取消"), QMessageBox::RejectRole}}},
+                     {{{said("Add to the book"), QMessageBox::AcceptRole},
+                       {said("Open as a new book"), QMessageBox::ActionRole},
+                       {said("Cancel"), QMessageBox::RejectRole}}},
                      2))];
 }
 
@@ -155,7 +156,7 @@ bool ModalBoxes::confirm(QWidget* parent, const QString& title, const QString& t
                          const QString& action, bool actiondefault) {
     QMessageBox box(QMessageBox::Question, title, text, QMessageBox::NoButton, parent);
     QPushButton* yes = box.addButton(action, QMessageBox::AcceptRole);
-    QPushButton* cancel = box.addButton(QStringLiteral("取消"), QMessageBox::RejectRole);
+    QPushButton* cancel = box.addButton(said("Cancel"), QMessageBox::RejectRole);
     box.setDefaultButton(actiondefault ? yes : cancel);
     box.setEscapeButton(cancel);
     widen(box, title);
@@ -375,8 +376,8 @@ bool Form1::startup(bool named) {
         std::error_code error;
         if (std::filesystem::symlink_status(book_.file(), error).type() ==
                 std::filesystem::file_type::not_found &&
-            !boxes_->confirm(nullptr, apptitle(), newbookquestion(book_.file()),
-                             QStringLiteral("新建"), true)) {
+            !boxes_->confirm(nullptr, apptitle(), newbookquestion(book_.file()), said("Make it"),
+                             true)) {
             return false;
         }
     }
@@ -434,7 +435,7 @@ void Form1::offerunsaved() {
         case Offer::remove:
             if ((lacks.lines == 0 && lacks.scores == 0) ||
                 boxes_->confirm(nullptr, apptitle(), asideremovequestion(file, lacks),
-                                QStringLiteral("删除"), false)) {
+                                said("Delete"), false)) {
                 std::error_code error;
                 if (!std::filesystem::remove(file, error) && error) {
                     message(asideremovefailure(file, error), QMessageBox::Warning);
@@ -501,8 +502,8 @@ void Form1::Command5_Click() {
 void Form1::Command7_Click() {
     // What the delete takes out: the current move and all below it.
     const int moves = state_->moveno > 1 ? core::movesbelow(*state_, state_->curnode) : 0;
-    if (moves > largedelete && !boxes_->confirm(nullptr, apptitle(), deletequestion(moves),
-                                                QStringLiteral("删除"), false)) {
+    if (moves > largedelete &&
+        !boxes_->confirm(nullptr, apptitle(), deletequestion(moves), said("Delete"), false)) {
         return;
     }
     takesavedshape();
@@ -979,7 +980,8 @@ void Form1::askengine(EngineThen then) {
     }
     const auto& use = std::get<library::engine::EngineUse>(read);
     if (!use.engine) {
-        message(noengine(library::engine::settingfile()), QMessageBox::Information);
+        message(noengine(library::engine::settingfile(), library::engine::installedengine()),
+                QMessageBox::Information);
         return;
     }
     library::engine::EngineSetup setup;

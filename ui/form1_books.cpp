@@ -329,6 +329,10 @@ bool Form1::makebook(const std::filesystem::path& file, library::SourceKind kind
         message(savefailure(*failure, *target), QMessageBox::Warning);
         return false;
     }
+    if (done.refused == library::BookWritten::Refused::notabook) {
+        message(sourcenotabook(*target, done.kind), QMessageBox::Warning);
+        return false;
+    }
     if (done.refused != library::BookWritten::Refused::no) {
         message(sourcenotmade(file, *target), QMessageBox::Warning);
         return false;

@@ -4,6 +4,7 @@
 #include "ui/messages.h"
 #include "ui/picture_command.h"
 #include "ui/startup.h"
+#include "ui/words.h"
 
 #include <QApplication>
 #include <QGuiApplication>
@@ -26,6 +27,14 @@ void print(const QString& text, std::FILE* to) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    // The window's words are simplified Chinese whatever the locale; a program without its
+    // catalog is a broken build, which says so rather than show English in a Chinese window.
+    if (!ui::usewindowcatalog()) {
+        std::fputs("opening-editor: the catalog of the window's words is missing from the program "
+                   "(a broken build); it does not start\n",
+                   stderr);
+        return 1;
+    }
     // The help and the version need no window system, so they come before any application.
     const ui::Arguments first = ui::parsearguments(argumentsafter(argc, argv));
     if (first.mode == ui::Arguments::Mode::help) {

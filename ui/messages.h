@@ -1,8 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
-// What the window says, in its own language, when a load or save fails, a stone has no room or a
-// delete cannot be taken back.
+// What the window says, in its own language: each message a function, its English written with
+// ui::said in messages.cpp and its words in po/zh_CN.po (ui/words.h), a fault the library words
+// in the library's words inside the window's sentence.
 
 #include "board/board.h"
 #include "library/analysis/book_merge.h"
@@ -109,12 +110,13 @@ enum class EngineThen { look, store, add };
 // last move; best a packed cell, nullopt for a position won by five in a row).
 QString enginethinking(EngineThen then);
 QString engineanswer(std::optional<int> score, std::optional<std::uint8_t> best);
-// The boxes: no engine is set (setting is the setting file); the setting file cannot be read,
+// The boxes: no engine is set (setting is the setting file, installed where get-engine.sh
+// installs one); the setting file cannot be read,
 // or the command cannot be split or names no program; a limit in the settings file that
 // does not read; the engine could not be started (starting) or gave no answer;
 // it answered without a win rate (or with a value that is none, bad), so there is no score to
 // store.
-QString noengine(const std::filesystem::path& setting);
+QString noengine(const std::filesystem::path& setting, const std::filesystem::path& installed);
 QString enginecommandfault(const library::engine::CommandFault& fault);
 QString enginelimitbad(const QString& file, const QString& key, const QString& value,
                        const QString& range);
@@ -217,6 +219,8 @@ QString sourcerefused(const std::filesystem::path& file, const library::SourceRe
 QString sourceunreadable(const std::filesystem::path& file, const library::Failure& failure);
 QString sourcenotmade(const std::filesystem::path& file, const std::filesystem::path& book);
 QString sourcenotover(const std::filesystem::path& file);
+// The file chosen for the new book is not a book (kind, by its bytes), and was not written over.
+QString sourcenotabook(const std::filesystem::path& book, library::SourceKind kind);
 
 // Ctrl+V of what is no line the book can take, each refused whole: a word that is no cell, a
 // score out of 0..255, a cell twice, more than one row of text, nothing at all; a line the

@@ -1,8 +1,12 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "ui/startup.h"
 
+#include "library/disk/words.h"
+#include "ui/words.h"
+
 #include <QCoreApplication>
 #include <QLibraryInfo>
+#include <QLocale>
 #include <QTranslator>
 
 #include <cerrno>
@@ -66,7 +70,9 @@ Arguments parsearguments(const std::vector<std::string>& arguments) {
             a.force = true;
         } else if (options && argument == "--picture") {
             if (last) {
-                a.error = "--picture 需要着法和输出文件（OUT.png 或 OUT.svg）";
+                a.error = said("--picture needs the moves and the output file (OUT.png or "
+                               "OUT.svg)")
+                              .toStdString();
                 break;
             }
             a.mode = Arguments::Mode::picture;
@@ -78,10 +84,11 @@ Arguments parsearguments(const std::vector<std::string>& arguments) {
             if (const auto scale = readscale(value)) {
                 a.scale = *scale;
             } else {
-                a.error = "--scale 需要 0.5 到 8 之间的数，而不是“" + value + "”";
+                a.error =
+                    said("--scale needs a number from 0.5 to 8, not \"%1\"", value).toStdString();
             }
         } else if (options && argument.size() > 1 && argument[0] == '-') {
-            a.error = "不认识的选项“" + argument + "”";
+            a.error = said("unknown option \"%1\"", argument).toStdString();
         } else {
             operands.push_back(argument);
         }
@@ -89,27 +96,27 @@ Arguments parsearguments(const std::vector<std::string>& arguments) {
     // The picture's file comes first, before the book's.
     if (a.error.empty() && a.mode == Arguments::Mode::picture) {
         if (operands.empty()) {
-            a.error = "--picture 需要输出文件（OUT.png 或 OUT.svg）";
+            a.error = said("--picture needs the output file (OUT.png or OUT.svg)").toStdString();
         } else {
             a.out = operands.front();
             operands.erase(operands.begin());
         }
     }
     if (a.error.empty() && operands.size() > 1) {
-        a.error = "只能给出一个定式库文件，而不是 " + std::to_string(operands.size()) + " 个";
+        a.error = said("only one book file can be given, not %1", operands.size()).toStdString();
     }
     if (a.error.empty() && a.mode != Arguments::Mode::picture && a.scale != 1.0) {
-        a.error = "--scale 只用于 --picture";
+        a.error = said("--scale is only for --picture").toStdString();
     }
     if (a.error.empty() && a.mode != Arguments::Mode::picture && a.force) {
-        a.error = "--force 只用于 --picture";
+        a.error = said("--force is only for --picture").toStdString();
     }
     if (a.error.empty() && a.mode == Arguments::Mode::picture && a.bookfolder) {
-        a.error = "--picture 与 --book-folder 不能同时使用";
+        a.error = said("--picture and --book-folder cannot be used together").toStdString();
     }
     if (a.error.empty() && operands.size() == 1) {
         if (operands[0].empty()) {
-            a.error = "定式库文件名是空的";
+            a.error = said("the book's file name is empty").toStdString();
         } else {
             a.file = operands[0];
         }
@@ -118,56 +125,69 @@ Arguments parsearguments(const std::vector<std::string>& arguments) {
 }
 
 std::string helptext() {
-    return "用法：opening-editor [--book-folder] [FILE]\n"
-           "      opening-editor --picture MOVES OUT.png|OUT.svg [--scale N] [--force] [FILE]\n"
-           "\n"
-           "编辑定式库 FILE；不给出 FILE 时，编辑工作目录中的 Opening.lib。\n"
-           "FILE 与 Opening.lib "
-           "受同样的保护：写入前核对、先另存改动过的文件、临时文件放在它旁边。\n"
-           "FILE 不存在时，先询问是否新建。\n"
-           "\n"
-           "选项：\n"
-           "  --book-folder        不给出 FILE 时，改为编辑本用户的定式库文件夹\n"
-           "                       $XDG_DATA_HOME/opening-editor（默认为 "
-           "~/.local/share/opening-editor，\n"
-           "                       首次使用时创建）中的 "
-           "Opening.lib。桌面菜单中的启动器这样启动编辑器。\n"
-           "  --picture MOVES OUT  不打开窗口，把走完 MOVES（如 \"h8 i9 "
-           "j10\"）之后的局面按窗口的画法\n"
-           "                       写成图片 OUT：OUT.png（位图）或 "
-           "OUT.svg（矢量图）。后续着法的标记\n"
-           "                       取自定式库 FILE（默认为工作目录中的 "
-           "Opening.lib；没有这个文件时不画标记）。\n"
-           "                       不需要显示器。\n"
-           "                       已有的 OUT 只在它是之前用 --picture 写出、之后没有改动过的图片\n"
-           "                       （或是空文件）时才被替换。\n"
-           "  --scale N            图片的缩放比例，0.5 到 8（默认 1，即窗口在比例 1 时的像素）。\n"
-           "  --force              已有的 OUT 是别的文件时，先把它另存为 OUT.kept-<日期>-<时间>，\n"
-           "                       再写入图片。\n"
-           "  -h, --help           显示这段说明。\n"
-           "  -v, --version        显示版本。\n"
-           "\n"
-           "窗口中的按键：← 退一手，→ 走评分最高的后续着法，End 一直走到底，↑/↓ 换到同一局面的\n"
-           "上一个/下一个后续着法，Ctrl+Z 撤销，Ctrl+Shift+Z 或 Ctrl+Y 重做，Ctrl+C "
-           "复制棋盘图片和线路，\n"
-           "Ctrl+V 走到剪贴板中的线路（如 \"h8 i9 j10\"，缺少的着法像点击一样加入定式库），\n"
-           "F2 显示或隐藏后续着法的评分，F3 编辑当前着法的注释，\n"
-           "F4 显示或隐藏禁手点（规则为连珠、轮到黑棋时），Ctrl+S 写入定式库，Delete 删除当前点，\n"
-           "Ctrl+O 打开另一个定式库（也可以把它拖进窗口），Ctrl+R 最近打开的定式库。\n"
-           "F5 请引擎评估当前局面（标出它的最佳着法，标题显示它的评分），Shift+F5 把引擎的评分\n"
-           "存入当前着法，Esc 停止引擎。引擎的命令写在 ~/.config/opening-editor/engine 中，\n"
-           "或由环境变量 OPENING_ENGINE 给出（与 opening-book eval 相同）。\n";
+    return said(
+               "Usage: opening-editor [--book-folder] [FILE]\n"
+               "       opening-editor --picture MOVES OUT.png|OUT.svg [--scale N] [--force] "
+               "[FILE]\n"
+               "\n"
+               "Edits the book FILE; without FILE, Opening.lib in the working directory.\n"
+               "FILE has the same protection as Opening.lib: a look before writing, a changed\n"
+               "file kept first, the scratch files beside it.\n"
+               "When FILE is not there, asks first whether to make it.\n"
+               "\n"
+               "Options:\n"
+               "  --book-folder        without FILE, edits Opening.lib in the user's book folder\n"
+               "                       $XDG_DATA_HOME/opening-editor (by default\n"
+               "                       ~/.local/share/opening-editor, made at first use) instead.\n"
+               "                       The launcher in the desktop's menu starts the editor so.\n"
+               "  --picture MOVES OUT  opens no window: writes the position after MOVES (e.g.\n"
+               "                       \"h8 i9 j10\") as the window draws it, as the picture OUT:\n"
+               "                       OUT.png (pixels) or OUT.svg (vectors). The marks of the\n"
+               "                       continuations come from the book FILE (by default\n"
+               "                       Opening.lib in the working directory; no marks without\n"
+               "                       that file). Needs no display.\n"
+               "                       An existing OUT is replaced only when it is a picture\n"
+               "                       written by --picture and left unchanged since (or an\n"
+               "                       empty file).\n"
+               "  --scale N            the picture's scale, 0.5 to 8 (by default 1, the window's\n"
+               "                       pixels at ratio 1).\n"
+               "  --force              when an existing OUT is another file, keeps it as\n"
+               "                       OUT.kept-<date>-<time> first, then writes the picture.\n"
+               "  -h, --help           shows this help.\n"
+               "  -v, --version        shows the version.\n"
+               "\n"
+               "Keys in the window: ← takes a move back, → plays the best-scored continuation,\n"
+               "End plays on to the end, ↑/↓ go to the previous/next continuation of the same\n"
+               "position, Ctrl+Z undoes, Ctrl+Shift+Z or Ctrl+Y redoes, Ctrl+C copies the\n"
+               "board's picture and the line, Ctrl+V goes to the line on the clipboard (e.g.\n"
+               "\"h8 i9 j10\"; the moves missing are added to the book as a click adds them),\n"
+               "F2 shows or hides the continuations' scores, F3 edits the current move's note,\n"
+               "F4 shows or hides the forbidden points (under renju, black to move), Ctrl+S\n"
+               "writes the book, Delete deletes the current move, Ctrl+O opens another book\n"
+               "(dragging it into the window does too), Ctrl+R the recent books.\n"
+               "F5 asks the engine about the current position: it marks the engine's best move,\n"
+               "draws the engine's line on the board as numbered stones, and the caption shows\n"
+               "the engine's score. Shift+F5 stores the engine's score into the current move,\n"
+               "Ctrl+F5 adds the engine's move to the book with its score, Esc stops the engine\n"
+               "or takes its answer off the board. F6 sets the engine: the program, its limit\n"
+               "(time or nodes) and the rule, written to ~/.config/opening-editor/engine, the\n"
+               "file opening-book eval reads too (a book whose notes name a rule plays by it,\n"
+               "and F6 writes its rule there); the environment variable OPENING_ENGINE, when\n"
+               "set, gives the engine's command instead. With neither, the engine\n"
+               "scripts/get-engine.sh installs in ~/.local/share/opening-editor/engines/.\n")
+        .toStdString();
 }
 
 std::string versiontext() {
-    return "opening-editor " OPENING_VERSION "\n"
-           "版权所有 (C) " OPENING_COPYRIGHT "\n"
-           "许可证 GPLv3+：GNU GPL 第 3 版或更新的版本 <https://www.gnu.org/licenses/gpl.html>。\n"
-           "本软件是自由软件：您可以自由地修改和重新发布它。\n"
-           "在法律允许的范围内，不提供任何担保。\n";
+    return "opening-editor " OPENING_VERSION "\n" + library::licencewords(OPENING_COPYRIGHT);
 }
 
 bool installqttranslation() {
+    // Qt's own widgets write numbers and dates by the default locale, which is the user's until
+    // set: simplified Chinese, as the window's words. (The file dialog's size and date columns
+    // follow the system's locale, which Qt reads from the environment, and stay the user's.)
+    QLocale::setDefault(
+        QLocale(QLocale::Chinese, QLocale::SimplifiedChineseScript, QLocale::China));
     auto* translator = new QTranslator(QCoreApplication::instance());
     if (!translator->load(QStringLiteral("qtbase_zh_CN"),
                           QLibraryInfo::path(QLibraryInfo::TranslationsPath))) {

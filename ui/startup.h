@@ -38,10 +38,12 @@ Arguments parsearguments(const std::vector<std::string>& arguments);
 std::string helptext();
 std::string versiontext();
 
-// Installs Qt's Chinese translation (qtbase_zh_CN from Qt's translations folder) into the
-// running application, whatever the user's locale: the message boxes' buttons and the text box's
-// menu then read like the rest of the window. False when the translation is not installed; the
-// texts stay in English.
+// Makes simplified Chinese the application's default locale and installs Qt's Chinese
+// translation (qtbase_zh_CN from Qt's translations folder, Debian's qt6-translations-l10n) into
+// the running application, whatever the user's locale: the message boxes' buttons, the text
+// box's menu and the file dialog's texts then read like the rest of the window, and Qt's widgets
+// write numbers and dates as in China. False when the translation is not installed; Qt's own
+// texts stay in English (the locale is set all the same).
 bool installqttranslation();
 
 // The per-user book folder: "opening-editor" under $XDG_DATA_HOME when that is an absolute path,

@@ -6,7 +6,11 @@
 namespace library {
 
 std::optional<MergeFault> mergeinto(TreeBuilder& merged, const Outline& book, std::size_t index,
-                                    std::vector<MergeConflict>& conflicts) {
+                                    std::vector<MergeConflict>& conflicts,
+                                    std::vector<std::int32_t>* placed) {
+    if (placed != nullptr) {
+        placed->assign(static_cast<std::size_t>(book.size()), 0);
+    }
     // The book's nodes in save order: a node one deeper than the last continues its line, any
     // other starts a new line that shares the moves above it. Each node is entered once, so a
     // move that is followed rather than created was there before this book.
@@ -27,6 +31,9 @@ std::optional<MergeFault> mergeinto(TreeBuilder& merged, const Outline& book, st
             return MergeFault{index, i, status};
         }
         const std::int32_t at = merged.pathnode(depth);
+        if (placed != nullptr) {
+            (*placed)[static_cast<std::size_t>(i)] = at;
+        }
         if (merged.nodecount() == before && merged.scoreof(at) != node.score) {
             conflicts.push_back({index, at, node.score});
         }

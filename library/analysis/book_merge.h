@@ -33,9 +33,11 @@ struct MergeFault {
 };
 
 // Enters every line of book (the book-th one, counted from 0) into merged, which holds the books
-// before it, and notes each conflict in conflicts. On a fault merged holds part of the book.
+// before it, and notes each conflict in conflicts. With placed, (*placed)[i] is the node of merged
+// that the book's node i was entered as. On a fault merged holds part of the book.
 std::optional<MergeFault> mergeinto(TreeBuilder& merged, const Outline& book, std::size_t index,
-                                    std::vector<MergeConflict>& conflicts);
+                                    std::vector<MergeConflict>& conflicts,
+                                    std::vector<std::int32_t>* placed = nullptr);
 
 // What graft added to the editor's tree, to take it out again: the records it took (from first
 // on, the tree's nodecount before) and the slots of earlier records it filled; and the records

@@ -427,6 +427,7 @@ Outcome Book::change(BookChange& change) {
         if (!now.exists) {
             now.failure.reset();
         } else if (read) {
+            now.kind = sourcekind(bytes.span());
             scramble(bytes.span());
             if (const auto fault = parsebook(bytes.span(), tree)) {
                 now.failure = damaged(lib_, *fault);

@@ -36,6 +36,7 @@
 #include "library/tree/book_staging.h"
 #include "library/disk/failure.h"
 #include "library/disk/file_io.h"
+#include "library/exchange/source_kind.h"
 
 #include <array>
 #include <filesystem>
@@ -96,6 +97,9 @@ struct OnDisk {
     // The notes file beside it, read after it under the same lock when the change reads notes
     // (else none found).
     const NotesFound* notes = nullptr;
+    // What its bytes are (sourcekind, before they are descrambled): a book, the empty file
+    // included, or another form, or none; a book when there is no file or it was not read.
+    SourceKind kind = SourceKind::book;
 };
 
 // What a change writes in place of the book it found.

@@ -39,6 +39,12 @@ std::int32_t childon(const TreeBuilder& tree, std::int32_t node, std::uint8_t ce
     return 0;
 }
 
+// The tree of no move.
+const TreeBuilder& rootalone() {
+    static const TreeBuilder none;
+    return none;
+}
+
 class Rewriting final : public BookChange {
 public:
     Rewriting(const std::filesystem::path& file, const BookWrite& write, BookWritten& done)
@@ -49,23 +55,35 @@ public:
     Rewrite rewrite(const OnDisk& now, Buffer& plain, NotesWrite& notes) override {
         done_ = BookWritten{};
         done_.existed = now.exists;
-        // An unsound book reads as the root alone.
-        const Outline old = outline(*now.tree);
-        const bool unsound = now.exists && now.failure.has_value();
+        done_.kind = now.kind;
+        // A file that is no book is written over only when forced, and then read as no book;
+        // a rescore has no book to give its scores to.
+        const bool notabook = now.exists && now.kind != SourceKind::book;
+        if (notabook && (!write_.force || write_.rescore != nullptr)) {
+            done_.refused = BookWritten::Refused::notabook;
+            return Rewrite::nothing;
+        }
+        // An unsound book reads as the root alone, and so does a file that is no book, even when
+        // its bytes happen to frame as one.
+        const bool unsound = notabook || (now.exists && now.failure.has_value());
+        const Outline old = outline(notabook ? rootalone() : *now.tree);
         done_.oldnodes = unsound ? 0 : old.size();
         done_.oldlines = unsound ? 0 : linesof(old);
         const bool usesbook =
             write_.rescore != nullptr || write_.additions != nullptr ||
             std::find(write_.parts.begin(), write_.parts.end(), nullptr) != write_.parts.end();
-        if (usesbook && (unsound || (write_.rescore != nullptr && !now.exists))) {
+        if (usesbook && !notabook && (unsound || (write_.rescore != nullptr && !now.exists))) {
             done_.refused = BookWritten::Refused::unsound;
             done_.unsound = now.exists ? now.failure
                                        : filefailure(Failure::Action::open, file_, ENOENT);
             return Rewrite::nothing;
         }
+        std::vector<bool> unchosen;  // per node of the new tree: its score no one chose
         if (write_.parts.size() == 1 && write_.parts[0] != nullptr) {
             done_.tree = *write_.parts[0];
-        } else if (!merge(old)) {
+            done_.newmoves = {done_.tree.size() - 1};
+            unchosen = marked(done_.tree, 0);
+        } else if (!merge(old, unchosen)) {
             return Rewrite::nothing;
         }
         done_.lines = linesof(done_.tree);
@@ -74,7 +92,7 @@ public:
             return Rewrite::nothing;
         }
         if (!usesbook && done_.oldlines > 0) {
-            countloss(old);
+            countloss(old, unchosen);
         }
         if (write_.notes != nullptr && !write_.notes->rewrite(*now.notes, done_.tree, notes)) {
             done_.refused = BookWritten::Refused::notes;
@@ -86,13 +104,32 @@ public:
     }
 
 private:
-    // The parts entered one after another, then the rescore given; false after a refusal.
-    bool merge(const Outline& old) {
+    // Per node of the part-th part, whether its score is one no one chose.
+    std::vector<bool> marked(const Outline& part, std::size_t k) const {
+        std::vector<bool> marks(static_cast<std::size_t>(part.size()), false);
+        if (k < write_.unchosen.size() && write_.unchosen[k] != nullptr) {
+            for (const std::int32_t node : *write_.unchosen[k]) {
+                marks[static_cast<std::size_t>(node)] = true;
+            }
+        }
+        return marks;
+    }
+
+    // The parts entered one after another (with prefer, a later part's chosen score replacing
+    // the book's own), then the rescore given; unchosen marks the new tree's nodes whose scores
+    // no one chose. False after a refusal.
+    bool merge(const Outline& old, std::vector<bool>& unchosen) {
         TreeBuilder merged;
         std::vector<MergeConflict> conflicts;
+        std::vector<bool> defaulted;  // per node of merged: its score no one chose
+        std::vector<bool> booksown;   // per node of merged: the book's, with the book's score
+        std::vector<std::int32_t> placed;
         for (std::size_t k = 0; k < write_.parts.size(); ++k) {
-            const Outline& part = write_.parts[k] != nullptr ? *write_.parts[k] : old;
-            if (const auto fault = mergeinto(merged, part, k, conflicts)) {
+            const bool isbook = write_.parts[k] == nullptr;
+            const Outline& part = isbook ? old : *write_.parts[k];
+            const std::int32_t before = merged.nodecount();
+            const std::size_t noted = conflicts.size();
+            if (const auto fault = mergeinto(merged, part, k, conflicts, &placed)) {
                 done_.refused = BookWritten::Refused::nofit;
                 done_.nofit = *fault;
                 for (std::int32_t n = fault->node; n != 0; n = part[n].parent) {
@@ -100,7 +137,34 @@ private:
                 }
                 return false;
             }
+            done_.newmoves.push_back(merged.nodecount() - before);
+            defaulted.resize(static_cast<std::size_t>(merged.nodecount()), false);
+            booksown.resize(static_cast<std::size_t>(merged.nodecount()), false);
+            const std::vector<bool> marks = marked(part, k);
+            std::vector<bool> taken(static_cast<std::size_t>(merged.nodecount()), false);
+            for (std::int32_t i = 1; i < part.size(); ++i) {
+                const auto at = static_cast<std::size_t>(placed[static_cast<std::size_t>(i)]);
+                const bool chosen = !marks[static_cast<std::size_t>(i)];
+                if (static_cast<std::int32_t>(at) >= before) {
+                    defaulted[at] = !chosen;
+                    booksown[at] = isbook;
+                } else if (write_.prefer && booksown[at] && chosen &&
+                           merged.scoreof(static_cast<std::int32_t>(at)) != part[i].score) {
+                    merged.setscore(static_cast<std::int32_t>(at), part[i].score);
+                    booksown[at] = false;
+                    taken[at] = true;
+                    ++done_.preferred;
+                }
+            }
+            // A move that took this part's score is no conflict: it kept no first score.
+            conflicts.erase(std::remove_if(conflicts.begin() + static_cast<std::ptrdiff_t>(noted),
+                                           conflicts.end(),
+                                           [&](const MergeConflict& c) {
+                                               return taken[static_cast<std::size_t>(c.node)];
+                                           }),
+                            conflicts.end());
         }
+        done_.replacedscores += static_cast<int>(done_.preferred);
         if (write_.rescore != nullptr) {
             rescore(merged);
         }
@@ -109,6 +173,10 @@ private:
         }
         std::vector<std::int32_t> index;
         done_.tree = outline(merged, &index);
+        unchosen.assign(static_cast<std::size_t>(done_.tree.size()), false);
+        for (std::size_t n = 1; n < defaulted.size(); ++n) {
+            unchosen[static_cast<std::size_t>(index[n])] = defaulted[n];
+        }
         for (MergeConflict c : conflicts) {
             c.node = index[static_cast<std::size_t>(c.node)];
             done_.conflicts.push_back(c);
@@ -191,13 +259,7 @@ private:
 
     // What the new tree loses of the book it replaces (by move orders, see difference): the
     // lines under each move only in the book, and its moves given a score no one chose.
-    void countloss(const Outline& old) {
-        std::vector<bool> unchosen(static_cast<std::size_t>(done_.tree.size()), false);
-        if (write_.unchosen != nullptr) {
-            for (const std::int32_t node : *write_.unchosen) {
-                unchosen[static_cast<std::size_t>(node)] = true;
-            }
-        }
+    void countloss(const Outline& old, const std::vector<bool>& unchosen) {
         for (const Difference& d : difference(old, done_.tree)) {
             if (d.kind == Difference::Kind::onlya) {
                 done_.droppedlines += leavesbelow(old, d.a);
@@ -255,22 +317,43 @@ private:
 
 }  // namespace
 
-ImportWrite::ImportWrite(const TreeBuilder& tree, const std::vector<std::int32_t>* unchosen,
-                         bool add) {
+ImportSource::ImportSource(const TreeBuilder& tree, const std::vector<std::int32_t>* unchosen) {
     std::vector<std::int32_t> index;
     lines = outline(tree, &index);
-    if (add) {
-        write.parts = {nullptr, &lines};
-        return;
-    }
-    write.parts = {&lines};
     if (unchosen != nullptr) {
         for (const std::int32_t node : *unchosen) {
             defaulted.push_back(index[static_cast<std::size_t>(node)]);
         }
-        write.unchosen = &defaulted;
     }
 }
+
+ImportWrite::ImportWrite(std::vector<ImportSource> read, bool add, bool prefer)
+    : sources(std::move(read)) {
+    if (add) {
+        write.parts.push_back(nullptr);
+        write.unchosen.push_back(nullptr);
+        write.prefer = prefer;
+    }
+    for (const ImportSource& source : sources) {
+        write.parts.push_back(&source.lines);
+        write.unchosen.push_back(&source.defaulted);
+    }
+}
+
+namespace {
+
+std::vector<ImportSource> onesource(const TreeBuilder& tree,
+                                    const std::vector<std::int32_t>* unchosen) {
+    std::vector<ImportSource> read;
+    read.emplace_back(tree, unchosen);
+    return read;
+}
+
+}  // namespace
+
+ImportWrite::ImportWrite(const TreeBuilder& tree, const std::vector<std::int32_t>* unchosen,
+                         bool add)
+    : ImportWrite(onesource(tree, unchosen), add) {}
 
 Outcome rewritebook(Book& book, const BookWrite& write, BookWritten& done) {
     done = BookWritten{};

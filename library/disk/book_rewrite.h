@@ -6,12 +6,15 @@
 // book under the folder's lock (Book::change). The new book is made from the book as it is at the
 // write, so what another writer added meanwhile stays; what the new book would lose of that book
 // is counted, and that book is kept first under a new name when the new one would drop some of
-// its lines, give one of its moves a score no one chose, or replace what is no sound book. The
-// notes file beside the book joins the write when the write has notes to merge (NotesMerge).
+// its lines, give one of its moves a score no one chose, or replace what is no sound book. A
+// file that is not a book at all (another form, or bytes of none) is written over only when the
+// write is forced. The notes file beside the book joins the write when the write has notes to
+// merge (NotesMerge).
 
 #include "core/editor_state.h"
 #include "library/analysis/book_merge.h"
 #include "library/disk/book_file.h"
+#include "library/exchange/source_kind.h"
 #include "library/tree/book_outline.h"
 #include "library/tree/book_staging.h"
 
@@ -56,16 +59,23 @@ struct BookWrite {
     // lines (a move already there is followed and keeps its first score); nullptr stands for the
     // book itself as it is at the write. One tree alone replaces the book.
     std::vector<const Outline*> parts;
-    // For one tree that replaces the book: its nodes whose scores no one chose (a default
-    // score). The book is kept first when one of them would give one of its moves another score.
-    const std::vector<std::int32_t>* unchosen = nullptr;
+    // Per part (missing or nullptr: none), its nodes whose scores no one chose (a default
+    // score). The book is kept first when such a score would replace one of its moves' own,
+    // and with prefer such a score never replaces the book's.
+    std::vector<const std::vector<std::int32_t>*> unchosen;
+    // With the book among the parts: a move the book holds takes a later part's score where that
+    // part chose one (not a default) and no part between them gave the move another; the book is
+    // then kept first. Otherwise the first score stays.
+    bool prefer = false;
     // Scores given after the parts are entered (the parts are then the book alone); the book is
     // kept first when they change a score of its own.
     const Rescore* rescore = nullptr;
     // Moves added after the parts are entered (the parts are then the book alone); a move that
     // finds no room is refused as a part's would be, as the part after the others.
     const Additions* additions = nullptr;
-    bool force = false;  // a new book with no line may replace a book that has lines
+    // A new book with no line may replace a book that has lines, and a file that is not a book
+    // (by its bytes, sourcekind) may be written over: it is kept first, and read as no book.
+    bool force = false;
     NotesMerge* notes = nullptr;  // the notes' part; none: the notes file is left as it is
 };
 
@@ -73,11 +83,13 @@ struct BookWritten {
     enum class Refused {
         no,
         emptying,  // a new book with no line would replace a book that has lines (no force)
+        notabook,  // the file there is not a book (kind), and there is no force or a rescore
         unsound,   // the book is a part, or rescored, and is no sound book (or, rescored, none)
         nofit,     // the lines do not fit the tables
         notes,     // the notes' part refused (NotesMerge says why)
     };
     Refused refused = Refused::no;
+    SourceKind kind = SourceKind::book;  // what the file at the write was, by its bytes
     Outcome unsound;   // unsound: what the book is instead
     MergeFault nofit;  // nofit: the part (its index in parts) and its node that found no room
     std::vector<std::uint8_t> nofitline;  // nofit: that node's move order, as packed cells
@@ -86,9 +98,13 @@ struct BookWritten {
     int oldlines = 0;
     Outline tree;  // the new book (when written)
     int lines = 0;
+    std::vector<int> newmoves;  // per part: its moves that the parts before it did not hold
     int droppedlines = 0;    // lines of the book the new one lacks
-    int replacedscores = 0;  // moves of the book given a score no one chose (or the rescore's)
-    // Moves of a later part that were already entered with another score (nodes of tree).
+    // Moves of the book given a score no one chose, a later part's (prefer) or the rescore's.
+    int replacedscores = 0;
+    std::size_t preferred = 0;  // moves of the book given a later part's score (prefer)
+    // Moves of a later part that were already entered with another score, which they kept
+    // (nodes of tree).
     std::vector<MergeConflict> conflicts;
     // With a rescore: the moves given a score, how many of those it changed, the moves whose
     // score was changed on disk since the base (left as they are), and the moves of the base
@@ -103,15 +119,26 @@ struct BookWritten {
     std::size_t already = 0;
 };
 
-// An import's write of a tree read from a source (a builder): its lines added to the book's own
-// (add: the book as it is at the write first, then the source's), or replacing the book, the
-// nodes of unchosen (the builder's numbers: moves the source gave no score) told to the write's
-// rule. write points into the lines and defaulted held here, so an ImportWrite stays in place.
-struct ImportWrite {
+// A source of an import read into a builder: its lines, and the nodes of unchosen (the
+// builder's numbers: moves the source gave no score) as nodes of those lines.
+struct ImportSource {
     Outline lines;
     std::vector<std::int32_t> defaulted;
+
+    ImportSource() = default;
+    ImportSource(const TreeBuilder& tree, const std::vector<std::int32_t>* unchosen);
+};
+
+// An import's write of its sources, in order: their lines added to the book's own (add: the
+// book as it is at the write first; prefer: the sources' scores replace the book's), or
+// replacing the book, their default scores told to the write's rule. write points into sources,
+// so an ImportWrite stays in place.
+struct ImportWrite {
+    std::vector<ImportSource> sources;
     BookWrite write;
 
+    ImportWrite(std::vector<ImportSource> read, bool add, bool prefer = false);
+    // One source read into tree.
     ImportWrite(const TreeBuilder& tree, const std::vector<std::int32_t>* unchosen, bool add);
     ImportWrite(const ImportWrite&) = delete;
     ImportWrite& operator=(const ImportWrite&) = delete;

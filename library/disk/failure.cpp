@@ -71,7 +71,8 @@ std::string systemerror(int err) {
     case ENOEXEC: return tr("Exec format error");
     default: break;
     }
-    return std::strerror(err);
+    // A rare one: its number and the C library's own words.
+    return fill(tr("system error %d (%s)"), err, std::strerror(err));
 }
 
 std::string systemerror(const std::error_code& error) {

@@ -71,7 +71,7 @@ std::string describe(const Failure& failure);
 std::string describe(FileType type);
 
 // The system's reason in the user's language: the common errno values in the C library's English
-// words (as the catalog translates them), any other as the C library says it.
+// words (as the catalog translates them), any other as its number and the C library's words.
 std::string systemerror(const std::error_code& error);
 std::string systemerror(int err);
 

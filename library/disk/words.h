@@ -1,10 +1,10 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
-// The words of the tool's messages in the user's language. Every message is written here in
-// English and looked up in the message catalog "opening-book" (gettext); the tool binds the
-// catalog and the user's locale at start. A program that binds neither (the editor, which has
-// words of its own, and the tests) gets the English as it is written.
+// The words of the messages. Every message is written here in English and looked up in the
+// message catalog "opening-book": the tool binds gettext's catalog of the user's locale at start;
+// the editor binds the simplified Chinese catalog compiled into it (usecatalog), whatever the
+// locale. A program that binds neither (the tests) gets the English as it is written.
 //
 // The English texts are printf formats, checked against their arguments by the compiler
 // (format_arg); a catalog's text may take the arguments in another order (%2$s before %1$s),
@@ -12,6 +12,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 namespace library {
 
@@ -31,6 +32,18 @@ inline constexpr char wordsdomain[] = "opening-book";
 constexpr const char* trlater(const char* english) {
     return english;
 }
+
+// Binds the compiled catalog mo (the bytes of a .mo file, as msgfmt writes it) in place of
+// gettext's: every later tr and trn looks there, whatever the user's locale, and a message it
+// lacks stays in English. False, with the binding as it was, for bytes that are no such catalog,
+// or one whose texts are not UTF-8 or whose language has more than one plural form (the one
+// catalog bound so, simplified Chinese, has one). A later call binds another in its place; texts
+// looked up in the one before stay valid.
+bool usecatalog(std::string_view mo);
+
+// The lines of both programs' --version after the first (which names the program and its
+// version): the copyright holders and the licence.
+std::string licencewords(const char* copyright);
 
 // printf into a string.
 [[gnu::format(printf, 1, 2)]] std::string fill(const char* format, ...);

@@ -132,11 +132,12 @@ std::string withprogram(std::string_view command, std::string_view program) {
     return quoteword(program) + std::string(command.substr(ends.front()));
 }
 
-std::filesystem::path settingfile() {
-    const std::filesystem::path tail = std::filesystem::path("opening-editor") / "engine";
-    if (const char* config = std::getenv("XDG_CONFIG_HOME");
-        config != nullptr && config[0] == '/') {
-        return std::filesystem::path(config) / tail;
+namespace {
+
+// $NAME when it is an absolute path, else the home folder ($HOME, else the user's) and fallback.
+std::filesystem::path xdgfolder(const char* name, const char* fallback) {
+    if (const char* folder = std::getenv(name); folder != nullptr && folder[0] == '/') {
+        return folder;
     }
     std::filesystem::path home;
     if (const char* env = std::getenv("HOME"); env != nullptr && env[0] != '\0') {
@@ -144,7 +145,18 @@ std::filesystem::path settingfile() {
     } else if (const passwd* user = ::getpwuid(::getuid()); user != nullptr) {
         home = user->pw_dir;
     }
-    return home / ".config" / tail;
+    return home / fallback;
+}
+
+}  // namespace
+
+std::filesystem::path settingfile() {
+    return xdgfolder("XDG_CONFIG_HOME", ".config") / "opening-editor" / "engine";
+}
+
+std::filesystem::path installedengine() {
+    return xdgfolder("XDG_DATA_HOME", ".local/share") / "opening-editor" / "engines" /
+           "pbrain-rapfi";
 }
 
 namespace {
@@ -467,6 +479,12 @@ std::variant<std::optional<EngineCommand>, Failure> findcommand(const std::strin
     } else if (std::any_of(setting.command.begin(), setting.command.end(),
                            [](char c) { return !isseparator(c); })) {
         found = EngineCommand{EngineCommand::From::setting, setting.command, settingfile()};
+    } else if (struct stat st {}; ::lstat(installedengine().c_str(), &st) == 0) {
+        const std::filesystem::path installed = installedengine();
+        // Anything there is the user's engine: one that cannot run is said when it is looked
+        // at, never passed over as none.
+        found = EngineCommand{EngineCommand::From::installed, quoteword(installed.string()),
+                              installed};
     }
     if (file != nullptr) {
         *file = std::move(setting);
@@ -480,6 +498,7 @@ std::string describe(const EngineCommand& command) {
     case EngineCommand::From::environment: return "OPENING_ENGINE";
     case EngineCommand::From::setting:
         return fill(tr("the setting file %s"), library::quoted(command.setting.string()).c_str());
+    case EngineCommand::From::installed: return tr("the engine get-engine.sh installed");
     }
     return "";
 }

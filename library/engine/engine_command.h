@@ -110,25 +110,31 @@ std::string rewritesettings(std::string_view text, const std::optional<std::stri
 // The per-user setting file: $XDG_CONFIG_HOME/opening-editor/engine when XDG_CONFIG_HOME is an
 // absolute path, else ~/.config/opening-editor/engine ($HOME, else the user's home folder).
 std::filesystem::path settingfile();
+// Where scripts/get-engine.sh installs the engine: $XDG_DATA_HOME/opening-editor/engines/
+// pbrain-rapfi when XDG_DATA_HOME is an absolute path, else ~/.local/share/opening-editor/
+// engines/pbrain-rapfi.
+std::filesystem::path installedengine();
 
 // Where an engine command was found.
 struct EngineCommand {
-    enum class From { option, environment, setting };
+    enum class From { option, environment, setting, installed };
     From from = From::option;
     std::string text;               // the command as given (of a setting file: without remarks)
-    std::filesystem::path setting;  // the setting file, when it came from there
+    std::filesystem::path setting;  // the setting file or the installed engine, for those
 };
 
 // The command to use: the option's value when given, else OPENING_ENGINE when set and not
 // empty, else the setting file's command (at most 64 KiB; blanks and newlines are separators, so
-// a trailing newline is harmless) when it holds any word. nullopt when none of them names one.
+// a trailing newline is harmless) when it holds any word, else the installed engine
+// (installedengine, as one word) when anything is at its name. nullopt when none of them names
+// one.
 // The setting file is read in every case, for its settings (to *file when given); one that
 // exists but cannot be read is a failure.
 std::variant<std::optional<EngineCommand>, Failure> findcommand(const std::string* option,
                                                                 SettingText* file = nullptr);
 
-// "--engine", "OPENING_ENGINE", "the setting file \"...\"": where a command came from, for
-// messages.
+// "--engine", "OPENING_ENGINE", "the setting file \"...\"", "the engine get-engine.sh
+// installed": where a command came from, for messages.
 std::string describe(const EngineCommand& command);
 
 // The engine a user chose: where its command came from and its words, argv[0] the program as

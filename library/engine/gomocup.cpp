@@ -193,6 +193,16 @@ std::optional<GameEnd> firstend(std::span<const std::uint8_t> cells, core::Rule 
     return playout(cells, rule, true);
 }
 
+const char* foulname(core::Forbidden why) {
+    switch (why) {
+    case core::Forbidden::overline: return trlater("overline");
+    case core::Forbidden::doublefour: return trlater("double four");
+    case core::Forbidden::doublethree: return trlater("double three");
+    case core::Forbidden::no: break;
+    }
+    return "";
+}
+
 Conversation::Conversation(const Limits& limits, bool trynbest)
     : limits_(limits), trynbest_(trynbest) {}
 

@@ -130,6 +130,10 @@ struct GameEnd {
 // under the rule; nullopt when the game goes on. An answer about the position after it would
 // mean nothing, and a position played on past it is no position of a game.
 std::optional<GameEnd> firstend(std::span<const std::uint8_t> cells, core::Rule rule);
+// Why black may not play on a point, as renju players name it, in English marked for the
+// catalog (tr puts it in the user's language): "overline", "double four", "double three"; "" for
+// no.
+const char* foulname(core::Forbidden why);
 
 class Conversation {
 public:

@@ -44,12 +44,18 @@ Notes mergenotes(const std::vector<const Notes*>& parts, const Notes& book, Note
     merged = NotesMerged{};
     merged.comments.assign(parts.size(), 0);
     merged.labels.assign(parts.size(), 0);
+    merged.lostcomments.assign(parts.size(), 0);
+    merged.lostlabels.assign(parts.size(), 0);
     Notes out;
     out.settings = book.settings;
-    // Takes from's notes where out has none; counts them on the part's index (none for the
-    // book after the parts).
-    const auto take = [&](const Notes& from, std::size_t* comments, std::size_t* labels,
-                          bool isbook) {
+    // Takes from's notes where out has none; counts them, and those not taken, on the part's
+    // index (k, or none for the book after the parts).
+    std::size_t uncounted = 0;
+    const auto take = [&](const Notes& from, std::optional<std::size_t> k, bool isbook) {
+        std::size_t* comments = k ? &merged.comments[*k] : &uncounted;
+        std::size_t* labels = k ? &merged.labels[*k] : &uncounted;
+        std::size_t* lostcomments = k ? &merged.lostcomments[*k] : &uncounted;
+        std::size_t* lostlabels = k ? &merged.lostlabels[*k] : &uncounted;
         for (const auto& [order, note] : from) {
             const MoveNote* there = out.find(order);
             if (!note.comment.empty()) {
@@ -58,6 +64,7 @@ Notes mergenotes(const std::vector<const Notes*>& parts, const Notes& book, Note
                     *comments += 1;
                 } else if (there->comment != note.comment) {
                     ++merged.othercomments;
+                    *lostcomments += 1;
                     merged.replacedcomments += isbook ? 1 : 0;
                 }
             }
@@ -69,6 +76,7 @@ Notes mergenotes(const std::vector<const Notes*>& parts, const Notes& book, Note
                     *labels += 1;
                 } else if (on->text != label.text) {
                     ++merged.otherlabels;
+                    *lostlabels += 1;
                     merged.replacedlabels += isbook ? 1 : 0;
                 }
             }
@@ -80,6 +88,7 @@ Notes mergenotes(const std::vector<const Notes*>& parts, const Notes& book, Note
         if (!out.settings.rule && from.settings.rule) {
             out.settings.rule = from.settings.rule;
             merged.settingsfilled = true;
+            merged.rulefrom = k;
         }
         for (const auto& setting : from.settings.others) {
             const auto& others = out.settings.others;
@@ -91,15 +100,13 @@ Notes mergenotes(const std::vector<const Notes*>& parts, const Notes& book, Note
         }
     };
     bool bookseen = false;
-    std::size_t uncounted = 0;
     for (std::size_t k = 0; k < parts.size(); ++k) {
         const bool isbook = parts[k] == nullptr;
         bookseen = bookseen || isbook;
-        take(isbook ? book : *parts[k], &merged.comments[k], &merged.labels[k], isbook);
+        take(isbook ? book : *parts[k], k, isbook);
     }
     if (!bookseen) {
-        std::size_t labels = 0;
-        take(book, &uncounted, &labels, true);
+        take(book, std::nullopt, true);
     }
     return out;
 }

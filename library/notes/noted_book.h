@@ -43,13 +43,17 @@ struct NotesMerged {
     // Per part (in the order of the parts), the comments and labels taken from it.
     std::vector<std::size_t> comments;
     std::vector<std::size_t> labels;
-    // Comments and labels a later part gave another text than the one taken.
+    // Comments and labels a later part gave another text than the one taken: in all, and per
+    // part (of the parts only, not of the book after them).
     std::size_t othercomments = 0;
     std::size_t otherlabels = 0;
+    std::vector<std::size_t> lostcomments;
+    std::vector<std::size_t> lostlabels;
     // Of those, the book's own ones (the book after a part that gave its move order a note).
     std::size_t replacedcomments = 0;
     std::size_t replacedlabels = 0;
     bool settingsfilled = false;  // a part gave a setting the book lacked
+    std::optional<std::size_t> rulefrom;  // the part whose rule the book took, when one did
 };
 
 // Merges parts into one set of notes, as above; nullptr stands for the book's own notes (book).

@@ -50,7 +50,7 @@ check "--help --version $commands" opening-book ""
 check "import" opening-book im
 check "dump" opening-book du
 check "positions" opening-book help po
-check "--add --depth --force --format --help --score" opening-book import --
+check "--add --depth --force --format --help --into --prefer --score" opening-book import --
 check "--force --format" opening-book import --fo
 check "psq renlib sgf text" opening-book import --format ""
 check "renlib sgf text" opening-book export --format ""
@@ -58,6 +58,9 @@ check "renlib" opening-book export --format r
 check "renlib sgf text" opening-book export --format = ""
 check "sgf" opening-book import --format = s
 check "" opening-book import --score ""
+check "book source" opening-book import --add --prefer ""
+check "friend.lib" opening-book import --add a.psq --into fr
+check "" opening-book analyse --write --only-default --default ""
 check "freestyle renju standard" opening-book analyse --rule ""
 check "renju" opening-book check --rule = r
 check "Opening.lib" opening-book check --rule renju Op
@@ -85,7 +88,7 @@ echo "ok: commands, options, formats, engines and files offered where they go"
 # Every command's options and formats as its usage names them.
 for command in $(LC_ALL=C "$tool" --help | sed -n 's/^  \([a-z]\+\) .*/\1/p'); do
     synopsis=$(LC_ALL=C "$tool" "$command" --help | head -n 1)
-    expected=$( (grep -o -- '--[a-z]\+' <<<"$synopsis"; echo --help) | LC_ALL=C sort -u | tr '\n' ' ' |
+    expected=$( (grep -o -- '--[a-z][a-z-]*' <<<"$synopsis"; echo --help) | LC_ALL=C sort -u | tr '\n' ' ' |
         sed 's/ $//')
     check "$expected" opening-book "$command" --
     formats=$(sed -n 's/.*--format \([a-z|]*\).*/\1/p' <<<"$synopsis" | tr '|' '\n' | LC_ALL=C sort |

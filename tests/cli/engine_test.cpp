@@ -112,11 +112,13 @@ TEST_F(EngineToolTest, RefusesWhatCannotBeMeant) {
         std::string message;
     };
     const std::string setting = (dir / "home/.config/opening-editor/engine").string();
+    const std::string installed =
+        (dir / "home/.local/share/opening-editor/engines/pbrain-rapfi").string();
     const std::vector<Case> cases = {
         {"eval h8", 2,
-         "no engine: give one with --engine CMD, in OPENING_ENGINE, or in the "
-         "setting file \"" +
-             setting + "\""},
+         "no engine: give one with --engine CMD, in OPENING_ENGINE or in the setting file \"" +
+             setting + "\", or install one at \"" + installed +
+             "\" with scripts/get-engine.sh of the source tree"},
         {"analyse", 2, "no engine"},
         {"eval " + fake() + " 'h8 z9'", 1, "MOVES: bad cell in \"z9\""},
         {"eval " + fake() + " ''", 1, "MOVES names no cell"},
@@ -146,7 +148,8 @@ TEST_F(EngineToolTest, RefusesWhatCannotBeMeant) {
     }
 }
 
-// The engine comes from --engine, else OPENING_ENGINE, else the setting file; its command is
+// The engine comes from --engine, else OPENING_ENGINE, else the setting file, else the one
+// installed in the data folder; its command is
 // split as documented and run without a shell: quotes keep a folder's blank, and $, ; and the
 // rest reach the engine as they are.
 TEST_F(EngineToolTest, EngineFromWhereTheUserPutIt) {
@@ -158,6 +161,15 @@ TEST_F(EngineToolTest, EngineFromWhereTheUserPutIt) {
         << "\xEF\xBB\xBF# the engine for the book\n'" << (dir / "my engines/fake").string()
         << "' nowinrate\n";
     EXPECT_EQ(run("eval h8").out, "engine -  best i8  line -\n");
+    // The engine installed in the data folder comes after the setting file's command.
+    const std::filesystem::path installed =
+        dir / "home/.local/share/opening-editor/engines/pbrain-rapfi";
+    std::filesystem::create_directories(installed.parent_path());
+    std::filesystem::create_symlink(FAKE_ENGINE, installed);
+    EXPECT_EQ(run("eval h8").out, "engine -  best i8  line -\n");
+    std::filesystem::rename(dir / "home/.config/opening-editor/engine",
+                            dir / "home/.config/opening-editor/engine.off");
+    EXPECT_EQ(run("eval h8").out, "engine 85  best i8  line i8 j8\n");
 
     const std::string env = "OPENING_ENGINE=" + std::string(FAKE_ENGINE);
     EXPECT_EQ(run("eval h8", {env}).out, "engine 85  best i8  line i8 j8\n");
@@ -728,6 +740,46 @@ TEST_F(EngineToolTest, WriteKeepsTheHandScoredBook) {
     EXPECT_TRUE(has(bare.err, "wrote the engine's scores of 0 moves")) << bare.err;
     EXPECT_EQ(run("dump").out, "h8:85 i9:75 j10:65 g7:55\nh8:85 g9:75 f10:65\nh8:85 h9:75\n"
                                "j10:85 i9:75 h8:65 g7:55\n");
+}
+
+// --write --only-default gives the engine's scores only to the moves whose score is the one a
+// move gets when nothing scores it (50, or --default N, import's --score): every other score is
+// someone's and stays, and standard error counts them. The book is kept first as for any score
+// it changes.
+TEST_F(EngineToolTest, WriteOnlyDefaultScores) {
+    book(workbook);
+    const Result fifty = run("analyse --write --only-default " + fake());
+    EXPECT_EQ(fifty.status, 0) << fifty.err;
+    EXPECT_EQ(rowsof(fifty.out), workrows);
+    EXPECT_TRUE(has(fifty.err, "wrote the engine's scores of 2 moves into \"Opening.lib\"; 2 of "
+                               "them changed; 9 moves with a score other than 50, the default, "
+                               "kept theirs\n"))
+        << fifty.err;
+    EXPECT_EQ(run("dump").out, "h8:85 i9:55 j10:60 g7:40\nh8:85 g9:48 f10:52\nh8:85 h9:75\n"
+                               "j10:58 i9:55 h8:52 g7:44\n");
+    EXPECT_EQ(kept().size(), 1u);
+
+    book(workbook, "other.lib");
+    const Result given = run("analyse --write --only-default --default 52 " + fake() + " other.lib");
+    EXPECT_EQ(given.status, 0) << given.err;
+    EXPECT_TRUE(has(given.err, "2 of them changed; 9 moves with a score other than 52, the "
+                               "default, kept theirs"))
+        << given.err;
+    EXPECT_EQ(run("dump other.lib").out, "h8:50 i9:55 j10:60 g7:40\nh8:50 g9:48 f10:65\n"
+                                         "h8:50 h9:50\nj10:58 i9:55 h8:65 g7:44\n");
+
+    struct Usage {
+        const char* args;
+        const char* message;
+    };
+    for (const Usage u : {Usage{"--only-default", "--only-default goes with --write"},
+                          Usage{"--write --default 52", "--default goes with --only-default"},
+                          Usage{"--write --only-default --default 256",
+                                "--default takes a score from 0 to 255, not \"256\""}}) {
+        const Result r = run(std::string("analyse ") + u.args + " " + fake());
+        EXPECT_EQ(r.status, 2) << u.args;
+        EXPECT_TRUE(has(r.err, u.message)) << u.args << ": " << r.err;
+    }
 }
 
 // --write applies the engine's scores to the book as it is at the write: a line another writer

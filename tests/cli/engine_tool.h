@@ -85,7 +85,8 @@ protected:
                             const std::string& out = "stdout", const std::string& err = "stderr") {
         std::string command =
             "cd " + q(dir.path().string()) +
-            " && exec env -u XDG_CONFIG_HOME -u OPENING_ENGINE HOME=" + q((dir / "home").string());
+            " && exec env -u XDG_CONFIG_HOME -u XDG_DATA_HOME -u OPENING_ENGINE HOME=" +
+            q((dir / "home").string());
         for (const std::string& assignment : env) {
             command += " " + q(assignment);
         }

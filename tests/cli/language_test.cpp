@@ -66,12 +66,13 @@ struct Failure {
 };
 
 // Failures and a summary in Chinese, whole: the file layer's words, a text's fault, a damaged
-// book's fault with its byte, a usage error with the command's own usage, a writing command's
-// summary; the same runs in English unchanged.
+// book's fault with its byte, a usage error with the command's own usage, a file that is not a
+// book left as it is, a writing command's summary; the same runs in English unchanged.
 TEST_F(LanguageTest, MessagesInChinese) {
     // The one-line book h8 i9 with its second packed point made 240.
     std::ofstream(dir / "damaged.lib", std::ios::binary)
         << std::string("\x01\x30\x3f\x04\x03\x72\xf3\x04", 8);
+    std::ofstream(dir / "game.psq") << "Piskvorky 15x15, 0:0, 0\n8,8\n";
     const Failure cases[] = {
         {"count missing.lib", "", 1, "opening-book：无法打开“missing.lib”：文件或文件夹不存在\n"},
         {"import -", "h8:50 x9\n", 1,
@@ -83,9 +84,13 @@ TEST_F(LanguageTest, MessagesInChinese) {
          "的点\n"},
         {"import --score 300 -", "", 2,
          "opening-book：--score 需要 0 到 255 之间的评分，而不是“300”\n"
-         "用法：opening-book import [--add] [--force] [--format text|renlib|sgf|psq] [--score N] "
-         "[--depth N] SOURCE [FILE]\n"
+         "用法：opening-book import [--add [--prefer source|book]] [--force] [--format "
+         "text|renlib|sgf|psq] [--score N] [--depth N] {SOURCE [FILE] | SOURCE... --into FILE}\n"
          "（opening-book help import 说明这个命令）\n"},
+        {"import - game.psq", "h8\n", 1,
+         "opening-book：“game.psq”是一份 Piskvork 棋谱，不是定式库；什么都没有写入（要把两者都导入"
+         "一个定式库：opening-book import --add - game.psq --into Opening.lib；import --force "
+         "会先把它另存为新名字，再写入定式库）\n"},
         {"import - book.lib", "h8:50 i9\n", 0,
          "opening-book：已把标准输入（文本）导入“book.lib”（3 个节点）：2 个新着法，其中 1 "
          "个带有文本"
@@ -165,9 +170,9 @@ TEST_F(LanguageTest, HelpInChinese) {
 
     const Result import = run(chinese, "import --help");
     EXPECT_EQ(import.status, 0);
-    EXPECT_TRUE(import.out.starts_with("用法：opening-book import [--add] [--force] [--format "
-                                       "text|renlib|sgf|psq] [--score N] [--depth N] SOURCE "
-                                       "[FILE]\n\n把 SOURCE（文本、RenLib、SGF、psq）的线路写成"
+    EXPECT_TRUE(import.out.starts_with("用法：opening-book import [--add [--prefer source|book]] "
+                                       "[--force] [--format text|renlib|sgf|psq] [--score N] "
+                                       "[--depth N] {SOURCE [FILE] | SOURCE... --into FILE}\n\n把 SOURCE（文本、RenLib、SGF、psq）的线路写成"
                                        "定式库 FILE，或加入其中\n\n"))
         << import.out;
     EXPECT_TRUE(has(import.out, "用 --add 时，这些线路加入定式库 FILE 原有的线路")) << import.out;

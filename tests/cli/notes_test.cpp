@@ -212,7 +212,35 @@ TEST_F(NotesTest, WritesCarryTheNotes) {
          false},
         {"a source without notes", "import --add plain.txt",
          {"[h8 g7] white's best", "[h8 i9] the book's"}, {}, false},
+        // Several sources in one write: each one's notes in their order, counted for each.
+        {"import --add of two sources: the book's first, then each in turn",
+         "import --add a.lib b.sgf --into Opening.lib",
+         {"[a1] a corner", "[h8 g7] white's best", "[h8 i9] the book's", "[h8 k11] from the tree"},
+         {"notes kept in \"Opening.lib.notes\": 1 comment of \"a.lib\"",
+          "notes kept in \"Opening.lib.notes\": 1 comment of \"b.sgf\"",
+          "not kept: 1 comment of \"a.lib\" on moves and cells that the book's notes or an earlier "
+          "source's already have",
+          "not kept: 1 comment of \"b.sgf\" on moves and cells that the book's notes or an earlier "
+          "source's already have"},
+         false},
+        {"import of two sources: the first one's first, the book's after them",
+         "import a.lib b.sgf --into Opening.lib",
+         {"[a1] a corner", "[h8 g7] white's best", "[h8 i9] the source's",
+          "[h8 k11] from the tree"},
+         {"notes kept in \"Opening.lib.notes\": 2 comments of \"a.lib\"",
+          "notes kept in \"Opening.lib.notes\": 1 comment of \"b.sgf\"",
+          "not kept: 1 comment of \"b.sgf\" on moves and cells that an earlier source's notes "
+          "already have",
+          "the new notes replace 1 comment of its own"},
+         true},
     };
+    // The two sources, a RenLib library and an SGF tree, as exports of books with notes.
+    write("src.txt", "h8:50 i9:60\na1:20\n" + sourcenotes);
+    write("tree.txt", "h8:50 k11:30\na1:20\n[h8 k11]\n> from the tree\n\n[a1]\n> another corner\n");
+    ASSERT_EQ(run("import src.txt src.lib").status, 0);
+    ASSERT_EQ(run("import tree.txt tree.lib").status, 0);
+    ASSERT_EQ(run("export --format renlib a.lib src.lib").status, 0);
+    ASSERT_EQ(run("export --format sgf b.sgf tree.lib").status, 0);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         book(lines);

@@ -168,14 +168,15 @@ TEST_F(OpeningBookTest, Usage) {
     EXPECT_EQ(help.status, 0);
     for (const char* command :
          {"count [FILE]", "dump [--notes] [FILE]", "check [--rule NAME] [FILE]",
-          "import [--add] [--force] [--format text|renlib|sgf|psq] [--score N] [--depth N] SOURCE "
-          "[FILE]"}) {
+          "import [--add [--prefer source|book]] [--force] [--format text|renlib|sgf|psq] [--score "
+          "N] [--depth N] {SOURCE [FILE] | SOURCE... --into FILE}"}) {
         EXPECT_NE(help.out.find(command), std::string::npos) << command;
     }
     const Result one = run("import --help");
     EXPECT_EQ(one.status, 0);
-    EXPECT_NE(one.out.find("usage: opening-book import [--add] [--force] [--format "
-                           "text|renlib|sgf|psq] [--score N] [--depth N] SOURCE [FILE]"),
+    EXPECT_NE(one.out.find("usage: opening-book import [--add [--prefer source|book]] [--force] "
+                           "[--format text|renlib|sgf|psq] [--score N] [--depth N] {SOURCE "
+                           "[FILE] | SOURCE... --into FILE}"),
               std::string::npos)
         << one.out;
     EXPECT_EQ(run("count --force").status, 2);

@@ -187,13 +187,42 @@ TEST_F(SourcesTest, ImportTakesTheFormItsBytesAre) {
     EXPECT_TRUE(has(in.err, "standard input is an SGF tree, by its bytes")) << in.err;
     EXPECT_EQ(dump("piped.lib"), "h8:50 g9:50\n");
 
-    // --format wins, whatever the bytes are.
-    const Result astext = run("import --add --format text tree.sgf");
-    EXPECT_EQ(astext.status, 1);
-    EXPECT_TRUE(has(astext.err, "\"tree.sgf\", line 3: bad cell in")) << astext.err;
-
+    // --format wins, whatever the bytes are; when the source does not read as it says, what its
+    // bytes are is said after the fault, with the --format that reads it (nothing of bytes of no
+    // form; a book is told to merge).
     const auto before = bytes();
     write("junk.bin", std::string("\x89PNG\r\n\x1a\n\0\0\0\rIHDR", 16));
+    struct Wrong {
+        const char* args;
+        const char* fault;
+        const char* hint;
+    };
+    for (const Wrong c : {
+             Wrong{"--format text tree.sgf", "\"tree.sgf\", line 3: bad cell in",
+                   "\"tree.sgf\" is an SGF tree by its bytes: import --format sgf reads it, and "
+                   "so does import without --format"},
+             Wrong{"--format psq tree.sgf", "not a Piskvork game record",
+                   "\"tree.sgf\" is an SGF tree by its bytes: import --format sgf"},
+             Wrong{"--format sgf game.psq", "not an SGF file",
+                   "\"game.psq\" is a Piskvork game record by its bytes: import --format psq"},
+             Wrong{"--format renlib rows.txt", "not a RenLib library",
+                   "\"rows.txt\" is a text by its bytes: import --format text"},
+             Wrong{"--format sgf friend.lib", "not an SGF file",
+                   "\"friend.lib\" is a RenLib library by its bytes: import --format renlib"},
+             Wrong{"--format text copy.lib", "", "\"copy.lib\" is a book, not a source to import"},
+             Wrong{"--format sgf junk.bin", "not an SGF file", nullptr},
+         }) {
+        const Result r = run(std::string("import --add ") + c.args);
+        EXPECT_EQ(r.status, 1) << c.args;
+        EXPECT_TRUE(has(r.err, c.fault)) << c.args << "\n" << r.err;
+        EXPECT_EQ(has(r.err, "by its bytes") || has(r.err, "is a book"), c.hint != nullptr)
+            << c.args << "\n" << r.err;
+        if (c.hint != nullptr) {
+            EXPECT_TRUE(has(r.err, c.hint)) << c.args << "\n" << r.err;
+        }
+        EXPECT_EQ(bytes(), before) << c.args;
+    }
+
     struct Case {
         const char* args;
         const char* message;

@@ -48,13 +48,7 @@ protected:
     std::string dump(const std::string& name = "Opening.lib") { return run("dump " + name).out; }
     // The kept copies of name in the folder.
     std::vector<std::string> kept(const std::string& name = "Opening.lib") {
-        std::vector<std::string> found;
-        for (const std::string& entry : testsupport::entries(dir.path())) {
-            if (entry.starts_with(name + ".kept-")) {
-                found.push_back(entry);
-            }
-        }
-        return found;
+        return testsupport::keptcopies(dir.path(), name);
     }
 
     TempDir dir;

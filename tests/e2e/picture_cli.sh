@@ -22,7 +22,8 @@ fail() { echo "FAIL: $*"; exit 1; }
 cd "$work"
 
 help=$("$editor" --help) || fail "--help ended with $?"
-for word in '--picture' '--book-folder' 'FILE' 'Ctrl+Y' 'F2'; do
+for word in '用法：' '--picture' '--book-folder' 'FILE' 'Ctrl+Y' 'F2' 'F4 显示或隐藏禁手点' \
+    'F6 设置引擎' 'Ctrl+F5 把引擎的着法' '引擎的线路'; do
     grep -qF -- "$word" <<<"$help" || fail "--help does not mention $word"
 done
 echo "ok: --help without a display"

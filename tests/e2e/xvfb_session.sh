@@ -8,18 +8,17 @@ for cmd in Xvfb xdotool xwd convert; do
 done
 
 work=$(mktemp -d)
-# The editor's settings are the run's own, never the user's: a user's F2 left on would change the
-# pixels a script expects, and a run would add its books to the user's recent ones. Outside
-# $work, where a script may count the files beside its book; a script may name its own.
-export XDG_CONFIG_HOME
-XDG_CONFIG_HOME=$(mktemp -d)
-settings=$XDG_CONFIG_HOME
+# Settings and per-user data of the run's own: the user's recent books, F2's choice and book
+# folder are never touched by a test (a script may point them elsewhere after this).
+# They live beside $work, not in it: the scripts look at what the editor leaves in $work.
+own=$(mktemp -d)
+export XDG_CONFIG_HOME=$own/config XDG_DATA_HOME=$own/data
 xvfb=""
 app=""
 cleanup() {
     [ -n "$app" ] && kill "$app" 2>/dev/null || true
     [ -n "$xvfb" ] && kill "$xvfb" 2>/dev/null || true
-    rm -rf "$work" "$settings"
+    rm -rf "$work" "$own"
 }
 trap cleanup EXIT
 

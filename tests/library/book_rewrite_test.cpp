@@ -118,7 +118,7 @@ TEST(Rewrite, WhatTheWriteKeeps) {
         for (std::int32_t n = 1; c.unchosen && n < parts[0].size(); ++n) {
             unchosen.push_back(n);
         }
-        write.unchosen = &unchosen;
+        write.unchosen = {&unchosen};
         write.force = c.force;
         library::Book book(lib);
         BookWritten done;
@@ -140,6 +140,183 @@ TEST(Rewrite, WhatTheWriteKeeps) {
             EXPECT_EQ(testsupport::readbytes(book.kept()->file), before);
         }
         EXPECT_EQ(testsupport::entries(dir.path()).size(), c.kept ? 2u : 1u);
+    }
+}
+
+struct NotBookCase {
+    const char* name;
+    std::vector<std::uint8_t> bytes;  // the file where the book is to be written
+    library::SourceKind kind;
+};
+
+// A file there that is not a book (another form, or bytes of no form) is never written over
+// without force, whatever the write: replaced, added to, or rescored; it is named by its kind,
+// and nothing is written. With force it is kept first and the new book holds the parts alone
+// (its bytes are no book's lines, even when they happen to frame as one); a rescore, which has
+// no book to give its scores to, is refused still. An empty file is the empty book.
+TEST(Rewrite, NeverOverWhatIsNoBook) {
+    const auto text = [](const std::string& t) {
+        return std::vector<std::uint8_t>(t.begin(), t.end());
+    };
+    // A book another program wrote whose first bytes are "(;A": it loads as a book of a line,
+    // and is an SGF tree by its bytes.
+    library::TreeBuilder sgflike;
+    ASSERT_FALSE(library::parsetext("h8:57 i9:66 j10:1\n", sgflike));
+    library::Bytes framed = library::writebook(sgflike);
+    library::scramble(framed);
+    framed[0] = '(';
+    const std::vector<NotBookCase> cases = {
+        {"an SGF tree that frames as a book", framed, library::SourceKind::sgf},
+        {"a text", text("h8:50\n"), library::SourceKind::text},
+        {"an SGF tree", text("(;B[hh])"), library::SourceKind::sgf},
+        {"a game record", text("Piskvorky 15x15, 0:0, 0\n8,8,0\n9,9,0\n"),
+         library::SourceKind::psq},
+        {"a RenLib library", {0xFF, 'R', 'e', 'n', 'L', 'i', 'b', 0xFF, 3, 4, 0xFF, 0xFF, 0xFF,
+                               0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0x00, 0x40},
+         library::SourceKind::renlib},
+        {"bytes of no form", {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n', 0, 0, 0, '\r', 'I', 'H', 'D', 'R'},
+         library::SourceKind::unknown},
+    };
+    const library::Outline source = testsupport::outlineof("a1:1\n");
+    const library::Outline base = testsupport::outlineof("h8:50\n");
+    library::Rescore engine;
+    engine.base = &base;
+    engine.scores = {std::nullopt, std::uint8_t{7}};
+    enum class How { replace, add, rescore };
+    for (const NotBookCase& c : cases) {
+        for (const How how : {How::replace, How::add, How::rescore}) {
+            for (const bool force : {false, true}) {
+                SCOPED_TRACE(std::string(c.name) + " " + std::to_string(static_cast<int>(how)) +
+                             (force ? " forced" : ""));
+                TempDir dir;
+                const std::filesystem::path lib = dir / "g2.psq";
+                testsupport::writebytes(lib, c.bytes);
+                library::BookWrite write;
+                write.parts = how == How::replace ? std::vector<const library::Outline*>{&source}
+                              : how == How::add   ? std::vector<const library::Outline*>{nullptr,
+                                                                                     &source}
+                                                  : std::vector<const library::Outline*>{nullptr};
+                write.rescore = how == How::rescore ? &engine : nullptr;
+                write.force = force;
+                library::Book book(lib);
+                BookWritten done;
+                ASSERT_FALSE(library::rewritebook(book, write, done));
+                EXPECT_EQ(done.kind, c.kind);
+                if (!force || how == How::rescore) {
+                    EXPECT_EQ(done.refused, Refused::notabook);
+                    EXPECT_EQ(testsupport::readbytes(lib), c.bytes);
+                    EXPECT_EQ(testsupport::entries(dir.path()).size(), 1u);
+                    EXPECT_TRUE(folderfree(dir.path()));
+                    continue;
+                }
+                EXPECT_EQ(done.refused, Refused::no);
+                EXPECT_EQ(testsupport::rowsof(lib), std::vector<std::string>{"a1:1"});
+                ASSERT_TRUE(book.kept());
+                EXPECT_EQ(testsupport::readbytes(book.kept()->file), c.bytes);
+            }
+        }
+    }
+    // An empty file is the empty book: written over, nothing kept.
+    TempDir dir;
+    const std::filesystem::path lib = dir / "new.lib";
+    testsupport::writebytes(lib, {});
+    library::BookWrite write;
+    write.parts = {nullptr, &source};
+    library::Book book(lib);
+    BookWritten done;
+    ASSERT_FALSE(library::rewritebook(book, write, done));
+    EXPECT_EQ(done.refused, Refused::no);
+    EXPECT_EQ(done.kind, library::SourceKind::book);
+    EXPECT_EQ(testsupport::rowsof(lib), std::vector<std::string>{"a1:1"});
+    EXPECT_FALSE(book.kept());
+}
+
+struct SourcesCase {
+    const char* name;
+    const char* book;  // the book on disk, as text
+    // The parts after the book (with add) or alone, as text; a move scored 50 is one its source
+    // gave no score (--score's default).
+    std::vector<const char*> sources;
+    bool add;
+    bool prefer;
+    std::vector<std::string> rows;
+    std::vector<int> newmoves;  // per part, the book's first with add
+    std::size_t preferred;
+    std::size_t conflicts;
+    int dropped;
+    int replaced;
+    bool kept;
+};
+
+// Several sources in one write: each part's new moves counted; with prefer a source's score
+// replaces the book's where both hold a move, but never with a score its source did not give
+// (a default), nor over a score an earlier source brought; the book is kept first when one of
+// its scores changes. Without add the sources make the new book together, and a default score
+// of any of them over the book's own keeps the book first.
+TEST(Rewrite, SeveralSourcesAndWhoseScoreWins) {
+    const std::vector<SourcesCase> cases = {
+        {"added, the book's scores first", "h8:40 i9:60\n", {"h8:70 i9:20 j10:30\n", "a1:1\n"},
+         true, false, {"h8:40 i9:60 j10:30", "a1:1"}, {2, 1, 1}, 0, 2, 0, 0, false},
+        {"added, the sources' scores first", "h8:40 i9:60\n", {"h8:70 i9:20 j10:30\n"}, true,
+         true, {"h8:70 i9:20 j10:30"}, {2, 1}, 2, 0, 0, 2, true},
+        {"a default score never replaces the book's", "h8:40 i9:60\n", {"h8:70 i9:50\n"}, true,
+         true, {"h8:70 i9:60"}, {2, 0}, 1, 1, 0, 1, true},
+        {"the same scores change nothing", "h8:40 i9:60\n", {"h8:40 i9:60 j10:1\n"}, true, true,
+         {"h8:40 i9:60 j10:1"}, {2, 1}, 0, 0, 0, 0, false},
+        {"the first source's score wins over a later one's", "h8:40\n",
+         {"h8:70 i9:20\n", "h8:80 i9:30\n"}, true, true, {"h8:70 i9:20"}, {1, 1, 0}, 1, 2, 0, 1,
+         true},
+        {"an earlier source's default stays: only the book's scores give way",
+         "a1:1\n", {"h8:50\n", "h8:80\n"}, true, true, {"a1:1", "h8:50"}, {1, 1, 0}, 0, 1, 0, 0,
+         false},
+        {"replaced by two sources", "h8:40 i9:60\nh8:40 g7:10\n", {"h8:40\n", "h8:40 i9:60\n"},
+         false, false, {"h8:40 i9:60"}, {1, 1}, 0, 0, 1, 0, true},
+        {"a later source's default over the book's own", "h8:40 i9:60\n",
+         {"h8:40\n", "h8:40 i9:50\n"}, false, false, {"h8:40 i9:50"}, {1, 1}, 0, 0, 0, 1, true},
+        {"an earlier source's chosen score over the book's own", "h8:40 i9:60\n",
+         {"h8:40 i9:60\n", "h8:40 i9:50\n"}, false, false, {"h8:40 i9:60"}, {2, 0}, 0, 1, 0, 0,
+         false},
+    };
+    for (const SourcesCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir dir;
+        const std::filesystem::path lib = dir / "Opening.lib";
+        testsupport::writetextbook(lib, c.book);
+        const auto before = testsupport::readbytes(lib);
+        std::vector<library::Outline> parts;
+        parts.reserve(c.sources.size());
+        std::vector<std::vector<std::int32_t>> unchosen(c.sources.size());
+        library::BookWrite write;
+        if (c.add) {
+            write.parts.push_back(nullptr);
+            write.unchosen.push_back(nullptr);
+        }
+        for (std::size_t k = 0; k < c.sources.size(); ++k) {
+            parts.push_back(testsupport::outlineof(c.sources[k]));
+            for (std::int32_t n = 1; n < parts.back().size(); ++n) {
+                if (parts.back()[n].score == 50) {
+                    unchosen[k].push_back(n);
+                }
+            }
+            write.parts.push_back(&parts.back());
+            write.unchosen.push_back(&unchosen[k]);
+        }
+        write.prefer = c.prefer;
+        library::Book book(lib);
+        BookWritten done;
+        ASSERT_FALSE(library::rewritebook(book, write, done));
+        ASSERT_EQ(done.refused, Refused::no);
+        EXPECT_EQ(testsupport::rowsof(lib), c.rows);
+        EXPECT_EQ(done.newmoves, c.newmoves);
+        EXPECT_EQ(done.preferred, c.preferred);
+        EXPECT_EQ(done.conflicts.size(), c.conflicts);
+        EXPECT_EQ(done.droppedlines, c.dropped);
+        EXPECT_EQ(done.replacedscores, c.replaced);
+        ASSERT_EQ(book.kept().has_value(), c.kept);
+        if (c.kept) {
+            EXPECT_EQ(book.kept()->why, Why::asked);
+            EXPECT_EQ(testsupport::readbytes(book.kept()->file), before);
+        }
     }
 }
 

@@ -742,6 +742,67 @@ TEST(EngineCommand, FoundWhereTheUserPutIt) {
     EXPECT_EQ(std::get<library::Failure>(where).kind, library::Failure::Kind::notafile);
 }
 
+// With no command anywhere, the engine scripts/get-engine.sh installs is the one: in the XDG
+// data folder (a relative XDG_DATA_HOME is ignored), taken when anything is there (a program
+// that cannot run is then said by the look at it, not passed over), its name one word whatever
+// it holds; the setting file's command, OPENING_ENGINE and --engine come first, and the setting
+// file's settings hold for it too.
+TEST(EngineCommand, TheInstalledEngineComesLast) {
+    testsupport::TempDir dir;
+    Environment env;
+    env.set("HOME", (dir / "home").c_str());
+    env.set("XDG_CONFIG_HOME", (dir / "config").c_str());
+    env.set("OPENING_ENGINE", nullptr);
+    env.set("XDG_DATA_HOME", nullptr);
+    EXPECT_EQ(engine::installedengine(),
+              dir / "home/.local/share/opening-editor/engines/pbrain-rapfi");
+    env.set("XDG_DATA_HOME", "relative/data");
+    EXPECT_EQ(engine::installedengine(),
+              dir / "home/.local/share/opening-editor/engines/pbrain-rapfi");
+    env.set("XDG_DATA_HOME", (dir / "my data").c_str());
+    const std::filesystem::path installed = dir / "my data/opening-editor/engines/pbrain-rapfi";
+    EXPECT_EQ(engine::installedengine(), installed);
+
+    const auto use = [] {
+        auto read = engine::readengine(nullptr);
+        EXPECT_TRUE(std::holds_alternative<engine::EngineUse>(read));
+        return std::holds_alternative<engine::EngineUse>(read) ? std::get<engine::EngineUse>(read)
+                                                               : engine::EngineUse{};
+    };
+    EXPECT_FALSE(use().engine);  // nothing installed
+
+    std::filesystem::create_directories(installed.parent_path());
+    std::ofstream(installed) << "#!/bin/sh\n";
+    const engine::EngineUse found = use();
+    ASSERT_TRUE(found.engine);
+    EXPECT_EQ(found.engine->command.from, engine::EngineCommand::From::installed);
+    EXPECT_EQ(found.engine->argv, std::vector<std::string>{installed.string()});
+    EXPECT_EQ(engine::describe(found.engine->command), "the engine get-engine.sh installed");
+
+    // The setting file's settings hold; its command, the environment's and the option's win.
+    const std::filesystem::path setting = dir / "config/opening-editor/engine";
+    std::filesystem::create_directories(setting.parent_path());
+    std::ofstream(setting) << "time = 500\n";
+    EXPECT_EQ(use().engine->command.from, engine::EngineCommand::From::installed);
+    EXPECT_EQ(use().settings.timems, 500);
+    std::ofstream(setting) << "/opt/e/pbrain\n";
+    EXPECT_EQ(use().engine->command.from, engine::EngineCommand::From::setting);
+    std::filesystem::remove(setting);
+    env.set("OPENING_ENGINE", "from-env");
+    EXPECT_EQ(use().engine->command.from, engine::EngineCommand::From::environment);
+    env.set("OPENING_ENGINE", nullptr);
+    const std::string option = "from-option";
+    auto given = engine::readengine(&option);
+    ASSERT_TRUE(std::holds_alternative<engine::EngineUse>(given));
+    EXPECT_EQ(std::get<engine::EngineUse>(given).engine->command.from,
+              engine::EngineCommand::From::option);
+
+    // A folder there is taken, and refused when it is looked at.
+    std::filesystem::remove(installed);
+    std::filesystem::create_directory(installed);
+    EXPECT_EQ(use().engine->command.from, engine::EngineCommand::From::installed);
+}
+
 // readengine is what both programs call: the command found and split, or the fault with where
 // it came from, as each program words it.
 TEST(EngineCommand, ReadAndCheckedInOnePlace) {

@@ -15,6 +15,7 @@
 #include "support/children.h"
 #include "support/temp_dir.h"
 #include "support/window_support.h"
+#include "ui/words.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -42,6 +43,9 @@ protected:
     std::unique_ptr<ui::Form1> form;
     TempDir configdir;
     std::filesystem::path config = configdir.path() / "config";
+    // The data folder, where an installed engine would be: the test's own, so that one the
+    // developer installed is never found.
+    std::filesystem::path data = configdir.path() / "data";
     QString home;
     QString marker;
     int count = 0;
@@ -49,6 +53,9 @@ protected:
     ui::Form1& f() { return *form; }
     std::filesystem::path lib() const { return dir->path() / "Opening.lib"; }
     std::filesystem::path settingfile() const { return config / "opening-editor" / "engine"; }
+    std::filesystem::path installedengine() const {
+        return data / "opening-editor" / "engines" / "pbrain-rapfi";
+    }
 
     // A new window over the book in the test's folder, started (its count box recorded) and
     // shown.
@@ -144,12 +151,15 @@ protected:
     }
 
     void setup() {
+        QVERIFY(ui::usewindowcatalog());
         home = QDir::currentPath();
         qputenv("XDG_CONFIG_HOME", QByteArray::fromStdString(config.string()));
+        qputenv("XDG_DATA_HOME", QByteArray::fromStdString(data.string()));
         QVERIFY(ui::installqttranslation());
     }
     void begin() {
         std::filesystem::remove_all(config);
+        std::filesystem::remove_all(data);
         qunsetenv("OPENING_ENGINE");
         dir = std::make_unique<TempDir>();
         QDir::setCurrent(QString::fromStdString(dir->path().string()));

@@ -60,4 +60,16 @@ inline std::vector<std::string> entries(const std::filesystem::path& dir) {
     return names;
 }
 
+// The copies of name a write kept in the directory (name.kept-<date>-<time>...), sorted.
+inline std::vector<std::string> keptcopies(const std::filesystem::path& dir,
+                                           const std::string& name) {
+    std::vector<std::string> found;
+    for (const std::string& entry : entries(dir)) {
+        if (entry.starts_with(name + ".kept-")) {
+            found.push_back(entry);
+        }
+    }
+    return found;
+}
+
 }  // namespace testsupport

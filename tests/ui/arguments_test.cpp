@@ -2,6 +2,7 @@
 // The editor's command line: what each form of it asks for, and what is refused.
 
 #include "ui/startup.h"
+#include "ui/words.h"
 
 #include <QtTest>
 
@@ -10,6 +11,7 @@ Q_DECLARE_METATYPE(ui::Arguments::Mode)
 class ArgumentsTest : public QObject {
     Q_OBJECT
 private Q_SLOTS:
+    void initTestCase() { QVERIFY(ui::usewindowcatalog()); }
     void parse_data() {
         using Mode = ui::Arguments::Mode;
         QTest::addColumn<QString>("arguments");  // separated by |

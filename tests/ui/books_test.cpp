@@ -9,6 +9,7 @@
 #include "library/disk/file_io.h"
 #include "ui/form1.h"
 #include "ui/messages.h"
+#include "ui/words.h"
 
 #include "support/book_support.h"
 #include "support/renlib_support.h"
@@ -129,6 +130,7 @@ private:
 
 private Q_SLOTS:
     void initTestCase() {
+        QVERIFY(ui::usewindowcatalog());
         home = QDir::currentPath();
         qputenv("XDG_CONFIG_HOME", QByteArray::fromStdString(config.string()));
     }
@@ -643,6 +645,18 @@ private Q_SLOTS:
         QCOMPARE(testsupport::readbytes(sgf).size(), std::size_t{14});
         QVERIFY2(sink.boxes.back().text.contains(QStringLiteral("不能写在")),
                  qPrintable(sink.boxes.back().text));
+
+        // Over another file that is no book: named for what it is, and left as it is.
+        const std::filesystem::path other = dir->path() / "other.sgf";
+        const std::vector<std::uint8_t> tree = {'(', ';', 'B', '[', 'a', 'a', ']', ')'};
+        testsupport::writebytes(other, tree);
+        sink.newbook = other;
+        QVERIFY(drop({sgf}));
+        QCOMPARE(testsupport::readbytes(other), tree);
+        QCOMPARE(f().book().file(), std::filesystem::path(library::libname));
+        QVERIFY2(sink.boxes.back().text.contains(QStringLiteral("是一棵 SGF 棋谱树，不是定式库")),
+                 qPrintable(sink.boxes.back().text));
+        std::filesystem::remove(other);
 
         sink.newbook = made;
         QVERIFY(drop({sgf}));

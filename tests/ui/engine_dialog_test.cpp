@@ -155,7 +155,7 @@ private Q_SLOTS:
                                  << "1000"
                                  << "" << false
                                  << QStringLiteral(
-                                        "程序“@/none/pbrain”：文件或文件夹不存在。没有保存。");
+                                        "无法启动“@/none/pbrain”：文件或文件夹不存在。没有保存。");
         QTest::newRow("a folder") << "@"
                                   << "1000"
                                   << "" << false
@@ -163,12 +163,13 @@ private Q_SLOTS:
         QTest::newRow("not executable")
             << "'@/my engines/plain' x"
             << "1000"
-            << "" << false << QStringLiteral("程序“@/my engines/plain”没有执行权限。没有保存。");
+            << "" << false
+            << QStringLiteral("“@/my engines/plain”不能执行（没有执行权限）。没有保存。");
         QTest::newRow("not on PATH")
             << "no-such-engine-here"
             << "1000"
             << "" << false
-            << QStringLiteral("PATH 的文件夹中没有名为“no-such-engine-here”的程序。没有保存。");
+            << QStringLiteral("PATH 的文件夹中没有程序“no-such-engine-here”。没有保存。");
         QTest::newRow("open quote")
             << "'@/my engines/pbrain-fake"
             << "1000"
@@ -434,9 +435,10 @@ private Q_SLOTS:
         start();
         click(7, 7);
         key(Qt::Key_F5);
-        const QString words = QStringLiteral("引擎的设置文件“%1”第 2 行：time 的值“fast”不是 1 到 "
-                                             "86400000 之间的毫秒数。按 F6 可以重新设置。")
-                                  .arg(QString::fromStdString(settingfile().string()));
+        const QString words =
+            QStringLiteral("引擎的设置文件“%1”第 2 行把 time 设为“fast”，而这不是 1 "
+                           "到 86400000 之间的毫秒数。按 F6 可以重新设置。")
+                .arg(QString::fromStdString(settingfile().string()));
         QCOMPARE(sink.boxes.back().text, words);
         QVERIFY(!f().engine().running());
         QProcess eval;

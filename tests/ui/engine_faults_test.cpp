@@ -31,7 +31,7 @@ private Q_SLOTS:
             QTest::newRow(name) << QString::fromUtf8(command) << timems << starting << cause;
         };
         row("no such program", "no-such-engine-anywhere", 0, true,
-            QStringLiteral("PATH 的文件夹中没有名为“no-such-engine-anywhere”的程序"));
+            QStringLiteral("PATH 的文件夹中没有程序“no-such-engine-anywhere”"));
         row("no such file", "%D/nowhere/engine", 0, true, QStringLiteral("：文件或文件夹不存在"));
         row("not executable", "%D/plain", 0, true, QStringLiteral("没有执行权限"));
         row("a folder", "%D", 0, true, QStringLiteral("是一个文件夹，不是程序"));
@@ -43,8 +43,7 @@ private Q_SLOTS:
         row("never answers ABOUT", "%F noabout", 0, true,
             QStringLiteral("它在 300 毫秒内没有回答 ABOUT"));
         row("refuses the board", "%F refusestart", 0, true,
-            QStringLiteral("它不接受 15 × 15 的棋盘：对 START 15 的答复是“ERROR no board of that "
-                           "size”"));
+            QStringLiteral("它拒绝了 START 15：“ERROR no board of that size”"));
         row("crashes", "%F crash=1", 0, false,
             QStringLiteral("它被信号 11（段错误）终止了；它在标准错误上的最后一行是“fake-engine: "
                            "crashing on a position of 1 stones”"));
@@ -61,11 +60,11 @@ private Q_SLOTS:
         row("prints without end", "%F chatter=1", 100, false,
             QStringLiteral("它在 1125 毫秒内没有给出着法"));
         row("garbage", "%F garbage=1", 0, false,
-            QStringLiteral("它的答复“banana”不是棋盘上的着法"));
+            QStringLiteral("它对这个局面的回答是“banana”，这不是着法"));
         row("refuses the position", "%F refuse=1", 0, false,
             QStringLiteral("它拒绝了这个局面：“ERROR this is not a position I like”"));
         row("a taken cell", "%F taken=1", 0, false,
-            QStringLiteral("它的答复“7,7”是一个已经有棋子的点"));
+            QStringLiteral("它对这个局面的回答是“7,7”，这个点上已经有棋子"));
         row("an endless line", "%F endless=1", 0, false,
             QStringLiteral("它输出了一行超过 64 KiB 还没有结束的文字"));
         row("answers twice", "%F twice=1", 0, false,

@@ -198,7 +198,8 @@ private Q_SLOTS:
             QVERIFY2(text.contains(QString::fromStdString(settingfile().string())) &&
                          text.contains(QStringLiteral("OPENING_ENGINE")),
                      qPrintable(text));
-            QCOMPARE(text, ui::noengine(settingfile()));
+            QCOMPARE(text, ui::noengine(settingfile(), installedengine()));
+            QVERIFY2(text.contains(QStringLiteral("scripts/get-engine.sh")), qPrintable(text));
             QVERIFY(!f().engine().running());
             QCOMPARE(f().windowTitle(), title());
         }
@@ -235,6 +236,23 @@ private Q_SLOTS:
                  qPrintable(sink.boxes.back().text));
         QVERIFY(!f().engine().running());
         QCOMPARE(f().windowTitle(), title());
+
+        // With neither, the engine get-engine.sh installed is asked; one there that fails is
+        // said with where it was found.
+        std::filesystem::remove(settingfile());
+        std::filesystem::create_directories(installedengine().parent_path());
+        std::filesystem::copy_file(FAKE_ENGINE, installedengine());
+        key(Qt::Key_F5);
+        QVERIFY(settled());
+        QCOMPARE(f().windowTitle(), title(QStringLiteral("引擎评分 85　最佳着法 i8")));
+        std::filesystem::remove(installedengine());
+        std::ofstream(installedengine()) << "#!/bin/sh\nexit 3\n";
+        std::filesystem::permissions(installedengine(), std::filesystem::perms::owner_all);
+        key(Qt::Key_F5);
+        QVERIFY(settled());
+        QVERIFY2(sink.boxes.back().text.contains(QStringLiteral("来自 get-engine.sh 安装的引擎")) &&
+                     sink.boxes.back().text.contains(QStringLiteral("退出状态为 3")),
+                 qPrintable(sink.boxes.back().text));
     }
 
     // A position change while the engine thinks stops it at once (killed and reaped: its answer

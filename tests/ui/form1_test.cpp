@@ -13,6 +13,7 @@
 #include "ui/messages.h"
 #include "ui/picture_command.h"
 #include "ui/startup.h"
+#include "ui/words.h"
 
 #include "support/book_support.h"
 #include "support/temp_dir.h"
@@ -20,6 +21,7 @@
 #include "support/window_support.h"
 
 #include <QClipboard>
+#include <QDialogButtonBox>
 #include <QFontInfo>
 #include <QLabel>
 #include <QLineEdit>
@@ -28,6 +30,7 @@
 #include <QPushButton>
 #include <QScrollBar>
 #include <QSettings>
+#include <QSpinBox>
 #include <QTimer>
 #include <QToolTip>
 #include <QtTest>
@@ -259,6 +262,7 @@ private:
 
 private Q_SLOTS:
     void initTestCase() {
+        QVERIFY(ui::usewindowcatalog());
         home = QDir::currentPath();
         // The per-user settings (the scores view) in a folder of the test's own; Qt takes the
         // folder once, at the first use of settings.
@@ -314,6 +318,29 @@ private Q_SLOTS:
             QCOMPARE(t->text(), caption);
         QCOMPARE(w->font().pixelSize(), 12);
         QVERIFY(!w->font().bold());
+    }
+
+    // Qt's own widgets and dialogs speak the window's language under another locale: Chinese
+    // button texts, and numbers as a Chinese locale writes them, not as the German one the
+    // user's locale would give.
+    void qtsOwnWords() {
+        const QLocale saved;
+        QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
+        QVERIFY(ui::installqttranslation());
+        const QLocale now;
+        QLocale::setDefault(saved);
+        QCOMPARE(now.language(), QLocale::Chinese);
+        QCOMPARE(now.script(), QLocale::SimplifiedChineseScript);
+        QCOMPARE(now.territory(), QLocale::China);
+        QSpinBox spin;
+        QCOMPARE(spin.locale(), now);
+        spin.setGroupSeparatorShown(true);
+        spin.setRange(0, 2000000);
+        spin.setValue(1234567);
+        QCOMPARE(spin.text(), QStringLiteral("1,234,567"));
+        QDialogButtonBox buttons(QDialogButtonBox::Open | QDialogButtonBox::Cancel);
+        QCOMPARE(buttons.button(QDialogButtonBox::Open)->text(), QStringLiteral("打开"));
+        QCOMPARE(buttons.button(QDialogButtonBox::Cancel)->text(), QStringLiteral("取消"));
     }
 
     // The window: fixed 634 x 435, minimize and close but no maximize, its caption, icon and
@@ -2364,7 +2391,7 @@ private Q_SLOTS:
         window = form.get();
         f().startup();
         QCOMPARE(sink.boxes.size(), std::size_t{2});
-        QVERIFY2(sink.boxes[0].text.contains(QStringLiteral("“damaged.lib”已损坏")),
+        QVERIFY2(sink.boxes[0].text.contains(QStringLiteral("/other/damaged.lib”已损坏")),
                  qPrintable(sink.boxes[0].text));
         QCOMPARE(sink.boxes[1].text, QStringLiteral("1"));
         f().showstarted();

@@ -4,6 +4,7 @@
 
 #include "library/disk/failure.h"
 #include "ui/messages.h"
+#include "ui/words.h"
 
 #include <QtTest>
 
@@ -30,6 +31,7 @@ library::Failure failureof(library::Failure::Kind kind) {
 class MessagesTest : public QObject {
     Q_OBJECT
 private Q_SLOTS:
+    void initTestCase() { QVERIFY(ui::usewindowcatalog()); }
     // "The book was written" only for a save whose book is in place (committed), whatever the
     // failure; otherwise the old book is said to be as it was.
     void savefailure_data() {
@@ -59,7 +61,7 @@ private Q_SLOTS:
         QTest::addColumn<int>("error");
         QTest::addColumn<QString>("words");
         QTest::newRow("EACCES") << EACCES << QStringLiteral("没有权限");
-        QTest::newRow("EPERM") << EPERM << QStringLiteral("没有权限");
+        QTest::newRow("EPERM") << EPERM << QStringLiteral("不允许这样操作");
         QTest::newRow("ENOSPC") << ENOSPC << QStringLiteral("磁盘空间不足");
         QTest::newRow("EDQUOT") << EDQUOT << QStringLiteral("磁盘配额已用完");
         QTest::newRow("EROFS") << EROFS << QStringLiteral("文件系统是只读的");
@@ -151,7 +153,7 @@ private Q_SLOTS:
                                   "正忙。");
         }
         QTest::newRow("the book") << A::write << ENOSPC << QStringLiteral("/books/Opening.lib")
-                                  << QStringLiteral("无法写入文件“Opening.lib”：磁盘空间不足。");
+                                  << QStringLiteral("无法写入“/books/Opening.lib”：磁盘空间不足。");
     }
     void failedwrite() {
         QFETCH(library::Failure::Action, action);

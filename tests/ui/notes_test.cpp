@@ -9,6 +9,7 @@
 #include "library/notes/noted_book.h"
 #include "ui/form1.h"
 #include "ui/messages.h"
+#include "ui/words.h"
 
 #include "library/exchange/book_text.h"
 #include "library/tree/book_labels.h"
@@ -159,6 +160,7 @@ private:
 
 private Q_SLOTS:
     void initTestCase() {
+        QVERIFY(ui::usewindowcatalog());
         home = QDir::currentPath();
         qputenv("XDG_CONFIG_HOME", QByteArray::fromStdString(config.string()));
     }
