@@ -31,6 +31,7 @@
 #include "library/exchange/book_sgf.h"
 #include "library/exchange/book_text.h"
 #include "library/exchange/source_kind.h"
+#include "library/notes/noted_book.h"
 #include "library/notes/notes_file.h"
 #include "library/tree/book_format.h"
 #include "library/tree/book_outline.h"
@@ -566,6 +567,44 @@ void BM_NotesWrite(benchmark::State& s) {
     });
     s.counters["MB"] = static_cast<double>(fs::file_size(notedbook(book(argof(s))).file)) / 1e6;
 }
+// The editor's load of a book and its notes (the notes file read after the book, and read into
+// notes), against the load of the same book alone: the target is x_floor 1.2.
+void BM_LoadNoted(benchmark::State& s) {
+    timed(s, argof(s), loadfloor, [&](Book& b) {
+        static core::EditorState state;
+        notedbook(b);
+        library::Book book(b.lib);
+        library::NotesFound found;
+        library::NotesParse notes;
+        if (book.load(state, &found, &notes) || notes.look.fault)
+            std::abort();
+        benchmark::DoNotOptimize(notes.notes.size());
+    });
+}
+// The editor's save after a comment was edited (the notes placed on the tree's shape, written as
+// text and flushed while the book is written, renamed first), against the save of the book
+// alone.
+void BM_SaveNoted(benchmark::State& s) {
+    timed(s, argof(s), savefloor, [&](Book& b) {
+        static std::map<const Book*, library::Book> savers;
+        library::Book& saver =
+            savers.try_emplace(&b, b.dir / "saved" / "Opening.lib").first->second;
+        const NotedBook& n = notedbook(b);
+        std::string text;
+        library::NotesWrite notes;
+        notes.what = library::NotesWrite::What::write;
+        notes.make = [&] {
+            core::TreeShape shape;
+            core::treeshape(*b.tree, shape);
+            text = library::writenotes(n.notes, library::outline(shape));
+            return std::span<const std::uint8_t>(
+                reinterpret_cast<const std::uint8_t*>(text.data()), text.size());
+        };
+        if (saver.save(*b.tree, library::Book::Changed::keep, notes))
+            std::abort();
+    });
+}
+
 // The in-memory parts: the text parsed, and the notes written as text.
 void BM_NotesParse(benchmark::State& s) {
     timed(s, argof(s), loadfloor, [&](Book& b) {
@@ -630,6 +669,8 @@ BENCHMARK(BM_Diff<true>)->Name("BM_DiffRescored")->Apply(largest);
 BENCHMARK(BM_RenlibExport)->Apply(largest);
 BENCHMARK(BM_RenlibRead)->Apply(largest);
 BENCHMARK(BM_RenlibImport)->Apply(largest);
+BENCHMARK(BM_LoadNoted)->Apply(notedsizes);
+BENCHMARK(BM_SaveNoted)->Apply(notedsizes);
 BENCHMARK(BM_SourceKind)->ArgsProduct({{30000}, {0, 1, 2, 3, 4}})->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_NotesRead)->Apply(notedsizes);
 BENCHMARK(BM_NotesWrite)->Apply(notedsizes);

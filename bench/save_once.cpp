@@ -9,10 +9,15 @@
 //                          tool writes is read from FILE first (not timed), then written as the
 //                          tool writes a book, one read-modify-write under the folder's lock
 //                          that reads the book again and counts what the new one would lose
+//   save-once --notes FILE the editor's save after a comment was edited: the book and its notes
+//                          are loaded, then saved with the notes written again as the window
+//                          writes them (made and flushed while the book is written)
 
 #include "core/editor_state.h"
+#include "core/tree_walk.h"
 #include "library/disk/book_file.h"
 #include "library/disk/book_rewrite.h"
+#include "library/notes/noted_book.h"
 
 #include <chrono>
 #include <cstdio>
@@ -29,8 +34,9 @@ int fail(const library::Failure& failure) {
 
 int main(int argc, char** argv) {
     const bool tool = argc == 3 && std::strcmp(argv[1], "--tool") == 0;
-    if (argc != 2 + (tool ? 1 : 0)) {
-        std::fprintf(stderr, "usage: save-once [--tool] FILE\n");
+    const bool noted = argc == 3 && std::strcmp(argv[1], "--notes") == 0;
+    if (argc != 2 + (tool || noted ? 1 : 0)) {
+        std::fprintf(stderr, "usage: save-once [--tool|--notes] FILE\n");
         return 2;
     }
     library::Book book(argv[argc - 1]);
@@ -42,8 +48,26 @@ int main(int argc, char** argv) {
             return fail(*failure);
         }
         tree = library::outline(builder);
-    } else if (const auto failure = book.load(state)) {
-        return fail(*failure);
+    }
+    library::NotesFound found;
+    library::NotesParse notes;
+    if (!tool) {
+        if (const auto failure = book.load(state, &found, &notes)) {
+            return fail(*failure);
+        }
+    }
+    // As the window writes its notes after a comment was edited.
+    std::string text;
+    core::TreeShape shape;
+    library::NotesWrite noteswrite;
+    if (noted) {
+        noteswrite.what = library::NotesWrite::What::write;
+        noteswrite.make = [&] {
+            core::treeshape(state, shape);
+            text = library::writenotes(notes.notes, library::outline(shape));
+            return std::span<const std::uint8_t>(reinterpret_cast<const std::uint8_t*>(text.data()),
+                                                 text.size());
+        };
     }
     const auto start = std::chrono::steady_clock::now();
     if (tool) {
@@ -53,7 +77,7 @@ int main(int argc, char** argv) {
         if (const auto failure = library::rewritebook(book, write, done)) {
             return fail(*failure);
         }
-    } else if (const auto failure = book.save(state, library::Book::Changed::stop)) {
+    } else if (const auto failure = book.save(state, library::Book::Changed::stop, noteswrite)) {
         return fail(*failure);
     }
     const std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;

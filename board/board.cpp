@@ -55,6 +55,10 @@ bool Board::shows(const std::vector<core::histentry>& line) const {
 
 void Board::refreshscr() {
     Scene scene = describe(state_, scores_, rule_, forbidden_);
+    if (notes_ != nullptr) {
+        notes_->annotate(state_, scene);
+        placelabels(scene);
+    }
     if (engine_ && shows(engine_->line)) {
         scene.engine = Scene::Point{engine_->move.x, engine_->move.y};
     }
@@ -94,7 +98,9 @@ void draw(const Scene& scene, Surface& surface, core::textbox& textrect) {
     for (int i = 0; i < scene.markcount; ++i) {
         const Scene::Mark& m = scene.marks[static_cast<std::size_t>(i)];
         if (!scene.scores) {
-            surface.dot(markdiameter, markcolour, centreof(m.x), centreof(m.y));
+            if (!m.labelled) {  // a label's plate is the mark (drawnotes)
+                surface.dot(markdiameter, markcolour, centreof(m.x), centreof(m.y));
+            }
             continue;
         }
         const int left = plateleft(m.x, m.score);
@@ -112,6 +118,7 @@ void draw(const Scene& scene, Surface& surface, core::textbox& textrect) {
             surface.fillrect(right + 1, top - 1, right + 2, bottom + 1, markcolour);
         }
     }
+    drawnotes(scene, surface);
     for (int y = 0; y < core::boardsize; ++y) {
         for (int x = 0; x < core::boardsize; ++x) {
             if (!scene.forbidden.test(static_cast<std::size_t>(y * core::boardsize + x))) {

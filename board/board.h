@@ -45,8 +45,13 @@ public:
     // stone's number highlighted, a line through the winning run of five (or more) that the last
     // stone completes under the rule, a mark on every continuation of the current position and,
     // with the scores view on, each continuation's score beside its mark and a ring round the
-    // best one, and under renju on black's turn a cross by each forbidden point.
+    // best one, under renju on black's turn a cross by each forbidden point and, with a
+    // NoteSource, the position's labels and a bar under continuations that carry a comment.
     void refreshscr();
+
+    // Where the notes on each position drawn come from (none at first: no notes drawn); the
+    // caller redraws.
+    void setnotes(const NoteSource* notes) { notes_ = notes; }
 
     // The scores view (off at first); the caller redraws.
     void setscores(bool on) { scores_ = on; }
@@ -130,6 +135,7 @@ private:
     Surface& surface_;
     core::History history_;
     bool scores_ = false;
+    const NoteSource* notes_ = nullptr;
     core::Rule rule_ = core::Rule::freestyle;
     bool forbidden_ = true;
     std::optional<EngineMark> engine_;

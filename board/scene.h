@@ -15,11 +15,13 @@
 #include "core/rules.h"
 
 #include <QByteArray>
+#include <QString>
 
 #include <algorithm>
 #include <array>
 #include <cstdint>
 #include <optional>
+#include <vector>
 
 namespace board {
 
@@ -33,6 +35,8 @@ struct Scene {
         std::uint8_t x = 0;
         std::uint8_t y = 0;
         std::uint8_t score = 0;
+        bool commented = false;  // the move carries a comment (the book's notes)
+        bool labelled = false;   // a label of the position stands on its cell
     };
     std::array<Stone, core::maxmoves> stones{};  // column by column, as the board is scanned
     int stonecount = 0;
@@ -48,7 +52,30 @@ struct Scene {
         std::uint8_t y = 0;
     };
     std::optional<Point> engine;  // the engine's move, in the window once it was asked
+    // The labels of the position (the book's notes), one a cell; none unless a NoteSource gives
+    // them.
+    struct Label {
+        std::uint8_t x = 0;
+        std::uint8_t y = 0;
+        QString text;
+    };
+    std::vector<Label> labels;
 };
+
+// Where the board finds the notes on the position it draws (the window answers from the book's
+// notes): the labels of the position and the continuations that carry a comment.
+class NoteSource {
+public:
+    // Adds the labels of the position on the board to scene (its stones and marks described)
+    // and sets commented on the marks of continuations that carry a comment.
+    virtual void annotate(const core::EditorState& state, Scene& scene) const = 0;
+
+protected:
+    ~NoteSource() = default;
+};
+
+// Marks the scene's continuations whose cell has one of its labels (Mark::labelled).
+void placelabels(Scene& scene);
 
 // The scene of the editor's board: with the scores view or not, the runs of five that win under
 // rule, and with forbidden under renju the points black may not play when it is black's turn
@@ -60,6 +87,9 @@ class Surface;
 // Draws the scene over the board picture (Board::refreshscr does, with the editor state's
 // textrect as the numbers' scratch rectangle).
 void draw(const Scene& scene, Surface& surface, core::textbox& textrect);
+// The scene's notes: its labels and the comment bars of its marks (draw calls it after the
+// marks, before the forbidden crosses and the engine's move; neither reaches a label's box).
+void drawnotes(const Scene& scene, Surface& surface);
 
 // Where the pieces of a scene go, in logical pixels, for every way of drawing it.
 // The top-left corner of a stone's number at ratio 1 (the textrect the window's design uses).
@@ -89,6 +119,25 @@ inline int platetop(int y) {
     return 27 * y + 15 - plateheight / 2;
 }
 inline constexpr double fivewidth = 3.0;  // the line through five in a row, pixels
+// The book's notes on the board. A label on an empty cell is its text in labelcolour on a patch
+// of the board's colour (so no grid line crosses it), at most labelwidth wide and labelheight
+// tall, centred on the cell; a label on a continuation's cell is the continuation's mark: a plate
+// of the marks' blue bearing the label in the board's colour, at most markplatewidth wide and
+// markplateheight tall, in the place of the dot (with the scores view on, the score's plate is
+// the mark and the label is in the cell's tooltip alone, as is a label on a stone). A text wider
+// than its place is cut after its last character that fits. A continuation whose move carries a
+// comment gets a bar of the marks' blue under its mark, commentbarwidth wide and
+// commentbarheight tall, its top commentbartop below the cell's centre. All of it stays within
+// the cell, clear of the stones around, of the engine's brackets, of the scores view's plate and
+// frame, and of one another.
+inline constexpr int labelwidth = 25;
+inline constexpr int labelheight = 14;
+inline constexpr int markplatewidth = 21;
+inline constexpr int markplateheight = 13;
+inline constexpr int commentbarwidth = 9;
+inline constexpr int commentbarheight = 2;
+inline constexpr int commentbartop = 9;
+inline constexpr std::uint32_t labelcolour = 0x006400;  // dark green: no stone, mark or number
 // The engine's move: a bracket at each corner of the square a stone on the cell would fill (25
 // pixels from 27 * x + 3), each arm this long and this thick. It stays clear of the grid lines,
 // the continuation's mark, ring and score plate on its cell, and of the stones beside it.

@@ -53,7 +53,7 @@ _opening_book_files() {
 
 _opening_book() {
     local commands="count dump check diff positions find stats merge import export salvage eval
-        analyse grow forbidden help"
+        analyse grow forbidden rule help"
     local cur=${COMP_WORDS[COMP_CWORD]}
     local prev=${COMP_WORDS[COMP_CWORD - 1]}
     COMPREPLY=()
@@ -122,10 +122,18 @@ _opening_book() {
         mapfile -t COMPREPLY < <(compgen -W "$(_opening_book_options "$command")" -- "$cur")
         return
     fi
-    # MOVES is no file: the first operand of find, the only one of eval and forbidden.
+    # MOVES is no file: the first operand of find, the only one of eval and forbidden. The first
+    # operand of rule is a rule's name or the book.
     case $command in
     eval | forbidden) return ;;
     find) [ "$operands" -eq 0 ] && return ;;
+    rule)
+        if [ "$operands" -eq 0 ]; then
+            _opening_book_files "$cur"
+            mapfile -t -O "${#COMPREPLY[@]}" COMPREPLY < <(compgen -W "freestyle standard renju" -- "$cur")
+            return
+        fi
+        ;;
     esac
     _opening_book_files "$cur"
 }

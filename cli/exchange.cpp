@@ -66,13 +66,20 @@ void report(const library::RenlibRead& read, std::uint8_t score, ReadSource& int
     into.what = versionof(read);
     into.moves = readmoves(moves, true) + scored;
     into.newmoves = readmoves(moves, false) + scored;
-    into.notes.push_back(fill(
-        tr("not kept: %s"),
-        tool::listed(
-            {fill(trn("%zu comment", "%zu comments", read.comments), read.comments),
-             fill(trn("%zu mark", "%zu marks", read.marks), read.marks),
-             fill(trn("%zu board text", "%zu board texts", read.boardtexts), read.boardtexts)})
-            .c_str()));
+    // What the library held that the book does not keep: comments and board texts of passes,
+    // entries that are no moves and moves not entered, old comments, marks.
+    std::vector<std::string> dropped;
+    if (read.comments > 0) {
+        dropped.push_back(fill(trn("%zu comment", "%zu comments", read.comments), read.comments));
+    }
+    if (read.marks > 0) {
+        dropped.push_back(fill(trn("%zu mark", "%zu marks", read.marks), read.marks));
+    }
+    if (read.boardtexts > 0) {
+        dropped.push_back(
+            fill(trn("%zu board text", "%zu board texts", read.boardtexts), read.boardtexts));
+    }
+    reportnotkept(dropped, into.notes);
     std::vector<std::string> others;
     if (read.nomove > 0) {
         others.push_back(
@@ -87,7 +94,9 @@ int importlibrary(const ImportOptions& options, const std::string& source,
     const std::uint8_t score = options.score;
     library::TreeBuilder builder;
     library::RenlibRead read;
-    if (const auto fault = library::parserenlib(bytes, builder, score, &read, options.depth)) {
+    library::Notes notes;
+    if (const auto fault =
+            library::parserenlib(bytes, builder, score, &read, options.depth, &notes)) {
         if (read.fit.cut) {
             return refusefit(source, read.fit);
         }
@@ -96,6 +105,7 @@ int importlibrary(const ImportOptions& options, const std::string& source,
         return 1;
     }
     into.lines = library::ImportSource(builder, &read.defaultednodes);
+    into.booknotes = std::move(notes);
     report(read, score, into);
     reportdepth(read.fit, into.notes);
     return 0;
@@ -191,7 +201,7 @@ int importtext(const ImportOptions& options, const std::string& source,
     library::TreeBuilder builder;
     library::TextRead read;
     const library::TextOptions how{options.score, options.depth};
-    if (auto fault = library::parsetext(text, builder, how, &read)) {
+    if (auto fault = library::parsetext(text, builder, how, &read, &into.booknotes)) {
         if (read.fit.cut) {
             return refusefit(source, read.fit);
         }
@@ -207,12 +217,6 @@ int importtext(const ImportOptions& options, const std::string& source,
     into.moves = readmoves(moves, true) + scored;
     into.newmoves = readmoves(moves, false) + scored;
     reportdepth(read.fit, into.notes);
-    if (read.notes > 0) {
-        into.notes.push_back(fill(trn("not kept: the notes of %zu move order after the lines",
-                                      "not kept: the notes of %zu move orders after the lines",
-                                      read.notes),
-                                  read.notes));
-    }
     return 0;
 }
 

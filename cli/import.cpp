@@ -9,6 +9,7 @@
 #include "library/disk/words.h"
 #include "library/tree/book_labels.h"
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -28,16 +29,23 @@ const char* const importdetails = library::trlater(
     "255, default 50). A RenLib library is of versions 3.0 to 3.4, or the old form without\n"
     "header. An SGF file holds one or more game trees (FF[3], FF[4]; 15 x 15, GM[4], or GM[1]\n"
     "or GM[5] with SZ[15]; a tree of another game or board, or whose root sets up stones, is\n"
-    "passed over and named), every variation a line, and the root's RU[] is reported as the\n"
+    "passed over and named), every variation a line, and the rule the root's RU[] names is the\n"
     "source's rule. A Piskvork game record (15 x 15) is one line. Every line is entered as\n"
     "loading does: a move already in the tree is followed and keeps its first score; a new move\n"
     "takes the score its source gives it (a RenLib or SGF comment that is \"score N\" or ends in\n"
     "a line of that form, as an export writes it; an SGF V[] of 0 to 255), else --score N.\n"
-    "Nothing else of a source is kept, its comments and labels included: standard error counts\n"
-    "the comments, RenLib's marks and board texts and SGF's V[] that were dropped, and the notes\n"
-    "a text carries after its lines. A pass, a move off the board or on a cell its line already\n"
-    "holds, a move of the wrong colour, set-up stones, and an entry that is no move end their\n"
-    "line there (counted).\n"
+    "The comments (less their score line) and board labels of the moves entered go to the\n"
+    "book's notes file, FILE.notes (RenLib board texts and SGF LB[] as labels, SGF C[] and\n"
+    "RenLib comments as comments), as do a text's notes after its lines; where FILE's notes\n"
+    "already have a comment or a label on the same move or cell, the source's is kept (with\n"
+    "--add FILE's; of two sources, the earlier one's), FILE's other notes stay, and the first\n"
+    "rule a source names becomes the book's when it has none (with --add, a book with another\n"
+    "rule keeps its own, and standard error says so).\n"
+    "Standard error says what was kept and what was not: RenLib marks and old comments, the\n"
+    "texts of passes and of moves not entered; SGF markup (MA, TR, CR, SQ, AR, LN), node names\n"
+    "and game information are never read. A pass, a move off the board or on a cell its line\n"
+    "already holds, a move of the wrong colour, set-up stones, and an entry that is no move end\n"
+    "their line there (counted).\n"
     "--depth N keeps the first N moves of every line (1 to 225). A damaged source is refused\n"
     "with its byte or line and nothing is written; so is a source the tables cannot hold (more\n"
     "than 100 continuations of a position, more than 30000 nodes), and the message names the\n"
@@ -93,10 +101,65 @@ std::string notabookhint(const tool::Args& args) {
                 tr(force));
 }
 
-// What each source gave, after the write's own words.
+// "2 comments and 1 label", of those there are.
+std::string commentsandlabels(std::size_t comments, std::size_t labels) {
+    std::vector<std::string> parts;
+    if (comments > 0) {
+        parts.push_back(fill(trn("%zu comment", "%zu comments", comments), comments));
+    }
+    if (labels > 0) {
+        parts.push_back(fill(trn("%zu label", "%zu labels", labels), labels));
+    }
+    return tool::listed(parts);
+}
+
+// What of a source's notes (the part-th of the notes merged; with --add the book's own are the
+// first) went to the book's notes file, and what did not.
+void reportnotes(const std::string& book, const library::NotesJoin& join, std::size_t part,
+                 const ReadSource& source, bool single, bool added) {
+    const library::NotesMerged& merged = join.merged();
+    std::filesystem::path file;
+    static_cast<void>(library::notesfileof(book, file));
+    const char* name = source.name.c_str();
+    const std::size_t comments = merged.comments[part];
+    const std::size_t labels = merged.labels[part];
+    if (comments + labels > 0) {
+        say(fill(tr("notes kept in %s: %s of %s"), tool::quoted(file.string()).c_str(),
+                 commentsandlabels(comments, labels).c_str(), name));
+    }
+    const std::size_t othercomments = merged.lostcomments[part];
+    const std::size_t otherlabels = merged.lostlabels[part];
+    if (othercomments + otherlabels > 0) {
+        const std::string lost = commentsandlabels(othercomments, otherlabels);
+        say(fill(single  ? tr("not kept: %s of %s on moves and cells that the book's notes already "
+                              "have, whose own stay")
+                 : added ? tr("not kept: %s of %s on moves and cells that the book's notes or an "
+                              "earlier source's already have, whose own stay")
+                         : tr("not kept: %s of %s on moves and cells that an earlier source's "
+                              "notes already have, whose own stay"),
+                 lost.c_str(), name));
+    }
+    const auto& rule = join.notes().settings.rule;
+    const auto& given = source.booknotes.settings.rule;
+    if (given && rule) {
+        if (merged.rulefrom == part) {
+            say(fill(tr("the book's rule is now %s, as %s names it"),
+                     std::string(library::rulename(*rule)).c_str(), name));
+        } else if (rule != given) {
+            say(fill(tr("%s names the rule %s; the book's stays %s"), name,
+                     std::string(library::rulename(*given)).c_str(),
+                     std::string(library::rulename(*rule)).c_str()));
+        }
+    }
+}
+
+// What each source gave, after the write's own words ("read ..." when added or not single), and
+// what of its notes the book's notes file took (join: the notes' part of the write, when it had
+// one; add: the book's own notes were its first part).
 void saysources(const std::vector<ReadSource>& sources, bool single, bool added,
-                const std::string& book, int nodes) {
-    for (const ReadSource& source : sources) {
+                const std::string& book, int nodes, const library::NotesJoin* join, bool add) {
+    for (std::size_t k = 0; k < sources.size(); ++k) {
+        const ReadSource& source = sources[k];
         if (single && !added) {
             say(fill(tr("imported %s (%s) into %s (%s): %s"), source.name.c_str(),
                      source.what.c_str(), tool::quoted(book).c_str(),
@@ -105,6 +168,12 @@ void saysources(const std::vector<ReadSource>& sources, bool single, bool added,
         } else {
             say(fill(tr("read %s (%s): %s"), source.name.c_str(), source.what.c_str(),
                      source.moves.c_str()));
+        }
+        if (!source.rule.empty()) {
+            say(source.rule);
+        }
+        if (join != nullptr) {
+            reportnotes(book, *join, add ? k + 1 : k, source, single, add);
         }
         for (const std::string& note : source.notes) {
             say(note);
@@ -134,9 +203,16 @@ int writeimport(const tool::Args& args, const ImportOptions& options,
     } else {
         writing.addinstead = library::trlater("import --add adds to the book instead");
     }
+    std::vector<const library::Notes*> notes;
+    if (add) {
+        notes.push_back(nullptr);  // the book's own notes first, as its lines
+    }
+    bool noted = false;
     for (ReadSource& source : sources) {
         writing.parts.push_back(source.name);
         lines.push_back(std::move(source.lines));
+        notes.push_back(&source.booknotes);
+        noted = noted || !source.booknotes.empty();
     }
     if (options.prefersource) {
         writing.unchosenscore = single ? library::trlater("the source's score")
@@ -145,6 +221,13 @@ int writeimport(const tool::Args& args, const ImportOptions& options,
     writing.notabook = notabookhint(args);
     library::ImportWrite how(std::move(lines), add, options.prefersource);
     how.write.force = args.force;
+    // The book's notes file joins the write only when a source brings notes.
+    std::optional<library::NotesJoin> join;
+    if (noted) {
+        join.emplace(std::move(notes));
+        how.write.notes = &*join;
+        writing.notes = &*join;
+    }
     library::BookWritten done;
     if (const int status = tool::rewrite(book, how.write, writing, done); status != 0) {
         return status;
@@ -154,7 +237,8 @@ int writeimport(const tool::Args& args, const ImportOptions& options,
     const std::size_t first = add ? 1 : 0;  // the first source's part
     std::string text;
     if (single && !add) {
-        saysources(sources, single, add, book.file().string(), done.tree.size());
+        saysources(sources, single, add, book.file().string(), done.tree.size(),
+                   join ? &*join : nullptr, add);
         return 0;
     }
     if (single) {
@@ -205,7 +289,8 @@ int writeimport(const tool::Args& args, const ImportOptions& options,
                              text.c_str(), conflicts);
     }
     say(text);
-    saysources(sources, single, true, book.file().string(), done.tree.size());
+    saysources(sources, single, true, book.file().string(), done.tree.size(),
+               join ? &*join : nullptr, add);
     return 0;
 }
 
@@ -300,6 +385,12 @@ bool readsource(const std::string& file, library::Buffer& bytes) {
         return false;
     }
     return true;
+}
+
+void reportnotkept(const std::vector<std::string>& dropped, std::vector<std::string>& notes) {
+    if (!dropped.empty()) {
+        notes.push_back(fill(tr("not kept: %s"), tool::listed(dropped).c_str()));
+    }
 }
 
 void reportended(std::size_t passes, std::size_t offboard, std::size_t takencell,

@@ -10,6 +10,7 @@
 #include "library/disk/file_io.h"
 #include "library/exchange/source_read.h"
 #include "library/exchange/source_tree.h"
+#include "library/notes/book_notes.h"
 
 #include <cstdint>
 #include <string>
@@ -42,7 +43,9 @@ struct ReadSource {
     std::string what;      // its form: "SGF, 1 game tree"
     std::string moves;     // the moves it gave, as an addition says it: "4 moves, 2 scored ..."
     std::string newmoves;  // the same for a new book: "4 new moves, 2 scored ..."
+    std::string rule;                // the rule it names, or why it names none (or nothing)
     std::vector<std::string> notes;  // the lines that follow: what was not kept, and so on
+    library::Notes booknotes;        // its comments, labels and rule, for the book's notes file
 };
 
 // Says that a source needs more than the tables hold at the depth asked and at which depth it
@@ -52,6 +55,9 @@ int refusefit(const std::string& source, const library::SourceFit& fit);
 void reportdepth(const library::SourceFit& fit, std::vector<std::string>& notes);
 // Reads a source file whole (at most library::maxtextbytes), or says why not (false).
 bool readsource(const std::string& file, library::Buffer& bytes);
+// Notes what a source held that the book does not keep ("not kept: 1 comment and 2 marks"),
+// when anything was left out.
+void reportnotkept(const std::vector<std::string>& dropped, std::vector<std::string>& notes);
 // Notes where lines ended early, when any did: "lines ended early at 1 pass and 2 moves off the
 // board; 3 moves below were not entered". others are the format's own kinds, as words.
 void reportended(std::size_t passes, std::size_t offboard, std::size_t takencell,
@@ -59,8 +65,10 @@ void reportended(std::size_t passes, std::size_t offboard, std::size_t takencell
                  std::vector<std::string>& notes);
 
 // Writes the sources read, in their order, as the book (importbook) in one read-modify-write:
-// replacing it, or with --add adding their lines to the book's; then says what was written and
-// what each source gave. Returns the exit status.
+// replacing it, or with --add adding their lines to the book's; the sources' notes go to the
+// book's notes file under the same lock (the first source's first, or with --add the book's).
+// Then says what was written, what each source gave, and what of its notes was kept. Returns the
+// exit status.
 int writeimport(const tool::Args& args, const ImportOptions& options,
                 std::vector<ReadSource>& sources);
 

@@ -159,6 +159,9 @@ const Command commands[] = {
     {"forbidden", "MOVES",
      trlater("print renju's forbidden points for black in the position MOVES"), 1, 1, false,
      rules::runforbidden, "", rules::forbiddendetails},
+    {"rule", "[NAME] [FILE]",
+     trlater("print the rule the book is played by, or set it to NAME (freestyle, standard, renju)"),
+     0, 2, false, booknotes::runrule, "", booknotes::ruledetails},
 };
 
 std::string synopsis(const Command& c) {
@@ -305,7 +308,8 @@ int rundump(const Args& args) {
 int check(const Args& args) {
     const std::string& file = bookof(args, 0);
     std::optional<core::Rule> rule;
-    if (const int status = tool::readrule("check", args, &file, rule); status != 0) {
+    // The book's own rule comes with its notes, which check reads once, below.
+    if (const int status = tool::readrule("check", args, nullptr, rule); status != 0) {
         return status;
     }
     library::Buffer bytes;
@@ -339,9 +343,11 @@ int check(const Args& args) {
         out +=
             fill(tr("note: and %zu more: %s\n"), notes.total - notes.first.size(), kinds.c_str());
     }
-    if (!booknotes::checkrows(file, library::stagingbuilder(), out)) {
+    std::optional<core::Rule> own;
+    if (!booknotes::checkrows(file, library::stagingbuilder(), out, own)) {
         return 1;
     }
+    rule = core::chosenrule(rule, own);
     if (rule) {
         out += rules::foulnotes(library::outline(library::stagingbuilder()), *rule, shownnotes);
     }

@@ -3,12 +3,14 @@
 
 #include "cli/workbench.h"
 
+#include "cli/notes.h"
 #include "library/analysis/book_merge.h"
 #include "library/disk/printable.h"
 #include "library/disk/words.h"
 #include "library/exchange/book_text.h"
 
 #include <iostream>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -23,7 +25,10 @@ const char* const mergedetails = library::trlater(
     "the later book and its own score for the last move:\n"
     "  h8:50 i9:60 j10:70 (b.lib has 65)\n"
     "A merge the tables cannot hold (more than 100 continuations of a position, more than 30000\n"
-    "nodes) is refused and writes nothing.\n");
+    "nodes) is refused and writes nothing. The books' notes (FILE.notes) go to OUT's notes\n"
+    "file the same way, the first comment or label given on a move or cell kept, OUT's own\n"
+    "notes first where OUT is among the books and after all of them where it is not; standard\n"
+    "error says how many were not kept.\n");
 
 namespace {
 
@@ -37,6 +42,9 @@ int merge(const tool::Args& args) {
     // OUT among the books is read as it is at the write, under the folder's lock; the others
     // now.
     std::vector<library::Outline> books(files.size());
+    std::vector<library::Notes> notes(files.size());
+    std::vector<const library::Notes*> noteparts;
+    bool noted = false;
     library::BookWrite write;
     write.force = args.force;
     tool::Writing writing;
@@ -50,14 +58,24 @@ int merge(const tool::Args& args) {
         writing.parts.push_back(tool::quoted(files[k]));
         if (tool::samefile(files[k], out)) {
             write.parts.push_back(nullptr);
+            noteparts.push_back(nullptr);
             continue;
         }
         auto book = tool::readoutline(files[k]);
-        if (!book) {
+        if (!book || !booknotes::readnotes(files[k], notes[k])) {
             return 1;
         }
         books[k] = std::move(*book);
         write.parts.push_back(&books[k]);
+        noteparts.push_back(&notes[k]);
+        noted = noted || !notes[k].empty();
+    }
+    // OUT's notes file joins the write only when a book brings notes.
+    std::optional<library::NotesJoin> join;
+    if (noted) {
+        join.emplace(noteparts);
+        write.notes = &*join;
+        writing.notes = &*join;
     }
 
     library::Book book(out);
@@ -102,6 +120,9 @@ int merge(const tool::Args& args) {
                            "score and kept the first (--conflicts lists them)",
                            conflicts.size()),
                        text.c_str(), conflicts.size()));
+    }
+    if (join) {
+        booknotes::reportmerged(out, *join);
     }
     return 0;
 }

@@ -4,10 +4,13 @@
 
 #include "cli/salvage.h"
 
+#include "cli/notes.h"
+
 #include "library/disk/words.h"
 #include "library/rescue/book_salvage.h"
 
 #include <iostream>
+#include <optional>
 #include <string>
 
 namespace rescue {
@@ -28,7 +31,8 @@ const char* const salvagedetails = library::trlater(
     "record's sound first moves, lines out of the order a save writes) goes to a second book\n"
     "beside OUT, OUT.unsure.lib (OUT without its \".lib\"), which may hold damage: look\n"
     "through it, and merge what you recognise. With nothing to vouch for, only that book is\n"
-    "written, and the exit status is 1.\n");
+    "written, and the exit status is 1. FILE's notes (FILE.notes) go with OUT to its notes file;\n"
+    "notes that cannot be read are said, and OUT is written without them.\n");
 
 namespace {
 
@@ -148,7 +152,7 @@ std::string unsurename(const std::string& out) {
 // Writes a tree as the book `name` (a file there that is not a sound book is kept first) and
 // says so: 0, or the failure's exit status.
 int write(const std::string& name, const library::TreeBuilder& tree, const std::string& source,
-          bool force, const char* said) {
+          bool force, const char* said, const library::Notes* notes = nullptr) {
     library::Book book(name);
     const library::Outline salvaged = library::outline(tree);
     library::BookWrite write;
@@ -158,6 +162,12 @@ int write(const std::string& name, const library::TreeBuilder& tree, const std::
     writing.command = "salvage";
     writing.source = source;
     writing.parts = {writing.source};
+    std::optional<library::NotesJoin> join;
+    if (notes != nullptr && !notes->empty()) {
+        join.emplace(std::vector<const library::Notes*>{notes});
+        write.notes = &*join;
+        writing.notes = &*join;
+    }
     writing.notabook = tr("salvage writes its books at OUT and beside it; salvage --force writes "
                           "the book over it, keeping it under a new name first");
     library::BookWritten done;
@@ -167,6 +177,9 @@ int write(const std::string& name, const library::TreeBuilder& tree, const std::
     tool::say(fill(said, tool::quoted(name).c_str(),
                    tool::nodes(static_cast<std::uint64_t>(tree.nodecount())).c_str(),
                    tool::lines(static_cast<std::uint64_t>(done.lines)).c_str()));
+    if (join) {
+        booknotes::reportmerged(name, *join);
+    }
     return 0;
 }
 
@@ -189,6 +202,17 @@ int salvage(const tool::Args& args) {
     library::TreeBuilder unsure;
     const library::SalvageReport result = library::salvageinplace(bytes.span(), builder, &unsure);
     bytes = library::Buffer{};
+    // The notes of a damaged book may well be sound: they go with what is vouched for.
+    library::Notes notes;
+    std::filesystem::path notesfile;
+    if (!library::notesfileof(file, notesfile)) {
+        const library::NotesLook look = library::readnotesfile(notesfile, notes);
+        if (look.failure || look.fault) {
+            tool::say(fill(tr("%s; OUT is written without the notes"),
+                           tool::notesproblem(notesfile, look).c_str()));
+            notes = library::Notes{};
+        }
+    }
 
     tool::Output out;
     report(file, result, out);
@@ -205,7 +229,7 @@ int salvage(const tool::Args& args) {
     if (vouched) {
         if (const int status =
                 write(outname, builder, fill(tr("what could be read of %s"), tool::quoted(file).c_str()),
-                      args.force, tr("wrote %s: %s, %s"));
+                      args.force, tr("wrote %s: %s, %s"), &notes);
             status != 0) {
             return status;
         }

@@ -44,20 +44,23 @@ void reportskipped(const std::vector<library::SgfFault>& skipped,
     notes.push_back(text);
 }
 
-// The rule the trees' RU[] named, or why none was taken.
-void reportrule(const library::SgfRead& read, std::vector<std::string>& notes) {
+// The rule the trees' RU[] named, or why none was taken ("" when they name none).
+std::string ruleof(const library::SgfRead& read) {
     if (read.rule) {
-        notes.push_back(fill(tr("the source's rule: %s (RU[%s])"),
-                 std::string(core::rulename(*read.rule)).c_str(), read.ruletext.c_str()));
-    } else if (read.unknownrule) {
-        notes.push_back(fill(tr("RU[%s] names no rule this program knows (freestyle, standard, renju); no "
-                    "rule was taken from the source"),
-                 read.otherrule.c_str()));
-    } else if (!read.otherrule.empty()) {
-        notes.push_back(fill(tr("the game trees name two rules, RU[%s] and RU[%s]; no rule was taken from "
-                    "the source"),
-                 read.ruletext.c_str(), read.otherrule.c_str()));
+        return fill(tr("the source's rule: %s (RU[%s])"),
+                    std::string(core::rulename(*read.rule)).c_str(), read.ruletext.c_str());
     }
+    if (read.unknownrule) {
+        return fill(tr("RU[%s] names no rule this program knows (freestyle, standard, renju); no "
+                       "rule was taken from the source"),
+                    read.otherrule.c_str());
+    }
+    if (!read.otherrule.empty()) {
+        return fill(tr("the game trees name two rules, RU[%s] and RU[%s]; no rule was taken from "
+                       "the source"),
+                    read.ruletext.c_str(), read.otherrule.c_str());
+    }
+    return {};
 }
 
 void reportsgf(const library::SgfRead& read, std::uint8_t score, ReadSource& into) {
@@ -74,11 +77,23 @@ void reportsgf(const library::SgfRead& read, std::uint8_t score, ReadSource& int
     into.what = what;
     into.moves = readmoves(moves, true) + scored;
     into.newmoves = readmoves(moves, false) + scored;
-    into.notes.push_back(fill(
-        tr("not kept: %s"),
-        tool::listed({fill(trn("%zu comment", "%zu comments", read.comments), read.comments),
-                      fill(trn("%zu value (V[])", "%zu values (V[])", read.values), read.values)})
-            .c_str()));
+    into.rule = ruleof(read);
+    // What the file held that the book does not keep: comments and labels of nodes that end
+    // their line or are below such a node and of moves not entered, and V[] that gave no score.
+    std::vector<std::string> dropped;
+    if (read.comments > 0) {
+        dropped.push_back(
+            fill(trn("%zu comment (C[])", "%zu comments (C[])", read.comments), read.comments));
+    }
+    if (read.labels > 0) {
+        dropped.push_back(
+            fill(trn("%zu label (LB[])", "%zu labels (LB[])", read.labels), read.labels));
+    }
+    if (read.values > 0) {
+        dropped.push_back(
+            fill(trn("%zu value (V[])", "%zu values (V[])", read.values), read.values));
+    }
+    reportnotkept(dropped, into.notes);
     std::vector<std::string> others;
     if (read.outofturn > 0) {
         others.push_back(fill(trn("%zu move of the colour not to play",
@@ -92,7 +107,6 @@ void reportsgf(const library::SgfRead& read, std::uint8_t score, ReadSource& int
     }
     reportended(read.passes, read.offboard, read.takencell, others, read.below, into.notes);
     reportskipped(read.skipped, into.notes);
-    reportrule(read, into.notes);
 }
 
 }  // namespace
@@ -101,7 +115,9 @@ int importsgf(const ImportOptions& options, const std::string& source,
               std::span<const std::uint8_t> bytes, ReadSource& into) {
     library::TreeBuilder builder;
     library::SgfRead read;
-    if (const auto fault = library::parsesgf(bytes, builder, options.score, &read, options.depth)) {
+    library::Notes notes;
+    if (const auto fault =
+            library::parsesgf(bytes, builder, options.score, &read, options.depth, &notes)) {
         if (read.fit.cut) {
             return refusefit(source, read.fit);
         }
@@ -110,6 +126,7 @@ int importsgf(const ImportOptions& options, const std::string& source,
         return 1;
     }
     into.lines = library::ImportSource(builder, &read.defaultednodes);
+    into.booknotes = std::move(notes);
     reportsgf(read, options.score, into);
     reportdepth(read.fit, into.notes);
     return 0;

@@ -3,6 +3,7 @@
 
 #include "cli/workbench.h"
 
+#include "cli/notes.h"
 #include "library/analysis/book_stats.h"
 #include "library/disk/words.h"
 
@@ -10,6 +11,7 @@
 
 #include <algorithm>
 #include <cwchar>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -27,7 +29,11 @@ const char* const statsdetails = library::trlater(
     "   \"most_continuations\": {\"continuations\": 2, \"order\": \"h8\"},\n"
     "   \"line_lengths\": {\"2\": 1, \"3\": 1}, \"scores\": {\"40\": 1, \"50\": 1, ...},\n"
     "   \"transpositions\": {\"positions\": 0, \"orders\": 0},\n"
-    "   \"symmetric_transpositions\": {\"positions\": 0, \"orders\": 0}}\n");
+    "   \"symmetric_transpositions\": {\"positions\": 0, \"orders\": 0}}\n"
+    "A book with notes (FILE.notes) also gets their figures: the move orders with a note, the\n"
+    "comments and labels, the notes on move orders the book does not hold, and the book's rule\n"
+    "when it has one (in JSON \"notes\": {\"orders\": 3, \"comments\": 2, \"labels\": 4,\n"
+    "\"outside\": 1} and \"rule\": \"renju\").\n");
 
 namespace {
 
@@ -98,8 +104,31 @@ std::string reached(std::size_t positions, std::size_t orders) {
                 tool::positions(positions).c_str(), orders);
 }
 
+// What the notes add to the figures.
+struct NoteFigures {
+    bool any = false;  // a notes file with a note or a setting
+    std::size_t orders = 0;
+    std::size_t comments = 0;
+    std::size_t labels = 0;
+    std::size_t outside = 0;  // on move orders the book does not hold
+    std::optional<library::Rule> rule;
+};
+
+NoteFigures notefigures(const library::Notes& notes, const library::Outline& tree) {
+    NoteFigures f;
+    f.any = !notes.empty();
+    f.orders = notes.size();
+    f.comments = notes.comments();
+    f.labels = notes.labels();
+    f.rule = notes.settings.rule;
+    for (const library::NotePlace& place : library::placenotes(notes, tree)) {
+        f.outside += place.inbook() ? 0 : 1;
+    }
+    return f;
+}
+
 std::string readable(const library::BookStats& s, const std::string& deepest,
-                     const std::string& widest) {
+                     const std::string& widest, const NoteFigures& notes) {
     std::string text;
     auto row = [&](const char* label, const std::string& value) {
         text += padded(tr(label), 21) + value + "\n";
@@ -128,6 +157,20 @@ std::string readable(const library::BookStats& s, const std::string& deepest,
     }
     row(library::trlater("transpositions"), reached(s.positions, s.orders));
     row(library::trlater("  with symmetry"), reached(s.symmetricpositions, s.symmetricorders));
+    if (notes.any) {
+        std::string value =
+            fill(tr("%zu move orders: %s and %s"), notes.orders,
+                 fill(trn("%zu comment", "%zu comments", notes.comments), notes.comments).c_str(),
+                 fill(trn("%zu label", "%zu labels", notes.labels), notes.labels).c_str());
+        if (notes.outside > 0) {
+            value = fill(tr("%s; %zu on move orders the book does not hold"), value.c_str(),
+                         notes.outside);
+        }
+        row(library::trlater("notes"), value);
+        if (notes.rule) {
+            row(library::trlater("rule"), std::string(library::rulename(*notes.rule)));
+        }
+    }
 
     text += "\n";
     text += tr("line lengths");
@@ -184,7 +227,7 @@ template <std::size_t N> std::string counts(const std::array<std::int32_t, N>& v
 }
 
 std::string json(const library::BookStats& s, const std::string& deepest,
-                 const std::string& widest) {
+                 const std::string& widest, const NoteFigures& notes) {
     auto pair = [](std::size_t positions, std::size_t orders) {
         return "{\"positions\": " + std::to_string(positions) +
                ", \"orders\": " + std::to_string(orders) + "}";
@@ -198,20 +241,30 @@ std::string json(const library::BookStats& s, const std::string& deepest,
            ",\n \"scores\": " + counts(s.scores) +
            ",\n \"transpositions\": " + pair(s.positions, s.orders) +
            ",\n \"symmetric_transpositions\": " + pair(s.symmetricpositions, s.symmetricorders) +
+           (notes.any ? ",\n \"notes\": {\"orders\": " + std::to_string(notes.orders) +
+                            ", \"comments\": " + std::to_string(notes.comments) +
+                            ", \"labels\": " + std::to_string(notes.labels) +
+                            ", \"outside\": " + std::to_string(notes.outside) + "}"
+                      : std::string()) +
+           (notes.rule ? ",\n \"rule\": \"" + std::string(library::rulename(*notes.rule)) + "\""
+                       : std::string()) +
            "}\n";
 }
 
 int stats(const tool::Args& args) {
-    const auto tree = tool::readoutline(tool::bookof(args, 0));
-    if (!tree) {
+    const std::string& file = tool::bookof(args, 0);
+    const auto tree = tool::readoutline(file);
+    library::Notes notes;
+    if (!tree || !booknotes::readnotes(file, notes)) {
         return 1;
     }
+    const NoteFigures figures = notefigures(notes, *tree);
     const library::BookStats s = library::bookstats(*tree);
     library::OrderText order(*tree, false);
     const std::string deepest(s.deepestnode != 0 ? order.of(s.deepestnode) : "");
     const std::string widest(s.widestnode != 0 ? order.of(s.widestnode) : "");
-    return tool::writeout(args.has("--json") ? json(s, deepest, widest)
-                                             : readable(s, deepest, widest));
+    return tool::writeout(args.has("--json") ? json(s, deepest, widest, figures)
+                                             : readable(s, deepest, widest, figures));
 }
 
 }  // namespace

@@ -157,8 +157,18 @@ const std::string& bookof(const Args& args, std::size_t index) {
     return args.operands.size() > index ? args.operands[index] : defaultbook;
 }
 
-std::optional<core::Rule> bookrule(const std::string& /*book*/) {
-    return std::nullopt;
+bool bookrule(const std::string& book, std::optional<core::Rule>& rule) {
+    library::NotesLook look;
+    rule = library::bookrule(book, look);
+    if (look.failure || look.fault) {
+        std::filesystem::path file;
+        static_cast<void>(library::notesfileof(book, file));
+        say(fill(tr("%s; the book's own rule is not known (--rule NAME gives the rule to play "
+                    "under)"),
+                 notesproblem(file, look).c_str()));
+        return false;
+    }
+    return true;
 }
 
 int readrule(const char* command, const Args& args, const std::string* book,
@@ -171,7 +181,12 @@ int readrule(const char* command, const Args& args, const std::string* book,
                                             quoted(*name).c_str()));
         }
     }
-    rule = core::chosenrule(asked, book != nullptr ? bookrule(*book) : std::nullopt);
+    // The book's notes are read only when no rule was asked for.
+    std::optional<core::Rule> own;
+    if (!asked && book != nullptr && !bookrule(*book, own)) {
+        return 1;
+    }
+    rule = core::chosenrule(asked, own);
     return 0;
 }
 
@@ -257,6 +272,13 @@ int sayrefused(const library::Book& book, const library::BookWritten& done,
                        writing.source.c_str(), name.c_str(),
                        library::describe(*done.unsound).c_str()));
         break;
+    case Refused::notes: {
+        std::filesystem::path notesfile;
+        static_cast<void>(library::notesfileof(book.file(), notesfile));
+        say(fill(tr("cannot write %s: %s; nothing was written"), name.c_str(),
+                 notesproblem(notesfile, writing.notes->look()).c_str()));
+        break;
+    }
     case Refused::notabook:
         say(done.kind == library::SourceKind::unknown
                 ? fill(tr("%s is not a book, nor any form this program reads; nothing was written "
@@ -340,7 +362,47 @@ void saykept(const library::Book::Kept& kept, const std::string& name,
     say(text);
 }
 
+// Says what the write kept of the notes file first, and why.
+void saynotekept(const library::Book::Kept& kept, const std::string& name, const Writing& writing) {
+    const std::string keptname = quoted(kept.file.string());
+    if (kept.why == library::Book::Why::changed) {
+        say(fill(tr("the notes of %s were changed on disk while %s ran; that version was kept as "
+                    "%s before the new notes were written"),
+                 name.c_str(), writing.command, keptname.c_str()));
+        return;
+    }
+    const library::NotesMerged& merged = writing.notes->merged();
+    std::string why;
+    if (merged.replacedcomments + merged.replacedlabels > 0) {
+        std::vector<std::string> replaced;
+        if (merged.replacedcomments > 0) {
+            replaced.push_back(fill(trn("%zu comment", "%zu comments", merged.replacedcomments),
+                                    merged.replacedcomments));
+        }
+        if (merged.replacedlabels > 0) {
+            replaced.push_back(fill(trn("%zu label", "%zu labels", merged.replacedlabels),
+                                    merged.replacedlabels));
+        }
+        why = fill(tr("the new notes replace %s of its own"), listed(replaced).c_str());
+    } else {
+        why = tr("it held remarks that a written notes file does not keep");
+    }
+    say(fill(tr("the notes of %s were kept as %s before its new notes were written: %s"),
+             name.c_str(), keptname.c_str(), why.c_str()));
+}
+
 }  // namespace
+
+std::string notesproblem(const std::filesystem::path& file, const library::NotesLook& look) {
+    if (look.failure) {
+        return library::describe(*look.failure);
+    }
+    if (look.fault) {
+        return fill(tr("%s, %s"), quoted(file.string()).c_str(),
+                    library::describe(*look.fault).c_str());
+    }
+    return {};
+}
 
 int rewrite(library::Book& book, const library::BookWrite& write, const Writing& writing,
             library::BookWritten& done) {
@@ -351,6 +413,9 @@ int rewrite(library::Book& book, const library::BookWrite& write, const Writing&
         return sayrefused(book, done, writing);
     }
     const std::string name = quoted(book.file().string());
+    if (const auto& kept = book.notekept(); kept && writing.notes != nullptr) {
+        saynotekept(*kept, name, writing);
+    }
     if (const auto& kept = book.kept()) {
         saykept(*kept, name, done, writing);
     }

@@ -11,6 +11,7 @@
 #include "library/disk/book_rewrite.h"
 #include "library/disk/words.h"
 #include "library/exchange/source_tree.h"
+#include "library/notes/noted_book.h"
 #include "library/tree/book_outline.h"
 #include "library/tree/book_staging.h"
 
@@ -112,11 +113,14 @@ bool samefile(const std::string& a, const std::string& b);
 // The book at operand index, or Opening.lib when there are fewer operands.
 const std::string& bookof(const Args& args, std::size_t index);
 
-// The book's own rule. None yet: the book's notes, kept beside it, are to hold it.
-std::optional<core::Rule> bookrule(const std::string& book);
+// The book's own rule, as its notes file names it (library::bookrule): none when there is no
+// such file or it names none. A notes file that cannot be read, or is no notes file, leaves the
+// rule unknown: standard error says why (false).
+bool bookrule(const std::string& book, std::optional<core::Rule>& rule);
 // The rule a command plays under (core::chosenrule): --rule NAME, else the rule of book (the
 // book the command reads; nullptr for a command without one), else none: freestyle, which no
-// engine needs to be told. Returns 0, or the exit status of a usage error after its message.
+// engine needs to be told. Returns 0, or the exit status after its message: of a usage error,
+// or 1 when the book's rule is not known.
 int readrule(const char* command, const Args& args, const std::string* book,
              std::optional<core::Rule>& rule);
 
@@ -146,15 +150,21 @@ struct Writing {
     bool adding = false;  // the book is added to (--add): its refusals say so
     const char* unchosenscore = library::trlater("a default score");  // what those scores are
     const char* addinstead = nullptr;  // how to add to the book instead, for the message
+    const library::NotesJoin* notes = nullptr;  // the notes' part of the write, when it has one
     // What to do instead when the file to write is not a book (in the user's language): what
     // the file is for the command, and how --force writes over it.
     std::string notabook;
 };
 
 // Writes the book as write says (library::rewritebook: one read-modify-write under the folder's
-// lock) and says on standard error what the write refused, what it kept first and where, and
-// when the folder could not be locked. Returns the exit status; done says what was written.
+// lock) and says on standard error what the write refused, what it kept first and where (of the
+// book and of its notes file), and when the folder could not be locked. Returns the exit
+// status; done says what was written.
 int rewrite(library::Book& book, const library::BookWrite& write, const Writing& writing,
             library::BookWritten& done);
+
+// Why a notes file cannot be read, as a message says it: the system's reason naming the file, or
+// the file, its row and column and what is wrong there; empty when look found nothing wrong.
+std::string notesproblem(const std::filesystem::path& file, const library::NotesLook& look);
 
 }  // namespace tool

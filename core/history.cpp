@@ -114,6 +114,12 @@ void History::deleting(const EditorState& state) {
     noteslot(state, Change::deleted);
 }
 
+void History::noted(const EditorState& state, std::uint32_t tag) {
+    Entry entry{Change::noted, state.curnode, 0, 0, 0};
+    entry.tag = tag;
+    note(entry);
+}
+
 void History::shared(const std::vector<std::int32_t>& held) {
     std::vector<bool> onboth(static_cast<std::size_t>(maxnodes), false);
     for (const std::int32_t node : held) {
@@ -161,6 +167,10 @@ void History::clear() {
 // out of it, only when the slot holds what the step left there.
 bool History::matches(const EditorState& state, const Entry& entry, bool forward) const {
     std::array<std::int32_t, maxmoves> line{};
+    if (entry.change == Change::noted) {
+        // The note is the caller's; the tree only has to hold the move, to show it.
+        return entry.node == 0 || lineto(state, entry.node, line) >= 0;
+    }
     if (entry.change == Change::scored) {
         const movenode& node = rec(state, entry.node);
         const std::uint8_t from = forward ? entry.before : entry.after;
@@ -197,6 +207,9 @@ bool History::attaches(const Entry& entry, bool forward) {
 }
 
 void History::take(EditorState& state, const Entry& entry, bool forward) {
+    if (entry.change == Change::noted) {
+        return;  // the caller takes the note itself
+    }
     if (entry.change == Change::scored) {
         state.movelist[static_cast<std::size_t>(entry.node)].score =
             forward ? entry.after : entry.before;

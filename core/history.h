@@ -29,6 +29,7 @@ enum class Change {
     entered,  // a new move, created under its position
     scored,   // a score stored into a move
     deleted,  // a move detached with everything below it
+    noted,    // the note of a move changed; what changed is the caller's, known by its tag
 };
 
 // What undo or redo did.
@@ -46,9 +47,13 @@ public:
     // - deleting: right before delmovelist detaches curnode (nothing on the root, as delmovelist
     //   does nothing there).
     // Each drops the steps undone and not redone.
+    // - noted: when the note of curnode (the empty board's on the root) was changed; tag is the
+    //   caller's name for what changed, which it changes back or again when the step is undone or
+    //   redone (undotag, redotag say which).
     void entered(const EditorState& state);
     void scored(std::int32_t node, int before, int after);
     void deleting(const EditorState& state);
+    void noted(const EditorState& state, std::uint32_t tag);
 
     // Undoes the last change not undone, or redoes the last one undone. The board then shows the
     // move concerned as the current move: its line from the empty board, every stone numbered,
@@ -80,6 +85,9 @@ public:
     // The kind of the change the next undo would undo; only while undoable() is not 0.
     [[nodiscard]] Change nextundo() const { return steps_[done_ - 1].change; }
     [[nodiscard]] Change nextredo() const { return steps_[done_].change; }
+    // The tag of the noted change the next undo or redo would take; only while it is one.
+    [[nodiscard]] std::uint32_t undotag() const { return steps_[done_ - 1].tag; }
+    [[nodiscard]] std::uint32_t redotag() const { return steps_[done_].tag; }
 
 private:
     struct Entry {
@@ -88,6 +96,7 @@ private:
         int slot = 0;             // entered, deleted: its slot in its parent
         std::uint8_t before = 0;  // scored: the score it had
         std::uint8_t after = 0;   // scored: the score stored
+        std::uint32_t tag = 0;    // noted: the caller's name for the change
         bool held = false;        // entered, deleted: another book holds the move (shared)
         bool joined = false;      // taken together with the step before it (grafted)
     };

@@ -31,6 +31,11 @@
 #              --jobs 4 against --jobs 1), and a growth's results read back by grow --results
 #              with no engine against copying their bytes;
 #   join       contrib/slurm/join.sbatch over a million result rows against copying their bytes;
+#   notes      books of 30 000 nodes with 10 000 notes (book-generator --notes) against the same
+#              books without: the editor's first load (book-once), check, the editor's save with
+#              its notes left and after a comment was edited (save-once --notes), import --add of
+#              a line without notes and of one with a note into books of 29 000 nodes, and the
+#              real editor's start-up (Xvfb) with the max and the random book;
 #   inprocess  the Google Benchmark suite (the read, the save, the workbench, RenLib, the notes
 #              beside the book, what a file is, renju's forbidden points, the board's redraw
 #              and the redraw that marks them).
@@ -96,7 +101,7 @@ realengine() {
         done
     fi
 }
-for part in reading startup saving workbench exchange salvage engines grow join; do
+for part in reading startup saving workbench exchange salvage engines grow join notes; do
     wanted "$part" && rm -f "$results/$part.tsv"
 done
 
@@ -169,27 +174,36 @@ if wanted reading; then
     done
 fi
 
-if wanted startup; then
-    echo "== start-up: the editor from its start to the count box on screen (Xvfb)"
+# startups PART LABEL=FOLDER...: the real editor's start-up in each folder against the first's,
+# under an Xvfb of its own, into PART.tsv
+startups() {
+    local part=$1
+    shift
     Xvfb -displayfd 5 -nolisten tcp -noreset -screen 0 1024x768x24 5>"$work/display" 2>/dev/null &
     xvfb=$!
     for _ in $(seq 100); do [ -s "$work/display" ] && break; sleep 0.1; done
-    for f in empty max30000 deep30000; do
-        mkdir -p "$work/startup-$f"
-        cp "$work/$f.lib" "$work/startup-$f/Opening.lib"
-    done
     (
         unset QT_QPA_PLATFORM QT_SCALE_FACTOR
         export DISPLAY=":$(cat "$work/display")" DBUS_SESSION_BUS_ADDRESS=disabled: \
             XDG_CONFIG_HOME="$work/config"
-        "$build/bench/startup-time" --runs "$(runs 31)" --record "$results/startup.tsv" \
-            "$build/ui/opening-editor" "start-up, empty=$work/startup-empty" \
-            "start-up, max30000=$work/startup-max30000" \
-            "start-up, deep30000=$work/startup-deep30000" 2>/dev/null
+        "$build/bench/startup-time" --runs "$(runs 31)" --record "$results/$part.tsv" \
+            "$build/ui/opening-editor" "$@" 2>/dev/null
     )
     kill "$xvfb"
     wait "$xvfb" 2>/dev/null || true
     xvfb=""
+    : >"$work/display"
+}
+
+if wanted startup; then
+    echo "== start-up: the editor from its start to the count box on screen (Xvfb)"
+    for f in empty max30000 deep30000; do
+        mkdir -p "$work/startup-$f"
+        cp "$work/$f.lib" "$work/startup-$f/Opening.lib"
+    done
+    startups startup "start-up, empty=$work/startup-empty" \
+        "start-up, max30000=$work/startup-max30000" \
+        "start-up, deep30000=$work/startup-deep30000"
 fi
 
 if wanted saving; then
@@ -334,6 +348,57 @@ if wanted join; then
             "join.sbatch --write=/bin/bash $join $work/shards1.lib $work/shards --nodes 20000 --write" \
             "join.sbatch --symmetric=/bin/bash $join $work/shards1.lib $work/shards --nodes 20000 --symmetric"
     )
+fi
+
+if wanted notes; then
+    echo "== notes: 10 000 notes on books of 30 000 nodes against the same books without"
+    for shape in max deep random; do
+        plain=$work/notes-$shape-plain
+        noted=$work/notes-$shape-noted
+        mkdir -p "$plain" "$noted"
+        "$build/tools/book-generator" --shape "$shape" 30000 "$plain/Opening.lib"
+        "$build/tools/book-generator" --shape "$shape" --notes 10000 30000 "$noted/Opening.lib"
+        for kind in plain left edited; do
+            mkdir -p "$work/notes-save-$shape-$kind"
+            cp "$([ "$kind" = plain ] && echo "$plain" || echo "$noted")"/Opening.lib* \
+                "$work/notes-save-$shape-$kind/"
+        done
+        # A new line off the first 20 moves of the book's first line, without a note and with
+        # one, into books with room for it.
+        "$build/tools/book-generator" --shape "$shape" 29000 "$work/add-$shape.lib"
+        "$build/tools/book-generator" --shape "$shape" --notes 10000 29000 "$work/add-$shape-noted.lib"
+        row=$("$book" dump "$work/add-$shape.lib" | sed -n 1p | cut -d ' ' -f 1-20)
+        for cell in {a..o}{1..15}; do
+            [[ " $row " == *" $cell:"* ]] || break
+        done
+        printf '%s %s:10\n' "$row" "$cell" >"$work/add-$shape.txt"
+        printf '%s %s:10\n[%s %s]\n> a new note\n' "$row" "$cell" \
+            "$(sed 's/:[0-9]*//g' <<<"$row")" "$cell" >"$work/add-$shape-noted.txt"
+        for kind in plain left noted; do
+            mkdir -p "$work/notes-add-$shape-$kind"
+            cp "$work/add-$shape$([ "$kind" = plain ] || echo -noted).lib" \
+                "$work/notes-add-$shape-$kind/Opening.lib"
+            [ "$kind" = plain ] ||
+                cp "$work/add-$shape-noted.lib.notes" "$work/notes-add-$shape-$kind/Opening.lib.notes"
+        done
+        measure notes --runs "$(runs 51)" \
+            "load, $shape=$build/bench/book-once $plain/Opening.lib" \
+            "load with notes, $shape=$build/bench/book-once $noted/Opening.lib" \
+            -- "check, $shape=$book check $plain/Opening.lib" \
+            "check with notes, $shape=$book check $noted/Opening.lib"
+        measure notes --inner --runs "$(runs 51)" \
+            "save, $shape=$build/bench/save-once $work/notes-save-$shape-plain/Opening.lib" \
+            "save, notes left, $shape=$build/bench/save-once $work/notes-save-$shape-left/Opening.lib" \
+            "save, a comment edited, $shape=$build/bench/save-once --notes $work/notes-save-$shape-edited/Opening.lib"
+        measure notes --runs "$(runs 51)" \
+            "import --add, $shape=$book import --add $work/add-$shape.txt $work/notes-add-$shape-plain/Opening.lib" \
+            "import --add, notes left, $shape=$book import --add $work/add-$shape.txt $work/notes-add-$shape-left/Opening.lib" \
+            "import --add, a note added, $shape=$book import --add $work/add-$shape-noted.txt $work/notes-add-$shape-noted/Opening.lib"
+    done
+    for shape in max random; do
+        startups notes "start-up, $shape=$work/notes-$shape-plain" \
+            "start-up with notes, $shape=$work/notes-$shape-noted"
+    done
 fi
 
 if wanted inprocess; then

@@ -109,7 +109,8 @@ ModalBoxes::chooseprogram(QWidget* parent, const std::filesystem::path& folder) 
     return QFile::encodeName(chosen).toStdString();
 }
 
-EngineDialog::EngineDialog(MessageSink* boxes, QWidget* parent) : QDialog(parent), boxes_(boxes) {
+EngineDialog::EngineDialog(MessageSink* boxes, QWidget* parent, std::optional<core::Rule> bookrule)
+    : QDialog(parent), boxes_(boxes), bookrule_(bookrule) {
     setWindowTitle(enginedialogtitle());
     setFont(Form1::controlfont());
 
@@ -194,6 +195,9 @@ EngineDialog::EngineDialog(MessageSink* boxes, QWidget* parent) : QDialog(parent
     if (const char* env = std::getenv("OPENING_ENGINE"); env != nullptr && env[0] != '\0') {
         notes << enginedialogenvironment(QString::fromUtf8(env));
     }
+    if (bookrule_) {
+        notes << enginedialogbookrule(*bookrule_);
+    }
     note->setText(notes.join(QLatin1Char('\n')));
     note->setVisible(!notes.isEmpty());
     command->setText(QString::fromStdString(shown_));
@@ -201,9 +205,10 @@ EngineDialog::EngineDialog(MessageSink* boxes, QWidget* parent) : QDialog(parent
     nodes->setText(shownsettings_.nodes ? QString::number(*shownsettings_.nodes) : QString());
     shownlimits_ = {time->text(), nodes->text()};
     (shownsettings_.nodes ? bynodes : bytime)->setChecked(true);
-    rule->setCurrentIndex(static_cast<int>(
-        std::find(rules.begin(), rules.end(), shownsettings_.rule.value_or(core::Rule::freestyle)) -
-        rules.begin()));
+    const core::Rule shownrule =
+        bookrule_.value_or(shownsettings_.rule.value_or(core::Rule::freestyle));
+    rule->setCurrentIndex(
+        static_cast<int>(std::find(rules.begin(), rules.end(), shownrule) - rules.begin()));
 }
 
 void EngineDialog::chooseprogram() {
@@ -270,8 +275,10 @@ void EngineDialog::accept() {
         settings.timems.reset();
     }
     const core::Rule chosen = rules[static_cast<std::size_t>(std::max(0, rule->currentIndex()))];
-    settings.rule = chosen;
-    if (!file_.rule && chosen == core::Rule::freestyle) {
+    // A book with a rule of its own takes the rule chosen; the settings keep theirs for books
+    // without one.
+    settings.rule = bookrule_ ? file_.rule : std::optional(chosen);
+    if (!file_.rule && settings.rule == core::Rule::freestyle) {
         settings.rule.reset();
     }
     const std::optional<std::string> newcommand =
@@ -284,7 +291,11 @@ void EngineDialog::accept() {
     const auto s = ui::settings();
     s->remove(QLatin1String(timekey));
     s->remove(QLatin1String(nodeskey));
-    s->setValue(QLatin1String(rulekey), QString::fromLatin1(core::rulename(chosen)));
+    if (bookrule_) {
+        chosenbook_ = chosen;
+    } else {
+        s->setValue(QLatin1String(rulekey), QString::fromLatin1(core::rulename(chosen)));
+    }
     s->sync();
     if (s->status() != QSettings::NoError) {
         boxes_->show(nullptr, apptitle(), settingsfailure(s->fileName()), QMessageBox::Warning);

@@ -37,13 +37,21 @@ std::optional<QString> windowengine(const library::engine::EngineSettings& file,
 class EngineDialog : public QDialog {
 public:
     // Shows the settings as they are now: the setting file's command as the file holds it (its
-    // lines joined), the limits and the rule as the window uses them (windowengine).
-    explicit EngineDialog(MessageSink* boxes, QWidget* parent = nullptr);
+    // lines joined), the limits and the rule as the window uses them (windowengine). With
+    // bookrule, the rule the book's notes name, the rule shown is the book's, and the dialog
+    // says so: a rule chosen then is the book's, not the settings'.
+    explicit EngineDialog(MessageSink* boxes, QWidget* parent = nullptr,
+                          std::optional<core::Rule> bookrule = std::nullopt);
 
     // 确定: checks what the dialog holds and writes it; the dialog closes only once it is
     // written. The window's own engine/time and engine/nodes go, as the file holds the limits
-    // now, and engine/rule takes the rule.
+    // now, and engine/rule takes the rule, unless the book has its own: then the setting file's
+    // rule and engine/rule stay as they were, and bookrule() says what the book's becomes.
     void accept() override;
+
+    // After 确定, for a book with a rule of its own: the rule chosen for it (the same, or
+    // another the window then writes to the book's notes). None for a book without one.
+    [[nodiscard]] std::optional<core::Rule> bookrule() const { return chosenbook_; }
 
     QLineEdit* command = nullptr;   // the program and its arguments, as the setting file holds them
     QPushButton* choose = nullptr;  // a file dialog for the program, which replaces the first word
@@ -60,6 +68,8 @@ private:
     void chooseprogram();
 
     MessageSink* boxes_;
+    std::optional<core::Rule> bookrule_;    // the book's own rule when shown
+    std::optional<core::Rule> chosenbook_;  // the rule chosen for it at 确定
     std::string shown_;                              // the command as first shown
     library::engine::EngineSettings file_;           // what the setting file set when shown
     library::engine::EngineSettings shownsettings_;  // what the window used then

@@ -6,6 +6,7 @@
 #include "library/disk/book_file.h"
 #include "library/disk/book_rewrite.h"
 #include "library/engine/engine_command.h"
+#include "library/notes/noted_book.h"
 #include "library/tree/book_staging.h"
 #include "ui/engine_dialog.h"
 #include "ui/messages.h"
@@ -220,6 +221,7 @@ Form1::Form1(MessageSink* boxes, std::filesystem::path book)
       boxes_(boxes != nullptr ? boxes : &modal_) {
     setWindowIcon(QIcon(QStringLiteral(":/board/icon.png")));
     setFixedSize(board::clientwidth, board::clientheight);
+    board_.setnotes(this);
     // The board colour behind the controls is the surface's own (the window paints all of it);
     // the window's palette stays the desktop's, so the controls draw their frames in its colours.
     setFont(controlfont());
@@ -323,8 +325,12 @@ Form1::Form1(MessageSink* boxes, std::filesystem::path book)
     scores->setAutoRepeat(false);
     connect(scores, &QShortcut::activated, this, &Form1::togglescores);
     board_.setscores(settings()->value(QLatin1String(scoreskey), false).toBool());
-    // F3 shows or hides renju's forbidden points; no control uses the key.
-    auto* forbidden = new QShortcut(QKeySequence(Qt::Key_F3), this);
+    // F3 edits the current move's comment; no control uses the key.
+    auto* comment = new QShortcut(QKeySequence(Qt::Key_F3), this);
+    comment->setAutoRepeat(false);
+    connect(comment, &QShortcut::activated, this, &Form1::editcomment);
+    // F4 shows or hides renju's forbidden points; no control uses the key.
+    auto* forbidden = new QShortcut(QKeySequence(Qt::Key_F4), this);
     forbidden->setAutoRepeat(false);
     connect(forbidden, &QShortcut::activated, this, &Form1::toggleforbidden);
     board_.setforbidden(settings()->value(QLatin1String(forbiddenkey), true).toBool());
@@ -511,12 +517,22 @@ void Form1::Command7_Click() {
 
 void Form1::undo() {
     takesavedshape();
-    pressed(board_.undopressed(this));
+    const std::optional<std::uint32_t> note = nextnote(true);
+    const board::Press press = board_.undopressed(this);
+    if (note && press == board::Press::undone) {
+        applynote(*note, true);
+    }
+    pressed(press);
 }
 
 void Form1::redo() {
     takesavedshape();
-    pressed(board_.redopressed(this));
+    const std::optional<std::uint32_t> note = nextnote(false);
+    const board::Press press = board_.redopressed(this);
+    if (note && press == board::Press::redone) {
+        applynote(*note, false);
+    }
+    pressed(press);
 }
 
 QImage Form1::boardpicture() const {
@@ -563,7 +579,14 @@ void Form1::remember(const char* key, bool on) {
     }
 }
 
+std::optional<core::Rule> Form1::bookrule() const {
+    return notes_.readable ? notes_.notes.settings.rule : std::nullopt;
+}
+
 core::Rule Form1::rule() const {
+    if (const auto own = bookrule()) {
+        return *own;
+    }
     // The window's own setting when it is set (the engine dialog writes it), else the setting
     // file's, as F5 tells the engine (windowengine).
     const QString name = settings()->value(QLatin1String(rulekey)).toString();
@@ -597,12 +620,15 @@ void Form1::Command3_Click() {
 }
 
 bool Form1::loadlib(bool atstartup) {
-    if (const auto failure = book_.load(*state_)) {
+    library::NotesFound found;
+    library::NotesParse notes;
+    if (const auto failure = book_.load(*state_, &found, &notes)) {
         message(loadfailure(*failure, atstartup, notabook(book_.file(), book_.file())),
                 QMessageBox::Warning);
         return false;
     }
     bookread();
+    takenotes(notes);
     return true;
 }
 
@@ -619,7 +645,9 @@ void Form1::bookread() {
 // then, and 合并 takes the lock again for its read-modify-write, whose own last look catches a
 // change made while the box was open.
 bool Form1::savelib() {
-    library::Outcome failure = book_.save(*state_, library::Book::Changed::stop);
+    std::string notestext;
+    const library::NotesWrite notes = noteswrite(notestext);
+    library::Outcome failure = book_.save(*state_, library::Book::Changed::stop, notes);
     if (failure && failure->kind == library::Failure::Kind::changed) {
         const Reconcile answer = boxes_->askchanged(nullptr, apptitle(), changedquestion(book_.file()));
         // The editor was ended while the box was open: that path has kept the work.
@@ -628,13 +656,16 @@ bool Form1::savelib() {
         }
         switch (answer) {
         case Reconcile::merge: return mergesave();
-        case Reconcile::overwrite: failure = book_.save(*state_); break;
+        case Reconcile::overwrite:
+            failure = book_.save(*state_, library::Book::Changed::keep, notes);
+            break;
         case Reconcile::cancel: return false;
         }
     }
     // A save that replaced the book and then failed to remove a temporary file has written it.
     const bool written = !failure || failure->committed;
     if (written) {
+        notessaved();
         remembersaved();
     }
     saysaved(failure);
@@ -643,25 +674,45 @@ bool Form1::savelib() {
 
 bool Form1::mergesave() {
     library::MergedSave done;
-    const library::Outcome failure = library::mergesave(book_, *state_, done);
+    // The window's notes first, then those on disk, where the notes could be read at the load.
+    std::optional<library::NotesJoin> notes;
+    if (notes_.readable) {
+        notes.emplace(std::vector<const library::Notes*>{&notes_.notes, nullptr});
+    }
+    const library::Outcome failure =
+        library::mergesave(book_, *state_, done, notes ? &*notes : nullptr);
     if (done.refused != library::BookWritten::Refused::no) {
         const library::Failure* unsound = done.unsound ? &*done.unsound : nullptr;
+        std::filesystem::path notesfile;
+        static_cast<void>(library::notesfileof(book_.file(), notesfile));
         message(mergerefused(book_.file(), unsound,
-                             done.nofit.status == library::TreeBuilder::Status::toomanycontinuations),
+                             done.nofit.status == library::TreeBuilder::Status::toomanycontinuations,
+                             done.refused == library::BookWritten::Refused::notes
+                                 ? notescause(notesfile, notes->look())
+                                 : QString()),
                 QMessageBox::Warning);
         return false;
     }
     const bool written = !failure || failure->committed;
     if (written) {
         // The tree is the merged book: the current line is where it was, and the position may
-        // have gained continuations. A change of the history that would take a move of the book
-        // on disk out again is no longer the window's alone to undo.
+        // have gained continuations and notes. A change of the history that would take a move of
+        // the book on disk out again is no longer the window's alone to undo.
         board_.history().shared(done.grafted.followed);
+        std::size_t addednotes = 0;
+        if (notes) {
+            addednotes = notes->merged().comments[1] + notes->merged().labels[1];
+            notes_.notes = notes->notes();
+            notessaved();
+            ++notes_.revision;
+            board_.setrule(rule());  // the notes on disk may have brought the book's rule
+        }
         remembersaved();
         board_.refreshscr();
         update();
         if (!failure && !book_.kept()) {
-            message(merged(book_.file(), state_->nodecount - done.grafted.first, done.conflicts),
+            message(merged(book_.file(), state_->nodecount - done.grafted.first, done.conflicts,
+                           addednotes),
                     QMessageBox::Information);
         }
     }
@@ -675,6 +726,9 @@ void Form1::saysaved(const library::Outcome& failure) {
         message(savefailure(*failure, book_.file()), QMessageBox::Warning);
     } else if (book_.kept()) {
         message(keptcopy(*book_.kept(), book_.file()), QMessageBox::Information);
+    }
+    if (!failure && book_.notekept()) {
+        message(notekeptcopy(*book_.notekept(), book_.file()), QMessageBox::Information);
     }
     // Once a run: where the folder cannot be locked, another writer at the very moment of a save
     // could go unnoticed; the user should know the book lives on such a file system.
@@ -719,7 +773,7 @@ void Form1::keepunsaved(const QString& reason) {
     // The work as it was written aside last time (the session's end asks twice: when it commits
     // its data and when it ends the program) is not written again.
     core::treeshape(*state_, shape_);
-    if (asidetaken_ && shape_ == aside_) {
+    if (asidetaken_ && shape_ == aside_ && notes_.aside == notes_.revision) {
         return;
     }
     const std::filesystem::path fallback = userbookfolder();
@@ -747,11 +801,19 @@ void Form1::keepunsaved(const QString& reason) {
     if (!failure) {
         aside_ = shape_;
         asidetaken_ = true;
+        notes_.aside = notes_.revision;
     }
     std::fputs((failure ? asidelost(reason) : asidewritten(written, book_.file(), reason))
                    .toUtf8()
                    .constData(),
                stderr);
+    // The notes go beside the work written aside, as beside the book.
+    if (!failure && notesunsaved()) {
+        if (const auto notes = library::writenotesfile(library::notesbeside(written),
+                                                       notes_.notes, library::outline(shape_))) {
+            std::fputs(asidefailure(*notes, reason).toUtf8().constData(), stderr);
+        }
+    }
     std::fflush(stderr);
 }
 
@@ -806,7 +868,7 @@ void Form1::takesavedshape() {
 // change undone (a delete taken back, a score stored back, a new move deleted) clears the marker.
 void Form1::showchanges() {
     core::treeshape(*state_, shape_);
-    const bool unsaved = shape_ != saved_;
+    const bool unsaved = shape_ != saved_ || notesunsaved();
     if (unsaved != unsaved_) {
         unsaved_ = unsaved;
         retitle();
@@ -859,6 +921,9 @@ bool Form1::readenginelimits(const library::engine::EngineSettings& file,
     if (const auto bad = windowengine(file, settings)) {
         message(*bad, QMessageBox::Warning);
         return false;
+    }
+    if (const auto own = bookrule()) {
+        settings.rule = own;  // the book's before the settings', as the board judges it
     }
     limits = library::engine::limitsof(settings);
     return true;
@@ -1017,11 +1082,16 @@ void Form1::addenginemove() {
 void Form1::enginesettings() {
     // No parent, like the message boxes: a child of the shown window was mapped unpainted. So
     // nothing gives the window the keyboard back when the dialog closes: it takes it itself.
-    EngineDialog dialog(boxes_, nullptr);
-    if (dialog.exec() == QDialog::Accepted && rule() != board_.rule()) {
-        // The rule the board is judged by changed with it: its five and renju's marks.
-        board_.setrule(rule());
-        board_.refreshscr();
+    EngineDialog dialog(boxes_, nullptr, bookrule());
+    if (dialog.exec() == QDialog::Accepted) {
+        if (const auto chosen = dialog.bookrule(); chosen && chosen != bookrule()) {
+            writebookrule(*chosen);
+        }
+        if (rule() != board_.rule()) {
+            // The rule the board is judged by changed with it: its five and renju's marks.
+            board_.setrule(rule());
+            board_.refreshscr();
+        }
         update();
     }
     activateWindow();
@@ -1088,6 +1158,7 @@ void Form1::boardtip(QHelpEvent* event) {
     const int x = board::cellat(event->pos().x() * double{board::twipsperpixel});
     const int y = board::cellat(event->pos().y() * double{board::twipsperpixel});
     QString text;
+    QRect place;
     if (x >= 0 && y >= 0) {
         const core::EditorState& s = *state_;
         if (const int stone = s.board[x][y]; stone != 0) {
@@ -1098,16 +1169,24 @@ void Form1::boardtip(QHelpEvent* event) {
             text = continuationtip(s.movelist[static_cast<std::size_t>(child)].score,
                                    core::linesthrough(s, child));
         }
+        text = withnotes(text, x, y);
+        // The tip goes when the pointer leaves the cell (pixels 27c + 2 to 27c + 28 are cell c).
+        place = QRect(board::cellpixels * x + 2, board::cellpixels * y + 2, board::cellpixels,
+                      board::cellpixels);
+    } else if (status_.isEmpty() && event->pos().y() >= statustop &&
+               event->pos().x() < board::picturesize) {
+        // The line under the board shows the comment's first line: here it is whole.
+        if (const library::MoveNote* note = currentnote(); note != nullptr && !note->comment.empty()) {
+            text = commenttip(QString::fromStdString(note->comment));
+            place = QRect(0, statustop, board::picturesize, board::clientheight - statustop);
+        }
     }
     if (text.isEmpty()) {
         QToolTip::hideText();
         event->ignore();
         return;
     }
-    // The tip goes when the pointer leaves the cell (pixels 27c + 2 to 27c + 28 are cell c).
-    const QRect cell(board::cellpixels * x + 2, board::cellpixels * y + 2, board::cellpixels,
-                     board::cellpixels);
-    QToolTip::showText(event->globalPos(), text, this, cell);
+    QToolTip::showText(event->globalPos(), text, this, place);
 }
 
 bool Form1::eventFilter(QObject* watched, QEvent* event) {
@@ -1155,14 +1234,17 @@ void Form1::paintEvent(QPaintEvent*) {
     QPainter p(this);
     p.drawImage(QPointF(0, 0), surface_.image());
     drawengineline(p);
-    if (!status_.isEmpty()) {
-        // The band under the column letters is the one place the fixed layout leaves free; the
-        // words are drawn over the window there, never into the board's picture.
+    // The band under the column letters is the one place the fixed layout leaves free; the
+    // words are drawn over the window there, never into the board's picture: what the last
+    // action said, else the current move's comment.
+    const QString line = !status_.isEmpty() ? status_ : commentline();
+    if (!line.isEmpty()) {
+        const QRect band(board::firstline, statustop, board::picturesize - board::firstline,
+                         board::clientheight - statustop);
         p.setFont(controlfont());
         p.setPen(Qt::black);
-        p.drawText(QRect(board::firstline, statustop, board::picturesize - board::firstline,
-                         board::clientheight - statustop),
-                   Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, status_);
+        p.drawText(band, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
+                   p.fontMetrics().elidedText(line, Qt::ElideRight, band.width()));
     }
 }
 

@@ -13,6 +13,8 @@
 #include "library/engine/engine_command.h"
 #include "library/exchange/source_kind.h"
 #include "library/exchange/source_read.h"
+#include "library/notes/book_notes.h"
+#include "library/notes/noted_book.h"
 #include "library/tree/book_outline.h"
 #include "ui/engine_ask.h"
 #include "ui/messages.h"
@@ -28,6 +30,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -86,6 +89,10 @@ public:
     // The file dialog that picks a book to open, in folder; none when the user cancels it.
     virtual std::optional<std::filesystem::path>
     choosebook(QWidget* parent, const std::filesystem::path& folder) = 0;
+    // The dialog that edits a comment (several lines), showing text first; the text given back,
+    // or none when the user cancels it.
+    virtual std::optional<QString> editcomment(QWidget* parent, const QString& title,
+                                               const QString& label, const QString& text) = 0;
     // The file dialog that picks an engine's program, in folder; none when the user cancels it.
     virtual std::optional<std::filesystem::path>
     chooseprogram(QWidget* parent, const std::filesystem::path& folder) = 0;
@@ -106,11 +113,13 @@ public:
                  bool actiondefault) override;
     std::optional<std::filesystem::path> choosebook(QWidget* parent,
                                                     const std::filesystem::path& folder) override;
+    std::optional<QString> editcomment(QWidget* parent, const QString& title, const QString& label,
+                                       const QString& text) override;
     std::optional<std::filesystem::path>
     chooseprogram(QWidget* parent, const std::filesystem::path& folder) override;
 };
 
-class Form1 : public QWidget, public core::ScoreDisplay {
+class Form1 : public QWidget, public core::ScoreDisplay, public board::NoteSource {
 public:
     // The window and its controls are created hidden, the score controls at 50 and "50". It
     // edits the book file `book` (Opening.lib in the working directory unless given).
@@ -165,14 +174,27 @@ public:
     // F2: shows or hides each continuation's score and the ring round the best one, redraws,
     // and remembers the choice in the per-user settings.
     void togglescores();
-    // F3: shows or hides renju's forbidden points (shown at first), redraws, and remembers the
+    // F4: shows or hides renju's forbidden points (shown at first), redraws, and remembers the
     // choice in the per-user settings.
     void toggleforbidden();
-    // The rule the window plays by: the per-user setting engine/rule (freestyle, standard or
-    // renju, as opening-book names them), freestyle when it is missing or another text. The
-    // board takes it when the window is made; whatever changes the setting gives it to the board
-    // again (board().setrule) and redraws.
+    // The rule the window plays by: the book's own (bookrule), else the per-user setting
+    // engine/rule (freestyle, standard or renju, as opening-book names them), else the engine's
+    // setting file's rule, else freestyle. The board takes it when the window is made and when a
+    // book's notes are read; whatever changes it gives it to the board again (board().setrule)
+    // and redraws. F5 tells the engine the same rule.
     [[nodiscard]] core::Rule rule() const;
+    // The rule the book's notes name; none when they name none or could not be read.
+    [[nodiscard]] std::optional<core::Rule> bookrule() const;
+
+    // The book's notes as the window has them (form1_notes.cpp): read with the book, shown (the
+    // current move's comment under the board, the position's labels on it, a bar under a
+    // continuation with a comment), written with it when they changed.
+    [[nodiscard]] const library::Notes& notes() const { return notes_.notes; }
+    // F3: the current move's comment (the empty board's before the first stone) edited in a
+    // dialog; a change is one step of the history.
+    void editcomment();
+    // The comment of the current move, as the line under the board shows it (its first line).
+    [[nodiscard]] QString commentline() const;
 
     // F5: asks the engine (found as opening-book finds it: OPENING_ENGINE, else the setting
     // file) about the position on the board, without waiting for it: the caption says it thinks,
@@ -186,6 +208,9 @@ public:
     void askengine(EngineThen then);
     // F6: the engine's settings (EngineDialog), written to the setting file.
     void enginesettings();
+    // The rule the engine dialog chose for a book with a rule of its own, written to its notes
+    // file now (library::setbookrule) and said under the board; a failure is said in a box.
+    void writebookrule(core::Rule chosen);
     // Esc: stops the engine at work, or takes its answer off the board and the caption.
     void escape();
     // Stops the engine at work, if any, and forgets its answer: for the window's close and the
@@ -198,6 +223,8 @@ public:
     // Score display for the tree procedures: the bar first, then the text.
     void setBarValue(int value) override;
     void setText(const std::string& text) override;
+    // The notes on the position the board draws.
+    void annotate(const core::EditorState& state, board::Scene& scene) const override;
 
     // The controls, named as the window's design names them.
     QLabel* Label1 = nullptr;
@@ -276,6 +303,21 @@ private:
 
     // Reads the book into the tree; says why when it cannot, and keeps the tree then.
     bool loadlib(bool atstartup);
+    // After a load: the notes read with the book become the window's (none, and a box, when
+    // they cannot be read).
+    void takenotes(library::NotesParse& read);
+    // Whether the notes differ from those last read or written; what a save writes of them (the
+    // text kept in text), and what the window knows once it wrote them.
+    [[nodiscard]] bool notesunsaved() const;
+    library::NotesWrite noteswrite(std::string& text);
+    void notessaved();
+    // The move order of the board's line, and its note (nullptr when none).
+    [[nodiscard]] library::MoveOrder currentorder() const;
+    [[nodiscard]] const library::MoveNote* currentnote() const;
+    // Ctrl+Z, Ctrl+Shift+Z, Ctrl+Y of a note: the history's step of the comment, taken back or
+    // again once the history took it (the tag of the step, from the history before).
+    std::optional<std::uint32_t> nextnote(bool undo);
+    void applynote(std::uint32_t tag, bool undo);
     // After a book was read: a fresh history, no unsaved marker, the book first of the recent.
     void bookread();
     // For a load refused as a damaged book: what file holds when it is one of the forms import
@@ -312,8 +354,13 @@ private:
     void takesavedshape();
     void showchanges();
     // The tooltip for the board cell under a help event: a stone's number and score, or a
-    // continuation's score and the lines through it; none elsewhere.
+    // continuation's score and the lines through it, with the cell's label and the
+    // continuation's comment; over the line under the board the current move's whole comment;
+    // none elsewhere.
     void boardtip(QHelpEvent* event);
+    // A cell's tip with the notes on it added: the position's label there, the comment of the
+    // continuation on it.
+    [[nodiscard]] QString withnotes(const QString& tip, int x, int y) const;
     // The caption, the book's name, the engine's part and the unsaved marker.
     void retitle();
     // After the book's file is set: the caption's and the buttons' names of it.
@@ -370,6 +417,24 @@ private:
     core::TreeShape aside_;       // the tree last written aside by keepunsaved
     bool asidetaken_ = false;     // aside_ holds such a tree
     bool settingsnoted_ = false;  // the box about settings that cannot be written was shown
+    // The notes as the window has them.
+    struct NoteEdit {
+        library::MoveOrder order;
+        std::string before;
+        std::string after;
+    };
+    struct NotesView {
+        library::Notes notes;
+        bool readable = true;     // the notes file could be read at the load (else none shown)
+        std::size_t remarks = 0;  // remark rows of the file as read, which a write does not keep
+        // The comment of each move order edited since the notes were last read or written, as
+        // it was then.
+        std::unordered_map<library::MoveOrder, std::string> saved;
+        std::vector<NoteEdit> edits;  // each comment edited, named by its history step's tag
+        std::size_t revision = 0;     // one more at every change of a comment
+        std::size_t aside = 0;        // the revision last written aside by keepunsaved
+    };
+    NotesView notes_;
     // A FILE of the command line that is a source to add to the book once it is read.
     std::optional<std::pair<std::filesystem::path, library::SourceKind>> pendingsource_;
     EngineAsk engine_;

@@ -8,6 +8,7 @@
 #include "library/disk/file_io.h"
 #include "library/exchange/source_kind.h"
 #include "library/exchange/source_read.h"
+#include "library/notes/noted_book.h"
 #include "library/tree/book_staging.h"
 #include "ui/messages.h"
 #include "ui/settings.h"
@@ -113,13 +114,16 @@ bool Form1::openfile(const std::filesystem::path& file, bool asked) {
         return takesource(file, kind, true);
     }
     library::Book next(file);
-    if (const auto failure = next.load(*state_)) {
+    library::NotesFound found;
+    library::NotesParse notes;
+    if (const auto failure = next.load(*state_, &found, &notes)) {
         message(loadfailure(*failure, false), QMessageBox::Warning);
         return false;
     }
     book_ = std::move(next);
     asidetaken_ = false;  // what was written aside belongs to the book before
     bookread();
+    takenotes(notes);
     namebook();
     stopengine();  // what the engine said belongs to the book before
     board_.refreshscr();

@@ -11,6 +11,7 @@
 #include "library/engine/engine_process.h"
 #include "library/exchange/book_text.h"
 #include "library/exchange/source_tree.h"
+#include "library/tree/book_labels.h"
 #include "ui/words.h"
 
 #include <unistd.h>
@@ -275,7 +276,8 @@ QString changedquestion(const std::filesystem::path& book) {
                 said("%1.kept-DATE-TIME", QString::fromStdString(book.filename().string())));
 }
 
-QString merged(const std::filesystem::path& book, int added, std::size_t conflicts) {
+QString merged(const std::filesystem::path& book, int added, std::size_t conflicts,
+               std::size_t notes) {
     QString text = saidn("The book was written to %1, with %2 new move of the copy on disk merged "
                          "in.",
                          "The book was written to %1, with %2 new moves of the copy on disk merged "
@@ -286,13 +288,21 @@ QString merged(const std::filesystem::path& book, int added, std::size_t conflic
                       "\n%1 moves in both with another score kept the score here.", conflicts,
                       conflicts);
     }
+    if (notes > 0) {
+        text += saidn("\n%1 comment or label of the copy on disk was merged in too (where both "
+                      "have one, the one here stays).",
+                      "\n%1 comments and labels of the copy on disk were merged in too (where "
+                      "both have one, the one here stays).",
+                      notes, notes);
+    }
     return text;
 }
 
 QString mergerefused(const std::filesystem::path& book, const library::Failure* unsound,
-                     bool toomanycontinuations) {
+                     bool toomanycontinuations, const QString& notes) {
     const QString why =
-        unsound != nullptr
+        !notes.isEmpty() ? notes
+        : unsound != nullptr
             ? said("%1 on disk is no sound book now: %2", quoted(book), cause(*unsound))
             // TRANSLATORS: %1 is the library's "would need more than 30000 tree nodes" or the
             // like.
@@ -394,6 +404,93 @@ QString stonetip(int number, int score) {
 QString continuationtip(int score, int lines) {
     return said("Continuation　score %1\nLines of the book through this move: %2",
                 storedscore(score), lines);
+}
+
+namespace {
+
+// What is wrong in a notes file, at its row and column.
+QString notesfault(const library::NotesFault& fault) {
+    using Kind = library::NotesFault::Kind;
+    const QString value = QString::fromStdString(fault.value);
+    QString what;
+    switch (fault.kind) {
+    case Kind::notutf8:
+        what = said("it has bytes that are not UTF-8 (a notes file is UTF-8 text)");
+        break;
+    case Kind::control: what = said("it has the control character %1", value); break;
+    case Kind::unknownrow:
+        what = said("the row is none of [moves], > comment, @ cell text, settings or # remark");
+        break;
+    case Kind::beforeorder: what = said("a comment or a label comes before the first [moves]"); break;
+    case Kind::unclosed: what = said("moves are written [moves], on a row of their own"); break;
+    case Kind::badcell: what = said("\"%1\" is no cell of the board (columns a-o, rows 1-15)", value); break;
+    case Kind::twice: what = said("the cell %1 is twice in the moves", value); break;
+    case Kind::ordertwice: what = said("these moves were already given at row %1", fault.first); break;
+    case Kind::nolabeltext: what = said("the label has no text (@ cell text)"); break;
+    case Kind::labeltwice:
+        what = said("the cell %1 has a second label in this position (the first at row %2)", value,
+                    fault.first);
+        break;
+    case Kind::badsetting: what = said("a setting is written name=value"); break;
+    case Kind::badrule: what = said("rule=%1 is not freestyle, standard or renju", value); break;
+    case Kind::settingtwice: what = said("the setting %1 is given twice", value); break;
+    }
+    return said("row %1, column %2: %3", fault.line, fault.column, what);
+}
+
+}  // namespace
+
+QString notescause(const std::filesystem::path& file, const library::NotesLook& look) {
+    const QString why = look.failure ? cause(*look.failure)
+                        // TRANSLATORS: %1 is a fault of a notes file at its row and column.
+                        : look.fault ? said("%1.", notesfault(*look.fault))
+                                     : QString();
+    return said("The notes file %1 cannot be read: %2", quotedpath(file), why);
+}
+
+QString notesunreadable(const std::filesystem::path& file, const library::NotesLook& look) {
+    // TRANSLATORS: %1 is "The notes file ... cannot be read: ...".
+    return said("The book was read, but %1\nUntil it is mended and read again, the editor shows, "
+                "changes and writes no notes, and the file stays as it is.",
+                notescause(file, look));
+}
+
+QString notesnotread(const std::filesystem::path& file) {
+    return said("The notes file %1 could not be read (see the message at the read); its notes "
+                "cannot be edited now.",
+                quotedpath(file));
+}
+
+QString commenttitle() {
+    return said("Note of the move");
+}
+
+QString commentprompt(int number, std::uint8_t cell) {
+    if (number == 0) {
+        return said("The empty board's comment (it may have several lines; deleting them all "
+                    "takes the comment away):");
+    }
+    return said("The comment of move %1, %2 (it may have several lines; deleting them all takes "
+                "the comment away):",
+                number, std::string(library::celltext(cell)));
+}
+
+QString notekeptcopy(const library::Book::Kept& kept, const std::filesystem::path& book) {
+    const QString why = kept.why == library::Book::Why::asked
+                            ? said("it has remark rows beginning with \"#\", which a notes file "
+                                   "written does not keep")
+                            : said("it was changed since it was last read or written");
+    return said("The book %1 and its notes were written.\nThe notes file on disk (%2) was first "
+                "kept as %3.",
+                quoted(book), why, quotedpath(kept.file));
+}
+
+QString labeltip(const QString& text) {
+    return said("Label: %1", text);
+}
+
+QString commenttip(const QString& comment) {
+    return said("Comment:\n%1", comment);
 }
 
 QString scoreboxtip() {
@@ -668,6 +765,18 @@ QString enginedialogwhere(const std::filesystem::path& setting) {
                 "use these settings. The command is the program and its arguments, run without a "
                 "shell.",
                 quotedpath(setting));
+}
+
+QString enginedialogbookrule(core::Rule rule) {
+    return said("This book's notes file names its rule: %1. The rule chosen here is this book's, "
+                "written to its notes file at OK; a book that names no rule still plays by the "
+                "setting's.",
+                enginerulename(rule));
+}
+
+QString bookrulewritten(core::Rule rule, const std::filesystem::path& notes) {
+    return said("The book's rule is now %1, written to %2.", enginerulename(rule),
+                quotedpath(notes));
 }
 
 QString enginedialogenvironment(const QString& command) {

@@ -13,6 +13,7 @@
 #include "library/engine/gomocup.h"
 #include "library/exchange/source_kind.h"
 #include "library/exchange/source_read.h"
+#include "library/notes/notes_file.h"
 
 #include <QString>
 
@@ -43,12 +44,14 @@ QString keptcopy(const library::Book::Kept& kept, const std::filesystem::path& b
 // the answers 合并, 覆盖 and 取消, each said with what becomes of the other side's work.
 QString changedquestion(const std::filesystem::path& book);
 // After 合并: the book written with added moves of the disk's version; conflicts of them the
-// tree held with another score (its own kept).
-QString merged(const std::filesystem::path& book, int added, std::size_t conflicts);
-// 合并 that could not be done: the book on disk is not sound (unsound), or the moves together
-// do not fit the tables.
+// tree held with another score (its own kept); notes, the comments and labels of the disk's
+// version added to the window's.
+QString merged(const std::filesystem::path& book, int added, std::size_t conflicts,
+               std::size_t notes = 0);
+// 合并 that could not be done: the book on disk is not sound (unsound), the moves together do not
+// fit the tables, or the notes file on disk cannot be read (notes: why).
 QString mergerefused(const std::filesystem::path& book, const library::Failure* unsound,
-                     bool toomanycontinuations);
+                     bool toomanycontinuations, const QString& notes = QString());
 // For Press::nochildslot and Press::norecord.
 QString noroom(board::Press press);
 // For Press::stale: the history did not match the tree and is gone.
@@ -150,6 +153,10 @@ QString enginedialogrule();
 QString enginerulename(core::Rule rule);
 QString enginedialogwhere(const std::filesystem::path& setting);
 QString enginedialogenvironment(const QString& command);
+// In the dialog, for a book whose notes name its rule: the rule chosen there is the book's.
+QString enginedialogbookrule(core::Rule rule);
+// Under the board once the dialog gave the book another rule, written to its notes file.
+QString bookrulewritten(core::Rule rule, const std::filesystem::path& notes);
 QString enginedialogunsplit(const library::engine::SplitFault& fault);
 QString enginedialognoprogram();
 QString enginedialogprogram(const QString& why);
@@ -230,6 +237,23 @@ QString pastenoroom(board::Press press);
 // them back.
 QString deletequestion(int moves);
 QString deletedwords(int moves);
+
+// The book's notes in the window. Its notes file could not be read at a load (failure) or is no
+// notes file (fault): the window then shows, edits and writes no note. F3 then. The dialog that
+// edits the current move's comment (number 0: the empty board's), its title and what it asks.
+// A save that first kept the notes file it replaced: it was not the version last read or
+// written, or it held remarks a written notes file does not keep.
+QString notesunreadable(const std::filesystem::path& file, const library::NotesLook& look);
+// Why the notes file cannot be read (a failure, or what is wrong where), for these boxes and
+// 合并's refusal.
+QString notescause(const std::filesystem::path& file, const library::NotesLook& look);
+QString notesnotread(const std::filesystem::path& file);
+QString commenttitle();
+QString commentprompt(int number, std::uint8_t cell);
+QString notekeptcopy(const library::Book::Kept& kept, const std::filesystem::path& book);
+// Under the pointer: a label of the position, and a continuation's comment, added to its tip.
+QString labeltip(const QString& text);
+QString commenttip(const QString& comment);
 
 // The controls' tooltips, each naming the key that does the same.
 QString scoreboxtip();                               // Text1

@@ -9,6 +9,7 @@
 
 #include <array>
 #include <new>
+#include <thread>
 
 namespace library {
 
@@ -44,9 +45,25 @@ Outcome readbookbytes(const std::filesystem::path& lib, Buffer& bytes, Stamp* st
     return readfile(lib, bytes, stamp);
 }
 
+// Reads the notes file beside the book's real file target into found (at most maxtextbytes, as a
+// text is read), with its stamp; a missing file is none, and no failure.
+void readnotesbytes(const std::filesystem::path& target, NotesFound& found, Stamp& stamp) {
+    found = NotesFound{};
+    stamp = Stamp{};
+    found.file = notesbeside(target);
+    found.failure = readfile(found.file, found.bytes, &stamp, maxtextbytes);
+    found.exists = !missing(found.failure);
+    if (!found.exists) {
+        found.failure.reset();
+        stamp = Stamp{};
+    } else if (found.failure) {
+        found.failure->content = Content::text;
+    }
+}
+
 }  // namespace
 
-Outcome Book::load(core::EditorState& state) {
+Outcome Book::load(core::EditorState& state, NotesFound* notes, NotesReader* reader) {
     try {
         Buffer bytes;
         Stamp stamp;
@@ -60,6 +77,20 @@ Outcome Book::load(core::EditorState& state) {
         }
         if (failure) {
             return failure;
+        }
+        // The notes right after the book's bytes: a save renames the notes first, so these are
+        // at least as new. What they hold is read on a thread of its own meanwhile.
+        Stamp notestamp;
+        std::jthread reading;
+        if (notes != nullptr) {
+            std::filesystem::path target;
+            if (resolvetarget(lib_, target)) {
+                target = lib_;
+            }
+            readnotesbytes(target, *notes, notestamp);
+            if (reader != nullptr) {
+                reading = std::jthread([reader, notes] { reader->read(*notes); });
+            }
         }
         scramble(bytes.span());
         // The plain halves a killed save left behind are never read again.
@@ -81,6 +112,12 @@ Outcome Book::load(core::EditorState& state) {
         bytes = Buffer{};  // the file's bytes are done with before the tree's pages are touched
         builder.install(state);
         known_ = stamp;
+        if (notes != nullptr) {
+            notesknown_.reset();
+            if (!notes->failure) {
+                notesknown_ = notestamp;
+            }
+        }
         return std::nullopt;
     } catch (const std::bad_alloc&) {
         return memoryfailure(lib_);
@@ -170,6 +207,13 @@ bool stillholds(const std::filesystem::path& target, const Seen& seen, const Buf
     return std::memcmp(into.data(), plain.data(), plain.size()) == 0;
 }
 
+// Whether the file seen at file holds exactly bytes.
+bool stillsame(const std::filesystem::path& file, const Seen& seen, const Buffer& bytes) {
+    Buffer now;
+    return seen.there && seen.size == bytes.size() && !readfile(file, now, nullptr, maxtextbytes) &&
+           now.size() == bytes.size() && std::memcmp(now.data(), bytes.data(), bytes.size()) == 0;
+}
+
 // Whether the file at target is a sound book: its bytes are read into bytes.
 bool soundbook(const std::filesystem::path& target, Buffer& bytes) {
     if (readfile(target, bytes)) {
@@ -226,6 +270,28 @@ Outcome Book::commit(Replacement& book, const std::filesystem::path& target, con
     return std::nullopt;
 }
 
+Outcome Book::commitnotes(const NotesWrite& notes, Replacement& replacement,
+                          const std::filesystem::path& file, const Seen& now, bool keep, Why why) {
+    std::filesystem::path kept;
+    if (notes.what == NotesWrite::What::write) {
+        Replaced done;
+        if (auto failure = replacement.commit(now, keep, done)) {
+            return failure;
+        }
+        kept = done.kept;
+        notesknown_ = done.stamp;
+    } else {
+        if (auto failure = removeunder(file, now, keep, kept)) {
+            return failure;
+        }
+        notesknown_ = Stamp{};
+    }
+    if (!kept.empty()) {
+        notekept_ = Kept{kept, why};
+    }
+    return std::nullopt;
+}
+
 Outcome Book::finish(Outcome failure) {
     // The scratch files this save wrote are removed; of the others, only those of ours (a killed
     // save's), never a file of that name the user made.
@@ -247,18 +313,41 @@ Outcome Book::finish(Outcome failure) {
     return cleaned;
 }
 
-Outcome Book::save(const core::EditorState& state, Changed changed) {
+Outcome Book::save(const core::EditorState& state, Changed changed, const NotesWrite& notes) {
     kept_.reset();
+    notekept_.reset();
     try {
         Replaceable found;
         if (auto failure = replaceable(lib_, found)) {
             return failure;
         }
+        const bool withnotes = notes.what != NotesWrite::What::leave;
+        const std::filesystem::path notesfile = notesbeside(found.target);
         Buffer plain;
         // Empty when the tree cannot be walked, which prepare reports.
         static_cast<void>(writeplain(state, plain));
         Replacement book;
+        Replacement notesnew;
+        // The notes are written and flushed on a thread of their own while the book is.
+        Outcome noteswritten;
+        std::jthread writing;
+        if (notes.what == NotesWrite::What::write) {
+            writing = std::jthread([&] {
+                try {
+                    noteswritten =
+                        notesnew.write(notesfile, notes.make ? notes.make() : notes.bytes);
+                } catch (const std::bad_alloc&) {
+                    noteswritten = memoryfailure(notesfile);
+                }
+            });
+        }
         Outcome failure = prepare(found.target, plain, book);
+        if (writing.joinable()) {
+            writing.join();
+        }
+        if (!failure) {
+            failure = noteswritten;
+        }
         FolderLock lock;
         if (!failure) {
             if (auto busy = lock.take(folderof(found.target), found.target)) {
@@ -266,8 +355,12 @@ Outcome Book::save(const core::EditorState& state, Changed changed) {
             }
         }
         Seen now;
+        Seen notesnow;
         if (!failure) {
             failure = lookat(found.target, now);
+        }
+        if (!failure && withnotes) {
+            failure = lookat(notesfile, notesnow);
         }
         if (!failure) {
             // The last look: the book's new bytes are on disk, so their memory holds the file
@@ -275,17 +368,33 @@ Outcome Book::save(const core::EditorState& state, Changed changed) {
             const bool stranger =
                 now.there && now.size > 0 &&
                 (!known_ || !holdsknown(found.target, now, *known_, plain));
+            Buffer notesthere;
+            const bool notesstranger =
+                withnotes && notesnow.there && notesnow.size > 0 &&
+                (!notesknown_ || !holdsknown(notesfile, notesnow, *notesknown_, notesthere));
             // Whether what is there is a sound book: one to ask about, or its kept copy one to
             // merge back rather than salvage.
             const bool sound = stranger && known_ && soundbook(found.target, plain);
-            if (sound && changed == Changed::stop) {
+            if (changed == Changed::stop && (sound || (notesstranger && notesknown_))) {
                 Failure f;
                 f.kind = Failure::Kind::changed;
                 f.file = lib_;
                 failure = f;
             } else {
-                failure = commit(book, found.target, now, stranger,
-                                 known_ ? Why::changed : Why::neverread, sound, lock);
+                if (withnotes) {
+                    failure = commitnotes(notes, notesnew, notesfile, notesnow,
+                                          notesstranger || notes.keep,
+                                          !notesstranger ? Why::asked
+                                          : notesknown_  ? Why::changed
+                                                         : Why::neverread);
+                }
+                if (!failure) {
+                    failure = commit(book, found.target, now, stranger,
+                                     known_ ? Why::changed : Why::neverread, sound, lock);
+                    if (failure && withnotes) {
+                        flushfolder(found.target);  // the notes' rename stands
+                    }
+                }
             }
         }
         return finish(failure);
@@ -296,6 +405,7 @@ Outcome Book::save(const core::EditorState& state, Changed changed) {
 
 Outcome Book::change(BookChange& change) {
     kept_.reset();
+    notekept_.reset();
     try {
         Replaceable found;
         if (auto failure = replaceable(lib_, found)) {
@@ -332,18 +442,54 @@ Outcome Book::change(BookChange& change) {
         now.known = known_ && (now.exists ? read && known_->exists && known_->size == stamp.size &&
                                                 known_->digest == stamp.digest
                                           : !known_->exists);
+        // Its notes, after it, under the same lock.
+        const std::filesystem::path notesfile = notesbeside(found.target);
+        NotesFound notesfound;
+        Stamp notestamp;
+        if (change.readsnotes()) {
+            readnotesbytes(found.target, notesfound, notestamp);
+        }
+        notesfound.known = !notesfound.failure && notesknown_ &&
+                           notesknown_->exists == notestamp.exists &&
+                           notesknown_->size == notestamp.size &&
+                           notesknown_->digest == notestamp.digest;
+        now.notes = &notesfound;
         Buffer plain;
-        const Rewrite what = change.rewrite(now, plain);
-        if (what == Rewrite::nothing) {
+        NotesWrite notes;
+        const Rewrite what = change.rewrite(now, plain, notes);
+        const bool withbook = what == Rewrite::write || what == Rewrite::keep;
+        const bool withnotes = what != Rewrite::nothing && notes.what != NotesWrite::What::leave;
+        if (!withbook && !withnotes) {
             return std::nullopt;
         }
         Replacement book;
-        Outcome failure = prepare(found.target, plain, book);
+        Replacement notesnew;
+        Outcome failure = withbook ? prepare(found.target, plain, book) : std::nullopt;
+        if (!failure && withnotes && notes.what == NotesWrite::What::write) {
+            failure = notesnew.write(notesfile, notes.bytes);
+        }
         Seen seen;
-        if (!failure) {
+        Seen notesseen;
+        if (!failure && withbook) {
             failure = lookat(found.target, seen);
         }
-        if (!failure) {
+        if (!failure && withnotes) {
+            failure = lookat(notesfile, notesseen);
+        }
+        if (!failure && withnotes) {
+            // The notes first, so that the book is never newer than its notes; another
+            // program's write since the read is kept first, as for the book.
+            const bool stranger = notesseen.there && notesseen.size > 0 &&
+                                  !(!notesfound.failure && stillsame(notesfile, notesseen,
+                                                                     notesfound.bytes));
+            failure = commitnotes(notes, notesnew, notesfile, notesseen, stranger || notes.keep,
+                                  stranger ? Why::changed : Why::asked);
+            if (!failure && !withbook) {
+                flushfolder(notesfile);
+                locked_ = lock.held();
+            }
+        }
+        if (!failure && withbook) {
             // The last look: another program's write since the read (no writer of ours can
             // have written meanwhile) is kept first. It compares the file with the bytes read
             // rather than their digests: the new book's bytes are on disk, and their memory
@@ -357,8 +503,14 @@ Outcome Book::change(BookChange& change) {
                              : unsound ? Why::neverread
                                        : Why::asked,
                              sound, lock);
+            if (failure && withnotes) {
+                flushfolder(found.target);  // the notes' rename stands
+            }
         }
-        return finish(failure);
+        if (!withnotes && change.readsnotes() && !notesfound.failure) {
+            notesknown_ = notestamp;  // as read under the lock, and left so
+        }
+        return withbook ? finish(failure) : failure;
     } catch (const std::bad_alloc&) {
         return finish(memoryfailure(lib_));
     }

@@ -24,7 +24,13 @@
 //   user's, never removed or replaced; a load goes on from memory beside it, and a save stops
 //   before writing anything, naming it (Failure::Kind::inway);
 // - every failure comes back as a Failure that names the file, what was being done and why,
-//   and for a damaged book the fault and its byte position. Nothing here shows or logs anything.
+//   and for a damaged book the fault and its byte position. Nothing here shows or logs anything;
+// - the book's notes file (notesbeside: its real file's name and ".notes") is read and written
+//   with it, as bytes (library/notes/ says what they hold), under the same rules: a save renames
+//   the new notes before the new book, under the one lock, and a load reads the book before its
+//   notes, so a save killed between the two renames, or a load that meets one, finds notes as new
+//   as the book or newer, never older. A note whose move order the book lacks is kept
+//   (library/notes/book_notes.h), so such notes read as well as any.
 
 #include "core/editor_state.h"
 #include "library/tree/book_staging.h"
@@ -34,6 +40,7 @@
 
 #include <array>
 #include <filesystem>
+#include <functional>
 #include <optional>
 
 namespace library {
@@ -42,6 +49,39 @@ inline constexpr const char* libname = "Opening.lib";
 inline constexpr const char* decname = "Opening.dec";
 inline constexpr const char* scorehalfname = "Openin.dec";
 inline constexpr const char* movehalfname = "Openin.de2";
+
+// The notes file as a load or a change finds it.
+struct NotesFound {
+    std::filesystem::path file;  // its name
+    bool exists = false;         // a file of that name is there
+    Outcome failure;      // it is there and could not be read (not a regular file, too large...)
+    Buffer bytes;         // what it holds, when read
+    bool known = false;   // (a change) it holds the version the Book last read or wrote
+};
+
+// What reads the notes file's bytes for a load (library/notes/noted_book.h makes one): the load
+// hands it the notes as found on a thread of their own, while it goes on with the book, and waits
+// for it before it returns.
+class NotesReader {
+public:
+    virtual void read(const NotesFound& found) = 0;
+
+protected:
+    ~NotesReader() = default;
+};
+
+// What a save or a change does with the notes file: leaves it as it is, writes new bytes, or
+// takes it away (the book has no notes any more). keep: the file there is kept first under a
+// new name (a change asks for it when the new notes lose one of its notes).
+struct NotesWrite {
+    enum class What { leave, write, remove };
+    What what = What::leave;
+    std::span<const std::uint8_t> bytes;
+    // For a save: makes the bytes in place of bytes, on the thread that writes them while the
+    // book is written (they stay valid until the save returns).
+    std::function<std::span<const std::uint8_t>()> make;
+    bool keep = false;
+};
 
 // The book as a read-modify-write finds it on disk, read while the folder's lock is held (see
 // Book::change).
@@ -54,6 +94,9 @@ struct OnDisk {
     const TreeBuilder* tree = nullptr;
     // It holds exactly the bytes of the version the Book last read or wrote.
     bool known = false;
+    // The notes file beside it, read after it under the same lock when the change reads notes
+    // (else none found).
+    const NotesFound* notes = nullptr;
     // What its bytes are (sourcekind, before they are descrambled): a book, the empty file
     // included, or another form, or none; a book when there is no file or it was not read.
     SourceKind kind = SourceKind::book;
@@ -63,6 +106,7 @@ struct OnDisk {
 enum class Rewrite {
     write,    // the new book replaces it
     keep,     // the new book replaces it, and it is kept first under a new name (see kept())
+    leave,    // the book stays as it is; only the notes are written, as the change says
     nothing,  // nothing is written (the change refused what it found; it says why itself)
 };
 
@@ -70,8 +114,12 @@ enum class Rewrite {
 class BookChange {
 public:
     // Called once, with the folder's lock held and the book read under it: puts the new book's
-    // plain bytes into plain (writeplain) unless it returns Rewrite::nothing.
-    virtual Rewrite rewrite(const OnDisk& now, Buffer& plain) = 0;
+    // plain bytes into plain (writeplain) unless it returns Rewrite::nothing or Rewrite::leave,
+    // and says what becomes of the notes file (notes, left as it is unless set; its bytes must
+    // stay valid until the change returns).
+    virtual Rewrite rewrite(const OnDisk& now, Buffer& plain, NotesWrite& notes) = 0;
+    // Whether the change is to be given the notes file (OnDisk::notes): only then is it read.
+    [[nodiscard]] virtual bool readsnotes() const { return false; }
 
 protected:
     ~BookChange() = default;
@@ -89,7 +137,11 @@ public:
     // created empty (where the folder allows it) and reads as the empty book. The plain book is
     // written to "Opening.dec" beside the book's name for the time of the load where it can be;
     // where it cannot (a read-only folder, a full disk) the load goes on from memory.
-    Outcome load(core::EditorState& state);
+    // With notes, the notes file beside the book is read too, right after the book's bytes, and
+    // remembered with it (a missing file as none); with reader, the notes are read into what it
+    // makes of them while the book is read into the tree.
+    Outcome load(core::EditorState& state, NotesFound* notes = nullptr,
+                 NotesReader* reader = nullptr);
 
     // Reads the book into the tree without creating or changing any file; a missing book is a
     // failure here. It is not remembered: a tool that only looks never saves.
@@ -107,11 +159,13 @@ public:
     // wrote (looked at right before the rename, under the folder's lock): keep that file first,
     // or, when that file is a sound book, write nothing and fail with Kind::changed, for a
     // caller that asks its user first (a file that is no sound book is still kept first: there
-    // is nothing in it to merge).
+    // is nothing in it to merge). The notes file the same, when the save writes or removes it.
     enum class Changed { keep, stop };
 
-    // Writes the tree into the book, replacing it atomically. Only reads the state.
-    Outcome save(const core::EditorState& state, Changed changed = Changed::keep);
+    // Writes the tree into the book, replacing it atomically, and the notes file as notes says
+    // (renamed first). Only reads the state.
+    Outcome save(const core::EditorState& state, Changed changed = Changed::keep,
+                 const NotesWrite& notes = {});
 
     // A read-modify-write of the book: takes the folder's lock, reads the book as it is now,
     // hands it to change for the new book, writes that, looks at the file once more right
@@ -133,6 +187,8 @@ public:
         bool sound = false;
     };
     [[nodiscard]] const std::optional<Kept>& kept() const { return kept_; }
+    // The same for the notes file beside the book.
+    [[nodiscard]] const std::optional<Kept>& notekept() const { return notekept_; }
 
     // Whether a book has been read or written (or found missing) and is remembered.
     [[nodiscard]] bool known() const { return known_.has_value(); }
@@ -149,13 +205,19 @@ private:
     Outcome prepare(const std::filesystem::path& target, Buffer& plain, Replacement& book);
     Outcome commit(Replacement& book, const std::filesystem::path& target, const Seen& now,
                    bool keep, Why why, bool sound, const FolderLock& lock);
+    // The notes' part of a save under the lock, before the book's rename: written (from
+    // replacement) or removed, the file there kept first when keep.
+    Outcome commitnotes(const NotesWrite& notes, Replacement& replacement,
+                        const std::filesystem::path& file, const Seen& now, bool keep, Why why);
     // Removes the scratch files; a failure to remove one is the save's failure, committed when
     // the book was written.
     Outcome finish(Outcome failure);
 
     std::filesystem::path lib_;
     std::optional<Stamp> known_;
+    std::optional<Stamp> notesknown_;  // the notes file as last read or written with the book
     std::optional<Kept> kept_;
+    std::optional<Kept> notekept_;
     bool locked_ = true;
     std::array<bool, 3> scratchwritten_{};  // which scratch files the save under way wrote
 };

@@ -50,7 +50,9 @@ public:
     Rewriting(const std::filesystem::path& file, const BookWrite& write, BookWritten& done)
         : file_(file), write_(write), done_(done) {}
 
-    Rewrite rewrite(const OnDisk& now, Buffer& plain) override {
+    [[nodiscard]] bool readsnotes() const override { return write_.notes != nullptr; }
+
+    Rewrite rewrite(const OnDisk& now, Buffer& plain, NotesWrite& notes) override {
         done_ = BookWritten{};
         done_.existed = now.exists;
         done_.kind = now.kind;
@@ -91,6 +93,10 @@ public:
         }
         if (!usesbook && done_.oldlines > 0) {
             countloss(old, unchosen);
+        }
+        if (write_.notes != nullptr && !write_.notes->rewrite(*now.notes, done_.tree, notes)) {
+            done_.refused = BookWritten::Refused::notes;
+            return Rewrite::nothing;
         }
         writeplain(done_.tree, plain);
         const bool loses = done_.droppedlines > 0 || done_.replacedscores > 0;
@@ -271,9 +277,12 @@ private:
 
 class MergingSave final : public BookChange {
 public:
-    MergingSave(core::EditorState& state, MergedSave& done) : state_(state), done_(done) {}
+    MergingSave(core::EditorState& state, MergedSave& done, NotesMerge* notes)
+        : state_(state), done_(done), notes_(notes) {}
 
-    Rewrite rewrite(const OnDisk& now, Buffer& plain) override {
+    [[nodiscard]] bool readsnotes() const override { return notes_ != nullptr; }
+
+    Rewrite rewrite(const OnDisk& now, Buffer& plain, NotesWrite& notes) override {
         if (now.exists && now.failure) {
             done_.refused = BookWritten::Refused::unsound;
             done_.unsound = now.failure;
@@ -285,6 +294,14 @@ public:
             return Rewrite::nothing;
         }
         grafted_ = true;
+        if (notes_ != nullptr) {
+            core::TreeShape shape;
+            core::treeshape(state_, shape);
+            if (!notes_->rewrite(*now.notes, outline(shape), notes)) {
+                done_.refused = BookWritten::Refused::notes;
+                return Rewrite::nothing;
+            }
+        }
         // Empty for a tree deeper than a board, which the save reports.
         static_cast<void>(writeplain(state_, plain));
         return Rewrite::write;
@@ -294,6 +311,7 @@ public:
 private:
     core::EditorState& state_;
     MergedSave& done_;
+    NotesMerge* notes_;
     bool grafted_ = false;
 };
 
@@ -343,11 +361,12 @@ Outcome rewritebook(Book& book, const BookWrite& write, BookWritten& done) {
     return book.change(rewriting);
 }
 
-Outcome mergesave(Book& book, core::EditorState& state, MergedSave& done) {
+Outcome mergesave(Book& book, core::EditorState& state, MergedSave& done, NotesMerge* notes) {
     done = MergedSave{};
-    MergingSave merging(state, done);
+    MergingSave merging(state, done, notes);
     Outcome failure = book.change(merging);
-    if (failure && !failure->committed && merging.grafted()) {
+    const bool refused = done.refused != BookWritten::Refused::no;
+    if (((failure && !failure->committed) || refused) && merging.grafted()) {
         ungraft(state, done.grafted);
         done.grafted = Grafted{state.nodecount, {}, {}};
     }

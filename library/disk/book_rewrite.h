@@ -8,7 +8,8 @@
 // is counted, and that book is kept first under a new name when the new one would drop some of
 // its lines, give one of its moves a score no one chose, or replace what is no sound book. A
 // file that is not a book at all (another form, or bytes of none) is written over only when the
-// write is forced.
+// write is forced. The notes file beside the book joins the write when the write has notes to
+// merge (NotesMerge).
 
 #include "core/editor_state.h"
 #include "library/analysis/book_merge.h"
@@ -30,6 +31,18 @@ namespace library {
 struct Rescore {
     const Outline* base = nullptr;                    // the book the scores were made for
     std::vector<std::optional<std::uint8_t>> scores;  // per node of base: its new score, or none
+};
+
+// The notes' part of a write (library/notes/notes_write.h makes them): told the notes file as the
+// write finds it under the lock and the new book, it says what becomes of the file (its bytes
+// kept by it until the write returns). False refuses the whole write, which then writes
+// nothing; it says why itself.
+class NotesMerge {
+public:
+    virtual bool rewrite(const NotesFound& now, const Outline& tree, NotesWrite& notes) = 0;
+
+protected:
+    ~NotesMerge() = default;
 };
 
 // Moves to add to the book as it is at the write (grow's replies): each move of base marked
@@ -63,6 +76,7 @@ struct BookWrite {
     // A new book with no line may replace a book that has lines, and a file that is not a book
     // (by its bytes, sourcekind) may be written over: it is kept first, and read as no book.
     bool force = false;
+    NotesMerge* notes = nullptr;  // the notes' part; none: the notes file is left as it is
 };
 
 struct BookWritten {
@@ -72,6 +86,7 @@ struct BookWritten {
         notabook,  // the file there is not a book (kind), and there is no force or a rescore
         unsound,   // the book is a part, or rescored, and is no sound book (or, rescored, none)
         nofit,     // the lines do not fit the tables
+        notes,     // the notes' part refused (NotesMerge says why)
     };
     Refused refused = Refused::no;
     SourceKind kind = SourceKind::book;  // what the file at the write was, by its bytes
@@ -135,10 +150,11 @@ struct ImportWrite {
 Outcome rewritebook(Book& book, const BookWrite& write, BookWritten& done);
 
 // The editor's merge at a save: the lines of the book as it is at the write that the tree lacks
-// are added to it (its own moves keep their scores; see graft), and the tree is written. On
-// return grafted says what was added, for undoing it should the save fail; refused says why
-// nothing was written: the book there is no sound book (unsound), or the lines do not fit the
-// tables (nofit).
+// are added to it (its own moves keep their scores; see graft), and the tree is written, with
+// the notes as notes says (given the tree after the graft). On return grafted says what was
+// added, for undoing it should the save fail; refused says why nothing was written: the book
+// there is no sound book (unsound), the lines do not fit the tables (nofit), or the notes'
+// part refused (notes).
 struct MergedSave {
     BookWritten::Refused refused = BookWritten::Refused::no;
     Outcome unsound;
@@ -146,6 +162,7 @@ struct MergedSave {
     Grafted grafted;
     std::size_t conflicts = 0;  // moves on disk with another score than the tree's own
 };
-Outcome mergesave(Book& book, core::EditorState& state, MergedSave& done);
+Outcome mergesave(Book& book, core::EditorState& state, MergedSave& done,
+                  NotesMerge* notes = nullptr);
 
 }  // namespace library

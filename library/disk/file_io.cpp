@@ -806,8 +806,36 @@ Outcome Replacement::commit(const Seen& now, bool keep, Replaced& done) {
     return std::nullopt;
 }
 
+Outcome removeunder(const std::filesystem::path& target, const Seen& now, bool keep,
+                    std::filesystem::path& kept) {
+    kept.clear();
+    if (!now.there) {
+        return std::nullopt;
+    }
+    if (keep && now.size > 0) {
+        if (auto failure = keepfile(target, static_cast<mode_t>(now.mode), aclof(target), kept)) {
+            return failure;
+        }
+    }
+    if (::unlink(target.c_str()) != 0 && errno != ENOENT) {
+        const int err = errno;
+        if (!kept.empty()) {
+            ::unlink(kept.c_str());
+            kept.clear();
+        }
+        return fileerror(Action::remove, target, err);
+    }
+    return std::nullopt;
+}
+
 void flushfolder(const std::filesystem::path& file) {
     syncdirectory(file);
+}
+
+std::filesystem::path notesbeside(const std::filesystem::path& target) {
+    std::filesystem::path file = target;
+    file += notessuffix;
+    return file;
 }
 
 Outcome replacefile(const std::filesystem::path& target, std::span<const std::uint8_t> bytes,
@@ -853,6 +881,7 @@ Outcome replacefile(const std::filesystem::path& target, std::span<const std::ui
 void removeleftovers(const std::filesystem::path& target) {
     const std::filesystem::path dir = directoryof(target);
     const std::string base = target.filename().string();
+    const std::string notes = base + std::string(notessuffix);
     DIR* d = ::opendir(dir.c_str());
     if (d == nullptr) {
         return;
@@ -862,7 +891,9 @@ void removeleftovers(const std::filesystem::path& target) {
     const std::size_t limit = namelimit(dir);
     while (const dirent* entry = ::readdir(d)) {
         long pid = 0;
-        if (!istemporary(entry->d_name, base, limit, pid) || pid == self || pid <= 0 ||
+        if (!(istemporary(entry->d_name, base, limit, pid) ||
+              istemporary(entry->d_name, notes, limit, pid)) ||
+            pid == self || pid <= 0 ||
             pid > INT_MAX) {
             continue;
         }

@@ -207,8 +207,19 @@ private:
     Stamp stamp_;
 };
 
+// With the folder's lock held, right after a look at target (now): takes the file there away,
+// keeping it first under a kept name when keep (an empty one is never kept); kept gets that
+// name, or stays empty. The folder is flushed by the caller. Nothing there is no failure.
+Outcome removeunder(const std::filesystem::path& target, const Seen& now, bool keep,
+                    std::filesystem::path& kept);
+
 // Flushes the folder of file, so that renames and kept names there reach the disk.
 void flushfolder(const std::filesystem::path& file);
+
+// The file saved beside a book with it, its notes (library/notes/notes_file.h says what they
+// hold): the name of the book's real file and this.
+inline constexpr std::string_view notessuffix = ".notes";
+std::filesystem::path notesbeside(const std::filesystem::path& target);
 
 
 // A hidden name beside target that no other writer uses: ".<name>.<pid>.<n>.<try>.tmp", with
@@ -228,9 +239,9 @@ std::filesystem::path stampedname(const std::filesystem::path& target, std::stri
 // in the same second gets ".2" appended, and so on.
 std::filesystem::path keptname(const std::filesystem::path& target, std::int64_t unixseconds);
 
-// Removes the hidden temporary files that saves of target left in its folder when they were
-// killed: only names of the form ".<name>.<pid>.<n>.<try>.tmp" whose process has ended and that
-// no one holds locked; where the file system cannot lock them, only those untouched for
+// Removes the hidden temporary files that saves of target (and of the notes beside it) left in its
+// folder when they were killed: only names of the form ".<name>.<pid>.<n>.<try>.tmp" whose
+// process has ended and that no one holds locked; where the file system cannot lock them, only those untouched for
 // leftoverminutes. Never any other file. Failures are ignored: the leftovers only cost space.
 void removeleftovers(const std::filesystem::path& target);
 inline constexpr int leftoverminutes = 10;

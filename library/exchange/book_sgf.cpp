@@ -677,6 +677,9 @@ std::optional<SgfFault> parsesgf(std::span<const std::uint8_t> sgf, TreeBuilder&
     auto fault = reader.run();
     if (!fault) {
         reader.finishnotes();
+        if (notes != nullptr) {
+            notes->settings.rule = counts.rule;  // the book's rule, where it has none
+        }
     }
     tree.finish(counts.fit, counts.defaultednodes);
     counts.defaulted = counts.defaultednodes.size();

@@ -129,8 +129,9 @@ struct SgfRead {
 // first score; a new one takes its comment's or V[]'s score, else defaultscore. A file the tables
 // cannot hold at that depth is read to its end and refused at the node that first found no room
 // (read->fit says at which depth it fits). With notes (cleared first), the comments and labels of
-// the moves and positions entered go there, the first one of each kept where two meet; a refused
-// file leaves it empty. The tree is the same with notes or without.
+// the moves and positions entered go there, the first one of each kept where two meet, and the
+// rule the trees name (read->rule) goes to its settings; a refused file leaves it empty. The tree
+// is the same with notes or without.
 std::optional<SgfFault> parsesgf(std::span<const std::uint8_t> sgf, TreeBuilder& builder,
                                  std::uint8_t defaultscore, SgfRead* read = nullptr,
                                  int depth = core::maxmoves, Notes* notes = nullptr);

@@ -6,7 +6,6 @@
 
 #include <algorithm>
 #include <cstring>
-#include <tuple>
 #include <unordered_map>
 
 namespace library {
@@ -36,9 +35,15 @@ std::vector<NotePlace> place(const Notes& notes, const Outline& book) {
     places.reserve(notes.size());
     std::unordered_multimap<std::uint64_t, std::size_t> byhash;
     byhash.reserve(notes.size());
+    // A bit per value of a hash's low bits, set for the notes' hashes: most nodes of a book
+    // have no note, and the bit says so without a look in the map.
+    std::vector<std::uint64_t> maybe(std::size_t{1} << 10);
+    const auto bit = [](std::uint64_t hash) { return hash & ((std::uint64_t{1} << 16) - 1); };
     std::size_t longest = 0;
     for (const auto& [order, note] : notes) {
-        byhash.emplace(orderhash(order), places.size());
+        const std::uint64_t hash = orderhash(order);
+        byhash.emplace(hash, places.size());
+        maybe[bit(hash) >> 6] |= std::uint64_t{1} << (bit(hash) & 63);
         places.push_back(NotePlace{order, &note, 0, -1});
         longest = std::max(longest, order.size());
     }
@@ -54,6 +59,9 @@ std::vector<NotePlace> place(const Notes& notes, const Outline& book) {
         if (d > 0) {
             cells[d] = static_cast<char>(node.cell);
             hashes[d] = hashes[d - 1] + movehash(d, node.cell);
+        }
+        if ((maybe[bit(hashes[d]) >> 6] >> (bit(hashes[d]) & 63) & 1) == 0) {
+            continue;
         }
         const auto [from, to] = byhash.equal_range(hashes[d]);
         for (auto it = from; it != to; ++it) {
@@ -87,15 +95,6 @@ std::vector<NotePlace> place(const Notes& notes, const Outline& book) {
 }
 
 }  // namespace
-
-std::string_view rulename(Rule rule) {
-    switch (rule) {
-    case Rule::freestyle: return "freestyle";
-    case Rule::standard: return "standard";
-    case Rule::renju: return "renju";
-    }
-    return "freestyle";
-}
 
 MoveOrder moveorder(std::span<const std::uint8_t> cells) {
     return {cells.begin(), cells.end()};
@@ -161,6 +160,20 @@ bool Notes::addcomment(std::string_view order, std::string text) {
     return true;
 }
 
+void Notes::setcomment(std::string_view order, std::string text) {
+    if (text.empty()) {
+        const auto it = notes_.find(order);
+        if (it != notes_.end()) {
+            it->second.comment.clear();
+            if (it->second.labels.empty()) {
+                notes_.erase(it);
+            }
+        }
+        return;
+    }
+    at(order).comment = std::move(text);
+}
+
 bool Notes::addlabel(std::string_view order, std::uint8_t cell, std::string text) {
     if (text.empty()) {
         return false;
@@ -193,14 +206,30 @@ std::size_t Notes::labels() const {
 std::vector<NotePlace> placenotes(const Notes& notes, const Outline& book) {
     std::vector<NotePlace> places = place(notes, book);
     // A note the book holds stands at its node; one it does not, right before the node after the
-    // subtree of its beginning, deeper beginnings first, then by its own moves.
-    const auto rank = [&](const NotePlace& p) {
-        return p.inbook() ? std::make_tuple(p.node, 1, 0, std::string_view{})
-                          : std::make_tuple(book[p.node].end, 0, -p.depth,
-                                            p.order.substr(static_cast<std::size_t>(p.depth)));
+    // subtree of its beginning, deeper beginnings first, then by its own moves. All but the moves
+    // go into one number, so that most comparisons are of numbers.
+    struct Ranked {
+        std::uint64_t rank;
+        std::string_view rest;
+        NotePlace place;
     };
-    std::sort(places.begin(), places.end(),
-              [&](const NotePlace& a, const NotePlace& b) { return rank(a) < rank(b); });
+    std::vector<Ranked> ranked;
+    ranked.reserve(places.size());
+    for (const NotePlace& p : places) {
+        const bool in = p.inbook();
+        const auto at = static_cast<std::uint64_t>(in ? p.node : book[p.node].end);
+        ranked.push_back({at << 10 | std::uint64_t{in} << 9 |
+                              (in ? 0 : 255 - static_cast<std::uint64_t>(p.depth)),
+                          in ? std::string_view{}
+                             : p.order.substr(static_cast<std::size_t>(p.depth)),
+                          p});
+    }
+    std::sort(ranked.begin(), ranked.end(), [](const Ranked& a, const Ranked& b) {
+        return a.rank != b.rank ? a.rank < b.rank : a.rest < b.rest;
+    });
+    for (std::size_t i = 0; i < ranked.size(); ++i) {
+        places[i] = ranked[i].place;
+    }
     return places;
 }
 

@@ -11,6 +11,7 @@
 // Texts are UTF-8 (see note_text.h): a comment's lines joined by LF, a label one line, neither
 // with a control character but the tab and the comment's LF.
 
+#include "core/rules.h"
 #include "library/tree/book_outline.h"
 
 #include <array>
@@ -27,11 +28,11 @@
 
 namespace library {
 
-// The rule the book's games are played by.
-enum class Rule : std::uint8_t { freestyle, standard, renju };
-inline constexpr std::array<Rule, 3> rules = {Rule::freestyle, Rule::standard, Rule::renju};
-// Its name in the notes file: "freestyle", "standard", "renju".
-std::string_view rulename(Rule rule);
+// The rule the book's games are played by (core/rules.h), its name in the notes file as
+// rulename writes it: "freestyle", "standard", "renju".
+using core::Rule;
+using core::rulename;
+using core::rulenamed;
 
 // The book's own settings.
 struct BookSettings {
@@ -75,6 +76,9 @@ public:
     [[nodiscard]] const MoveNote* find(std::string_view order) const;
     // Gives a move order a comment. False, and nothing changes, when it has one or text is empty.
     bool addcomment(std::string_view order, std::string text);
+    // Gives a move order this comment in place of any it had; an empty text takes it away (and
+    // the note with it when nothing else is left in it).
+    void setcomment(std::string_view order, std::string text);
     // Puts a label on a cell of the position a move order reaches. False, and nothing changes,
     // when the cell has one there or text is empty.
     bool addlabel(std::string_view order, std::uint8_t cell, std::string text);

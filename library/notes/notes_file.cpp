@@ -101,6 +101,9 @@ public:
     Parser(Notes& notes, std::string_view text, std::size_t firstline)
         : notes_(notes), text_(text), firstline_(firstline), line_(firstline) {}
 
+    // The remarks read other than the header a write gives every file.
+    [[nodiscard]] std::size_t remarks() const { return remarks_; }
+
     std::optional<NotesFault> run() {
         std::string_view text = text_;
         if (text.starts_with("\xEF\xBB\xBF")) {
@@ -157,7 +160,11 @@ private:
             return fault(Kind::control, row, control,
                          fill("U+%04X", unsigned{static_cast<std::uint8_t>(row[control])}));
         }
-        if (i == row.size() || row[i] == '#') {
+        if (i == row.size()) {
+            return std::nullopt;
+        }
+        if (row[i] == '#') {
+            remarks_ += row.substr(i) != header ? 1 : 0;
             return std::nullopt;
         }
         switch (row[i]) {
@@ -243,9 +250,9 @@ private:
             text.remove_prefix(1);
         }
         if (lines_++ > 0) {
-            note_->comment += '\n';
+            comment_ += '\n';
         }
-        note_->comment += text;
+        comment_ += text;
         return std::nullopt;
     }
 
@@ -278,7 +285,7 @@ private:
             }
         }
         labelled_.emplace_back(*cell, line_);
-        note_->labels.push_back(BoardLabel{*cell, std::string(row.substr(j + 1))});
+        labels_.push_back(BoardLabel{*cell, std::string(row.substr(j + 1))});
         return std::nullopt;
     }
 
@@ -311,11 +318,7 @@ private:
                 return fault(Kind::settingtwice, row, i, std::string(name));
             }
             if (name == "rule") {
-                for (const Rule rule : rules) {
-                    if (rulename(rule) == value) {
-                        s.rule = rule;
-                    }
-                }
+                s.rule = rulenamed(value);
                 if (!s.rule) {
                     return fault(Kind::badrule, row, i + equals + 1, printable(value, 40));
                 }
@@ -327,17 +330,23 @@ private:
     }
 
     // The note being read is whole: its labels go in order of their cells, and a note with
-    // nothing in it is none (taken out at the end: until then its move order is given).
+    // nothing in it is none (taken out at the end: until then its move order is given). The
+    // comment and labels are gathered apart and given to the note once, each in one piece.
     void finish() {
         if (note_ == nullptr) {
             return;
         }
-        if (note_->empty()) {
+        if (comment_.empty() && labels_.empty()) {
             empty_.push_back(cells_);
         } else {
-            std::sort(note_->labels.begin(), note_->labels.end(),
+            note_->comment = comment_;
+            std::sort(labels_.begin(), labels_.end(),
                       [](const BoardLabel& a, const BoardLabel& b) { return a.cell < b.cell; });
+            note_->labels.assign(std::make_move_iterator(labels_.begin()),
+                                 std::make_move_iterator(labels_.end()));
         }
+        comment_.clear();
+        labels_.clear();
         note_ = nullptr;
     }
 
@@ -366,8 +375,11 @@ private:
     std::string_view text_;
     std::size_t firstline_;
     std::size_t line_;
-    MoveNote* note_ = nullptr;                                    // the note being read
-    std::size_t lines_ = 0;                                       // its comment's rows so far
+    std::size_t remarks_ = 0;
+    MoveNote* note_ = nullptr;  // the note being read, and its comment and labels so far
+    std::string comment_;
+    std::vector<BoardLabel> labels_;
+    std::size_t lines_ = 0;  // its comment's rows so far
     std::vector<std::pair<std::uint8_t, std::size_t>> labelled_;  // its labels' cells and rows
     std::vector<MoveOrder> empty_;  // the move orders given without a note
     // The move order of the last "[MOVES]" row, the row (empty when no later row may share its
@@ -422,11 +434,16 @@ bool notesbegin(std::string_view row) {
             (row.size() == settingsword.size() || isblankchar(row[settingsword.size()])));
 }
 
-std::optional<NotesFault> parsenotes(std::string_view text, Notes& notes, std::size_t firstline) {
+std::optional<NotesFault> parsenotes(std::string_view text, Notes& notes, std::size_t firstline,
+                                     std::size_t* remarks) {
     notes = Notes{};
-    auto fault = Parser(notes, text, firstline).run();
+    Parser parser(notes, text, firstline);
+    auto fault = parser.run();
     if (fault) {
         notes = Notes{};
+    }
+    if (remarks != nullptr) {
+        *remarks = fault ? 0 : parser.remarks();
     }
     return fault;
 }
@@ -494,8 +511,7 @@ Outcome notesfileof(const std::filesystem::path& book, std::filesystem::path& fi
     if (auto failure = resolvetarget(book, target)) {
         return failure;
     }
-    file = target;
-    file += ".notes";
+    file = notesbeside(target);
     return std::nullopt;
 }
 
@@ -513,7 +529,8 @@ NotesLook readnotesfile(const std::filesystem::path& file, Notes& notes) {
         look.failure->content = Content::text;
         return look;
     }
-    look.fault = parsenotes({reinterpret_cast<const char*>(bytes.data()), bytes.size()}, notes);
+    look.fault = parsenotes({reinterpret_cast<const char*>(bytes.data()), bytes.size()}, notes, 1,
+                            &look.remarks);
     return look;
 }
 

@@ -77,9 +77,11 @@ std::string reason(const NotesFault& fault);
 bool notesbegin(std::string_view row);
 
 // Reads a notes file's text into notes (cleared first); row numbers start at firstline (a text
-// that holds notes after its lines). A refused text leaves notes empty.
+// that holds notes after its lines). A refused text leaves notes empty. remarks, when given, gets
+// the number of remark rows other than the header a write gives the file: what a write of the
+// same notes would not keep.
 std::optional<NotesFault> parsenotes(std::string_view text, Notes& notes,
-                                     std::size_t firstline = 1);
+                                     std::size_t firstline = 1, std::size_t* remarks = nullptr);
 
 // The text of a notes file for notes on book: its header row, the settings and every note in the
 // order of placenotes. parsenotes reads it back to the same notes.
@@ -94,6 +96,7 @@ struct NotesLook {
     bool found = false;               // there is a file of that name
     Outcome failure;                  // it could not be read
     std::optional<NotesFault> fault;  // it was read but is not a notes file
+    std::size_t remarks = 0;          // its remarks that a write does not keep (parsenotes)
 };
 
 // Reads a notes file (at most maxtextbytes, as readfile reads: never blocking on what is not a

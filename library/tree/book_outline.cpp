@@ -59,6 +59,37 @@ Outline outline(const TreeBuilder& builder, std::vector<std::int32_t>* index) {
     return result;
 }
 
+Outline outline(const core::TreeShape& shape) {
+    Outline result;
+    std::vector<OutlineNode>& nodes = result.nodes_;
+    nodes.reserve(shape.size() + 1);
+    // The outline's number of the node at each depth of the walk.
+    std::array<std::int32_t, core::maxmoves + 1> open{};
+    int depth = 0;
+    nodes.emplace_back();
+    for (const std::uint64_t entry : shape) {
+        const int d = static_cast<int>(entry >> 24 & 0xFF);
+        for (; depth >= d; --depth) {
+            nodes[static_cast<std::size_t>(open[static_cast<std::size_t>(depth)])].end =
+                static_cast<std::int32_t>(nodes.size());
+        }
+        const auto at = static_cast<std::int32_t>(nodes.size());
+        OutlineNode& n = nodes.emplace_back();
+        n.parent = open[static_cast<std::size_t>(d - 1)];
+        n.cell = packpoint(static_cast<int>(entry & 0xFF), static_cast<int>(entry >> 8 & 0xFF));
+        n.score = static_cast<std::uint8_t>(entry >> 16 & 0xFF);
+        n.depth = static_cast<std::uint8_t>(d);
+        ++nodes[static_cast<std::size_t>(n.parent)].children;
+        open[static_cast<std::size_t>(d)] = at;
+        depth = d;
+    }
+    for (; depth >= 0; --depth) {
+        nodes[static_cast<std::size_t>(open[static_cast<std::size_t>(depth)])].end =
+            static_cast<std::int32_t>(nodes.size());
+    }
+    return result;
+}
+
 std::string_view OrderText::of(std::int32_t node) {
     // Up from the node until a node of the text's path: the moves below it are rebuilt.
     std::array<std::int32_t, core::maxmoves + 1> up;  // filled from the depth it ends at

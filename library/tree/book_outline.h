@@ -8,6 +8,7 @@
 // touches the editor's 12 MB tables.
 
 #include "core/editor_state.h"
+#include "core/tree_walk.h"
 #include "library/tree/book_staging.h"
 
 #include <array>
@@ -45,6 +46,7 @@ public:
 
 private:
     friend Outline outline(const TreeBuilder& builder, std::vector<std::int32_t>* index);
+    friend Outline outline(const core::TreeShape& shape);
 
     std::vector<OutlineNode> nodes_;
 };
@@ -52,6 +54,9 @@ private:
 // The outline of the builder's tree. When index is given, (*index)[n] is the outline's number of
 // the builder's node n.
 Outline outline(const TreeBuilder& builder, std::vector<std::int32_t>* index = nullptr);
+// The outline of the editor's tree from its shape (core::treeshape: every move depth first,
+// children in slot order, which is the order a save writes them in).
+Outline outline(const core::TreeShape& shape);
 
 // The move orders of an outline's nodes as text, as dump writes a line ("h8:50 i9:60") or without
 // scores ("h8 i9"). It keeps the text of the last node asked for and rebuilds only what follows

@@ -52,6 +52,26 @@ QRect inkbox(const QImage& image, const QRect& area, QRgb colour) {
     return box;
 }
 
+// The engine's brackets on a cell in device pixels at a ratio: each arm from the rounded start
+// of its logical edges, as the surface fills it.
+std::vector<QRect> bracketarms(int x, int y, double ratio) {
+    const auto device = [ratio](int l) { return static_cast<int>(std::lround(l * ratio)); };
+    const int left = board::engineleft(x);
+    const int top = board::engineleft(y);
+    std::vector<QRect> arms;
+    const auto arm = [&](int l, int t, int r, int bottom) {
+        arms.push_back(
+            QRect(QPoint(device(l), device(t)), QPoint(device(r) - 1, device(bottom) - 1)));
+    };
+    for (const int a : {left, left + board::stonediameter - board::enginearm})
+        for (const int t : {top, top + board::stonediameter - board::enginethick})
+            arm(a, t, a + board::enginearm, t + board::enginethick);
+    for (const int a : {left, left + board::stonediameter - board::enginethick})
+        for (const int t : {top, top + board::stonediameter - board::enginearm})
+            arm(a, t, a + board::enginethick, t + board::enginearm);
+    return arms;
+}
+
 // A test's rows: the pixel ratios the window is drawn at, 1, 1.25, 1.5, 2 and 3.
 void everyratio() {
     QTest::addColumn<double>("ratio");
@@ -1309,21 +1329,7 @@ private Q_SLOTS:
         board::Surface with(ratio);
         board::draw(scene, with, state.textrect);
 
-        // The brackets in device pixels: from the rounded start of each logical edge.
-        const auto device = [ratio](int l) { return static_cast<int>(std::lround(l * ratio)); };
-        const int left = board::engineleft(7);
-        const int right = left + board::stonediameter;
-        std::vector<QRect> arms;
-        const auto arm = [&](int l, int t, int r, int bottom) {
-            arms.push_back(
-                QRect(QPoint(device(l), device(t)), QPoint(device(r) - 1, device(bottom) - 1)));
-        };
-        for (const int a : {left, right - board::enginearm})
-            for (const int t : {left, right - board::enginethick})
-                arm(a, t, a + board::enginearm, t + board::enginethick);
-        for (const int a : {left, right - board::enginethick})
-            for (const int t : {left, right - board::enginearm})
-                arm(a, t, a + board::enginethick, t + board::enginearm);
+        const std::vector<QRect> arms = bracketarms(7, 7, ratio);
         const auto inarm = [&](int x, int y) {
             return std::any_of(arms.begin(), arms.end(),
                                [&](const QRect& r) { return r.contains(x, y); });
@@ -1344,6 +1350,97 @@ private Q_SLOTS:
         QVERIFY(marked > 0);
         for (const QRect& r : arms)
             QVERIFY(r.width() >= 1 && r.height() >= 1);
+    }
+
+    // The book's notes on the board, at every ratio and with the scores view on and off: a label
+    // on an empty cell, one on a continuation (its plate the mark) and one on a stone, and the
+    // bar under a continuation with a comment. Every pixel they change lies within their cell,
+    // 13 logical pixels about its centre (where no stone beside it reaches), never on the
+    // engine's brackets nor on what the scores view draws, and is one of the board, a grid line
+    // or the mark's dot the plate stands in for; the label on a stone changes nothing.
+    void notesClearOfEverything_data() {
+        QTest::addColumn<double>("ratio");
+        QTest::addColumn<bool>("scores");
+        for (const double r : {1.0, 1.25, 1.5, 2.0, 3.0}) {
+            QTest::newRow(qPrintable(QStringLiteral("%1").arg(r))) << r << false;
+            QTest::newRow(qPrintable(QStringLiteral("%1 with scores").arg(r))) << r << true;
+        }
+    }
+    void notesClearOfEverything() {
+        QFETCH(double, ratio);
+        QFETCH(bool, scores);
+        board::Surface drawn(ratio);
+        board::Board on(state, drawn);
+        // Stones all round h8 and d12, and one on o1; h8 and o15 continuations of this position.
+        for (const auto& [x, y] : std::vector<std::pair<int, int>>{
+                 {6, 6}, {7, 6}, {8, 6}, {6, 7}, {8, 7}, {6, 8}, {7, 8}, {8, 8},
+                 {2, 2}, {3, 2}, {4, 2}, {2, 3}, {4, 3}, {2, 4}, {3, 4}, {4, 4}, {14, 14}}) {
+            on.pointermoved(board::centreof(x), board::centreof(y));
+            QCOMPARE(on.pointerpressed(board::leftbutton, 50), board::Press::placed);
+        }
+        for (const auto& [x, y] : std::vector<std::pair<int, int>>{{7, 7}, {14, 0}}) {
+            on.pointermoved(board::centreof(x), board::centreof(y));
+            QCOMPARE(on.pointerpressed(board::leftbutton, 100), board::Press::placed);
+            QCOMPARE(on.pointerpressed(board::rightbutton, 50), board::Press::takenback);
+        }
+        board::Scene scene = board::describe(state, scores);
+        QCOMPARE(scene.markcount, 2);
+        scene.engine = board::Scene::Point{7, 7};
+        board::Surface without(ratio);
+        board::draw(scene, without, state.textrect);
+        scene.labels = {{7, 7, QStringLiteral("VCF")},
+                        {3, 3, QStringLiteral("黑胜")},
+                        {0, 14, QStringLiteral("A wide label")},
+                        {14, 14, QStringLiteral("on a stone")}};
+        for (int i = 0; i < scene.markcount; ++i)
+            scene.marks[static_cast<std::size_t>(i)].commented = true;
+        board::placelabels(scene);
+        board::Surface with(ratio);
+        board::draw(scene, with, state.textrect);
+
+        const auto device = [ratio](double l) { return static_cast<int>(std::lround(l * ratio)); };
+        const auto cellof = [&](int x, int y) {
+            return QRect(QPoint(device(centre(x) - 13), device(centre(y) - 13)),
+                         QPoint(device(centre(x) + 14) - 1, device(centre(y) + 14) - 1));
+        };
+        const std::vector<QRect> cells = {cellof(7, 7), cellof(3, 3), cellof(0, 14),
+                                          cellof(14, 0)};
+        const std::vector<QRect> arms = bracketarms(7, 7, ratio);
+        int changed = 0;
+        for (int y = 0; y < with.image().height(); ++y)
+            for (int x = 0; x < with.image().width(); ++x) {
+                const QRgb was = without.image().pixel(x, y);
+                if (with.image().pixel(x, y) == was)
+                    continue;
+                ++changed;
+                const QString at = QStringLiteral("pixel %1, %2").arg(x).arg(y);
+                QVERIFY2(std::any_of(cells.begin(), cells.end(),
+                                     [&](const QRect& r) { return r.contains(x, y); }),
+                         qPrintable(at + QStringLiteral(" outside the cells")));
+                QVERIFY2(std::none_of(arms.begin(), arms.end(),
+                                      [&](const QRect& r) { return r.contains(x, y); }),
+                         qPrintable(at + QStringLiteral(" on the engine's brackets")));
+                QVERIFY2(was == rgb(board::background) || was == rgb(board::black) ||
+                             (!scores && was == rgb(board::markcolour)),
+                         qPrintable(at + QStringLiteral(" over a stone or a plate")));
+                QVERIFY2(!cellof(14, 14).contains(x, y), qPrintable(at + QStringLiteral(" on a stone")));
+            }
+        QVERIFY(changed > 0);
+        // The bars are there with the scores view too, on the board's own colour (so they never
+        // merge with a plate); with the view the continuation's label is not, and the score's
+        // plate and the best one's frame (7 logical pixels about the centre) are as they were.
+        for (const auto& [x, y] : std::vector<std::pair<int, int>>{{7, 7}, {14, 0}}) {
+            const QPoint bar(device(centre(x) + 2.5), device(centre(y) + board::commentbartop + 0.5));
+            QCOMPARE(with.image().pixel(bar), rgb(board::markcolour));
+            QCOMPARE(without.image().pixel(bar), rgb(board::background));
+        }
+        if (scores) {
+            const QRect plate(QPoint(device(centre(7) - 10), device(centre(7) - 7)),
+                              QPoint(device(centre(7) + 11) - 1, device(centre(7) + 8) - 1));
+            for (int y = plate.top(); y <= plate.bottom(); ++y)
+                for (int x = plate.left(); x <= plate.right(); ++x)
+                    QCOMPARE(with.image().pixel(x, y), without.image().pixel(x, y));
+        }
     }
 
     // Renju's forbidden points on black's turn: a cross through each, its middle open, in its

@@ -45,7 +45,7 @@ check() {
 }
 
 commands="analyse check count diff dump eval export find forbidden grow help import merge positions"
-commands+=" salvage stats"
+commands+=" rule salvage stats"
 check "--help --version $commands" opening-book ""
 check "import" opening-book im
 check "dump" opening-book du
@@ -69,6 +69,9 @@ check "" opening-book forbidden ""
 check "" opening-book find ""
 check "Opening.lib" opening-book find "h8 i9" Op
 check "Opening.lib" opening-book dump Op
+check "renju" opening-book rule re
+check "standard" opening-book rule st
+check "Opening.lib" opening-book rule renju Op
 check "friend.lib" opening-book import --format renlib fr
 check "friend.lib" opening-book merge out.lib Opening.lib fr
 check "notes.txt" opening-book analyse --results no

@@ -382,6 +382,69 @@ TEST_F(EngineToolTest, TheEngineHearsTheRule) {
     }
 }
 
+// A book whose notes file names a rule is analysed under it: before the setting file's rule,
+// after --rule. A notes file that names no rule leaves the setting file's (or none); one that
+// cannot be read is said, and nobody is asked, unless --rule makes its rule needless.
+TEST_F(EngineToolTest, TheBooksOwnRuleUnlessAnotherIsAsked) {
+    book("h8:50 i9:50\n");
+    struct Case {
+        std::string notes;    // the book's notes file; "" for none
+        std::string setting;  // the setting file's lines
+        std::string option;
+        std::string told;     // the INFO rule the engine hears; "" for none
+        std::string summary;  // what analyse's summary ends in
+    };
+    const std::vector<Case> cases = {
+        {"settings rule=renju\n", "", "", "INFO rule 4", "2 positions, under renju)"},
+        {"settings rule=renju\n", "rule = standard\n", "", "INFO rule 4",
+         "2 positions, under renju)"},
+        {"settings rule=renju\n", "", "--rule standard", "INFO rule 1",
+         "2 positions, under standard)"},
+        {"settings rule=freestyle\n", "rule = renju\n", "", "INFO rule 0",
+         "2 positions, under freestyle)"},
+        {"[h8]\n> no rule named\n", "", "", "", "2 positions)"},
+        {"[h8]\n> no rule named\n", "rule = standard\n", "", "INFO rule 1",
+         "2 positions, under standard)"},
+        {"", "", "", "", "2 positions)"},
+        {"settings rule=gomoku\n", "", "--rule renju", "INFO rule 4", "2 positions, under renju)"},
+    };
+    const std::filesystem::path setting = dir / "home/.config/opening-editor/engine";
+    std::filesystem::create_directories(setting.parent_path());
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.notes + " | " + c.setting + " | " + c.option);
+        std::filesystem::remove(dir / "told");
+        std::filesystem::remove(dir / "Opening.lib.notes");
+        if (!c.notes.empty()) {
+            std::ofstream(dir / "Opening.lib.notes") << c.notes;
+        }
+        std::ofstream(setting) << c.setting;
+        const Result r = run("analyse --jobs 1 " + c.option + " " +
+                             fake(q("told=" + (dir / "told").string())));
+        ASSERT_EQ(r.status, 0) << r.err;
+        EXPECT_TRUE(has(r.err, "(2 moves of \"Opening.lib\", " + c.summary + "\n")) << r.err;
+        std::vector<std::string> heard;
+        for (const std::string& line : rowsof(testsupport::slurp(dir, "told"))) {
+            if (line.starts_with("INFO rule")) {
+                heard.push_back(line);
+            }
+        }
+        EXPECT_EQ(heard.empty(), c.told.empty());
+        for (const std::string& line : heard) {
+            EXPECT_EQ(line, c.told);
+        }
+    }
+    std::ofstream(setting) << "";
+    std::filesystem::remove(dir / "told");
+    std::ofstream(dir / "Opening.lib.notes") << "settings rule=gomoku\n";
+    const Result bad = run("analyse --jobs 1 " + fake(q("told=" + (dir / "told").string())));
+    EXPECT_EQ(bad.status, 1);
+    EXPECT_TRUE(has(bad.err, "\"Opening.lib.notes\", line 1, column 15: rule=gomoku")) << bad.err;
+    EXPECT_TRUE(has(bad.err, "; the book's own rule is not known (--rule NAME gives the rule to "
+                             "play under)\n"))
+        << bad.err;
+    EXPECT_FALSE(std::filesystem::exists(dir / "told"));
+}
+
 // One results file may hold rows made under several rules: each run takes only the rows of its
 // own, never a position's answer under another rule, and says how many it left.
 TEST_F(EngineToolTest, ResultsOfEachRuleApart) {
@@ -636,9 +699,10 @@ TEST_F(EngineToolTest, ShardsSplitTheWork) {
 
 // --write stores the engine's scores as a save does: the hand-scored book is kept first and
 // standard error names the copy; scores that do not change keep nothing. A run that did not
-// evaluate every position writes nothing.
+// evaluate every position writes nothing. The book's notes stay as they are.
 TEST_F(EngineToolTest, WriteKeepsTheHandScoredBook) {
     book(workbook);
+    std::ofstream(dir / "Opening.lib.notes") << "[h8 i9]\n> a comment\n";
     const std::vector<std::uint8_t> handscored = testsupport::readbytes(dir / "Opening.lib");
     const Result failed = run("analyse --write " + fake("crash=3"));
     EXPECT_EQ(failed.status, 1);
@@ -660,6 +724,8 @@ TEST_F(EngineToolTest, WriteKeepsTheHandScoredBook) {
     const std::vector<std::string> keptcopies = kept();
     ASSERT_EQ(keptcopies.size(), 1u);
     EXPECT_EQ(testsupport::readbytes(dir / keptcopies[0]), handscored);
+    std::ifstream notes(dir / "Opening.lib.notes");
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(notes), {}), "[h8 i9]\n> a comment\n");
     EXPECT_EQ(run("dump").out, "h8:85 i9:75 j10:65 g7:55\nh8:85 g9:75 f10:65\nh8:85 h9:75\n"
                                "j10:85 i9:75 h8:65 g7:55\n");
 

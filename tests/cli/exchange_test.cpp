@@ -91,7 +91,8 @@ Library sample() {
 }
 
 // import --format renlib enters the library's lines, scores from "score N" comments, the rest
-// at --score; standard error counts what was not kept and the lines that ended early.
+// at --score; a comment beyond the score and a board text go to the book's notes file; standard
+// error counts them, what was not kept and the lines that ended early.
 TEST_F(ExchangeTest, ImportLibrary) {
     testsupport::writebytes(dir / "lib.lib", sample().bytes);
     const Result r = run("import --format renlib --score 7 lib.lib");
@@ -100,9 +101,18 @@ TEST_F(ExchangeTest, ImportLibrary) {
     EXPECT_TRUE(has(r.err, "imported \"lib.lib\" (RenLib 3.4) into \"Opening.lib\" (5 nodes): 4 "
                            "new moves, 1 scored by its comment and 3 at 7\n"))
         << r.err;
-    EXPECT_TRUE(has(r.err, "not kept: 1 comment, 1 mark and 1 board text\n")) << r.err;
+    EXPECT_TRUE(has(r.err, "notes kept in \"Opening.lib.notes\": 1 comment and 1 label of "
+                           "\"lib.lib\"\n"))
+        << r.err;
+    EXPECT_TRUE(has(r.err, "not kept: 1 mark\n")) << r.err;
     EXPECT_TRUE(has(r.err, "lines ended early at 1 pass; 2 moves below were not entered\n"))
         << r.err;
+    // The board text stands on a1 in the position before it, the empty board.
+    EXPECT_EQ(run("dump --notes").out, "h8:70 i9:7 j10:7\na1:7\n"
+                                      "# opening-book notes: comments and board labels by move "
+                                      "order (see opening-book(1))\n"
+                                      "\n[]\n@ a1 X\n"
+                                      "\n[h8 i9]\n> a strong reply\n");
 
     // The option's value may follow an equals sign; the default score is 50.
     const Result again = run("import --format=renlib lib.lib again.lib");
@@ -154,7 +164,8 @@ TEST_F(ExchangeTest, RoundTrips) {
     const Result in = run("import --format renlib out.lib copy.lib");
     ASSERT_EQ(in.status, 0) << in.err;
     EXPECT_TRUE(has(in.err, "7 new moves, 7 scored by their comment and 0 at 50")) << in.err;
-    EXPECT_TRUE(has(in.err, "not kept: 0 comments, 0 marks and 0 board texts")) << in.err;
+    EXPECT_FALSE(has(in.err, "not kept")) << in.err;
+    EXPECT_FALSE(has(in.err, "notes")) << in.err;
     EXPECT_EQ(bytes("copy.lib"), bytes("Opening.lib"));
 
     const std::string dump = run("dump").out;

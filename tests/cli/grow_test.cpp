@@ -234,6 +234,15 @@ TEST_F(GrowTest, TheRuleIsSentAndKept) {
     EXPECT_TRUE(has(told, "INFO rule 4\nYXHASHCLEAR\nYXBOARD\n")) << told;
     EXPECT_TRUE(has(testsupport::slurp(dir, "results"), "  nbest 2  moves i8:85 k8:83  time 1000 "
                                                         "rule renju\n"));
+    // The book's own rule, in its notes file, counts as --rule renju did.
+    std::filesystem::remove(dir / "told");
+    std::ofstream(dir / "Opening.lib.notes") << "settings rule=renju\n";
+    const Result own = run("grow --width 2 " + fake("told=" + (dir / "told").string()));
+    ASSERT_EQ(own.status, 0) << own.err;
+    EXPECT_EQ(rowsof(own.out), rowsof(r.out));
+    EXPECT_TRUE(has(own.err, ", under renju)")) << own.err;
+    EXPECT_TRUE(has(testsupport::slurp(dir, "told"), "INFO rule 4\nYXHASHCLEAR\nYXBOARD\n"));
+    std::filesystem::remove(dir / "Opening.lib.notes");
     // Freestyle keeps i8 and tells the engine no rule.
     std::filesystem::remove(dir / "told");
     const Result free = run("grow --width 2 " + fake("told=" + (dir / "told").string()));

@@ -74,8 +74,7 @@ TEST_F(ImportTest, SeveralSourcesAddedInOneWrite) {
               "opening-book: read \"g1.psq\" (Piskvork game, 2 moves): 2 moves at 50\n"
               "opening-book: read \"g2.psq\" (Piskvork game, 2 moves): 2 moves at 50\n"
               "opening-book: read \"tree.sgf\" (SGF, 1 game tree): 2 moves, 1 scored by its "
-              "comment, 0 by V[] and 1 at 50\n"
-              "opening-book: not kept: 0 comments and 0 values (V[])\n");
+              "comment, 0 by V[] and 1 at 50\n");
     EXPECT_EQ(dump(), "h8:50 i7:50\nh8:50 g7:50\n");
     EXPECT_EQ(r.out, "");
 

@@ -115,6 +115,23 @@ TEST(Forbidden, CheckNotesMovesOntoThem) {
         << bad.err;
 }
 
+// A book whose notes name renju is checked under renju without --rule; --rule still wins.
+TEST(Forbidden, CheckTakesTheBooksOwnRule) {
+    testsupport::TempDir dir;
+    std::ofstream(dir / "book.txt") << "h8 a1 j8 a2 i10 a3 i11 a5 i8\nh8 i9\n";
+    ASSERT_EQ(testsupport::runtool(dir, OPENING_BOOK_EXE, "import book.txt book.lib").status, 0);
+    std::ofstream(dir / "book.lib.notes") << "settings rule=renju\n";
+    const std::string sound = "ok: 11 nodes, 2 lines\n";
+    const Result own = testsupport::runtool(dir, OPENING_BOOK_EXE, "check book.lib");
+    EXPECT_EQ(own.status, 0) << own.err;
+    EXPECT_EQ(own.out, sound + "note: h8 a1 j8 a2 i10 a3 i11 a5 i8: black's last move i8 is on a "
+                               "forbidden point (double three) under renju, and loses the game\n");
+    const Result asked =
+        testsupport::runtool(dir, OPENING_BOOK_EXE, "check --rule freestyle book.lib");
+    EXPECT_EQ(asked.status, 0) << asked.err;
+    EXPECT_EQ(asked.out, sound);
+}
+
 // Past the first 20, check counts the moves onto forbidden points it did not show.
 TEST(Forbidden, CheckCountsWhatItDoesNotShow) {
     testsupport::TempDir dir;

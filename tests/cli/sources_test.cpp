@@ -47,8 +47,8 @@ protected:
 };
 
 // An SGF tree: every variation a line, scores from "score N" comments and V[], the rest at
-// --score; what was not kept and the lines that ended early are counted. The file says UTF-8 and
-// holds GBK, and says GM[1].
+// --score; its other comments go to the notes file, what was not kept and the lines that ended
+// early are counted. The file says UTF-8 and holds GBK, and says GM[1].
 TEST_F(SourcesTest, ImportsAnSgfTree) {
     write("tree.sgf", "(;FF[4]GM[1]SZ[15]CA[UTF-8]C[\xba\xc3\xc6\xe5 \\] \xd5\\]]\n"
                       ";B[hh]C[score 70]\n"
@@ -60,9 +60,14 @@ TEST_F(SourcesTest, ImportsAnSgfTree) {
     EXPECT_EQ(r.err,
               "opening-book: imported \"tree.sgf\" (SGF, 1 game tree) into \"Opening.lib\" (8 "
               "nodes): 7 new moves, 2 scored by their comment, 1 by V[] and 4 at 40\n"
-              "opening-book: not kept: 2 comments and 0 values (V[])\n"
+              "opening-book: notes kept in \"Opening.lib.notes\": 2 comments of \"tree.sgf\"\n"
               "opening-book: lines ended early at 1 pass and 1 move of the colour not to play; 0 "
               "moves below were not entered\n");
+    EXPECT_EQ(testsupport::slurp(dir, "Opening.lib.notes"),
+              "# opening-book notes: comments and board labels by move order (see "
+              "opening-book(1))\n"
+              "\n[]\n> 好棋 ] 誡\n"
+              "\n[h8 i7 j6]\n> 好\n");
 }
 
 // A renju server's collection: GM[5] on 15 x 15 is five in a row, RU[] names the rule, and the
@@ -78,12 +83,12 @@ TEST_F(SourcesTest, ImportsTheSoundTreesOfACollection) {
               "opening-book: imported \"renju.sgf\" (SGF, 3 game trees, GM[5] read as five in a "
               "row) into \"Opening.lib\" (5 nodes): 4 new moves, 0 scored by their comment, 0 by "
               "V[] and 4 at 50\n"
-              "opening-book: not kept: 0 comments and 0 values (V[])\n"
+              "opening-book: the source's rule: renju (RU[Renju])\n"
+              "opening-book: the book's rule is now renju, as \"renju.sgf\" names it\n"
               "opening-book: passed over 2 game trees that no book holds: byte 70: a board of "
               "size 19, not 15 x 15; byte 103: stones set up on the game tree's root (AB[], AW[]): "
               "a book is a move order from the empty board, and a set-up position does not say "
-              "in which order its stones were played\n"
-              "opening-book: the source's rule: renju (RU[Renju])\n");
+              "in which order its stones were played\n");
     // A rule no one can read is named, not guessed; two rules leave the rule unset.
     write("swap.sgf", "(;GM[4]RU[Swap2];B[hh])");
     write("two.sgf", "(;RU[renju];B[hh])(;RU[gomoku];B[ii])");
@@ -97,6 +102,54 @@ TEST_F(SourcesTest, ImportsTheSoundTreesOfACollection) {
     EXPECT_TRUE(has(two.err, "opening-book: the game trees name two rules, RU[renju] and "
                              "RU[gomoku]; no rule was taken from the source\n"))
         << two.err;
+}
+
+// The rule an SGF file's RU[] names becomes the book's, in its notes file, when the book has
+// none; a book with a rule of its own keeps it, with --add or without, and standard error says
+// so. A source that names no rule, or one no one knows, leaves the notes file as it was.
+TEST_F(SourcesTest, TheSourcesRuleBecomesTheBooksWhereItHasNone) {
+    write("renju.sgf", "(;GM[5]FF[4]SZ[15]RU[Renju];B[hh];W[ii])");
+    write("swap.sgf", "(;GM[4]RU[Swap2];B[hh];W[ij])");
+    write("plain.sgf", "(;GM[4];B[hh];W[jj])");
+    struct Case {
+        const char* notes;    // the book's notes file before; nullptr for none
+        const char* command;
+        const char* rule;     // the book's rule after, as opening-book rule prints it
+        const char* said;     // what standard error says of the rule; "" for nothing
+        bool notesfile;       // whether the book has a notes file after
+    };
+    const std::string now = "the book's rule is now renju, as \"renju.sgf\" names it";
+    const std::string stays = "\"renju.sgf\" names the rule renju; the book's stays standard";
+    const std::vector<Case> cases = {
+        {nullptr, "import renju.sgf", "renju", now.c_str(), true},
+        {nullptr, "import --add renju.sgf", "renju", now.c_str(), true},
+        {"[h8]\n> a comment\n", "import --add renju.sgf", "renju", now.c_str(), true},
+        {"settings rule=standard\n", "import --add renju.sgf", "standard", stays.c_str(), true},
+        {"settings rule=standard\n", "import --force renju.sgf", "standard", stays.c_str(), true},
+        {"settings rule=renju\n", "import --add renju.sgf", "renju", "", true},
+        {nullptr, "import swap.sgf", "freestyle", "", false},
+        {nullptr, "import plain.sgf", "freestyle", "", false},
+        {"settings rule=standard\n", "import --add plain.sgf", "standard", "", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.notes != nullptr ? c.notes : "no notes") + " | " + c.command);
+        std::filesystem::remove(dir / "Opening.lib");
+        std::filesystem::remove(dir / "Opening.lib.notes");
+        write("Opening.lib", "");
+        if (c.notes != nullptr) {
+            write("Opening.lib.notes", c.notes);
+        }
+        const Result r = run(c.command);
+        ASSERT_EQ(r.status, 0) << r.err;
+        if (*c.said != '\0') {
+            EXPECT_TRUE(has(r.err, std::string("opening-book: ") + c.said + "\n")) << r.err;
+        }
+        EXPECT_EQ(has(r.err, "the book's rule is now") || has(r.err, "the book's stays"),
+                  *c.said != '\0')
+            << r.err;
+        EXPECT_EQ(std::filesystem::exists(dir / "Opening.lib.notes"), c.notesfile);
+        EXPECT_EQ(run("rule").out, std::string(c.rule) + "\n");
+    }
 }
 
 // Without --format, import reads each source as the form its bytes are and says which it took:
@@ -194,8 +247,8 @@ TEST_F(SourcesTest, ImportTakesTheFormItsBytesAre) {
 }
 
 // The text dump --notes prints of a book with notes and no line is a text by its bytes too: its
-// notes begin where its lines would, and import reads it as the empty book, counting the notes
-// it does not keep; check, count and dump name it as a text.
+// notes begin where its lines would, and import reads it as the empty book with those notes;
+// check, count and dump name it as a text.
 TEST_F(SourcesTest, ATextOfNotesAloneIsAText) {
     write("Opening.lib", "");
     write("Opening.lib.notes", "[]\n> the empty board\n");
@@ -208,8 +261,10 @@ TEST_F(SourcesTest, ATextOfNotesAloneIsAText) {
     EXPECT_TRUE(has(r.err, "read \"notes.txt\" (text)") ||
                 has(r.err, "imported \"notes.txt\" (text)"))
         << r.err;
-    EXPECT_TRUE(has(r.err, "not kept: the notes of 1 move order after the lines")) << r.err;
+    EXPECT_TRUE(has(r.err, "notes kept in \"fresh.lib.notes\": 1 comment of \"notes.txt\""))
+        << r.err;
     EXPECT_EQ(dump("fresh.lib"), "");
+    EXPECT_TRUE(has(testsupport::slurp(dir, "fresh.lib.notes"), "[]\n> the empty board\n"));
     const Result count = run("count notes.txt");
     EXPECT_EQ(count.status, 1);
     EXPECT_TRUE(has(count.err, "\"notes.txt\" is a text, not a book: opening-book import --add "

@@ -332,6 +332,27 @@ TEST_F(HistoryTest, NoChangeNoStep) {
     EXPECT_EQ(position(), "h8 i9 j10");
 }
 
+// A changed note is a step the caller takes itself: undone and redone, the tree stays slot for
+// slot as it is (its move's siblings and its parent's other moves too) and the board shows the
+// move it belongs to.
+TEST_F(HistoryTest, ANotedStepLeavesTheTree) {
+    go("h8 i9");
+    history.noted(state, 7);
+    const auto tree = shape();
+    const std::vector<std::string> read = book();
+    go("l12");
+    ASSERT_EQ(history.nextundo(), core::Change::noted);
+    EXPECT_EQ(history.undotag(), 7u);
+    ASSERT_EQ(undo(), Step::done);
+    EXPECT_EQ(shape(), tree);
+    EXPECT_EQ(book(), read);
+    EXPECT_EQ(position(), "h8 i9");
+    go("d4");
+    ASSERT_EQ(redo(), Step::done);
+    EXPECT_EQ(shape(), tree);
+    EXPECT_EQ(position(), "h8 i9");
+}
+
 // A long mixed run of changes (new moves, scores, deletes, in random places) undone step by step
 // passes back through every tree it went through, slot for slot, to the book read; redone, it
 // passes through them again to the last.

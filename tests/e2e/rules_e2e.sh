@@ -3,7 +3,7 @@
 # The window's rule in the real window under Xvfb, at scales 1 and 2: with the setting
 # engine/rule at renju, the position of a book's line with black to move shows a red cross
 # through each forbidden point (the double three i8, a continuation of the book, and the
-# overline o14 on the board's edge); F3 takes the crosses away and brings them back; white to
+# overline o14 on the board's edge); F4 takes the crosses away and brings them back; white to
 # move shows none. Screenshots of each scale, with and without F2's scores.
 # Usage: rules_e2e.sh OPENING-EDITOR OPENING-BOOK [SCREENSHOT-FOLDER]
 set -euo pipefail
@@ -40,12 +40,12 @@ for scale in 1 2; do
     xdotool key F2
     sleep 0.3
     [ -n "$shots" ] && shot && cp "$work/shot.png" "$shots/rules-forbidden-scores-$scale.png"
-    xdotool key F2 F3
+    xdotool key F2 F4
     # shellcheck disable=SC2046
-    expect $(stroke 8 7) "$board" "scale $scale: F3 took the crosses away"
-    xdotool key F3
+    expect $(stroke 8 7) "$board" "scale $scale: F4 took the crosses away"
+    xdotool key F4
     # shellcheck disable=SC2046
-    expect $(stroke 8 7) "$red" "scale $scale: F3 brought them back"
+    expect $(stroke 8 7) "$red" "scale $scale: F4 brought them back"
     xdotool key End
     # shellcheck disable=SC2046
     expect $(stroke 14 1) "$board" "scale $scale: none with white to move"

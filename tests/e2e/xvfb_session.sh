@@ -1,7 +1,7 @@
 # SPDX-License-Identifier: GPL-3.0-or-later
 # What the end-to-end scripts share: a fresh folder ($work) and an Xvfb display of their own, the
 # editor's window found and dismissed as a user would, screenshots and their pixels, the caption.
-# Sourced with editor, shots set; sets work, xvfb, app, win, wx, wy.
+# Sourced with editor, shots set; sets work, xvfb, app, win, wx, wy and XDG_CONFIG_HOME.
 
 for cmd in Xvfb xdotool xwd convert; do
     command -v "$cmd" >/dev/null || { echo "missing $cmd (scripts/setup.sh installs it)"; exit 1; }

@@ -173,7 +173,7 @@ TEST(NotesFile, EveryTextRoundTrips) {
         EXPECT_EQ(back, notes);
         EXPECT_EQ(library::writenotes(back, book), text);
     }
-    for (const library::Rule rule : library::rules) {
+    for (const library::Rule rule : {core::Rule::freestyle, core::Rule::standard, core::Rule::renju}) {
         library::Notes ruled;
         ruled.settings.rule = rule;
         EXPECT_EQ(readback(library::writenotes(ruled, emptybook())), ruled);

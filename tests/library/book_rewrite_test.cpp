@@ -493,7 +493,8 @@ class Change final : public library::BookChange {
 public:
     explicit Change(std::function<library::Rewrite(const library::OnDisk&, library::Buffer&)> fn)
         : fn_(std::move(fn)) {}
-    library::Rewrite rewrite(const library::OnDisk& now, library::Buffer& plain) override {
+    library::Rewrite rewrite(const library::OnDisk& now, library::Buffer& plain,
+                             library::NotesWrite&) override {
         return fn_(now, plain);
     }
 

@@ -1,13 +1,17 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Faults the file system rarely shows, made on purpose: the library's calls to fsync, link,
-// unlink, rename, flock and clock_gettime are routed through this test (the linker's --wrap),
-// which can fail them, look at the folder or write to it at that moment, or move the clock.
+// unlink, rename, flock, open and clock_gettime are routed through this test (the linker's
+// --wrap), which can fail them, look at the folder or write to it at that moment, end the process
+// there, count them, or move the clock.
 
 #include "library/disk/book_aside.h"
 #include "library/disk/book_file.h"
 #include "library/disk/book_rewrite.h"
+#include "library/exchange/book_text.h"
+#include "library/notes/noted_book.h"
 
 #include "support/book_support.h"
+#include "support/notes_support.h"
 #include "support/outline_support.h"
 #include "support/temp_dir.h"
 
@@ -20,7 +24,13 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <atomic>
 #include <chrono>
+#include <cstdarg>
+#include <fstream>
+#include <optional>
+#include <set>
 #include <functional>
 #include <thread>
 
@@ -30,6 +40,7 @@ extern "C" int __real_unlink(const char* path);
 extern "C" int __real_clock_gettime(clockid_t clock, timespec* t);
 extern "C" int __real_rename(const char* from, const char* to);
 extern "C" int __real_flock(int fd, int operation);
+extern "C" int __real_open(const char* path, int flags, ...);
 
 namespace seam {
 std::function<int(int)> fsync;
@@ -40,15 +51,39 @@ long monotonicstep = 0;  // seconds the monotonic clock jumps at every reading
 long monotonicahead = 0;
 std::function<void(const char*, const char*)> rename;  // called before the real rename
 std::function<int(int, int)> flock;
+std::function<void(const char*)> open;  // told every path opened
+// Told of every fsync, link, unlink, rename and flock before it is made: a step of a save.
+std::function<void(const char*)> step;
+void stepped(const char* what) {
+    if (step) {
+        step(what);
+    }
+}
 }  // namespace seam
 
 extern "C" int __wrap_fsync(int fd) {
+    seam::stepped("fsync");
     return seam::fsync ? seam::fsync(fd) : __real_fsync(fd);
 }
 extern "C" int __wrap_link(const char* from, const char* to) {
+    seam::stepped("link");
     return seam::link ? seam::link(from, to) : __real_link(from, to);
 }
+extern "C" int __wrap_open(const char* path, int flags, ...) {
+    if (seam::open) {
+        seam::open(path);
+    }
+    mode_t mode = 0;
+    if ((flags & (O_CREAT | O_TMPFILE)) != 0) {
+        va_list args;
+        va_start(args, flags);
+        mode = static_cast<mode_t>(va_arg(args, int));
+        va_end(args);
+    }
+    return __real_open(path, flags, mode);
+}
 extern "C" int __wrap_unlink(const char* path) {
+    seam::stepped("unlink");
     if (seam::unlink) {
         seam::unlink(path);
     }
@@ -67,12 +102,14 @@ extern "C" int __wrap_clock_gettime(clockid_t clock, timespec* t) {
     return result;
 }
 extern "C" int __wrap_rename(const char* from, const char* to) {
+    seam::stepped("rename");
     if (seam::rename) {
         seam::rename(from, to);
     }
     return __real_rename(from, to);
 }
 extern "C" int __wrap_flock(int fd, int operation) {
+    seam::stepped("flock");
     return seam::flock ? seam::flock(fd, operation) : __real_flock(fd, operation);
 }
 
@@ -117,6 +154,8 @@ protected:
         seam::monotonicahead = 0;
         seam::rename = nullptr;
         seam::flock = nullptr;
+        seam::open = nullptr;
+        seam::step = nullptr;
     }
     std::filesystem::path lib() const { return dir / "Opening.lib"; }
     TempDir dir;
@@ -224,6 +263,8 @@ TEST_F(SeamTest, TemporariesAreNeverWiderThanTheOwners) {
         seam::monotonicahead = 0;
         seam::rename = nullptr;
         seam::flock = nullptr;
+        seam::open = nullptr;
+        seam::step = nullptr;
     }
 }
 
@@ -449,6 +490,232 @@ TEST_F(SeamTest, TimesAreNoEvidence) {
             std::filesystem::remove(book.kept()->file);
         }
     }
+}
+
+// A book and its notes as they are on disk: the book's lines (dump's rows, none for a damaged or
+// missing book) and the notes file's text (none: no file).
+struct Pair {
+    std::vector<std::string> rows;
+    std::optional<std::string> notes;
+    bool operator==(const Pair&) const = default;
+};
+
+Pair pairin(const std::filesystem::path& dir) {
+    Pair p;
+    library::TreeBuilder builder;
+    if (!library::readbook(dir / "Opening.lib", builder)) {
+        p.rows = testsupport::rowsof(library::outline(builder));
+    }
+    std::ifstream in(dir / "Opening.lib.notes", std::ios::binary);
+    if (in) {
+        p.notes = std::string(std::istreambuf_iterator<char>(in), {});
+    }
+    return p;
+}
+
+void writepair(const std::filesystem::path& dir, const std::string& rows,
+               const std::optional<std::string>& notes) {
+    testsupport::writetextbook(dir / "Opening.lib", rows);
+    std::filesystem::remove(dir / "Opening.lib.notes");
+    if (notes) {
+        std::ofstream(dir / "Opening.lib.notes", std::ios::binary) << *notes;
+    }
+}
+
+library::Notes notesfrom(const std::string& text) {
+    library::Notes notes;
+    EXPECT_FALSE(library::parsenotes(text, notes));
+    return notes;
+}
+
+// The notes go first. A save killed at any step it makes on the file system (before each flush,
+// lock, link, unlink and rename), the editor's save or a read-modify-write of the tool's, either
+// way between two versions and when the notes go away, leaves the book and its notes each whole,
+// the old version or the new, and never a book newer than its notes: old and old, the old book
+// with the new notes, or new and new. Such notes read as any: a note on a line the old book lacks
+// is kept, and placed as a note the book does not hold. The next save removes what the killed
+// one left.
+TEST_F(SeamTest, KilledBetweenTheNotesAndTheBook) {
+    const std::string onerows = "h8:50 i9:60\n";
+    const std::string tworows = "h8:50 i9:60\nh8:50 g7:40\n";
+    const std::string onenotes = "[h8 i9]\n> one\n";
+    const std::string twonotes = "[h8 i9]\n> two\n\n[h8 g7]\n> two's own line\n";
+    struct Case {
+        const char* what;
+        std::string fromrows;
+        std::optional<std::string> fromnotes;
+        std::string torows;
+        std::optional<std::string> tonotes;  // none: the notes are taken away
+        bool change;                          // a read-modify-write rather than the editor's save
+    };
+    const std::vector<Case> cases = {
+        {"save: a line and its note added", onerows, onenotes, tworows, twonotes, false},
+        {"save: a line deleted, a note edited", tworows, twonotes, onerows, onenotes, false},
+        {"save: the last note deleted", tworows, twonotes, onerows, std::nullopt, false},
+        {"import: a line and its note added", onerows, onenotes, tworows, twonotes, true},
+        {"import: a book of fewer lines", tworows, twonotes, onerows, onenotes, true},
+    };
+    // Writes the case's new version over the old one, as the process that is to be killed does.
+    const auto write = [](const Case& c, const std::filesystem::path& folder) {
+        library::Book book(folder / "Opening.lib");
+        static core::EditorState tree;
+        library::NotesFound found;
+        if (book.load(tree, &found)) {
+            return false;
+        }
+        const library::Outline lines = testsupport::outlineof(c.torows);
+        if (c.change) {
+            const library::Notes notes = notesfrom(c.tonotes.value_or(""));
+            library::NotesJoin join({&notes});
+            library::BookWrite w;
+            w.parts = {&lines};
+            w.notes = &join;
+            library::BookWritten done;
+            return !library::rewritebook(book, w, done);
+        }
+        static core::EditorState next;
+        library::TreeBuilder builder;
+        if (library::parsetext(c.torows, builder)) {
+            return false;
+        }
+        builder.install(next);
+        std::string text;
+        library::NotesWrite notes;
+        notes.what = library::NotesWrite::What::remove;
+        if (c.tonotes) {
+            text = library::writenotes(notesfrom(*c.tonotes), lines);
+            notes.what = library::NotesWrite::What::write;
+            notes.bytes = {reinterpret_cast<const std::uint8_t*>(text.data()), text.size()};
+        }
+        return !book.save(next, library::Book::Changed::keep, notes);
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        // The new version, and the steps of a write that is not killed.
+        TempDir clean;
+        writepair(clean.path(), c.fromrows, c.fromnotes);
+        // The notes are written on a thread of their own: the steps are counted from both.
+        std::atomic<int> steps = 0;
+        seam::step = [&](const char*) { ++steps; };
+        ASSERT_TRUE(write(c, clean.path()));
+        seam::step = nullptr;
+        const Pair from{testsupport::rowsof(testsupport::outlineof(c.fromrows)), c.fromnotes};
+        const Pair to = pairin(clean.path());
+        const Pair between{from.rows, to.notes};
+        ASSERT_NE(to, from);
+        ASSERT_GT(steps, 4);
+        std::set<std::string> seen;
+        for (int k = 0; k <= steps; ++k) {
+            SCOPED_TRACE("killed before step " + std::to_string(k));
+            TempDir folder;
+            writepair(folder.path(), c.fromrows, c.fromnotes);
+            const pid_t child = ::fork();
+            ASSERT_GE(child, 0);
+            if (child == 0) {
+                std::atomic<int> at = 0;
+                seam::step = [&](const char*) {
+                    if (at++ == k) {
+                        ::_exit(9);
+                    }
+                };
+                ::_exit(write(c, folder.path()) ? 0 : 3);
+            }
+            int status = 0;
+            ASSERT_EQ(::waitpid(child, &status, 0), child);
+            ASSERT_TRUE(WIFEXITED(status));
+            ASSERT_NE(WEXITSTATUS(status), 3);
+            const Pair now = pairin(folder.path());
+            if (WEXITSTATUS(status) == 0) {
+                EXPECT_EQ(k, steps);
+                EXPECT_EQ(now, to);
+                continue;
+            }
+            EXPECT_TRUE(now == from || now == between || now == to)
+                << "a book newer than its notes, or one of them torn";
+            seen.insert(now == from ? "old" : now == to ? "new" : "old book, new notes");
+            // The book and notes read as the editor reads them; a note on a move order the book
+            // lacks is kept as one the book does not hold.
+            library::Book book(folder / "Opening.lib");
+            static core::EditorState loaded;
+            library::NotesFound found;
+            ASSERT_FALSE(book.load(loaded, &found));
+            library::Notes notes;
+            const library::NotesLook look = library::readnotes(found, notes);
+            EXPECT_FALSE(look.failure || look.fault);
+            if (now == between && c.torows.size() > c.fromrows.size()) {
+                const auto places = library::placenotes(notes, testsupport::outlineof(c.fromrows));
+                EXPECT_EQ(std::count_if(places.begin(), places.end(),
+                                        [](const auto& p) { return !p.inbook(); }),
+                          1);
+            }
+            // The next save leaves the book and its notes and what was kept, nothing else.
+            ASSERT_FALSE(book.save(loaded));
+            for (const std::string& name : testsupport::entries(folder.path())) {
+                EXPECT_TRUE(name == "Opening.lib" || name == "Opening.lib.notes" ||
+                            name.find(".kept-") != std::string::npos)
+                    << name;
+            }
+        }
+        // Each state a kill can leave was met.
+        EXPECT_EQ(seen, (std::set<std::string>{"old", "old book, new notes", "new"}));
+    }
+}
+
+// Another program that writes the notes file while a read-modify-write flushes its new notes (after
+// its read under the lock, which such a program does not take) is kept first, and the write says
+// why.
+TEST_F(SeamTest, NotesChangedDuringAWriteAreKept) {
+    std::ofstream(dir / "Opening.lib.notes") << "[b14]\n> ours\n";
+    const library::Notes source = notesfrom("[a1]\n> the source's\n");
+    library::NotesJoin join({nullptr, &source});
+    const library::Outline adding = testsupport::outlineof("a1:3\n");
+    library::BookWrite write;
+    write.parts = {nullptr, &adding};
+    write.notes = &join;
+    bool landed = false;
+    seam::fsync = [&](int fd) {
+        if (regularfile(fd) && !landed) {
+            for (const auto& name : testsupport::entries(dir.path())) {
+                if (name.starts_with(".Opening.lib.notes.")) {
+                    landed = true;
+                    std::ofstream(dir / "Opening.lib.notes") << "[b14]\n> theirs\n";
+                }
+            }
+        }
+        return __real_fsync(fd);
+    };
+    library::Book book(lib());
+    library::BookWritten done;
+    ASSERT_FALSE(library::rewritebook(book, write, done));
+    EXPECT_TRUE(landed);
+    ASSERT_TRUE(book.notekept());
+    EXPECT_EQ(book.notekept()->why, library::Book::Why::changed);
+    std::ifstream kept(book.notekept()->file);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(kept), {}), "[b14]\n> theirs\n");
+    std::ifstream now(dir / "Opening.lib.notes");
+    EXPECT_EQ(notesfrom(std::string(std::istreambuf_iterator<char>(now), {})),
+              notesfrom("[b14]\n> ours\n[a1]\n> the source's\n"));
+}
+
+// A book without notes costs its load one look for a notes file and its save none, and neither
+// makes one; a load of a book with notes opens that file once.
+TEST_F(SeamTest, ABookWithoutNotesLooksOnce) {
+    int opened = 0;
+    seam::open = [&](const char* path) {
+        opened += std::string_view(path).ends_with(".notes") ? 1 : 0;
+    };
+    library::Book book(lib());
+    library::NotesFound found;
+    ASSERT_FALSE(book.load(other, &found));
+    EXPECT_EQ(opened, 1);
+    ASSERT_FALSE(book.save(state));
+    EXPECT_EQ(opened, 1);
+    EXPECT_EQ(testsupport::entries(dir.path()), std::vector<std::string>{"Opening.lib"});
+    std::ofstream(dir / "Opening.lib.notes") << "[h8]\n> a note\n";
+    opened = 0;
+    ASSERT_FALSE(book.load(other, &found));
+    EXPECT_EQ(opened, 1);
+    EXPECT_TRUE(found.exists);
 }
 
 }  // namespace

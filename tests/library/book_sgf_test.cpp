@@ -558,7 +558,10 @@ TEST(SgfNotes, TreesPassedOverGiveNone) {
         << sgf;
     const Noted back = readnoted(sgf);
     EXPECT_EQ(back.dump, r.dump);
-    EXPECT_EQ(back.notes, expected);
+    // The rule RU[] names comes back with the notes, as the book's.
+    library::Notes ruled = expected;
+    ruled.settings.rule = core::Rule::renju;
+    EXPECT_EQ(back.notes, ruled);
     EXPECT_EQ(back.counts.rule, core::Rule::renju);
 }
 

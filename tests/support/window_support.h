@@ -66,6 +66,12 @@ public:
             duringquestion();
         return answer;
     }
+    std::optional<QString> editcomment(QWidget*, const QString& title, const QString& label,
+                                       const QString& text) override {
+        commentdialogs.push_back({title, label + QLatin1Char('\n') + text, QMessageBox::Question,
+                                  *window_ != nullptr && (*window_)->isVisible()});
+        return typed;
+    }
     ui::Reconcile askchanged(QWidget*, const QString& title, const QString& text) override {
         questions.push_back(
             {title, text, QMessageBox::Question, *window_ != nullptr && (*window_)->isVisible()});
@@ -105,6 +111,8 @@ public:
         newbook.reset();
         dialogs.clear();
         chosen.reset();
+        commentdialogs.clear();
+        typed.reset();
         programdialogs.clear();
         program.reset();
         duringquestion = nullptr;
@@ -126,6 +134,8 @@ public:
     std::optional<std::filesystem::path> newbook;    // the file it gives; none: 取消
     std::vector<std::filesystem::path> dialogs;   // the folders the file dialog opened in
     std::optional<std::filesystem::path> chosen;  // the file it gives; none: 取消
+    std::vector<Box> commentdialogs;  // the comment dialogs: what they asked, then the text shown
+    std::optional<QString> typed;     // the text the comment dialog gives back; none: 取消
     std::vector<std::filesystem::path>
         programdialogs;                            // the folders the program's dialog opened in
     std::optional<std::filesystem::path> program;  // the program it gives; none: 取消

@@ -335,6 +335,99 @@ private Q_SLOTS:
         }
     }
 
+    // The window's rule, as the board judges and F5 tells it: the book's own (its notes file's
+    // settings line) first, then the window's engine/rule, then the setting file's, else none
+    // (freestyle, told to nobody). A notes file that cannot be read names no rule.
+    void windowRuleOrder_data() {
+        QTest::addColumn<QString>("notes");    // the book's notes file; "" for none
+        QTest::addColumn<QString>("window");   // engine/rule; "" for none
+        QTest::addColumn<QString>("file");     // the setting file's rule line; "" for none
+        QTest::addColumn<int>("rule");         // core::Rule the window plays by
+        QTest::addColumn<QString>("told");     // the INFO rule F5 sends; "" for none
+        const auto renju = static_cast<int>(core::Rule::renju);
+        const auto standard = static_cast<int>(core::Rule::standard);
+        const auto freestyle = static_cast<int>(core::Rule::freestyle);
+        QTest::newRow("the book's before both") << "settings rule=renju\n" << "standard"
+                                                << "rule = standard\n" << renju << "INFO rule 4";
+        QTest::newRow("the book's freestyle before renju")
+            << "settings rule=freestyle\n" << "renju" << "" << freestyle << "INFO rule 0";
+        QTest::newRow("notes without a rule") << "[h8]\n> a comment\n" << "renju"
+                                              << "rule = standard\n" << renju << "INFO rule 4";
+        QTest::newRow("no notes, the setting file's")
+            << "" << "" << "rule = standard\n" << standard << "INFO rule 1";
+        QTest::newRow("none at all") << "" << "" << "" << freestyle << "";
+        QTest::newRow("unreadable notes") << "settings rule=gomoku\n" << "standard" << ""
+                                          << standard << "INFO rule 1";
+    }
+    void windowRuleOrder() {
+        QFETCH(QString, notes);
+        QFETCH(QString, window);
+        QFETCH(QString, file);
+        QFETCH(int, rule);
+        QFETCH(QString, told);
+        testsupport::writebook(lib(), {{{7, 7, 50}}});
+        if (!notes.isEmpty())
+            std::ofstream(dir->path() / "Opening.lib.notes") << notes.toStdString();
+        setting(QStringLiteral("engine/rule"), window.isEmpty() ? QVariant() : QVariant(window));
+        writesetting(file.toStdString());
+        const std::filesystem::path heard = dir->path() / "told";
+        fake(QStringLiteral("told=") + QString::fromStdString(heard.string()));
+        start();
+        QCOMPARE(static_cast<int>(f().rule()), rule);
+        QCOMPARE(static_cast<int>(f().board().rule()), rule);
+        click(7, 7);
+        key(Qt::Key_F5);
+        QVERIFY(settled());
+        QTRY_VERIFY(!f().engine().running());
+        std::vector<std::string> rules;
+        for (const std::string& line : this->told(heard))
+            if (line.starts_with("INFO rule"))
+                rules.push_back(line);
+        QCOMPARE(rules.empty(), told.isEmpty());
+        for (const std::string& line : rules)
+            QCOMPARE(QString::fromStdString(line), told);
+    }
+
+    // F6 on a book whose notes name its rule shows that rule and says whose it is; another rule
+    // chosen there is written to the book's notes file at once (its comments kept, the caption
+    // not unsaved), the board and F5 take it, and the settings' rule for other books stays.
+    void dialogSetsTheBooksRule() {
+        testsupport::writebook(lib(), {{{7, 7, 50}}});
+        const std::filesystem::path notesfile = dir->path() / "Opening.lib.notes";
+        std::ofstream(notesfile) << "settings rule=renju\n\n[h8]\n> the first move\n";
+        setting(QStringLiteral("engine/rule"), QStringLiteral("freestyle"));
+        writesetting("rule = freestyle\n");
+        start();
+        QCOMPARE(f().rule(), core::Rule::renju);
+        withdialog([&](ui::EngineDialog& d) {
+            QCOMPARE(d.rule->currentIndex(), 2);
+            QVERIFY(d.note->text().contains(QStringLiteral("这个定式库的注释文件规定了它的规则")));
+            d.rule->setCurrentIndex(1);
+            QTest::mouseClick(d.ok, Qt::LeftButton);
+            QVERIFY2(!d.isVisible(), qPrintable(d.problem->text()));
+        });
+        const std::string written = testsupport::slurpfile(notesfile.string());
+        QVERIFY2(written.find("settings rule=standard\n") != std::string::npos, written.c_str());
+        QVERIFY2(written.find("[h8]\n> the first move\n") != std::string::npos, written.c_str());
+        QCOMPARE(f().rule(), core::Rule::standard);
+        QCOMPARE(f().board().rule(), core::Rule::standard);
+        QVERIFY(!f().unsaved());
+        QCOMPARE(windowsetting(QStringLiteral("engine/rule")).toString(),
+                 QStringLiteral("freestyle"));
+        QCOMPARE(settingtext(), QByteArray("rule = freestyle\n"));
+        // The same rule again writes nothing; a window made after reads the book's new rule.
+        const auto stamp = std::filesystem::last_write_time(notesfile);
+        withdialog([&](ui::EngineDialog& d) {
+            QCOMPARE(d.rule->currentIndex(), 1);
+            QTest::mouseClick(d.ok, Qt::LeftButton);
+        });
+        QCOMPARE(testsupport::slurpfile(notesfile.string()), written);
+        QCOMPARE(std::filesystem::last_write_time(notesfile), stamp);
+        form.reset();
+        start();
+        QCOMPARE(f().rule(), core::Rule::standard);
+    }
+
     // A setting line that does not read is said where it is used (F5, opening-book) and in the
     // dialog, whose 确定 writes it anew.
     void badSettingLineSaid() {

@@ -1853,8 +1853,8 @@ private Q_SLOTS:
 
     // Under renju (the setting engine/rule, until books keep their rule) each point where black
     // may not play gets a cross through it while black is to move: i8 (a double three) and o14 (an
-    // overline, on the board's edge), with i8 a continuation of the book under its mark. F3 takes
-    // them away, remembers that, and brings them back; a window made after starts as F3 left it.
+    // overline, on the board's edge), with i8 a continuation of the book under its mark. F4 takes
+    // them away, remembers that, and brings them back; a window made after starts as F4 left it.
     // White to move shows none; nor does another rule, nor a setting that names no rule.
     void forbiddenPointsShown() {
         const std::vector<library::Move> game = {
@@ -1878,7 +1878,7 @@ private Q_SLOTS:
         QCOMPARE(pixelat(cellpoint(8, 7)), 0xFF000000u | board::markcolour);
         const QImage shown = f().surface().image().copy();
 
-        key(Qt::Key_F3);
+        key(Qt::Key_F4);
         QVERIFY(!f().board().forbidden());
         QVERIFY(!crossat(8, 7));
         QVERIFY(!crossat(14, 1));
@@ -1891,7 +1891,7 @@ private Q_SLOTS:
         start();
         QVERIFY(QTest::qWaitForWindowActive(&f()));
         QVERIFY(!f().board().forbidden());
-        key(Qt::Key_F3);
+        key(Qt::Key_F4);
         for (const library::Move& m : game)
             click(cellpoint(m.x, m.y));
         QCOMPARE(f().surface().image(), shown);
