@@ -33,7 +33,7 @@ using enginetool::has;
 using enginetool::q;
 using enginetool::rowsof;
 
-// The book of the README's workbench: two move orders reach h8 i9 j10 (and h8 i9 j10 g7), and
+// The workbench's book of docs/tool.md: two move orders reach h8 i9 j10 (and h8 i9 j10 g7), and
 // h8 g9 (f10) is h8 i9 (j10) mirrored.
 const char* const workbook = "h8:50 i9:55 j10:60 g7:40\nj10:58 i9:55 h8:52 g7:44\n"
                              "h8:50 g9:48 f10:52\nh8:50 h9:50\n";

@@ -3,7 +3,7 @@
 
 // Every figure the salvage weighs its evidence with, in one place: how many records settle what,
 // how far reading looks, and how unlikely chance must be. They were measured on damaged random
-// books of many shapes (tests/library/salvage/damage_test.cpp; DESIGN.md has the figures).
+// books of many shapes (tests/library/salvage/damage_test.cpp; docs/reliability.md has the figures).
 
 #include "core/editor_state.h"
 

@@ -314,7 +314,7 @@ Figures run(Damage kind, unsigned seed, int count) {
     return f;
 }
 
-// The share of all nodes each kind keeps in OUT at the test's seed (see DESIGN.md).
+// The share of all nodes each kind keeps in OUT at the test's seed (see docs/reliability.md).
 double keptshare(Damage kind) {
     switch (kind) {
     case Damage::flip: return 90.09;
