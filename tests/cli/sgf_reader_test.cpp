@@ -15,6 +15,10 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
 #include <cstdlib>
 #include <filesystem>
 #include <random>
@@ -30,9 +34,19 @@ bool found(const char* program) {
 }
 
 // The folder that holds node_modules/@sabaki/sgf, installed there when it is not; empty when it
-// cannot be.
+// cannot be. The tests of this file run side by side: the first to come installs while holding a
+// lock on the folder's lock file, and the others wait for it, so none reads a half-made package.
 std::string sabaki() {
     const std::string dir = SGF_READER_MODULES;
+    std::filesystem::create_directories(std::filesystem::path(dir).parent_path());
+    const int lock = ::open((dir + ".lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+    if (lock < 0 || ::flock(lock, LOCK_EX) != 0) {
+        return {};
+    }
+    struct Unlock {
+        int fd;
+        ~Unlock() { ::close(fd); }
+    } unlock{lock};
     if (std::filesystem::exists(dir + "/node_modules/@sabaki/sgf/package.json")) {
         return dir;
     }
