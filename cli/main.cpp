@@ -194,7 +194,8 @@ std::string usage() {
            "file or standard input (-) of at most %llu MiB, any other source to import a regular\n"
            "file of that size; a FIFO or a device is refused unread.\n"
            "opening-book help COMMAND (or COMMAND --help) describes one command, and\n"
-           "opening-book --version prints the version.\n"
+           "opening-book --version prints the version; the manual page (man opening-book)\n"
+           "has every command and option, and docs/tool.md goes through them by task.\n"
            "Exit status: 0 success, 1 damaged book, bad text or file error, 2 usage error;\n"
            "diff: 0 the same tree, 1 different, 2 trouble.\n"),
         static_cast<unsigned long long>(library::maxtextbytes >> 20));
