@@ -737,9 +737,13 @@ std::string writesgf(const Outline& book, const Notes* notes, core::Rule rule) {
     std::string out;
     out.reserve(root.size() + 16 + static_cast<std::size_t>(book.size()) * 20 + 2);
     out += root;
-    if (rule != core::Rule::freestyle) {
+    // The book's own rule, kept in its notes, is said even when it is freestyle, so that the
+    // export reads back to the same notes; without one, the rule given, freestyle by saying none.
+    const std::optional<core::Rule> own =
+        notes != nullptr ? notes->settings.rule : std::optional<core::Rule>();
+    if (own || rule != core::Rule::freestyle) {
         out += "RU[";
-        out += core::rulename(rule);
+        out += core::rulename(own.value_or(rule));
         out += ']';
     }
     if (const MoveNote* note = noted.empty() ? nullptr : noted[0]) {

@@ -137,7 +137,7 @@ std::optional<SgfFault> parsesgf(std::span<const std::uint8_t> sgf, TreeBuilder&
                                  int depth = core::maxmoves, Notes* notes = nullptr);
 
 // The book as one SGF game tree: FF[4] GM[4] SZ[15] CA[UTF-8] on the root, and RU[] naming the
-// book's rule when it is not freestyle, then every move in save order (each position's
+// book's rule (the notes' own rule, freestyle too, else `rule` when it is not freestyle), then every move in save order (each position's
 // continuations as variations in slot order), black on odd moves, each with its score as
 // C[score N]. With notes, the notes of the book's move orders go with them: a move's comment as
 // C[comment LF score N], the empty board's as the root's C[], and a position's labels as LB[] on

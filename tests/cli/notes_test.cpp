@@ -383,4 +383,21 @@ TEST_F(NotesTest, RuleOfTheBook) {
     EXPECT_EQ(testsupport::slurp(dir, "Opening.lib.notes"), "settings rule=caro\n");
 }
 
+// The book's own rule goes out with its SGF export as RU[] and comes back in with its import,
+// freestyle too (the export said no rule before, and a renju book came back as freestyle).
+TEST_F(NotesTest, TheRuleGoesOutWithTheSgfExport) {
+    for (const std::string rule : {"renju", "standard", "freestyle"}) {
+        SCOPED_TRACE(rule);
+        book(lines);
+        std::filesystem::remove(dir / "Opening.lib.notes");
+        ASSERT_EQ(run("rule " + rule).status, 0);
+        ASSERT_EQ(run("export --force --format sgf out.sgf").status, 0);
+        EXPECT_NE(testsupport::slurp(dir, "out.sgf").find("RU[" + rule + "]"), std::string::npos)
+            << testsupport::slurp(dir, "out.sgf");
+        std::filesystem::remove(dir / "back.lib.notes");
+        ASSERT_EQ(run("import --force out.sgf back.lib").status, 0);
+        EXPECT_EQ(run("rule back.lib").out, rule + "\n");
+    }
+}
+
 }  // namespace
