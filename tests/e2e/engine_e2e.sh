@@ -17,7 +17,6 @@ real=${4:-}
 shots=${5:-}
 
 source "$(dirname "${BASH_SOURCE[0]}")/xvfb_session.sh"
-export XDG_CONFIG_HOME=$work/config
 # The engines' folders in a temporary folder of this test's own, to see what is left there.
 export TMPDIR=$work/tmp
 mkdir "$TMPDIR"

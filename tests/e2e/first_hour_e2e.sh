@@ -15,7 +15,6 @@ shots=${3:-}
 
 source "$(dirname "${BASH_SOURCE[0]}")/xvfb_session.sh"
 command -v xclip >/dev/null || { echo "missing xclip (scripts/setup.sh --tests installs it)"; exit 1; }
-export XDG_CONFIG_HOME=$work/config
 keep() { [ -n "$shots" ] && shot && cp "$work/shot.png" "$shots/$1"; return 0; }
 blackat() { expect "$(( $(centre "$1") - 9 ))" "$(( $(centre "$2") - 8 ))" "$black" "$3"; }
 whiteat() { expect "$(( $(centre "$1") - 7 ))" "$(( $(centre "$2") - 7 ))" "$white" "$3"; }

@@ -15,7 +15,6 @@ shots=${3:-}
 
 source "$(dirname "${BASH_SOURCE[0]}")/xvfb_session.sh"
 command -v xclip >/dev/null || { echo "missing xclip (scripts/setup.sh --tests installs it)"; exit 1; }
-export XDG_CONFIG_HOME=$work/config
 
 cd "$work"
 printf 'h8:50 i9:60 j10:70\nh8:50 g9:65\nd4:40\n' | "$tool" import - Opening.lib 2>/dev/null

@@ -12,7 +12,6 @@ library=$3
 shots=${4:-}
 
 source "$(dirname "${BASH_SOURCE[0]}")/xvfb_session.sh"
-export XDG_CONFIG_HOME=$work/config
 keep() { [ -n "$shots" ] && shot && cp "$work/shot.png" "$shots/$1"; return 0; }
 # The pixels of the band under the column letters that are not the board's colour.
 inkunder() {

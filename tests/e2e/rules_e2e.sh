@@ -13,9 +13,8 @@ shots=${3:-}
 
 xvfbscreen=1600x1200x24
 source "$(dirname "${BASH_SOURCE[0]}")/xvfb_session.sh"
-export XDG_CONFIG_HOME=$work/config
-mkdir -p "$work/config/opening-editor"
-printf '[engine]\nrule=renju\n' >"$work/config/opening-editor/opening-editor.ini"
+mkdir -p "$XDG_CONFIG_HOME/opening-editor"
+printf '[engine]\nrule=renju\n' >"$XDG_CONFIG_HOME/opening-editor/opening-editor.ini"
 
 cd "$work"
 game="h8:50 a1:50 j8:50 a2:50 i10:50 a3:50 i11:50 a5:50 o15:50 c1:50 o13:50 c3:50 o12:50 c5:50"

@@ -13,7 +13,6 @@ shots=${3:-}
 
 source "$(dirname "${BASH_SOURCE[0]}")/xvfb_session.sh"
 command -v compare >/dev/null || { echo "missing compare (scripts/setup.sh installs imagemagick)"; exit 1; }
-export XDG_CONFIG_HOME=$work/config
 locale -a | grep -qx 'de_DE.utf8' || fail "de_DE.UTF-8 is no locale here (locales-all)"
 # inlocale VARIABLE=VALUE... -- COMMAND...: becomes the command with only those of the locale's variables
 # set (xdotool and the rest of the script keep the test's own).
